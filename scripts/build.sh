@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the whole tree in build/ (Release with assertions off).
-# BUILD_DIR and BUILD_TYPE may be set to change where and how.
+# BUILD_DIR, BUILD_TYPE and JOBS may be set to change where and how;
+# arguments name targets to build (default: all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -13,4 +14,7 @@ if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -j "$jobs" "$@"
+# Optional arguments name the targets to build; none builds everything.
+targets=()
+if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+cmake --build "$build_dir" -j "$jobs" "${targets[@]}"
