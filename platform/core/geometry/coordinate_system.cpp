@@ -13,12 +13,15 @@ CoordinateSystem<D>::CoordinateSystem(const Point<D>& origin, const Frame<D>& ax
     for (index_t k = 0; k < D; ++k) {
         for (index_t i = 0; i < D; ++i) matrix(i, k) = axes.direction(k).value(i);
     }
-    Eigen::FullPivLU<Eigen::Matrix<double, D, D>> lu(matrix);
-    if (!lu.isInvertible()) {
+    // Dependence is judged on the determinant relative to the axis lengths, so
+    // the test does not depend on the scale of the axes.
+    double scale = 1;
+    for (index_t k = 0; k < D; ++k) scale *= axes.direction(k).length();
+    if (!(std::fabs(matrix.determinant()) > 1e-12 * scale)) {
         throw OpenOstraPlatformException(
             "Geometry", "[CoordinateSystem] Axes are linearly dependent");
     }
-    const Eigen::Matrix<double, D, D> inverse = lu.inverse();
+    const Eigen::Matrix<double, D, D> inverse = matrix.inverse();
     for (index_t k = 0; k < D; ++k) {
         for (index_t i = 0; i < D; ++i) inverse_rows_[k].set_value(i, inverse(k, i));
     }
