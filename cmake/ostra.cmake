@@ -41,6 +41,7 @@ function(ostra_add_test NAME)
     target_link_libraries(${NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_options(${NAME} PRIVATE ${OSTRA_WARNINGS})
     target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${NAME} PRIVATE OSTRA_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
     add_test(NAME ${NAME} COMMAND ${NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
