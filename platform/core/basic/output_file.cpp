@@ -1,0 +1,56 @@
+#include "platform/core/basic/output_file.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include <absl/strings/str_cat.h>
+
+#include "platform/core/basic/open_ostra_exception.h"
+
+namespace ostra {
+namespace {
+
+std::string temporary_name(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return absl::StrCat(path, ".tmp", ::getpid(), "-", counter++);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)),
+      temporary_path_(temporary_name(path_)),
+      stream_(temporary_path_, std::ios::binary | std::ios::trunc) {
+    if (!stream_) {
+        throw OpenOstraPlatformException(
+            "IO", absl::StrCat(path_, ": cannot create the file (is the folder writable?)"));
+    }
+}
+
+OutputFile::~OutputFile() {
+    if (committed_) return;
+    stream_.close();
+    std::error_code ignored;
+    std::filesystem::remove(temporary_path_, ignored);
+}
+
+void OutputFile::commit() {
+    stream_.flush();
+    const bool written = static_cast<bool>(stream_);
+    stream_.close();
+    if (!written || stream_.fail()) {
+        throw OpenOstraPlatformException("IO", absl::StrCat(path_, ": writing failed (disk full?)"));
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary_path_, path_, error);
+    if (error) {
+        throw OpenOstraPlatformException(
+            "IO", absl::StrCat(path_, ": cannot replace the file: ", error.message()));
+    }
+    committed_ = true;
+}
+
+}  // namespace ostra
