@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/basic/common.h"
+#include "platform/core/basic/export.h"
+
+namespace ostra {
+
+// How LinearSolver::solve() computes its minimiser.
+enum class LinearSolverMethod : std::uint8_t {
+    // Jacobi-preconditioned conjugate gradients on the normal equations,
+    // warm-started from the variables' current values.
+    conjugate_gradient,
+    // Sparse Cholesky factorisation of the normal equations.
+    cholesky,
+};
+
+struct LinearSolverOptions {
+    LinearSolverMethod method{LinearSolverMethod::conjugate_gradient};
+    // Conjugate gradients stop when the normal-equation residual, relative to
+    // its right-hand side, falls below this.
+    double tolerance{1e-10};
+    // 0: twice the number of free variables, at least 1000.
+    index_t max_iterations{0};
+};
+
+// Linear least squares with locked variables:
+//   minimise sum over rows r of (sum_c a(r, c) x(c) - rhs(r))^2
+// over the unlocked variables, the locked ones held at their set values.
+//
+// Usage: create_system(rows); add_coefficient / add_rhs (coefficients of one
+// (row, column) add up); set_variable for starting or fixed values;
+// lock_variable; solve(); variable(i).
+//
+// When the minimiser is not unique (a variable in no row, rows that leave a
+// direction free), solve() returns the minimiser closest to the starting
+// values: unconstrained components keep their starting value (0 when never
+// set). The result is always finite.
+class OPENOSTRA_API LinearSolver {
+public:
+    struct Coefficient {
+        index_t row;
+        index_t column;
+        double value;
+    };
+
+    explicit LinearSolver(index_t nb_variables, LinearSolverOptions options = {});
+    ~LinearSolver();
+    LinearSolver(LinearSolver&&) noexcept;
+    LinearSolver& operator=(LinearSolver&&) noexcept;
+
+    index_t nb_variables() const;
+    index_t nb_rows() const;
+
+    // Discards any previous rows and right-hand sides.
+    void create_system(index_t nb_rows);
+    // Throws OpenOstraException for a row or column out of range.
+    void add_coefficient(const Coefficient& coefficient);
+    void add_coefficient(index_t row, index_t column, double value) {
+        add_coefficient({row, column, value});
+    }
+    void add_rhs(index_t row, double value);
+
+    // Safe to call from several threads at once on distinct indices.
+    void set_variable(index_t index, double value);
+    void lock_variable(index_t index);
+    bool is_variable_locked(index_t index) const;
+    double variable(index_t index) const;
+
+    // Throws OpenOstraException if the factorisation or iteration fails to
+    // produce finite values.
+    void solve();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra
