@@ -1,7 +1,6 @@
 #include "platform/core/geometry/aabb_tree.h"
 
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include <tbb/blocked_range.h>
@@ -28,46 +27,49 @@ AABBTree<D>::AABBTree(const std::vector<BoundingBox<D>>& boxes) {
         throw OpenOstraPlatformException("Geometry", "[AABBTree] Too many boxes");
     }
     if (boxes.empty()) return;
-    elements_.resize(boxes.size());
-    std::iota(elements_.begin(), elements_.end(), index_t{0});
-    std::vector<Point<D>> centers(boxes.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>{0, boxes.size()},
+    std::vector<CenteredElement> ordered(boxes.size());
+    tbb::parallel_for(tbb::blocked_range<index_t>{0, static_cast<index_t>(boxes.size())},
                       [&](const auto& block) {
-                          for (std::size_t i = block.begin(); i < block.end(); ++i)
-                              centers[i] = boxes[i].center();
+                          for (index_t i = block.begin(); i < block.end(); ++i) {
+                              ordered[i] = {boxes[i].center(), i};
+                          }
                       });
+    elements_.resize(boxes.size());
     nodes_.resize(2 * boxes.size() - 1);
-    build(root(), boxes, centers);
+    build(root(), boxes, ordered);
 }
 
 template <index_t D>
 void AABBTree<D>::build(const Range& range, const std::vector<BoundingBox<D>>& boxes,
-                        const std::vector<Point<D>>& centers) {
+                        std::vector<CenteredElement>& ordered) {
     if (range.is_leaf()) {
-        nodes_[range.node] = boxes[elements_[range.begin]];
+        const index_t element = ordered[range.begin].element;
+        elements_[range.begin] = element;
+        nodes_[range.node] = boxes[element];
         return;
     }
     BoundingBox<D> center_box;
     for (index_t position = range.begin; position < range.end; ++position) {
-        center_box.add_point(centers[elements_[position]]);
+        center_box.add_point(ordered[position].center);
     }
     const Vector<D> extent = center_box.diagonal();
     local_index_t axis = 0;
     for (local_index_t i = 1; i < D; ++i) {
         if (extent[i] > extent[axis]) axis = i;
     }
-    const auto before = [&centers, axis](index_t a, index_t b) {
-        return std::pair{centers[a][axis], a} < std::pair{centers[b][axis], b};
+    const auto before = [axis](const CenteredElement& a, const CenteredElement& b) {
+        return std::pair{a.center[axis], a.element} <
+               std::pair{b.center[axis], b.element};
     };
-    const auto first = elements_.begin();
+    const auto first = ordered.begin();
     std::nth_element(first + range.begin, first + range.middle(), first + range.end,
                      before);
     if (range.size() >= PARALLEL_BUILD_SIZE) {
-        tbb::parallel_invoke([&] { build(range.left(), boxes, centers); },
-                             [&] { build(range.right(), boxes, centers); });
+        tbb::parallel_invoke([&] { build(range.left(), boxes, ordered); },
+                             [&] { build(range.right(), boxes, ordered); });
     } else {
-        build(range.left(), boxes, centers);
-        build(range.right(), boxes, centers);
+        build(range.left(), boxes, ordered);
+        build(range.right(), boxes, ordered);
     }
     BoundingBox<D> box{nodes_[range.left().node]};
     box.add_box(nodes_[range.right().node]);

@@ -96,9 +96,15 @@ private:
         Range right() const { return {node + 2 * (middle() - begin), middle(), end}; }
     };
 
+    // An element with its box centre, ordered by the build.
+    struct CenteredElement {
+        Point<D> center;
+        index_t element;
+    };
+
     Range root() const { return {0, 0, nb_bboxes()}; }
     void build(const Range& range, const std::vector<BoundingBox<D>>& boxes,
-               const std::vector<Point<D>>& centers);
+               std::vector<CenteredElement>& ordered);
 
     template <typename ElementDistance>
     void find_closest(const Range& range, const Point<D>& query,

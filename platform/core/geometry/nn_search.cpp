@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <utility>
 
 #include <tbb/blocked_range.h>
@@ -131,17 +130,15 @@ NNSearch<D>::NNSearch(std::vector<Point<D>> points) : points_(std::move(points))
     if (points_.size() >= NO_ID) {
         throw OpenOstraPlatformException("Geometry", "[NNSearch] Too many points");
     }
-    tree_ids_.resize(points_.size());
-    std::iota(tree_ids_.begin(), tree_ids_.end(), index_t{0});
+    tree_.resize(points_.size());
+    tbb::parallel_for(tbb::blocked_range<index_t>{0, nb_points()},
+                      [this](const auto& block) {
+                          for (index_t id = block.begin(); id < block.end(); ++id) {
+                              tree_[id] = {points_[id], id};
+                          }
+                      });
     nodes_.resize(nb_nodes(root()));
     build(root());
-    tree_points_.resize(points_.size());
-    tbb::parallel_for(
-        tbb::blocked_range<index_t>{0, nb_points()}, [this](const auto& block) {
-            for (index_t position = block.begin(); position < block.end(); ++position) {
-                tree_points_[position] = points_[tree_ids_[position]];
-            }
-        });
 }
 
 template <index_t D>
@@ -155,7 +152,7 @@ template <index_t D>
 BoundingBox<D> NNSearch<D>::range_box(const Range& range) const {
     BoundingBox<D> box;
     for (index_t position = range.begin; position < range.end; ++position) {
-        box.add_point(points_[tree_ids_[position]]);
+        box.add_point(tree_[position].point);
     }
     return box;
 }
@@ -165,7 +162,7 @@ void NNSearch<D>::build(const Range& range) {
     Node& node = nodes_[range.node];
     if (is_leaf(range)) {
         for (index_t position = range.begin; position < range.end; ++position) {
-            node.min_id = std::min(node.min_id, tree_ids_[position]);
+            node.min_id = std::min(node.min_id, tree_[position].id);
         }
         return;
     }
@@ -176,14 +173,14 @@ void NNSearch<D>::build(const Range& range) {
     }
     // Ties on the coordinate are broken by index so that the tree depends on
     // the points only.
-    const auto before = [this, axis](index_t a, index_t b) {
-        return std::pair{points_[a][axis], a} < std::pair{points_[b][axis], b};
+    const auto before = [axis](const TreePoint& a, const TreePoint& b) {
+        return std::pair{a.point[axis], a.id} < std::pair{b.point[axis], b.id};
     };
-    const auto first = tree_ids_.begin();
+    const auto first = tree_.begin();
     std::nth_element(first + range.begin, first + middle(range), first + range.end,
                      before);
     node.axis = axis;
-    node.split = points_[tree_ids_[middle(range)]][axis];
+    node.split = tree_[middle(range)].point[axis];
     if (range.end - range.begin >= PARALLEL_BUILD_SIZE) {
         tbb::parallel_invoke([&] { build(left(range)); }, [&] { build(right(range)); });
     } else {
@@ -204,8 +201,8 @@ void NNSearch<D>::collect_nearest(const Range& range, const Point<D>& query,
                                   Collector& collector) const {
     if (is_leaf(range)) {
         for (index_t position = range.begin; position < range.end; ++position) {
-            collector.offer(Vector<D>{query, tree_points_[position]}.length2(),
-                            tree_ids_[position]);
+            const TreePoint& candidate = tree_[position];
+            collector.offer(Vector<D>{query, candidate.point}.length2(), candidate.id);
         }
         return;
     }
@@ -222,8 +219,8 @@ void NNSearch<D>::collect_nearest(const Range& range, const Point<D>& query,
     offsets[node.axis] = previous;
 }
 
-// Visits the tree positions of the points inside `box` whose index is below
-// `id_limit`. The visitor may lower `id_limit` while the visit runs.
+// Visits the points inside `box` whose index is below `id_limit`. The visitor may lower
+// `id_limit` while the visit runs.
 template <index_t D>
 template <typename Visitor>
 void NNSearch<D>::visit_box(const Range& range, const BoundingBox<D>& box,
@@ -232,9 +229,9 @@ void NNSearch<D>::visit_box(const Range& range, const BoundingBox<D>& box,
     if (node.min_id >= id_limit) return;
     if (is_leaf(range)) {
         for (index_t position = range.begin; position < range.end; ++position) {
-            if (tree_ids_[position] < id_limit && box.contains(tree_points_[position])) {
-                visitor(position);
-            }
+            const TreePoint& candidate = tree_[position];
+            if (candidate.id < id_limit && box.contains(candidate.point))
+                visitor(candidate);
         }
         return;
     }
@@ -249,9 +246,9 @@ template <typename Measure>
 std::vector<index_t> NNSearch<D>::neighbors_within(const Point<D>& center,
                                                    const Measure& measure) const {
     std::vector<Candidate> found;
-    auto collect = [&](index_t position) {
-        const double value = measure(Vector<D>{center, tree_points_[position]});
-        if (value <= measure.limit()) found.emplace_back(value, tree_ids_[position]);
+    auto collect = [&](const TreePoint& candidate) {
+        const double value = measure(Vector<D>{center, candidate.point});
+        if (value <= measure.limit()) found.emplace_back(value, candidate.id);
     };
     visit_box(root(), box_around(center, measure.half_extents()), NO_ID, collect);
     std::sort(found.begin(), found.end());
@@ -273,10 +270,9 @@ typename NNSearch<D>::ColocatedInfo NNSearch<D>::colocated_within(
             for (index_t i = block.begin(); i < block.end(); ++i) {
                 const Point<D>& center = points_[i];
                 index_t smallest = i;
-                auto keep_smaller = [&](index_t position) {
-                    if (measure(Vector<D>{center, tree_points_[position]}) <=
-                        measure.limit()) {
-                        smallest = tree_ids_[position];
+                auto keep_smaller = [&](const TreePoint& candidate) {
+                    if (measure(Vector<D>{center, candidate.point}) <= measure.limit()) {
+                        smallest = candidate.id;
                     }
                 };
                 visit_box(root(), box_around(center, half_extents), smallest,

@@ -78,12 +78,16 @@ private:
         index_t min_id{NO_ID};
         local_index_t axis{0};
     };
+    struct TreePoint {
+        Point<D> point;
+        index_t id;
+    };
     struct Range {
         index_t node;
         index_t begin;
         index_t end;
     };
-    static constexpr index_t LEAF_SIZE = 8;
+    static constexpr index_t LEAF_SIZE = 16;
 
     static bool is_leaf(const Range& range) {
         return range.end - range.begin <= LEAF_SIZE;
@@ -116,10 +120,9 @@ private:
     ColocatedInfo colocated_within(const Measure& measure) const;
 
     std::vector<Point<D>> points_;
-    // Tree position p holds point tree_ids_[p], stored again in tree order
-    // so that leaves read contiguous memory.
-    std::vector<index_t> tree_ids_;
-    std::vector<Point<D>> tree_points_;
+    // The points again, in tree order, so that the build and the leaves work
+    // on contiguous memory.
+    std::vector<TreePoint> tree_;
     std::vector<Node> nodes_;
 };
 
