@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 namespace ostra {
 namespace {
@@ -157,6 +158,25 @@ INSTANTIATE_TEST_SUITE_P(BoxSets, AABBTreeAgainstBruteForce, ::testing::Bool(),
                          [](const auto& test_param) {
                              return test_param.param ? "Lattice" : "Random";
                          });
+
+TEST(AABBTree, LargeTreeAnsweredFromSeveralThreads) {
+    // Large enough for the build to split across threads.
+    const auto boxes = random_boxes(50000, 0.01, 23);
+    const AABBTree3D tree{boxes};
+    const auto queries = random_points(200, 1., 24);
+    std::vector<index_t> found(queries.size());
+    tbb::parallel_for(std::size_t{0}, queries.size(), [&](std::size_t q) {
+        found[q] = tree.closest_element_box(queries[q], DistanceToCenter{&boxes}).element;
+    });
+    for (index_t q = 0; q < queries.size(); ++q) {
+        std::pair<double, index_t> expected{std::numeric_limits<double>::max(), NO_ID};
+        for (index_t i = 0; i < boxes.size(); ++i) {
+            expected =
+                std::min(expected, {DistanceToCenter{&boxes}(queries[q], i).first, i});
+        }
+        ASSERT_EQ(found[q], expected.second);
+    }
+}
 
 TEST(AABBTree, ClosestElementPrunesFarSubtrees) {
     const auto boxes = random_boxes(3000, 0.01, 9);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <tbb/parallel_for.h>
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/geometry/coordinate_system.h"
@@ -163,6 +164,27 @@ INSTANTIATE_TEST_SUITE_P(PointSets, NNSearchAgainstBruteForce, ::testing::Bool()
                          [](const auto& test_param) {
                              return test_param.param ? "Lattice" : "Random";
                          });
+
+TEST(NNSearch, LargeSearchAnsweredFromSeveralThreads) {
+    // Large enough for the build to split across threads.
+    const auto points = random_points(50000, 21);
+    const NNSearch3D search{points};
+    const auto queries = random_points(100, 22);
+    std::vector<index_t> found(queries.size());
+    tbb::parallel_for(std::size_t{0}, queries.size(), [&](std::size_t q) {
+        found[q] = search.closest_neighbor(queries[q]);
+    });
+    for (index_t q = 0; q < queries.size(); ++q) {
+        index_t expected = 0;
+        for (index_t i = 1; i < points.size(); ++i) {
+            if (distance2(queries[q], points[i]) <
+                distance2(queries[q], points[expected])) {
+                expected = i;
+            }
+        }
+        ASSERT_EQ(found[q], expected);
+    }
+}
 
 TEST(NNSearch, ColocationNumbersGroupsByFirstMember) {
     const double epsilon = 1e-3;
