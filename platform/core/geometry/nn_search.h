@@ -59,7 +59,8 @@ public:
     // smallest index j < i with distance(i, j) <= epsilon, or else opens a new
     // group. Groups thus chain: a point may join a group through a member
     // that is not the group's first.
-    // Throws OpenOstraException when epsilon is negative.
+    // The per-point searches run in parallel; the result does not depend on
+    // their schedule. Throws OpenOstraException when epsilon is negative.
     ColocatedInfo colocated_index_mapping(double epsilon) const;
 
     // As above, with "j within tolerance of i" meaning that j lies in the
