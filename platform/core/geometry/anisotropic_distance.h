@@ -17,7 +17,8 @@ namespace ostra {
 
 class AnisotropicDistanceToEdge {
 public:
-    explicit AnisotropicDistanceToEdge(const CoordinateSystem<3>& system) : system_(system) {}
+    explicit AnisotropicDistanceToEdge(const CoordinateSystem<3>& system)
+        : system_(system) {}
 
     double operator()(const Point<3>& point, const OwnerSegment<3>& segment) const {
         const OwnerSegment<3> local{system_.coordinates(segment.vertex(0)),
@@ -31,7 +32,8 @@ private:
 
 class AnisotropicDistanceToTriangle {
 public:
-    explicit AnisotropicDistanceToTriangle(const CoordinateSystem<3>& system) : system_(system) {}
+    explicit AnisotropicDistanceToTriangle(const CoordinateSystem<3>& system)
+        : system_(system) {}
 
     double operator()(const Point<3>& point, const OwnerTriangle<3>& triangle) const {
         const OwnerTriangle<3> local{system_.coordinates(triangle.vertex(0)),

@@ -18,15 +18,16 @@ bool is_flat(const OwnerTriangle<D>& triangle) {
            !(triangle.area() > 0.);
 }
 
-std::array<double, 4> regular_tetrahedron_coordinates(const Point<3>& point,
-                                                      const OwnerTetrahedron& tetrahedron) {
+std::array<double, 4> regular_tetrahedron_coordinates(
+    const Point<3>& point, const OwnerTetrahedron& tetrahedron) {
     const double volume = tetrahedron.signed_volume();
     std::array<double, 4> result;
     for (local_index_t replaced = 0; replaced < 3; ++replaced) {
         auto corners = tetrahedron.vertices();
         corners[replaced] = point;
         result[replaced] =
-            OwnerTetrahedron{corners[0], corners[1], corners[2], corners[3]}.signed_volume() /
+            OwnerTetrahedron{corners[0], corners[1], corners[2], corners[3]}
+                .signed_volume() /
             volume;
     }
     result[3] = 1. - result[0] - result[1] - result[2];
@@ -58,7 +59,8 @@ std::optional<std::array<double, 4>> nearest_facet_coordinates(
         const auto weights = clamped(triangle_barycentric_coordinates(closest, facet));
         result.emplace();
         local_index_t next = 0;
-        for (local_index_t v = 0; v < 4; ++v) (*result)[v] = v == opposite ? 0. : weights[next++];
+        for (local_index_t v = 0; v < 4; ++v)
+            (*result)[v] = v == opposite ? 0. : weights[next++];
     }
     return result;
 }
@@ -80,8 +82,8 @@ std::array<double, 4> longest_edge_coordinates(const Point<3>& point,
     }
     if (longest == 0.) return {0.25, 0.25, 0.25, 0.25};
     const OwnerSegment<3> edge{tetrahedron.vertex(start), tetrahedron.vertex(end)};
-    const auto weights =
-        clamped(segment_barycentric_coordinates(point_segment_projection(point, edge), edge));
+    const auto weights = clamped(
+        segment_barycentric_coordinates(point_segment_projection(point, edge), edge));
     std::array<double, 4> result{};
     result[start] = weights[0];
     result[end] = weights[1];
@@ -93,10 +95,12 @@ bool is_flat(const OwnerTetrahedron& tetrahedron) {
     for (local_index_t v0 = 0; v0 < 4; ++v0) {
         for (local_index_t v1 = v0 + 1; v1 < 4; ++v1) {
             longest2 = std::max(
-                longest2, Vector<3>{tetrahedron.vertex(v0), tetrahedron.vertex(v1)}.length2());
+                longest2,
+                Vector<3>{tetrahedron.vertex(v0), tetrahedron.vertex(v1)}.length2());
         }
     }
-    return !(6. * tetrahedron.volume() > FLAT_TETRAHEDRON_RATIO * longest2 * std::sqrt(longest2));
+    return !(6. * tetrahedron.volume() >
+             FLAT_TETRAHEDRON_RATIO * longest2 * std::sqrt(longest2));
 }
 
 }  // namespace
@@ -118,8 +122,8 @@ template <index_t D>
 std::array<double, 3> triangle_barycentric_coordinates(const Point<D>& point,
                                                        const OwnerTriangle<D>& triangle) {
     if (is_flat(triangle)) {
-        throw OpenOstraPlatformException("Geometry",
-                                         "[triangle_barycentric_coordinates] Triangle is flat");
+        throw OpenOstraPlatformException(
+            "Geometry", "[triangle_barycentric_coordinates] Triangle is flat");
     }
     const Vector<D> edge1{triangle.vertex(0), triangle.vertex(1)};
     const Vector<D> edge2{triangle.vertex(0), triangle.vertex(2)};
@@ -135,12 +139,13 @@ std::array<double, 3> triangle_barycentric_coordinates(const Point<D>& point,
     return {1. - weight1 - weight2, weight1, weight2};
 }
 
-std::array<double, 4> tetrahedron_barycentric_coordinates(const Point<3>& point,
-                                                          const OwnerTetrahedron& tetrahedron) {
+std::array<double, 4> tetrahedron_barycentric_coordinates(
+    const Point<3>& point, const OwnerTetrahedron& tetrahedron) {
     const auto& v = tetrahedron.vertices();
-    if (orient3d(v[0], v[1], v[2], v[3]) == Sign::zero || tetrahedron.signed_volume() == 0.) {
-        throw OpenOstraPlatformException("Geometry",
-                                         "[tetrahedron_barycentric_coordinates] Tetrahedron is flat");
+    if (orient3d(v[0], v[1], v[2], v[3]) == Sign::zero ||
+        tetrahedron.signed_volume() == 0.) {
+        throw OpenOstraPlatformException(
+            "Geometry", "[tetrahedron_barycentric_coordinates] Tetrahedron is flat");
     }
     return regular_tetrahedron_coordinates(point, tetrahedron);
 }

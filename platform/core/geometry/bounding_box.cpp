@@ -28,7 +28,8 @@ bool box_triangle_intersect(const BoundingBox<3>& box, const OwnerTriangle<3>& t
     const auto center = box.center();
     const Vector<3> half_extents{box.diagonal() * 0.5};
     std::array<Vector<3>, 3> corners;
-    for (local_index_t v = 0; v < 3; ++v) corners[v] = Vector<3>{center, triangle.vertex(v)};
+    for (local_index_t v = 0; v < 3; ++v)
+        corners[v] = Vector<3>{center, triangle.vertex(v)};
     std::array<Vector<3>, 3> axes;
     for (local_index_t i = 0; i < 3; ++i) axes[i].set_value(i, 1.);
     for (const auto& axis : axes) {

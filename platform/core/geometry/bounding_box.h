@@ -67,9 +67,7 @@ public:
     }
     // True when the box and the closed triangle share a point (separating
     // axis test; touching counts). An empty box meets nothing.
-    bool intersects(const OwnerTriangle<D>& triangle) const
-        requires(D == 3)
-    {
+    bool intersects(const OwnerTriangle<D>& triangle) const requires(D == 3) {
         return detail::box_triangle_intersect(*this, triangle);
     }
     // As intersects, but boxes closer than GLOBAL_EPSILON_LENGTH count too.

@@ -32,15 +32,20 @@ public:
         for (const double component : other.components_) result = result.plus(component);
         return result;
     }
-    ExactExpansion operator-(const ExactExpansion& other) const { return *this + other.negated(); }
+    ExactExpansion operator-(const ExactExpansion& other) const {
+        return *this + other.negated();
+    }
     ExactExpansion operator*(const ExactExpansion& other) const {
         ExactExpansion result;
-        for (const double component : other.components_) result = result + scaled(component);
+        for (const double component : other.components_)
+            result = result + scaled(component);
         return result;
     }
 
     // The sign of the largest component, which is the sign of the value.
-    Sign sign() const { return components_.empty() ? Sign::zero : ostra::sign(components_.back()); }
+    Sign sign() const {
+        return components_.empty() ? Sign::zero : ostra::sign(components_.back());
+    }
 
 private:
     absl::InlinedVector<double, 16> components_;

@@ -9,7 +9,8 @@ FrameTransform<D>::FrameTransform(const Frame<D>& from, const Frame<D>& to) {
     std::array<std::array<double, D>, D> cosines;
     for (index_t k = 0; k < D; ++k) {
         const auto from_axis = from.direction(k).normalize();
-        for (index_t h = 0; h < D; ++h) cosines[k][h] = from_axis.dot(to.direction(h).normalize());
+        for (index_t h = 0; h < D; ++h)
+            cosines[k][h] = from_axis.dot(to.direction(h).normalize());
     }
     std::array<bool, D> from_done{};
     std::array<bool, D> to_done{};
@@ -40,7 +41,8 @@ Frame<D> FrameTransform<D>::apply(const Frame<D>& frame) const {
     Frame<D> result;
     for (index_t k = 0; k < D; ++k) {
         const auto h = directions_[k];
-        result.set_direction(k, frame.direction(h) * static_cast<double>(orientations_[h]));
+        result.set_direction(k,
+                             frame.direction(h) * static_cast<double>(orientations_[h]));
     }
     return result;
 }

@@ -25,9 +25,13 @@ public:
     FrameTransform(const Frame<D>& from, const Frame<D>& to);
 
     // The axis of `to` paired with axis `from_axis` of `from`.
-    local_index_t direction(local_index_t from_axis) const { return directions_[from_axis]; }
+    local_index_t direction(local_index_t from_axis) const {
+        return directions_[from_axis];
+    }
     // +1 or -1: the sign of the pairing of axis `to_axis` of `to`.
-    signed char orientation(local_index_t to_axis) const { return orientations_[to_axis]; }
+    signed char orientation(local_index_t to_axis) const {
+        return orientations_[to_axis];
+    }
 
     // Re-expresses along the axes of `from` a quantity given along the axes of
     // `to`: component k of the result is

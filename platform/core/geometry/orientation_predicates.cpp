@@ -6,7 +6,8 @@
 #include "platform/core/geometry/exact_expansion.h"
 
 #ifdef __FAST_MATH__
-#error "The orientation predicates need IEEE arithmetic: do not build them with fast-math."
+#error \
+    "The orientation predicates need IEEE arithmetic: do not build them with fast-math."
 #endif
 
 namespace ostra {
@@ -56,7 +57,8 @@ Sign orient2d(const Point<2>& a, const Point<2>& b, const Point<2>& c) {
     return exact_orient2d(a, b, c);
 }
 
-Sign orient3d(const Point<3>& a, const Point<3>& b, const Point<3>& c, const Point<3>& d) {
+Sign orient3d(const Point<3>& a, const Point<3>& b, const Point<3>& c,
+              const Point<3>& d) {
     const double adx = a[0] - d[0], ady = a[1] - d[1], adz = a[2] - d[2];
     const double bdx = b[0] - d[0], bdy = b[1] - d[1], bdz = b[2] - d[2];
     const double cdx = c[0] - d[0], cdy = c[1] - d[1], cdz = c[2] - d[2];
@@ -84,7 +86,8 @@ bool are_collinear(const Point<3>& a, const Point<3>& b, const Point<3>& c) {
     for (local_index_t dropped = 0; dropped < 3; ++dropped) {
         const local_index_t u = (dropped + 1) % 3;
         const local_index_t v = (dropped + 2) % 3;
-        if (!are_collinear(Point<2>{{a[u], a[v]}}, Point<2>{{b[u], b[v]}}, Point<2>{{c[u], c[v]}})) {
+        if (!are_collinear(Point<2>{{a[u], a[v]}}, Point<2>{{b[u], b[v]}},
+                           Point<2>{{c[u], c[v]}})) {
             return false;
         }
     }

@@ -10,8 +10,8 @@ namespace ostra {
 // A tetrahedron that holds copies of its four vertices.
 class OwnerTetrahedron {
 public:
-    OwnerTetrahedron(const Point<3>& vertex0, const Point<3>& vertex1, const Point<3>& vertex2,
-                     const Point<3>& vertex3)
+    OwnerTetrahedron(const Point<3>& vertex0, const Point<3>& vertex1,
+                     const Point<3>& vertex2, const Point<3>& vertex3)
         : vertices_{{vertex0, vertex1, vertex2, vertex3}} {}
 
     const std::array<Point<3>, 4>& vertices() const { return vertices_; }

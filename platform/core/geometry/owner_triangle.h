@@ -11,13 +11,16 @@ namespace ostra {
 template <index_t D>
 class OwnerTriangle {
 public:
-    OwnerTriangle(const Point<D>& vertex0, const Point<D>& vertex1, const Point<D>& vertex2)
+    OwnerTriangle(const Point<D>& vertex0, const Point<D>& vertex1,
+                  const Point<D>& vertex2)
         : vertices_{{vertex0, vertex1, vertex2}} {}
 
     const std::array<Point<D>, 3>& vertices() const { return vertices_; }
     const Point<D>& vertex(local_index_t index) const { return vertices_[index]; }
 
-    Point<D> barycenter() const { return (vertices_[0] + vertices_[1] + vertices_[2]) / 3.; }
+    Point<D> barycenter() const {
+        return (vertices_[0] + vertices_[1] + vertices_[2]) / 3.;
+    }
 
     // Unsigned area, in any dimension (from the Gram determinant of the edges).
     double area() const {
@@ -31,9 +34,7 @@ public:
     // Unit normal by the right-hand rule on the vertex order; nothing when the
     // triangle is too flat to define one (cross product length not above
     // GLOBAL_EPSILON).
-    std::optional<Vector<D>> normal() const
-        requires(D == 3)
-    {
+    std::optional<Vector<D>> normal() const requires(D == 3) {
         const auto cross = Vector<D>{vertices_[0], vertices_[1]}.cross(
             Vector<D>{vertices_[0], vertices_[2]});
         const double length = cross.length();

@@ -16,7 +16,8 @@ Point<D> point_segment_projection(const Point<D>& point, const OwnerSegment<D>& 
 }
 
 template <index_t D>
-PointDistance<D> point_segment_distance(const Point<D>& point, const OwnerSegment<D>& segment) {
+PointDistance<D> point_segment_distance(const Point<D>& point,
+                                        const OwnerSegment<D>& segment) {
     const auto closest = point_segment_projection(point, segment);
     return {point_point_distance(point, closest), closest};
 }

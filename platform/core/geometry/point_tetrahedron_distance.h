@@ -10,7 +10,7 @@ namespace ostra {
 // the point itself when the point lies inside or on the boundary (decided
 // exactly), otherwise the distance to the nearest facet and the point reached
 // there. A flat tetrahedron is handled as the union of its facets.
-OPENOSTRA_API PointDistance<3> point_tetrahedron_distance(const Point<3>& point,
-                                                          const OwnerTetrahedron& tetrahedron);
+OPENOSTRA_API PointDistance<3> point_tetrahedron_distance(
+    const Point<3>& point, const OwnerTetrahedron& tetrahedron);
 
 }  // namespace ostra

@@ -9,7 +9,8 @@ template <index_t D>
 Point<D> closest_edge_point(const Point<D>& point, const OwnerTriangle<D>& triangle) {
     PointDistance<D> best{std::numeric_limits<double>::max(), triangle.vertex(0)};
     for (local_index_t edge = 0; edge < 3; ++edge) {
-        const OwnerSegment<D> segment{triangle.vertex(edge), triangle.vertex((edge + 1) % 3)};
+        const OwnerSegment<D> segment{triangle.vertex(edge),
+                                      triangle.vertex((edge + 1) % 3)};
         const auto candidate = point_segment_distance(point, segment);
         if (candidate.distance < best.distance) best = candidate;
     }
@@ -21,7 +22,8 @@ Point<D> closest_edge_point(const Point<D>& point, const OwnerTriangle<D>& trian
 // Voronoi-region walk (Ericson, "Real-Time Collision Detection", 5.1.5); it
 // uses dot products only, hence works in any dimension.
 template <index_t D>
-Point<D> point_triangle_projection(const Point<D>& point, const OwnerTriangle<D>& triangle) {
+Point<D> point_triangle_projection(const Point<D>& point,
+                                   const OwnerTriangle<D>& triangle) {
     const auto& a = triangle.vertex(0);
     const auto& b = triangle.vertex(1);
     const auto& c = triangle.vertex(2);
@@ -59,13 +61,16 @@ Point<D> point_triangle_projection(const Point<D>& point, const OwnerTriangle<D>
 }
 
 template <index_t D>
-PointDistance<D> point_triangle_distance(const Point<D>& point, const OwnerTriangle<D>& triangle) {
+PointDistance<D> point_triangle_distance(const Point<D>& point,
+                                         const OwnerTriangle<D>& triangle) {
     const auto closest = point_triangle_projection(point, triangle);
     return {point_point_distance(point, closest), closest};
 }
 
-template PointDistance<2> point_triangle_distance(const Point<2>&, const OwnerTriangle<2>&);
-template PointDistance<3> point_triangle_distance(const Point<3>&, const OwnerTriangle<3>&);
+template PointDistance<2> point_triangle_distance(const Point<2>&,
+                                                  const OwnerTriangle<2>&);
+template PointDistance<3> point_triangle_distance(const Point<3>&,
+                                                  const OwnerTriangle<3>&);
 template Point<2> point_triangle_projection(const Point<2>&, const OwnerTriangle<2>&);
 template Point<3> point_triangle_projection(const Point<3>&, const OwnerTriangle<3>&);
 

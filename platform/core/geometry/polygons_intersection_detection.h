@@ -16,10 +16,13 @@ namespace ostra {
 // vertices are the same face and do not intersect. Decisions are exact.
 //
 // Each polygon is taken as the fan of triangles from its first vertex, so a
-// non-planar quadrangle counts as its two triangles; triangles of the fan whose
+// non-planar quadrangle counts as its two triangles; fan triangles whose
 // vertices are collinear are ignored (a polygon flat as a segment meets
-// nothing). Polygons must be strictly convex for the shared-vertex rule to
-// hold (a shared vertex lying on a fan diagonal counts as a contact).
+// nothing). Contacts are judged fan triangle against fan triangle, each pair
+// being allowed to touch only through the vertices it shares or the edge
+// between two of them: two shared vertices that are not joined by an edge of
+// both fans (a diagonal of one polygon) may therefore be reported as an
+// intersection.
 //
 // Throws OpenOstraException when a polygon has fewer than three vertices.
 OPENOSTRA_API bool polygons_intersection_detection(absl::Span<const Point<3>> polygon0,

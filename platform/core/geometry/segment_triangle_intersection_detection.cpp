@@ -4,6 +4,7 @@
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/geometry/plane_projection.h"
 
 namespace ostra {
 namespace {
@@ -21,7 +22,8 @@ bool triangle_contains(const OwnerTriangle<2>& triangle, const Point<2>& point) 
     const auto& v = triangle.vertices();
     const auto orientation = orient2d(v[0], v[1], v[2]);
     for (local_index_t edge = 0; edge < 3; ++edge) {
-        if (orient2d(v[edge], v[(edge + 1) % 3], point) == opposite(orientation)) return false;
+        if (orient2d(v[edge], v[(edge + 1) % 3], point) == opposite(orientation))
+            return false;
     }
     return true;
 }
@@ -29,8 +31,10 @@ bool triangle_contains(const OwnerTriangle<2>& triangle, const Point<2>& point) 
 bool coplanar_segment_triangle_intersection(const OwnerSegment<3>& segment,
                                             const OwnerTriangle<3>& triangle) {
     const PlaneProjection project{triangle};
-    const OwnerSegment<2> flat_segment{project(segment.vertex(0)), project(segment.vertex(1))};
-    const OwnerTriangle<2> flat_triangle{project(triangle.vertex(0)), project(triangle.vertex(1)),
+    const OwnerSegment<2> flat_segment{project(segment.vertex(0)),
+                                       project(segment.vertex(1))};
+    const OwnerTriangle<2> flat_triangle{project(triangle.vertex(0)),
+                                         project(triangle.vertex(1)),
                                          project(triangle.vertex(2))};
     if (triangle_contains(flat_triangle, flat_segment.vertex(0))) return true;
     for (local_index_t edge = 0; edge < 3; ++edge) {
@@ -41,30 +45,7 @@ bool coplanar_segment_triangle_intersection(const OwnerSegment<3>& segment,
     return false;
 }
 
-void check_not_collinear(const OwnerTriangle<3>& triangle, const char* message) {
-    if (are_collinear(triangle.vertex(0), triangle.vertex(1), triangle.vertex(2))) {
-        throw OpenOstraPlatformException("Geometry", message);
-    }
-}
-
 }  // namespace
-
-PlaneProjection::PlaneProjection(const OwnerTriangle<3>& triangle) {
-    check_not_collinear(triangle, "[PlaneProjection] Triangle vertices are collinear");
-    const auto& v = triangle.vertices();
-    const auto normal = Vector<3>{v[0], v[1]}.cross(Vector<3>{v[0], v[2]});
-    // Dropping the largest normal component keeps the image well shaped; the
-    // exact test guarantees it is not flat whatever the rounding.
-    std::array<local_index_t, 3> dropped_order{0, 1, 2};
-    std::sort(dropped_order.begin(), dropped_order.end(), [&](local_index_t i, local_index_t j) {
-        return std::fabs(normal[i]) > std::fabs(normal[j]);
-    });
-    for (const auto dropped : dropped_order) {
-        first_ = (dropped + 1) % 3;
-        second_ = (dropped + 2) % 3;
-        if (!are_collinear((*this)(v[0]), (*this)(v[1]), (*this)(v[2]))) return;
-    }
-}
 
 bool segment_segment_intersection_detection(const OwnerSegment<2>& segment0,
                                             const OwnerSegment<2>& segment1) {
@@ -90,8 +71,11 @@ bool segment_segment_intersection_detection(const OwnerSegment<2>& segment0,
 
 bool segment_triangle_intersection_detection(const OwnerSegment<3>& segment,
                                              const OwnerTriangle<3>& triangle) {
-    check_not_collinear(triangle,
-                        "[segment_triangle_intersection_detection] Triangle vertices are collinear");
+    if (are_collinear(triangle.vertex(0), triangle.vertex(1), triangle.vertex(2))) {
+        throw OpenOstraPlatformException(
+            "Geometry",
+            "[segment_triangle_intersection_detection] Triangle vertices are collinear");
+    }
     const auto& v = triangle.vertices();
     const auto& p = segment.vertex(0);
     const auto& q = segment.vertex(1);

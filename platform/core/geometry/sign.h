@@ -12,6 +12,8 @@ constexpr Sign sign(double value) {
     return value > 0 ? Sign::positive : (value < 0 ? Sign::negative : Sign::zero);
 }
 
-constexpr Sign opposite(Sign value) { return static_cast<Sign>(-static_cast<int>(value)); }
+constexpr Sign opposite(Sign value) {
+    return static_cast<Sign>(-static_cast<int>(value));
+}
 
 }  // namespace ostra

@@ -25,7 +25,9 @@ public:
     }
 
     double value(index_t row, index_t column) const { return rows_[row][column]; }
-    void set_value(index_t row, index_t column, double value) { rows_[row][column] = value; }
+    void set_value(index_t row, index_t column, double value) {
+        rows_[row][column] = value;
+    }
 
     SquareMatrix operator*(const SquareMatrix& other) const {
         SquareMatrix result;

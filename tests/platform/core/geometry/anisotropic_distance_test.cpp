@@ -25,12 +25,14 @@ TEST(AnisotropicDistance, MeasuresInTheSystemsUnits) {
     // Beyond the vertex (0, 0, 4): 1 along y is 2 units, 6 along z is 6 units.
     EXPECT_DOUBLE_EQ(to_triangle(Point3D{{0., -1., 10.}}, triangle), std::sqrt(36. + 4.));
     // Beyond the vertex (0, 0, 0): 1 along x is half a unit, 0.5 along y is one.
-    EXPECT_DOUBLE_EQ(to_triangle(Point3D{{-1., -0.5, 0.}}, triangle), std::sqrt(0.25 + 1.));
+    EXPECT_DOUBLE_EQ(to_triangle(Point3D{{-1., -0.5, 0.}}, triangle),
+                     std::sqrt(0.25 + 1.));
 }
 
 TEST(AnisotropicDistance, GlobalSystemIsEuclidean) {
     const CoordinateSystem3D global;
-    const OwnerTriangle3D triangle{Point3D{{0., 0., 0.}}, Point3D{{1., 0., 0.}}, Point3D{{0., 1., 0.}}};
+    const OwnerTriangle3D triangle{Point3D{{0., 0., 0.}}, Point3D{{1., 0., 0.}},
+                                   Point3D{{0., 1., 0.}}};
     const Point3D point{{0.3, 0.2, -2.}};
     EXPECT_DOUBLE_EQ(AnisotropicDistanceToTriangle{global}(point, triangle),
                      point_triangle_distance(point, triangle).distance);

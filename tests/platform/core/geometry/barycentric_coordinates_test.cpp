@@ -12,7 +12,8 @@ namespace ostra {
 namespace {
 
 template <std::size_t N>
-Point3D combine(const std::array<double, N>& weights, const std::array<Point3D, N>& vertices) {
+Point3D combine(const std::array<double, N>& weights,
+                const std::array<Point3D, N>& vertices) {
     Point3D result;
     for (std::size_t v = 0; v < N; ++v) result += vertices[v] * weights[v];
     return result;
@@ -36,21 +37,26 @@ TEST(BarycentricCoordinates, ReproduceThePointInsideAndOutside) {
     // A point off the plane gets the weights of its projection.
     const auto in_plane = combine<3>({0.2, 0.5, 0.3}, {v[0], v[1], v[2]});
     const auto normal = *triangle.normal();
-    const auto weights = triangle_barycentric_coordinates(in_plane + normal * 2., triangle);
+    const auto weights =
+        triangle_barycentric_coordinates(in_plane + normal * 2., triangle);
     EXPECT_NEAR(weights[0], 0.2, 1e-14);
     EXPECT_NEAR(weights[1], 0.5, 1e-14);
     EXPECT_NEAR(weights[2], 0.3, 1e-14);
-    const auto along = segment_barycentric_coordinates(Point3D{{2., 7., 0.}}, OwnerSegment3D{v[0], v[1]});
+    const auto along = segment_barycentric_coordinates(Point3D{{2., 7., 0.}},
+                                                       OwnerSegment3D{v[0], v[1]});
     EXPECT_NEAR(along[0], -0.8, 1e-14);
     EXPECT_NEAR(along[1], 1.8, 1e-14);
 }
 
 TEST(BarycentricCoordinates, DegenerateSimplicesThrow) {
     const Point3D a{{0., 0., 0.}}, b{{1., 1., 1.}}, c{{2., 2., 2.}}, d{{0., 1., 0.}};
-    EXPECT_THROW(segment_barycentric_coordinates(b, OwnerSegment3D{a, a}), OpenOstraException);
-    EXPECT_THROW(triangle_barycentric_coordinates(d, OwnerTriangle3D{a, b, c}), OpenOstraException);
-    EXPECT_THROW(tetrahedron_barycentric_coordinates(b, OwnerTetrahedron{a, b, d, d * 2.}),
+    EXPECT_THROW(segment_barycentric_coordinates(b, OwnerSegment3D{a, a}),
                  OpenOstraException);
+    EXPECT_THROW(triangle_barycentric_coordinates(d, OwnerTriangle3D{a, b, c}),
+                 OpenOstraException);
+    EXPECT_THROW(
+        tetrahedron_barycentric_coordinates(b, OwnerTetrahedron{a, b, d, d * 2.}),
+        OpenOstraException);
 }
 
 // Flat tetrahedra in parameter space must still give usable weights: finite,

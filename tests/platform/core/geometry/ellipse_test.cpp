@@ -21,7 +21,8 @@ TEST(Ellipse, TurnedEllipsoidBoxAndContainment) {
     for (int i = 0; i < 200; ++i) {
         for (int j = 0; j <= 100; ++j) {
             const double theta = 2 * M_PI * i / 200, phi = M_PI * j / 100;
-            auto surface = center + axes.direction(0) * (std::cos(theta) * std::sin(phi)) +
+            auto surface = center +
+                           axes.direction(0) * (std::cos(theta) * std::sin(phi)) +
                            axes.direction(1) * (std::sin(theta) * std::sin(phi)) +
                            axes.direction(2) * std::cos(phi);
             EXPECT_TRUE(ellipse.contains(center + (Vector3D{center, surface} * 0.999)));
@@ -41,7 +42,8 @@ TEST(Ellipse, TurnedEllipsoidBoxAndContainment) {
 }
 
 TEST(Ellipse, DependentAxesThrow) {
-    const Frame3D flat{{Vector3D{{1., 0., 0.}}, Vector3D{{2., 0., 0.}}, Vector3D{{0., 0., 1.}}}};
+    const Frame3D flat{
+        {Vector3D{{1., 0., 0.}}, Vector3D{{2., 0., 0.}}, Vector3D{{0., 0., 1.}}}};
     EXPECT_THROW((Ellipse3D{Point3D{}, flat}), OpenOstraException);
 }
 

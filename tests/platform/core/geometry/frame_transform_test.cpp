@@ -19,13 +19,15 @@ Vector3D rotate(const Vector3D& vector, const Vector3D& axis, double angle) {
 
 Frame3D rotate(const Frame3D& frame, const Vector3D& axis, double angle) {
     Frame3D result;
-    for (local_index_t k = 0; k < 3; ++k) result.set_direction(k, rotate(frame.direction(k), axis, angle));
+    for (local_index_t k = 0; k < 3; ++k)
+        result.set_direction(k, rotate(frame.direction(k), axis, angle));
     return result;
 }
 
 TEST(FrameTransform, ReexpressesAlongTheAxesOfFrom) {
     // `to` is the identity turned a quarter about z: its axes are y, -x, z.
-    const Frame3D to{{Vector3D{{0., 1., 0.}}, Vector3D{{-1., 0., 0.}}, Vector3D{{0., 0., 1.}}}};
+    const Frame3D to{
+        {Vector3D{{0., 1., 0.}}, Vector3D{{-1., 0., 0.}}, Vector3D{{0., 0., 1.}}}};
     const FrameTransform3D transform{Frame3D{}, to};
     EXPECT_EQ(transform.direction(0), 1);
     EXPECT_EQ(transform.direction(1), 0);
@@ -45,10 +47,12 @@ TEST(FrameTransform, MatchesPermutedFlippedAndTurnedFrames) {
     std::mt19937 random{7};
     std::uniform_real_distribution<double> coordinate{-1., 1.};
     const auto random_axis = [&] {
-        return Vector3D{{coordinate(random), coordinate(random), coordinate(random) + 2.}}.normalize();
+        return Vector3D{{coordinate(random), coordinate(random), coordinate(random) + 2.}}
+            .normalize();
     };
     for (int trial = 0; trial < 4; ++trial) {
-        const Frame3D f = rotate(Frame3D{}.rescale(1.5), random_axis(), 3. * coordinate(random));
+        const Frame3D f =
+            rotate(Frame3D{}.rescale(1.5), random_axis(), 3. * coordinate(random));
         std::array<local_index_t, 3> permutation{0, 1, 2};
         do {
             for (int signs = 0; signs < 8; ++signs) {
@@ -62,7 +66,9 @@ TEST(FrameTransform, MatchesPermutedFlippedAndTurnedFrames) {
                 const auto matched = transform.apply(g);
                 for (local_index_t k = 0; k < 3; ++k) {
                     EXPECT_EQ(transform.direction(k), permutation[k]);
-                    EXPECT_GT(matched.direction(k).normalize().dot(f.direction(k).normalize()), 0.9);
+                    EXPECT_GT(
+                        matched.direction(k).normalize().dot(f.direction(k).normalize()),
+                        0.9);
                 }
             }
         } while (std::next_permutation(permutation.begin(), permutation.end()));
@@ -71,7 +77,8 @@ TEST(FrameTransform, MatchesPermutedFlippedAndTurnedFrames) {
 
 TEST(FrameTransform, TiesGoToTheSmallerAxes) {
     // Axis x of `from` is equally parallel to axes 0 and 1 of `to`.
-    const Frame3D to{{Vector3D{{1., 1., 0.}}, Vector3D{{-1., 1., 0.}}, Vector3D{{0., 0., 1.}}}};
+    const Frame3D to{
+        {Vector3D{{1., 1., 0.}}, Vector3D{{-1., 1., 0.}}, Vector3D{{0., 0., 1.}}}};
     const FrameTransform3D transform{Frame3D{}, to};
     EXPECT_EQ(transform.direction(0), 0);
     EXPECT_EQ(transform.direction(1), 1);

@@ -21,16 +21,19 @@ Int128 scaled(double x) {
 }
 
 Sign exact_orient2d(const Point<2>& a, const Point<2>& b, const Point<2>& c) {
-    const Int128 determinant = (scaled(b[0]) - scaled(a[0])) * (scaled(c[1]) - scaled(a[1])) -
-                                 (scaled(b[1]) - scaled(a[1])) * (scaled(c[0]) - scaled(a[0]));
-    return determinant > 0 ? Sign::positive : (determinant < 0 ? Sign::negative : Sign::zero);
+    const Int128 determinant =
+        (scaled(b[0]) - scaled(a[0])) * (scaled(c[1]) - scaled(a[1])) -
+        (scaled(b[1]) - scaled(a[1])) * (scaled(c[0]) - scaled(a[0]));
+    return determinant > 0 ? Sign::positive
+                           : (determinant < 0 ? Sign::negative : Sign::zero);
 }
 
 Sign naive_orient2d(const Point<2>& a, const Point<2>& b, const Point<2>& c) {
     return sign((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
 }
 
-Sign naive_orient3d(const Point<3>& a, const Point<3>& b, const Point<3>& c, const Point<3>& d) {
+Sign naive_orient3d(const Point<3>& a, const Point<3>& b, const Point<3>& c,
+                    const Point<3>& d) {
     const Vector<3> ab{a, b}, ac{a, c}, ad{a, d};
     return sign(ab.cross(ac).dot(ad));
 }
@@ -96,7 +99,8 @@ TEST(OrientationPredicates, Orient3dPointsOneUlpOffAPlane) {
                 up[2] = std::nextafter(up[2], HUGE_VAL);
                 down[2] = std::nextafter(down[2], -HUGE_VAL);
                 ASSERT_EQ(orient3d(sb, sc, sd, up), above) << i << ' ' << step;
-                ASSERT_EQ(orient3d(sb, sc, sd, down), opposite(above)) << i << ' ' << step;
+                ASSERT_EQ(orient3d(sb, sc, sd, down), opposite(above))
+                    << i << ' ' << step;
                 // An odd permutation of the arguments flips the sign.
                 ASSERT_EQ(orient3d(up, sb, sc, sd), opposite(above)) << i << ' ' << step;
                 naive_errors += naive_orient3d(sb, sc, sd, up) != above;

@@ -7,8 +7,8 @@
 namespace ostra {
 namespace {
 
-const OwnerTetrahedron unit{Point3D{{0., 0., 0.}}, Point3D{{1., 0., 0.}}, Point3D{{0., 1., 0.}},
-                            Point3D{{0., 0., 1.}}};
+const OwnerTetrahedron unit{Point3D{{0., 0., 0.}}, Point3D{{1., 0., 0.}},
+                            Point3D{{0., 1., 0.}}, Point3D{{0., 0., 1.}}};
 
 TEST(PointTetrahedronDistance, InsideAndOnTheBoundaryIsZero) {
     for (const auto& point : {Point3D{{0.1, 0.2, 0.3}}, Point3D{{0., 0., 0.}},
@@ -31,7 +31,8 @@ TEST(PointTetrahedronDistance, OutsideReachesTheNearestFacet) {
         for (int i = 0; i <= steps; ++i) {
             for (int j = 0; i + j <= steps; ++j) {
                 for (int k = 0; i + j + k <= steps; ++k) {
-                    const Point3D sample{{double(i) / steps, double(j) / steps, double(k) / steps}};
+                    const Point3D sample{
+                        {double(i) / steps, double(j) / steps, double(k) / steps}};
                     sampled = std::min(sampled, point_point_distance(point, sample));
                 }
             }

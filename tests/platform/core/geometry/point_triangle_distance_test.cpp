@@ -47,7 +47,8 @@ TEST(PointTriangleDistance, AgreesWithSamplingOnRandomCases) {
 }
 
 TEST(PointTriangleDistance, RegionsOfARightTriangle) {
-    const OwnerTriangle3D triangle{Point3D{{0., 0., 0.}}, Point3D{{2., 0., 0.}}, Point3D{{0., 2., 0.}}};
+    const OwnerTriangle3D triangle{Point3D{{0., 0., 0.}}, Point3D{{2., 0., 0.}},
+                                   Point3D{{0., 2., 0.}}};
     struct Case {
         Point3D point;
         Point3D closest;
@@ -61,7 +62,8 @@ TEST(PointTriangleDistance, RegionsOfARightTriangle) {
     };
     for (const auto& [point, closest] : cases) {
         const auto result = point_triangle_distance(point, triangle);
-        for (local_index_t i = 0; i < 3; ++i) EXPECT_NEAR(result.closest_point[i], closest[i], 1e-15);
+        for (local_index_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(result.closest_point[i], closest[i], 1e-15);
         EXPECT_NEAR(result.distance, point_point_distance(point, closest), 1e-15);
     }
 }
@@ -69,8 +71,8 @@ TEST(PointTriangleDistance, RegionsOfARightTriangle) {
 TEST(PointTriangleDistance, FlatTrianglesAreTheirEdges) {
     const Point3D a{{0., 0., 0.}}, b{{1., 1., 1.}}, c{{3., 3., 3.}};
     const Point3D point{{2., 0., 2.}};
-    for (const auto& triangle : {OwnerTriangle3D{a, b, c}, OwnerTriangle3D{a, a, c},
-                                 OwnerTriangle3D{b, b, b}}) {
+    for (const auto& triangle :
+         {OwnerTriangle3D{a, b, c}, OwnerTriangle3D{a, a, c}, OwnerTriangle3D{b, b, b}}) {
         const auto expected = point_segment_distance(
             point, OwnerSegment3D{triangle.vertex(0), triangle.vertex(2)});
         const auto result = point_triangle_distance(point, triangle);

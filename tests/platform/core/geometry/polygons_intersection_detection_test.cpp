@@ -12,7 +12,9 @@ namespace {
 
 using Polygon = std::vector<Point3D>;
 
-Point3D p(double x, double y, double z) { return Point3D{{x, y, z}}; }
+Point3D p(double x, double y, double z) {
+    return Point3D{{x, y, z}};
+}
 
 // Facets of two unit cubes side by side along x, as welded hexahedra have them.
 const Polygon bottom0{p(0, 0, 0), p(1, 0, 0), p(1, 1, 0), p(0, 1, 0)};
@@ -29,14 +31,17 @@ TEST(PolygonsIntersectionDetection, WeldedNeighboursDoNotIntersect) {
     const Case cases[] = {
         {"coplanar, shared edge", bottom0, bottom1},
         {"perpendicular, shared edge", bottom0, front0},
-        {"shared face listed from another vertex, reversed",
-         shared_face, Polygon{p(1, 1, 1), p(1, 1, 0), p(1, 0, 0), p(1, 0, 1)}},
+        {"shared face listed from another vertex, reversed", shared_face,
+         Polygon{p(1, 1, 1), p(1, 1, 0), p(1, 0, 0), p(1, 0, 1)}},
         {"non-planar shared face with the other diagonal",
          Polygon{p(0, 0, 0), p(1, 0, 0.3), p(1, 1, 0), p(0, 1, 0.2)},
          Polygon{p(1, 0, 0.3), p(0, 0, 0), p(0, 1, 0.2), p(1, 1, 0)}},
-        {"shared vertex only", bottom0, Polygon{p(1, 1, 0), p(2, 1, 0), p(2, 2, 1), p(1, 2, 1)}},
-        {"apart", bottom0, Polygon{p(0, 0, 1e-300), p(0, 1, 1e-300), p(-1, 1, 5), p(-1, 0, 5)}},
-        {"triangle and quadrangle, shared edge", bottom0, Polygon{p(1, 0, 0), p(1, 1, 0), p(3, 0, 4)}},
+        {"shared vertex only", bottom0,
+         Polygon{p(1, 1, 0), p(2, 1, 0), p(2, 2, 1), p(1, 2, 1)}},
+        {"apart", bottom0,
+         Polygon{p(0, 0, 1e-300), p(0, 1, 1e-300), p(-1, 1, 5), p(-1, 0, 5)}},
+        {"triangle and quadrangle, shared edge", bottom0,
+         Polygon{p(1, 0, 0), p(1, 1, 0), p(3, 0, 4)}},
     };
     for (const auto& [name, polygon0, polygon1] : cases) {
         EXPECT_FALSE(polygons_intersection_detection(polygon0, polygon1)) << name;
@@ -51,15 +56,18 @@ TEST(PolygonsIntersectionDetection, CrossingsAndOverlapsIntersect) {
         Polygon polygon1;
     };
     const Case cases[] = {
-        {"pierces", bottom0, Polygon{p(0.5, -1, -1), p(0.5, 2, -1), p(0.5, 2, 1), p(0.5, -1, 1)}},
+        {"pierces", bottom0,
+         Polygon{p(0.5, -1, -1), p(0.5, 2, -1), p(0.5, 2, 1), p(0.5, -1, 1)}},
         {"folded back over a shared edge", bottom0,
          Polygon{p(1, 0, 0), p(0.4, 0, 0), p(0.4, 1, 0), p(1, 1, 0)}},
         {"coplanar overlap, nothing shared", bottom0,
          Polygon{p(0.5, 0.5, 0), p(1.5, 0.5, 0), p(1.5, 1.5, 0), p(0.5, 1.5, 0)}},
-        {"vertex on the other's face", bottom0, Polygon{p(0.5, 0.5, 0), p(0.5, 0.5, 1), p(0.2, 2, 1)}},
+        {"vertex on the other's face", bottom0,
+         Polygon{p(0.5, 0.5, 0), p(0.5, 0.5, 1), p(0.2, 2, 1)}},
         {"shared vertex, crossing through", bottom0,
          Polygon{p(0, 0, 0), p(1, 1, 1), p(1, 1, -1)}},
-        {"shared edge, coplanar, same side", bottom0, Polygon{p(1, 0, 0), p(1, 1, 0), p(0.5, 0.5, 0)}},
+        {"shared edge, coplanar, same side", bottom0,
+         Polygon{p(1, 0, 0), p(1, 1, 0), p(0.5, 0.5, 0)}},
         {"touching along part of an edge", bottom0,
          Polygon{p(0.2, 0, 0), p(0.6, 0, 0), p(0.6, -1, 0), p(0.2, -1, 0)}},
     };
@@ -82,8 +90,9 @@ TEST(PolygonsIntersectionDetection, ContactIsDecidedExactly) {
 }
 
 TEST(PolygonsIntersectionDetection, TooFewVerticesThrow) {
-    EXPECT_THROW(polygons_intersection_detection(Polygon{p(0, 0, 0), p(1, 0, 0)}, bottom0),
-                 OpenOstraException);
+    EXPECT_THROW(
+        polygons_intersection_detection(Polygon{p(0, 0, 0), p(1, 0, 0)}, bottom0),
+        OpenOstraException);
 }
 
 }  // namespace

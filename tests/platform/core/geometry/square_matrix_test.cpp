@@ -6,7 +6,8 @@ namespace ostra {
 namespace {
 
 TEST(SquareMatrix, RowsProductsAndTranspose) {
-    const SquareMatrix<3> m{{Vector3D{{1., 2., 0.}}, Vector3D{{0., 1., 4.}}, Vector3D{{5., 0., 1.}}}};
+    const SquareMatrix<3> m{
+        {Vector3D{{1., 2., 0.}}, Vector3D{{0., 1., 4.}}, Vector3D{{5., 0., 1.}}}};
     EXPECT_EQ(m.value(1, 2), 4.);
     EXPECT_EQ(m * Vector3D({1., 1., 1.}), Vector3D({3., 5., 6.}));
     EXPECT_EQ(m * SquareMatrix<3>::identity(), m);
