@@ -6,6 +6,16 @@
 
 namespace ostra {
 
+template <index_t D>
+class BoundingBox;
+template <index_t D>
+class OwnerTriangle;
+
+namespace detail {
+OPENOSTRA_API bool box_triangle_intersect(const BoundingBox<3>& box,
+                                          const OwnerTriangle<3>& triangle);
+}  // namespace detail
+
 // Axis-aligned box. A default box is empty (min above max) and grows with
 // add_point / add_box.
 template <index_t D>
@@ -54,6 +64,11 @@ public:
             if (max_[i] < box.min_[i] || box.max_[i] < min_[i]) return false;
         }
         return true;
+    }
+    // True when the box and the closed triangle share a point (separating
+    // axis test; touching counts). An empty box meets nothing.
+    bool intersects(const OwnerTriangle<D>& triangle) const requires(D == 3) {
+        return detail::box_triangle_intersect(*this, triangle);
     }
     // As intersects, but boxes closer than GLOBAL_EPSILON_LENGTH count too.
     bool epsilon_intersects(const BoundingBox& box) const {
