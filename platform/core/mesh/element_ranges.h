@@ -48,7 +48,7 @@ public:
     void compact(const std::vector<bool>& to_delete);
 
 private:
-    ElementRanges(index_t stride) : stride_(stride) {}
+    explicit ElementRanges(index_t stride) : stride_(stride) {}
 
     index_t stride_;
     index_t nb_elements_{0};

@@ -235,6 +235,9 @@ double SolidMesh<3>::polyhedron_volume(index_t polyhedron) const {
 void SolidMesh<3>::enable_edges() const {
     if (edges_) return;
     edges_ = std::make_unique<MeshEdges>();
+    // Euler's formula: a tetrahedral solid has about as many edges as
+    // vertices and tetrahedra together.
+    edges_->table().reserve(nb_vertices() + nb_polyhedra());
     for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
         add_edge_uses(polyhedron, 1);
     }
@@ -248,6 +251,7 @@ const SolidEdges<3>& SolidMesh<3>::edges() const {
 void SolidMesh<3>::enable_facets() const {
     if (facets_) return;
     facets_ = std::make_unique<MeshFacets>();
+    facets_->table().reserve(2 * nb_polyhedra() + 1);
     for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
         add_facet_uses(polyhedron, 1);
     }
@@ -260,9 +264,15 @@ const SolidFacets<3>& SolidMesh<3>::facets() const {
 
 std::array<index_t, 4> SolidMesh<3>::sorted_facet_vertices(
     const PolyhedronFacet& polyhedron_facet) const {
-    auto vertices = MeshFacets::tuple(polyhedron_facet_vertices(polyhedron_facet));
-    std::sort(vertices.begin(), vertices.end());
-    return vertices;
+    // Hot in compute_adjacencies: read the descriptor directly, no temporary list.
+    const auto& descriptor = polyhedron_descriptor(polyhedron_facet.polyhedron);
+    const auto* vertices = vertices_.data() + vertex_ranges_.begin(polyhedron_facet.polyhedron);
+    const auto& local = descriptor.facet_vertices[polyhedron_facet.facet_id];
+    std::array<index_t, 4> sorted{
+        vertices[local[0]], vertices[local[1]], vertices[local[2]],
+        descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]] : NO_ID};
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 void SolidMesh<3>::add_table_uses(index_t polyhedron, int delta) const {
@@ -272,22 +282,33 @@ void SolidMesh<3>::add_table_uses(index_t polyhedron, int delta) const {
 
 void SolidMesh<3>::add_edge_uses(index_t polyhedron, int delta) const {
     if (!edges_) return;
-    for (const auto& edge : polyhedron_edges_vertices(polyhedron)) {
+    const auto& descriptor = polyhedron_descriptor(polyhedron);
+    const auto vertices = polyhedron_vertices(polyhedron);
+    for (local_index_t edge = 0; edge < descriptor.nb_edges; ++edge) {
+        const auto& ends = descriptor.edge_vertices[edge];
+        const std::array<index_t, 2> edge_vertices{vertices[ends[0]], vertices[ends[1]]};
         if (delta > 0) {
-            edges_->table().add_use(edge);
+            edges_->table().add_use(edge_vertices);
         } else {
-            edges_->table().remove_use(edge);
+            edges_->table().remove_use(edge_vertices);
         }
     }
 }
 
 void SolidMesh<3>::add_facet_uses(index_t polyhedron, int delta) const {
     if (!facets_) return;
-    for (const auto& facet : polyhedron_facets_vertices(polyhedron)) {
+    const auto& descriptor = polyhedron_descriptor(polyhedron);
+    const auto vertices = polyhedron_vertices(polyhedron);
+    for (local_index_t facet = 0; facet < descriptor.nb_facets; ++facet) {
+        std::array<index_t, 4> facet_vertices;
+        facet_vertices.fill(NO_ID);
+        for (local_index_t i = 0; i < descriptor.facet_sizes[facet]; ++i) {
+            facet_vertices[i] = vertices[descriptor.facet_vertices[facet][i]];
+        }
         if (delta > 0) {
-            facets_->table().add_use(MeshFacets::tuple(facet));
+            facets_->table().add_use(facet_vertices);
         } else {
-            facets_->table().remove_use(MeshFacets::tuple(facet));
+            facets_->table().remove_use(facet_vertices);
         }
     }
 }
