@@ -1,0 +1,49 @@
+#include "platform/core/mesh/element_ranges.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace ostra {
+
+ElementRanges ElementRanges::fixed(index_t stride) {
+    assert(stride != 0);
+    return ElementRanges{stride};
+}
+
+ElementRanges ElementRanges::variable() {
+    ElementRanges ranges{0};
+    ranges.offsets_.push_back(0);
+    return ranges;
+}
+
+index_t ElementRanges::element(index_t slot) const {
+    if (stride_ != 0) return slot / stride_;
+    const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), slot);
+    return static_cast<index_t>(after - offsets_.begin()) - 1;
+}
+
+void ElementRanges::push_back(index_t size) {
+    assert(stride_ == 0 || size == stride_);
+    if (stride_ == 0) offsets_.push_back(offsets_.back() + size);
+    ++nb_elements_;
+}
+
+void ElementRanges::compact(const std::vector<bool>& to_delete) {
+    index_t nb_kept = 0;
+    if (stride_ == 0) {
+        index_t offset = 0;
+        for (index_t element = 0; element < nb_elements_; ++element) {
+            if (to_delete[element]) continue;
+            const auto element_size = offsets_[element + 1] - offsets_[element];
+            offsets_[nb_kept++] = offset;
+            offset += element_size;
+        }
+        offsets_[nb_kept] = offset;
+        offsets_.resize(nb_kept + 1);
+    } else {
+        nb_kept = static_cast<index_t>(std::count(to_delete.begin(), to_delete.end(), false));
+    }
+    nb_elements_ = nb_kept;
+}
+
+}  // namespace ostra

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/basic/common.h"
+#include "platform/core/basic/export.h"
+
+namespace ostra {
+
+// Where each element's slots (its vertices, or its facets) start in a flat
+// per-slot array: either a fixed number of slots per element (no offsets
+// stored), or explicit offsets for elements of varying sizes.
+class OPENOSTRA_API ElementRanges {
+public:
+    // Every element has `stride` slots.
+    static ElementRanges fixed(index_t stride);
+    // Elements have their own number of slots.
+    static ElementRanges variable();
+
+    index_t nb_elements() const { return nb_elements_; }
+    // The number of slots of every element, 0 for variable ranges.
+    index_t fixed_size() const { return stride_; }
+    index_t nb_slots() const { return stride_ != 0 ? nb_elements_ * stride_ : offsets_.back(); }
+    index_t begin(index_t element) const {
+        return stride_ != 0 ? element * stride_ : offsets_[element];
+    }
+    index_t end(index_t element) const { return begin(element + 1); }
+    index_t size(index_t element) const { return end(element) - begin(element); }
+    // The element owning the slot.
+    index_t element(index_t slot) const;
+
+    // Appends an element; `size` must equal the stride of fixed ranges.
+    void push_back(index_t size);
+    // Moves the slots of `values` (one per slot of these ranges) so that the
+    // kept elements' slots are contiguous, in order. Call before compact().
+    template <typename T>
+    void compact_slots(std::vector<T>& values, const std::vector<bool>& to_delete) const {
+        index_t nb_kept = 0;
+        for (index_t element = 0; element < nb_elements_; ++element) {
+            if (to_delete[element]) continue;
+            for (index_t slot = begin(element); slot < end(element); ++slot) {
+                values[nb_kept++] = values[slot];
+            }
+        }
+        values.resize(nb_kept);
+    }
+    // Removes the flagged elements.
+    void compact(const std::vector<bool>& to_delete);
+
+private:
+    explicit ElementRanges(index_t stride) : stride_(stride) {}
+
+    index_t stride_;
+    index_t nb_elements_{0};
+    // Variable ranges only: nb_elements_ + 1 offsets, starting at 0.
+    std::vector<index_t> offsets_;
+};
+
+}  // namespace ostra

@@ -1,0 +1,454 @@
+#include "platform/core/mesh/solid_mesh.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/mesh/mesh_exception.h"
+#include "platform/core/mesh/slot_grouping.h"
+
+namespace ostra {
+namespace {
+
+ElementRanges vertex_ranges_for(std::optional<CellType> single_type) {
+    return single_type ? ElementRanges::fixed(cell_descriptor(*single_type).nb_vertices)
+                       : ElementRanges::variable();
+}
+
+ElementRanges facet_ranges_for(std::optional<CellType> single_type) {
+    return single_type ? ElementRanges::fixed(cell_descriptor(*single_type).nb_facets)
+                       : ElementRanges::variable();
+}
+
+bool same_vertex_set(PolyhedronFacetVertices first, PolyhedronFacetVertices second) {
+    if (first.size() != second.size()) return false;
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    return first == second;
+}
+
+}  // namespace
+
+SolidMesh<3>::SolidMesh(std::optional<CellType> single_type)
+    : single_type_(single_type),
+      vertex_ranges_(vertex_ranges_for(single_type)),
+      facet_ranges_(facet_ranges_for(single_type)) {}
+
+std::optional<local_index_t> SolidMesh<3>::vertex_in_polyhedron(index_t polyhedron,
+                                                                index_t vertex) const {
+    const auto vertices = polyhedron_vertices(polyhedron);
+    for (local_index_t local = 0; local < vertices.size(); ++local) {
+        if (vertices[local] == vertex) return local;
+    }
+    return std::nullopt;
+}
+
+PolyhedronFacetVertices SolidMesh<3>::polyhedron_facet_vertices(
+    const PolyhedronFacet& polyhedron_facet) const {
+    const auto& descriptor = polyhedron_descriptor(polyhedron_facet.polyhedron);
+    const auto vertices = polyhedron_vertices(polyhedron_facet.polyhedron);
+    PolyhedronFacetVertices facet_vertices;
+    for (local_index_t i = 0; i < descriptor.facet_sizes[polyhedron_facet.facet_id]; ++i) {
+        facet_vertices.push_back(vertices[descriptor.facet_vertices[polyhedron_facet.facet_id][i]]);
+    }
+    return facet_vertices;
+}
+
+PolyhedronFacetsVertices SolidMesh<3>::polyhedron_facets_vertices(index_t polyhedron) const {
+    PolyhedronFacetsVertices facets;
+    for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+        facets.push_back(polyhedron_facet_vertices({polyhedron, facet}));
+    }
+    return facets;
+}
+
+PolyhedronEdgesVertices SolidMesh<3>::polyhedron_edges_vertices(index_t polyhedron) const {
+    const auto& descriptor = polyhedron_descriptor(polyhedron);
+    const auto vertices = polyhedron_vertices(polyhedron);
+    PolyhedronEdgesVertices edges;
+    for (local_index_t edge = 0; edge < descriptor.nb_edges; ++edge) {
+        const auto& ends = descriptor.edge_vertices[edge];
+        edges.push_back({vertices[ends[0]], vertices[ends[1]]});
+    }
+    return edges;
+}
+
+std::array<index_t, 2> SolidMesh<3>::polyhedron_facet_edge_vertices(
+    const PolyhedronFacetEdge& facet_edge) const {
+    const auto& facet = facet_edge.polyhedron_facet;
+    const auto size = nb_polyhedron_facet_vertices(facet);
+    const auto next = static_cast<local_index_t>((facet_edge.edge_id + 1) % size);
+    return {polyhedron_facet_vertex({facet, facet_edge.edge_id}),
+            polyhedron_facet_vertex({facet, next})};
+}
+
+std::optional<index_t> SolidMesh<3>::polyhedron_adjacent(
+    const PolyhedronFacet& polyhedron_facet) const {
+    const auto adjacent = adjacents_[facet_slot(polyhedron_facet)];
+    if (adjacent == NO_ID) return std::nullopt;
+    return adjacent;
+}
+
+std::optional<PolyhedronFacet> SolidMesh<3>::polyhedron_adjacent_facet(
+    const PolyhedronFacet& polyhedron_facet) const {
+    const auto adjacent = polyhedron_adjacent(polyhedron_facet);
+    if (!adjacent) return std::nullopt;
+    const auto vertices = sorted_facet_vertices(polyhedron_facet);
+    for (local_index_t facet = 0; facet < nb_polyhedron_facets(*adjacent); ++facet) {
+        if (sorted_facet_vertices({*adjacent, facet}) == vertices) {
+            return PolyhedronFacet{*adjacent, facet};
+        }
+    }
+    return std::nullopt;
+}
+
+bool SolidMesh<3>::is_vertex_on_border(index_t vertex) const {
+    for (const auto& around : polyhedra_around_vertex(vertex)) {
+        const auto& descriptor = polyhedron_descriptor(around.polyhedron);
+        for (local_index_t facet = 0; facet < descriptor.nb_facets; ++facet) {
+            const auto begin = descriptor.facet_vertices[facet].begin();
+            const auto end = begin + descriptor.facet_sizes[facet];
+            if (std::find(begin, end, around.vertex_id) != end &&
+                is_polyhedron_facet_on_border({around.polyhedron, facet})) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+PolyhedronVertex SolidMesh<3>::corner_polyhedron_vertex(index_t corner) const {
+    const auto polyhedron = vertex_ranges_.element(corner);
+    return {polyhedron, static_cast<local_index_t>(corner - vertex_ranges_.begin(polyhedron))};
+}
+
+PolyhedraAroundVertex SolidMesh<3>::polyhedra_around_vertex(index_t vertex) const {
+    PolyhedraAroundVertex polyhedra;
+    incidences_.for_each_corner(
+        vertex, [&](index_t corner) { polyhedra.push_back(corner_polyhedron_vertex(corner)); });
+    return polyhedra;
+}
+
+PolyhedraAroundEdge SolidMesh<3>::polyhedra_around_edge(
+    const std::array<index_t, 2>& vertices) const {
+    PolyhedraAroundEdge polyhedra;
+    for (const auto& around : polyhedra_around_vertex(vertices[0])) {
+        if (vertex_in_polyhedron(around.polyhedron, vertices[1])) {
+            polyhedra.push_back(around.polyhedron);
+        }
+    }
+    return polyhedra;
+}
+
+PolyhedronFacets SolidMesh<3>::polyhedra_from_facet_vertices(
+    const PolyhedronFacetVertices& vertices) const {
+    PolyhedronFacets facets;
+    if (vertices.empty()) return facets;
+    for (const auto& around : polyhedra_around_vertex(vertices[0])) {
+        for (local_index_t facet = 0; facet < nb_polyhedron_facets(around.polyhedron); ++facet) {
+            const PolyhedronFacet candidate{around.polyhedron, facet};
+            if (same_vertex_set(polyhedron_facet_vertices(candidate), vertices)) {
+                facets.push_back(candidate);
+            }
+        }
+    }
+    return facets;
+}
+
+std::optional<PolyhedronFacet> SolidMesh<3>::polyhedron_facet_from_vertices(
+    const PolyhedronFacetVertices& vertices) const {
+    const auto facets = polyhedra_from_facet_vertices(vertices);
+    if (facets.empty()) return std::nullopt;
+    return facets.front();
+}
+
+std::optional<PolyhedronFacetEdge> SolidMesh<3>::polyhedron_facet_edge_from_vertices(
+    const std::array<index_t, 2>& vertices) const {
+    std::optional<PolyhedronFacetEdge> reversed;
+    for (const auto& around : polyhedra_around_vertex(vertices[0])) {
+        const auto found = polyhedron_facet_edge_from_vertices(vertices, around.polyhedron);
+        if (!found) continue;
+        if (polyhedron_facet_edge_vertices(*found)[0] == vertices[0]) return found;
+        if (!reversed) reversed = found;
+    }
+    return reversed;
+}
+
+std::optional<PolyhedronFacetEdge> SolidMesh<3>::polyhedron_facet_edge_from_vertices(
+    const std::array<index_t, 2>& vertices, index_t polyhedron) const {
+    std::optional<PolyhedronFacetEdge> reversed;
+    for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+        const PolyhedronFacet polyhedron_facet{polyhedron, facet};
+        for (local_index_t edge = 0; edge < nb_polyhedron_facet_vertices(polyhedron_facet); ++edge) {
+            const PolyhedronFacetEdge candidate{polyhedron_facet, edge};
+            const auto ends = polyhedron_facet_edge_vertices(candidate);
+            if (ends == vertices) return candidate;
+            if (!reversed && ends[0] == vertices[1] && ends[1] == vertices[0]) reversed = candidate;
+        }
+    }
+    return reversed;
+}
+
+Point<3> SolidMesh<3>::polyhedron_barycenter(index_t polyhedron) const {
+    Point<3> sum;
+    const auto vertices = polyhedron_vertices(polyhedron);
+    for (const auto vertex : vertices) sum += point(vertex);
+    return sum / static_cast<double>(vertices.size());
+}
+
+Point<3> SolidMesh<3>::polyhedron_facet_barycenter(const PolyhedronFacet& polyhedron_facet) const {
+    Point<3> sum;
+    const auto vertices = polyhedron_facet_vertices(polyhedron_facet);
+    for (const auto vertex : vertices) sum += point(vertex);
+    return sum / static_cast<double>(vertices.size());
+}
+
+std::optional<Vector<3>> SolidMesh<3>::polyhedron_facet_normal(
+    const PolyhedronFacet& polyhedron_facet) const {
+    const auto vertices = polyhedron_facet_vertices(polyhedron_facet);
+    const auto& origin = point(vertices[0]);
+    Vector<3> normal;
+    for (std::size_t i = 1; i + 1 < vertices.size(); ++i) {
+        normal = normal + Vector<3>{origin, point(vertices[i])}.cross(
+                              Vector<3>{origin, point(vertices[i + 1])});
+    }
+    const auto length = normal.length();
+    if (length <= GLOBAL_EPSILON) return std::nullopt;
+    return normal / length;
+}
+
+double SolidMesh<3>::polyhedron_volume(index_t polyhedron) const {
+    // Facets are fanned into triangles joined to the barycenter; each
+    // triangle's right-hand normal points inward, hence the minus sign.
+    const auto center = polyhedron_barycenter(polyhedron);
+    double six_volumes = 0;
+    for (const auto& facet : polyhedron_facets_vertices(polyhedron)) {
+        const Vector<3> first{center, point(facet[0])};
+        for (std::size_t i = 1; i + 1 < facet.size(); ++i) {
+            const Vector<3> second{center, point(facet[i])};
+            const Vector<3> third{center, point(facet[i + 1])};
+            six_volumes -= first.dot(second.cross(third));
+        }
+    }
+    return six_volumes / 6.;
+}
+
+void SolidMesh<3>::enable_edges() const {
+    if (edges_) return;
+    edges_ = std::make_unique<MeshEdges>();
+    // Euler's formula: a tetrahedral solid has about as many edges as
+    // vertices and tetrahedra together.
+    edges_->table().reserve(nb_vertices() + nb_polyhedra());
+    for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+        add_edge_uses(polyhedron, 1);
+    }
+}
+
+const SolidEdges<3>& SolidMesh<3>::edges() const {
+    if (!edges_) detail::throw_mesh_exception("[SolidMesh::edges] Edges are not enabled");
+    return *edges_;
+}
+
+void SolidMesh<3>::enable_facets() const {
+    if (facets_) return;
+    facets_ = std::make_unique<MeshFacets>();
+    facets_->table().reserve(2 * nb_polyhedra() + 1);
+    for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+        add_facet_uses(polyhedron, 1);
+    }
+}
+
+const SolidFacets<3>& SolidMesh<3>::facets() const {
+    if (!facets_) detail::throw_mesh_exception("[SolidMesh::facets] Facets are not enabled");
+    return *facets_;
+}
+
+std::array<index_t, 4> SolidMesh<3>::sorted_facet_vertices(
+    const PolyhedronFacet& polyhedron_facet) const {
+    // Hot in compute_adjacencies: read the descriptor directly, no temporary list.
+    const auto& descriptor = polyhedron_descriptor(polyhedron_facet.polyhedron);
+    const auto* vertices = vertices_.data() + vertex_ranges_.begin(polyhedron_facet.polyhedron);
+    const auto& local = descriptor.facet_vertices[polyhedron_facet.facet_id];
+    std::array<index_t, 4> sorted{
+        vertices[local[0]], vertices[local[1]], vertices[local[2]],
+        descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]] : NO_ID};
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+void SolidMesh<3>::add_table_uses(index_t polyhedron, int delta) const {
+    add_edge_uses(polyhedron, delta);
+    add_facet_uses(polyhedron, delta);
+}
+
+void SolidMesh<3>::add_edge_uses(index_t polyhedron, int delta) const {
+    if (!edges_) return;
+    const auto& descriptor = polyhedron_descriptor(polyhedron);
+    const auto vertices = polyhedron_vertices(polyhedron);
+    for (local_index_t edge = 0; edge < descriptor.nb_edges; ++edge) {
+        const auto& ends = descriptor.edge_vertices[edge];
+        const std::array<index_t, 2> edge_vertices{vertices[ends[0]], vertices[ends[1]]};
+        if (delta > 0) {
+            edges_->table().add_use(edge_vertices);
+        } else {
+            edges_->table().remove_use(edge_vertices);
+        }
+    }
+}
+
+void SolidMesh<3>::add_facet_uses(index_t polyhedron, int delta) const {
+    if (!facets_) return;
+    const auto& descriptor = polyhedron_descriptor(polyhedron);
+    const auto vertices = polyhedron_vertices(polyhedron);
+    for (local_index_t facet = 0; facet < descriptor.nb_facets; ++facet) {
+        std::array<index_t, 4> facet_vertices;
+        facet_vertices.fill(NO_ID);
+        for (local_index_t i = 0; i < descriptor.facet_sizes[facet]; ++i) {
+            facet_vertices[i] = vertices[descriptor.facet_vertices[facet][i]];
+        }
+        if (delta > 0) {
+            facets_->table().add_use(facet_vertices);
+        } else {
+            facets_->table().remove_use(facet_vertices);
+        }
+    }
+}
+
+void SolidMesh<3>::resize_vertices(index_t nb_vertices) {
+    incidences_.resize_vertices(nb_vertices);
+    VertexSet<3>::resize_vertices(nb_vertices);
+}
+
+void SolidMesh<3>::remove_vertices(const std::vector<bool>& to_delete,
+                                   const std::vector<index_t>& old_to_new) {
+    for (index_t corner = 0; corner < vertices_.size(); ++corner) {
+        if (to_delete[vertices_[corner]]) {
+            detail::throw_mesh_exception(
+                "[SolidMeshBuilder::delete_vertices] Vertex " + std::to_string(vertices_[corner]) +
+                " is used by polyhedron " + std::to_string(vertex_ranges_.element(corner)));
+        }
+    }
+    for (auto& vertex : vertices_) vertex = old_to_new[vertex];
+    incidences_.delete_vertices(to_delete);
+    if (edges_) edges_->table().renumber_vertices(old_to_new);
+    if (facets_) facets_->table().renumber_vertices(old_to_new);
+    VertexSet<3>::remove_vertices(to_delete, old_to_new);
+}
+
+std::vector<bool> SolidMesh<3>::isolated_vertices() const {
+    std::vector<bool> isolated(nb_vertices());
+    for (index_t vertex = 0; vertex < nb_vertices(); ++vertex) {
+        isolated[vertex] = !incidences_.has_corners(vertex);
+    }
+    return isolated;
+}
+
+index_t SolidMesh<3>::add_polyhedron(CellType type, absl::Span<const index_t> vertices) {
+    if (single_type_ && type != *single_type_) {
+        detail::throw_mesh_exception("[SolidMeshBuilder::create_polyhedron] A " +
+                                     std::string{type_name()} + " cannot take a " +
+                                     std::string{cell_type_name(type)});
+    }
+    for (const auto vertex : vertices) {
+        if (vertex >= nb_vertices()) {
+            detail::throw_mesh_exception("[SolidMeshBuilder::create_polyhedron] No vertex " +
+                                         std::to_string(vertex));
+        }
+    }
+    const auto polyhedron = nb_polyhedra();
+    const auto first_corner = static_cast<index_t>(vertices_.size());
+    const auto& descriptor = cell_descriptor(type);
+    if (!single_type_) types_.push_back(type);
+    vertex_ranges_.push_back(descriptor.nb_vertices);
+    facet_ranges_.push_back(descriptor.nb_facets);
+    vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
+    adjacents_.resize(adjacents_.size() + descriptor.nb_facets, NO_ID);
+    incidences_.resize_corners(static_cast<index_t>(vertices_.size()));
+    for (index_t corner = first_corner; corner < vertices_.size(); ++corner) {
+        incidences_.link(corner, vertices_[corner]);
+    }
+    polyhedron_attributes_.resize(nb_polyhedra());
+    add_table_uses(polyhedron, 1);
+    return polyhedron;
+}
+
+index_t SolidMesh<3>::compute_adjacencies() {
+    index_t nb_non_manifold = 0;
+    group_slots_by_vertices<4>(
+        static_cast<index_t>(adjacents_.size()), nb_vertices(),
+        [this](index_t slot) {
+            const auto polyhedron = facet_ranges_.element(slot);
+            return sorted_facet_vertices(
+                {polyhedron, static_cast<local_index_t>(slot - facet_ranges_.begin(polyhedron))});
+        },
+        [&](absl::Span<const index_t> slots) {
+            if (slots.size() == 2) {
+                adjacents_[slots[0]] = facet_ranges_.element(slots[1]);
+                adjacents_[slots[1]] = facet_ranges_.element(slots[0]);
+                return;
+            }
+            nb_non_manifold += slots.size() > 2 ? 1 : 0;
+            for (const auto slot : slots) adjacents_[slot] = NO_ID;
+        });
+    return nb_non_manifold;
+}
+
+index_t SolidMesh<3>::compute_adjacencies(absl::Span<const index_t> polyhedra) {
+    index_t nb_non_manifold = 0;
+    for (const auto polyhedron : polyhedra) {
+        for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+            const PolyhedronFacet polyhedron_facet{polyhedron, facet};
+            auto others = polyhedra_from_facet_vertices(polyhedron_facet_vertices(polyhedron_facet));
+            others.erase(std::remove(others.begin(), others.end(), polyhedron_facet), others.end());
+            if (others.size() == 1) {
+                adjacents_[facet_slot(polyhedron_facet)] = others[0].polyhedron;
+                adjacents_[facet_slot(others[0])] = polyhedron;
+            } else {
+                nb_non_manifold += others.size() > 1 ? 1 : 0;
+                adjacents_[facet_slot(polyhedron_facet)] = NO_ID;
+            }
+        }
+    }
+    return nb_non_manifold;
+}
+
+std::vector<index_t> SolidMesh<3>::remove_polyhedra(const std::vector<bool>& to_delete) {
+    auto old_to_new =
+        deletion_mapping(to_delete, nb_polyhedra(), "SolidMeshBuilder::delete_polyhedra");
+    for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+        if (to_delete[polyhedron]) add_table_uses(polyhedron, -1);
+    }
+    auto linked = incidences_.linked_corners();
+    vertex_ranges_.compact_slots(vertices_, to_delete);
+    vertex_ranges_.compact_slots(linked, to_delete);
+    facet_ranges_.compact_slots(adjacents_, to_delete);
+    vertex_ranges_.compact(to_delete);
+    facet_ranges_.compact(to_delete);
+    if (!single_type_) {
+        std::erase_if(types_, [&to_delete, index = index_t{0}](CellType) mutable {
+            return to_delete[index++];
+        });
+    }
+    for (auto& adjacent : adjacents_) {
+        if (adjacent != NO_ID) adjacent = old_to_new[adjacent];
+    }
+    incidences_.rebuild(nb_vertices(), linked, [this](index_t corner) { return vertices_[corner]; });
+    polyhedron_attributes_.delete_elements(to_delete);
+    if (edges_) edges_->table().remove_unused();
+    if (facets_) facets_->table().remove_unused();
+    return old_to_new;
+}
+
+void SolidMesh<3>::associate(const PolyhedronVertex& polyhedron_vertex, index_t vertex) {
+    const auto corner = vertex_ranges_.begin(polyhedron_vertex.polyhedron) +
+                        polyhedron_vertex.vertex_id;
+    if (vertices_[corner] != vertex) {
+        detail::throw_mesh_exception(
+            "[SolidMeshBuilder::associate_polyhedron_vertex_to_vertex] Vertex " +
+            std::to_string(vertex) + " is not vertex " +
+            std::to_string(polyhedron_vertex.vertex_id) + " of polyhedron " +
+            std::to_string(polyhedron_vertex.polyhedron));
+    }
+    incidences_.link(corner, vertex);
+}
+
+}  // namespace ostra

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <absl/container/inlined_vector.h>
+#include <absl/types/span.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/geometry/vector.h"
+#include "platform/core/mesh/cell_descriptor.h"
+#include "platform/core/mesh/element_ranges.h"
+#include "platform/core/mesh/mesh_edges.h"
+#include "platform/core/mesh/mesh_element_indices.h"
+#include "platform/core/mesh/mesh_facets.h"
+#include "platform/core/mesh/vertex_incidences.h"
+#include "platform/core/mesh/vertex_set.h"
+
+namespace ostra {
+
+template <index_t D>
+class SolidMesh;
+template <index_t D>
+class SolidMeshBuilder;
+
+using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 20>;
+using PolyhedraAroundEdge = absl::InlinedVector<index_t, 10>;
+using PolyhedronFacets = absl::InlinedVector<PolyhedronFacet, 2>;
+using PolyhedronFacetsVertices = absl::InlinedVector<PolyhedronFacetVertices, 6>;
+using PolyhedronEdgesVertices = absl::InlinedVector<std::array<index_t, 2>, 12>;
+
+// A mesh of polyhedra (tetrahedra, pyramids, prisms, hexahedra), whose local
+// numbering of vertices, facets and edges is the cell type's CellDescriptor.
+// Adjacency is stored per polyhedron facet. Every polyhedron corner is linked
+// to its vertex (see polyhedra_around_vertex) unless a builder unlinked it.
+// Queries take valid indices; they do not check them.
+template <>
+class OPENOSTRA_API SolidMesh<3> : public VertexSet<3> {
+public:
+    index_t nb_polyhedra() const { return vertex_ranges_.nb_elements(); }
+    CellType polyhedron_type(index_t polyhedron) const {
+        return single_type_ ? *single_type_ : types_[polyhedron];
+    }
+    const CellDescriptor& polyhedron_descriptor(index_t polyhedron) const {
+        return cell_descriptor(polyhedron_type(polyhedron));
+    }
+    local_index_t nb_polyhedron_vertices(index_t polyhedron) const {
+        return polyhedron_descriptor(polyhedron).nb_vertices;
+    }
+    local_index_t nb_polyhedron_facets(index_t polyhedron) const {
+        return polyhedron_descriptor(polyhedron).nb_facets;
+    }
+    local_index_t nb_polyhedron_facet_vertices(const PolyhedronFacet& polyhedron_facet) const {
+        return polyhedron_descriptor(polyhedron_facet.polyhedron)
+            .facet_sizes[polyhedron_facet.facet_id];
+    }
+
+    index_t polyhedron_vertex(const PolyhedronVertex& polyhedron_vertex) const {
+        return vertices_[vertex_ranges_.begin(polyhedron_vertex.polyhedron) +
+                         polyhedron_vertex.vertex_id];
+    }
+    absl::Span<const index_t> polyhedron_vertices(index_t polyhedron) const {
+        return {vertices_.data() + vertex_ranges_.begin(polyhedron), vertex_ranges_.size(polyhedron)};
+    }
+    // The local index of the vertex in the polyhedron, if it is one of its.
+    std::optional<local_index_t> vertex_in_polyhedron(index_t polyhedron, index_t vertex) const;
+    // The polyhedron-local index of a facet vertex.
+    local_index_t polyhedron_facet_vertex_id(const PolyhedronFacetVertex& facet_vertex) const {
+        const auto& facet = facet_vertex.polyhedron_facet;
+        return polyhedron_descriptor(facet.polyhedron)
+            .facet_vertices[facet.facet_id][facet_vertex.vertex_id];
+    }
+    index_t polyhedron_facet_vertex(const PolyhedronFacetVertex& facet_vertex) const {
+        return polyhedron_vertex({facet_vertex.polyhedron_facet.polyhedron,
+                                  polyhedron_facet_vertex_id(facet_vertex)});
+    }
+    PolyhedronFacetVertices polyhedron_facet_vertices(const PolyhedronFacet& polyhedron_facet) const;
+    PolyhedronFacetsVertices polyhedron_facets_vertices(index_t polyhedron) const;
+    PolyhedronEdgesVertices polyhedron_edges_vertices(index_t polyhedron) const;
+    // The start and end vertices of the facet edge.
+    std::array<index_t, 2> polyhedron_facet_edge_vertices(const PolyhedronFacetEdge& facet_edge) const;
+
+    std::optional<index_t> polyhedron_adjacent(const PolyhedronFacet& polyhedron_facet) const;
+    // The facet of the adjacent polyhedron that has the same vertices.
+    std::optional<PolyhedronFacet> polyhedron_adjacent_facet(
+        const PolyhedronFacet& polyhedron_facet) const;
+    // True when the facet has no adjacent polyhedron.
+    bool is_polyhedron_facet_on_border(const PolyhedronFacet& polyhedron_facet) const {
+        return adjacents_[facet_ranges_.begin(polyhedron_facet.polyhedron) +
+                          polyhedron_facet.facet_id] == NO_ID;
+    }
+    // True when a border facet contains the vertex.
+    bool is_vertex_on_border(index_t vertex) const;
+
+    // The polyhedron corners linked to the vertex, in link order (increasing
+    // polyhedron order after a compaction, then in order of creation).
+    PolyhedraAroundVertex polyhedra_around_vertex(index_t vertex) const;
+    // The polyhedra having both vertices, in the order around vertices[0].
+    PolyhedraAroundEdge polyhedra_around_edge(const std::array<index_t, 2>& vertices) const;
+    // Every polyhedron facet with exactly these vertices, in any order.
+    PolyhedronFacets polyhedra_from_facet_vertices(const PolyhedronFacetVertices& vertices) const;
+    // The first of polyhedra_from_facet_vertices, if any.
+    std::optional<PolyhedronFacet> polyhedron_facet_from_vertices(
+        const PolyhedronFacetVertices& vertices) const;
+    // A facet edge running from vertices[0] to vertices[1] (in the facet's
+    // order), or else one running the other way; of the given polyhedron, or
+    // of any polyhedron around the vertices.
+    std::optional<PolyhedronFacetEdge> polyhedron_facet_edge_from_vertices(
+        const std::array<index_t, 2>& vertices) const;
+    std::optional<PolyhedronFacetEdge> polyhedron_facet_edge_from_vertices(
+        const std::array<index_t, 2>& vertices, index_t polyhedron) const;
+
+    Point<3> polyhedron_barycenter(index_t polyhedron) const;
+    Point<3> polyhedron_facet_barycenter(const PolyhedronFacet& polyhedron_facet) const;
+    // Unit right-hand normal of the facet's vertex order, pointing into a
+    // positively oriented polyhedron; none for a degenerate facet.
+    std::optional<Vector<3>> polyhedron_facet_normal(const PolyhedronFacet& polyhedron_facet) const;
+    // Positive for a positively oriented polyhedron (see CellDescriptor).
+    double polyhedron_volume(index_t polyhedron) const;
+
+    // The edge and facet tables are built on request and then kept up to date
+    // by the builders. Enabling is a modification: do it before sharing the
+    // mesh with other threads.
+    void enable_edges() const;
+    bool are_edges_enabled() const { return edges_ != nullptr; }
+    // Throws OpenOstraMeshException when the edges are not enabled.
+    const SolidEdges<3>& edges() const;
+    void enable_facets() const;
+    bool are_facets_enabled() const { return facets_ != nullptr; }
+    // Throws OpenOstraMeshException when the facets are not enabled.
+    const SolidFacets<3>& facets() const;
+
+    AttributeManager& polyhedron_attribute_manager() const { return polyhedron_attributes_; }
+
+protected:
+    // Solids whose polyhedra all have the same type store no type and no
+    // offsets; the others store both.
+    explicit SolidMesh(std::optional<CellType> single_type);
+
+private:
+    friend class SolidMeshBuilder<3>;
+
+    index_t facet_slot(const PolyhedronFacet& polyhedron_facet) const {
+        return facet_ranges_.begin(polyhedron_facet.polyhedron) + polyhedron_facet.facet_id;
+    }
+    PolyhedronVertex corner_polyhedron_vertex(index_t corner) const;
+    // The facet's vertices in increasing order, padded with NO_ID.
+    std::array<index_t, 4> sorted_facet_vertices(const PolyhedronFacet& polyhedron_facet) const;
+    void add_table_uses(index_t polyhedron, int delta) const;
+    void add_edge_uses(index_t polyhedron, int delta) const;
+    void add_facet_uses(index_t polyhedron, int delta) const;
+
+    void resize_vertices(index_t nb_vertices) override;
+    void remove_vertices(const std::vector<bool>& to_delete,
+                         const std::vector<index_t>& old_to_new) override;
+    std::vector<bool> isolated_vertices() const override;
+
+    index_t add_polyhedron(CellType type, absl::Span<const index_t> vertices);
+    index_t compute_adjacencies();
+    index_t compute_adjacencies(absl::Span<const index_t> polyhedra);
+    std::vector<index_t> remove_polyhedra(const std::vector<bool>& to_delete);
+    void associate(const PolyhedronVertex& polyhedron_vertex, index_t vertex);
+
+    std::optional<CellType> single_type_;
+    // One entry per polyhedron unless single_type_ is set.
+    std::vector<CellType> types_;
+    ElementRanges vertex_ranges_;
+    ElementRanges facet_ranges_;
+    // One entry per polyhedron corner.
+    std::vector<index_t> vertices_;
+    // One entry per polyhedron facet.
+    std::vector<index_t> adjacents_;
+    VertexIncidences incidences_;
+    mutable std::unique_ptr<MeshEdges> edges_;
+    mutable std::unique_ptr<MeshFacets> facets_;
+    mutable AttributeManager polyhedron_attributes_;
+};
+
+using SolidMesh3D = SolidMesh<3>;
+
+}  // namespace ostra

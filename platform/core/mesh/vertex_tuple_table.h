@@ -1,0 +1,99 @@
+#pragma once
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/core/basic/attribute_manager.h"
+#include "platform/core/basic/common.h"
+
+namespace ostra {
+
+// A table of distinct vertex tuples (edges, facets) with up to N vertices,
+// found by their vertex set whatever the order, numbered in order of
+// creation. Each entry counts the element parts that use it, so the owning
+// mesh can drop the entries no element uses any more. Shorter tuples are
+// padded with NO_ID. Entries keep the vertex order of their first use.
+template <std::size_t N>
+class VertexTupleTable {
+public:
+    using Tuple = std::array<index_t, N>;
+
+    index_t size() const { return static_cast<index_t>(tuples_.size()); }
+    const Tuple& tuple(index_t entry) const { return tuples_[entry]; }
+    std::optional<index_t> find(const Tuple& vertices) const {
+        const auto found = index_.find(key(vertices));
+        if (found == index_.end()) return std::nullopt;
+        return found->second;
+    }
+    AttributeManager& attribute_manager() const { return attributes_; }
+
+    // The entry of the tuple, created if absent; counts one more use.
+    index_t add_use(const Tuple& vertices) {
+        const auto [position, inserted] = index_.try_emplace(key(vertices), size());
+        if (inserted) {
+            tuples_.push_back(vertices);
+            uses_.push_back(0);
+            attributes_.resize(size());
+        }
+        ++uses_[position->second];
+        return position->second;
+    }
+    void remove_use(const Tuple& vertices) { --uses_[index_.at(key(vertices))]; }
+
+    // Drops the entries without use (with their attribute values).
+    void remove_unused() {
+        std::vector<bool> to_delete(tuples_.size());
+        bool any = false;
+        for (index_t entry = 0; entry < size(); ++entry) {
+            to_delete[entry] = uses_[entry] == 0;
+            any = any || to_delete[entry];
+        }
+        if (!any) return;
+        index_t nb_kept = 0;
+        for (index_t entry = 0; entry < size(); ++entry) {
+            if (to_delete[entry]) continue;
+            tuples_[nb_kept] = tuples_[entry];
+            uses_[nb_kept++] = uses_[entry];
+        }
+        tuples_.resize(nb_kept);
+        uses_.resize(nb_kept);
+        attributes_.delete_elements(to_delete);
+        rebuild_index();
+    }
+    // Every vertex v of the tuples becomes old_to_new[v].
+    void renumber_vertices(const std::vector<index_t>& old_to_new) {
+        for (auto& tuple : tuples_) {
+            for (auto& vertex : tuple) {
+                if (vertex != NO_ID) vertex = old_to_new[vertex];
+            }
+        }
+        rebuild_index();
+    }
+    void reserve(index_t nb_entries) {
+        tuples_.reserve(nb_entries);
+        uses_.reserve(nb_entries);
+        index_.reserve(nb_entries);
+    }
+
+private:
+    static Tuple key(Tuple vertices) {
+        std::sort(vertices.begin(), vertices.end());
+        return vertices;
+    }
+    void rebuild_index() {
+        index_.clear();
+        index_.reserve(tuples_.size());
+        for (index_t entry = 0; entry < size(); ++entry) index_.emplace(key(tuples_[entry]), entry);
+    }
+
+    std::vector<Tuple> tuples_;
+    std::vector<index_t> uses_;
+    absl::flat_hash_map<Tuple, index_t> index_;
+    mutable AttributeManager attributes_;
+};
+
+}  // namespace ostra
