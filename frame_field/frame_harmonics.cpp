@@ -64,32 +64,34 @@ SquareMatrix<9> lz_matrix() {
     return lz;
 }
 
+// The non-zero magnitudes of Lx and Ly.
+struct GeneratorValues {
+    double p = std::sqrt(2.);
+    double q = std::sqrt(7. / 2);
+    double r = 3. / std::sqrt(2.);
+    double s = std::sqrt(10.);
+};
+
 SquareMatrix<9> lx_matrix() {
-    const double p = std::sqrt(2.);
-    const double q = std::sqrt(7. / 2);
-    const double r = 3. / std::sqrt(2.);
-    const double s = std::sqrt(10.);
-    return antisymmetric_matrix({{0, 7, -p},
-                                 {1, 6, -q},
-                                 {1, 8, -p},
-                                 {2, 5, -r},
-                                 {2, 7, -q},
-                                 {3, 4, -s},
-                                 {3, 6, -r}});
+    const GeneratorValues v;
+    return antisymmetric_matrix({{0, 7, -v.p},
+                                 {1, 6, -v.q},
+                                 {1, 8, -v.p},
+                                 {2, 5, -v.r},
+                                 {2, 7, -v.q},
+                                 {3, 4, -v.s},
+                                 {3, 6, -v.r}});
 }
 
 SquareMatrix<9> ly_matrix() {
-    const double p = std::sqrt(2.);
-    const double q = std::sqrt(7. / 2);
-    const double r = 3. / std::sqrt(2.);
-    const double s = std::sqrt(10.);
-    return antisymmetric_matrix({{0, 1, p},
-                                 {1, 2, q},
-                                 {2, 3, r},
-                                 {4, 5, -s},
-                                 {5, 6, -r},
-                                 {6, 7, -q},
-                                 {7, 8, -p}});
+    const GeneratorValues v;
+    return antisymmetric_matrix({{0, 1, v.p},
+                                 {1, 2, v.q},
+                                 {2, 3, v.r},
+                                 {4, 5, -v.s},
+                                 {5, 6, -v.r},
+                                 {6, 7, -v.q},
+                                 {7, 8, -v.p}});
 }
 
 // The tables are passed in so that building them can already use them.
@@ -105,7 +107,8 @@ SquareMatrix<9> harmonic_rotation(const FrameHarmonicTables& tables,
 Vector<9> rotate_harmonic(const FrameHarmonicTables& tables, const RotationAngles& angles,
                           const Vector<9>& harmonic) {
     Vector<9> result = harmonic_z_rotation(angles[2]) * harmonic;
-    result = tables.x90_transpose * (harmonic_z_rotation(angles[1]) * (tables.x90 * result));
+    result =
+        tables.x90_transpose * (harmonic_z_rotation(angles[1]) * (tables.x90 * result));
     return tables.g * (harmonic_z_rotation(angles[0]) * (tables.g_transpose * result));
 }
 
@@ -116,7 +119,8 @@ FrameHarmonicTables build_tables() {
     tables.e0 = unit_harmonic(0);
     tables.e4 = unit_harmonic(4);
     tables.e8 = unit_harmonic(8);
-    tables.reference_harmonic = tables.e4 * tables.sqrt_7_12 + tables.e8 * tables.sqrt_5_12;
+    tables.reference_harmonic =
+        tables.e4 * tables.sqrt_7_12 + tables.e8 * tables.sqrt_5_12;
     tables.x90 = x90_matrix();
     tables.x90_transpose = tables.x90.transpose();
     tables.lx = lx_matrix();
@@ -134,7 +138,8 @@ FrameHarmonicTables build_tables() {
         tables.projection_candidates[c] = {
             angles, harmonic_rotation(tables, angles) * tables.reference_harmonic};
     }
-    tables.space_axes = {Vector<3>{{1, 0, 0}}, Vector<3>{{0, 1, 0}}, Vector<3>{{0, 0, 1}}};
+    tables.space_axes = {Vector<3>{{1, 0, 0}}, Vector<3>{{0, 1, 0}},
+                         Vector<3>{{0, 0, 1}}};
     return tables;
 }
 

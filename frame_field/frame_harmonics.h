@@ -74,7 +74,10 @@ OSTRA_HYBRID_API RotationAngles normal_rotation_angles(const Vector<3>& normal);
 // The frame whose harmonic best matches `coefficients`: starts from the best
 // aligned projection candidate and climbs the alignment by small rotations
 // (step factor 0.1) until the gradient is below 1e-3. The returned axes are
-// the candidate's frame_rotation axes carried by the same rotations.
+// the candidate's frame_rotation axes turned by frame_rotation of each step,
+// while the harmonic turns by harmonic_rotation of it: with the orders of the
+// two differing, the axes follow the harmonic only approximately (a drift of
+// up to about 0.05, and a fixed offset when starting from candidate 4).
 // After 10000 steps without convergence (e.g. non-finite coefficients), logs
 // "[FrameFieldSmoother::project_harmonic] Invalid projection" at error level
 // and returns the default Frame<3>.

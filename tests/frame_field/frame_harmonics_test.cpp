@@ -25,7 +25,8 @@ double max_difference(const SquareMatrix<D>& a, const SquareMatrix<D>& b) {
     double result = 0;
     for (index_t row = 0; row < D; ++row) {
         for (index_t column = 0; column < D; ++column) {
-            result = std::max(result, std::fabs(a.value(row, column) - b.value(row, column)));
+            result =
+                std::max(result, std::fabs(a.value(row, column) - b.value(row, column)));
         }
     }
     return result;
@@ -68,7 +69,8 @@ double cube_difference(const Frame<3>& expected, const Frame<3>& actual) {
     const Frame<3> matched = FrameTransform<3>{expected, actual}.apply(actual);
     double result = 0;
     for (local_index_t k = 0; k < 3; ++k) {
-        result = std::max(result, max_difference(expected.direction(k), matched.direction(k)));
+        result =
+            std::max(result, max_difference(expected.direction(k), matched.direction(k)));
     }
     return result;
 }
@@ -91,7 +93,8 @@ TEST(FrameHarmonicTables, ReferenceHarmonicIsFixedByTheCubeQuarterTurns) {
                                                      harmonic_z_rotation(PI / 2)};
     for (const auto& turn : quarter_turns) {
         EXPECT_LT(max_difference(turn * f, f), 1e-15);
-        EXPECT_LT(max_difference(turn * turn.transpose(), SquareMatrix<9>::identity()), 1e-15);
+        EXPECT_LT(max_difference(turn * turn.transpose(), SquareMatrix<9>::identity()),
+                  1e-15);
     }
     // X90 and G are the quarter turns about x and y of the rotations below.
     EXPECT_LT(max_difference(harmonic_rotation({PI / 2, 0, 0}), tables().x90), 1e-14);
@@ -108,7 +111,8 @@ TEST(FrameHarmonicTables, GeneratorsAreTheDerivativesOfTheAxisRotations) {
          {Case{tables().lx, {1, 0, 0}}, Case{tables().ly, {0, 1, 0}},
           Case{tables().lz, {0, 0, 1}}}) {
         const auto forward = harmonic_rotation({h * unit[0], h * unit[1], h * unit[2]});
-        const auto backward = harmonic_rotation({-h * unit[0], -h * unit[1], -h * unit[2]});
+        const auto backward =
+            harmonic_rotation({-h * unit[0], -h * unit[1], -h * unit[2]});
         SquareMatrix<9> derivative;
         for (index_t row = 0; row < 9; ++row) {
             for (index_t column = 0; column < 9; ++column) {
@@ -124,7 +128,8 @@ TEST(FrameHarmonicTables, GeneratorsAreTheDerivativesOfTheAxisRotations) {
     SquareMatrix<9> commutator;
     for (index_t row = 0; row < 9; ++row) {
         for (index_t column = 0; column < 9; ++column) {
-            commutator.set_value(row, column, xy.value(row, column) - yx.value(row, column));
+            commutator.set_value(row, column,
+                                 xy.value(row, column) - yx.value(row, column));
         }
     }
     EXPECT_LT(max_difference(commutator, tables().lz), 1e-14);
@@ -135,8 +140,9 @@ TEST(HarmonicRotation, RepresentsTheRotationsOfSpace) {
     for (int trial = 0; trial < 20; ++trial) {
         const auto angles = random_angles(random);
         const auto rotation = harmonic_rotation(angles);
-        EXPECT_LT(max_difference(rotation * rotation.transpose(), SquareMatrix<9>::identity()),
-                  1e-14);
+        EXPECT_LT(
+            max_difference(rotation * rotation.transpose(), SquareMatrix<9>::identity()),
+            1e-14);
         // Turns about one axis add up.
         const double other = random_angles(random)[0];
         for (local_index_t axis = 0; axis < 3; ++axis) {
@@ -163,12 +169,15 @@ TEST(FrameRotation, IsRyRzRxOfTheAxisRotations) {
         SquareMatrix<3> expected;
     };
     for (const auto& [angles, expected] :
-         {Case{{0.7, 0, 0}, SquareMatrix<3>{{Vector<3>{{1, 0, 0}}, Vector<3>{{0, c, -s}},
-                                             Vector<3>{{0, s, c}}}}},
-          Case{{0, 0.7, 0}, SquareMatrix<3>{{Vector<3>{{c, 0, s}}, Vector<3>{{0, 1, 0}},
-                                             Vector<3>{{-s, 0, c}}}}},
-          Case{{0, 0, 0.7}, SquareMatrix<3>{{Vector<3>{{c, -s, 0}}, Vector<3>{{s, c, 0}},
-                                             Vector<3>{{0, 0, 1}}}}}}) {
+         {Case{{0.7, 0, 0},
+               SquareMatrix<3>{
+                   {Vector<3>{{1, 0, 0}}, Vector<3>{{0, c, -s}}, Vector<3>{{0, s, c}}}}},
+          Case{{0, 0.7, 0},
+               SquareMatrix<3>{
+                   {Vector<3>{{c, 0, s}}, Vector<3>{{0, 1, 0}}, Vector<3>{{-s, 0, c}}}}},
+          Case{{0, 0, 0.7},
+               SquareMatrix<3>{{Vector<3>{{c, -s, 0}}, Vector<3>{{s, c, 0}},
+                                Vector<3>{{0, 0, 1}}}}}}) {
         EXPECT_LT(max_difference(frame_rotation(angles), expected), 1e-15);
     }
     std::mt19937 random{5};
@@ -202,7 +211,8 @@ TEST(NormalRotationAngles, CarryTheAxesToTangentAndNormal) {
     std::normal_distribution<double> coordinate;
     for (int trial = 0; trial < 100; ++trial) {
         cases.push_back(
-            {Vector<3>{{coordinate(random), coordinate(random), coordinate(random)}}.normalize(),
+            {Vector<3>{{coordinate(random), coordinate(random), coordinate(random)}}
+                 .normalize(),
              1e-13});
     }
     for (const auto& [normal, tolerance] : cases) {
@@ -251,8 +261,10 @@ TEST(ProjectHarmonic, StopsAtOnceOnACandidateHarmonic) {
 }
 
 TEST(ProjectHarmonic, FollowsATurnAboutZ) {
-    const auto frame = project_harmonic(harmonic_z_rotation(0.3) * tables().reference_harmonic);
-    EXPECT_LT(cube_difference(frame_of_columns(frame_rotation({0, 0, 0.3})), frame), 1e-4);
+    const auto frame =
+        project_harmonic(harmonic_z_rotation(0.3) * tables().reference_harmonic);
+    EXPECT_LT(cube_difference(frame_of_columns(frame_rotation({0, 0, 0.3})), frame),
+              1e-4);
     EXPECT_LT(max_difference(frame.direction(2), Vector<3>{{0, 0, 1}}), 1e-12);
 }
 
@@ -318,7 +330,8 @@ TEST(ProjectHarmonic, LogsOnceAndReturnsTheDefaultFrameWhenNotConverging) {
         EXPECT_EQ(project_harmonic(coefficients), Frame<3>{});
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].first, Logger::Level::error);
-        EXPECT_EQ(lines[0].second, "[FrameFieldSmoother::project_harmonic] Invalid projection");
+        EXPECT_EQ(lines[0].second,
+                  "[FrameFieldSmoother::project_harmonic] Invalid projection");
     }
     Logger::set_sink({});
 }
