@@ -41,6 +41,19 @@ double max_difference(const Vector<D>& a, const Vector<D>& b) {
     return result;
 }
 
+// (a - b) · factor.
+SquareMatrix<9> scaled_difference(const SquareMatrix<9>& a, const SquareMatrix<9>& b,
+                                  double factor) {
+    SquareMatrix<9> result;
+    for (index_t row = 0; row < 9; ++row) {
+        for (index_t column = 0; column < 9; ++column) {
+            result.set_value(row, column,
+                             (a.value(row, column) - b.value(row, column)) * factor);
+        }
+    }
+    return result;
+}
+
 // Rx(a0) · Ry(a1) · Rz(a2), the space rotation whose harmonic form is
 // harmonic_rotation(angles).
 SquareMatrix<3> xyz_rotation(const RotationAngles& angles) {
@@ -113,25 +126,11 @@ TEST(FrameHarmonicTables, GeneratorsAreTheDerivativesOfTheAxisRotations) {
         const auto forward = harmonic_rotation({h * unit[0], h * unit[1], h * unit[2]});
         const auto backward =
             harmonic_rotation({-h * unit[0], -h * unit[1], -h * unit[2]});
-        SquareMatrix<9> derivative;
-        for (index_t row = 0; row < 9; ++row) {
-            for (index_t column = 0; column < 9; ++column) {
-                derivative.set_value(
-                    row, column,
-                    (forward.value(row, column) - backward.value(row, column)) / (2 * h));
-            }
-        }
+        const auto derivative = scaled_difference(forward, backward, 1. / (2 * h));
         EXPECT_LT(max_difference(derivative, generator), 1e-8);
     }
-    const auto xy = tables().lx * tables().ly;
-    const auto yx = tables().ly * tables().lx;
-    SquareMatrix<9> commutator;
-    for (index_t row = 0; row < 9; ++row) {
-        for (index_t column = 0; column < 9; ++column) {
-            commutator.set_value(row, column,
-                                 xy.value(row, column) - yx.value(row, column));
-        }
-    }
+    const auto commutator =
+        scaled_difference(tables().lx * tables().ly, tables().ly * tables().lx, 1.);
     EXPECT_LT(max_difference(commutator, tables().lz), 1e-14);
 }
 
