@@ -117,8 +117,8 @@ LinearSolver seam_system(const Grid& grid, ostra::LinearSolverOptions options) {
 template <LinearSolver (*make)(const Grid&, ostra::LinearSolverOptions)>
 void solve(benchmark::State& state) {
     const Grid grid{static_cast<index_t>(state.range(0))};
-    const ostra::LinearSolverOptions options{
-        static_cast<ostra::LinearSolverMethod>(state.range(1)), 1e-8, 0};
+    ostra::LinearSolverOptions options;
+    options.method = static_cast<ostra::LinearSolverMethod>(state.range(1));
     index_t nb_variables = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,12 +136,13 @@ void solve(benchmark::State& state) {
 
 // Grid sizes: 22^3 and 48^3 vertices give ~100k and ~1M smoothing variables;
 // 26^3 and 55^3 give ~100k and ~1M seam variables. Second argument: method.
+// Cholesky runs at the smaller size only: it needs minutes and gigabytes at 1M.
 BENCHMARK(solve<smoothing_system>)
-    ->ArgsProduct({{22, 48}, {0, 1}})
+    ->Args({22, 0})->Args({48, 0})->Args({22, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(solve<seam_system>)
-    ->ArgsProduct({{26, 55}, {0, 1}})
+    ->Args({26, 0})->Args({55, 0})->Args({26, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

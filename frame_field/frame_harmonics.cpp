@@ -178,9 +178,9 @@ SquareMatrix<3> frame_rotation(const RotationAngles& angles) {
     const double cg = std::cos(angles[2]);
     const double sg = std::sin(angles[2]);
     return SquareMatrix<3>{{
-        Vector<3>{{cg * cb, sa * sb - ca * sg * cb, ca * sb + sa * sg * cb}},
-        Vector<3>{{sg, ca * cg, -cg * sa}},
-        Vector<3>{{-sb * cg, sa * cb + ca * sg * sb, ca * cb - sa * sg * sb}},
+        Vector<3>{{cb * cg, -cb * sg, sb}},
+        Vector<3>{{ca * sg + sa * sb * cg, ca * cg - sa * sb * sg, -sa * cb}},
+        Vector<3>{{sa * sg - ca * sb * cg, sa * cg + ca * sb * sg, ca * cb}},
     }};
 }
 

@@ -59,9 +59,9 @@ OSTRA_HYBRID_API SquareMatrix<9> harmonic_z_rotation(double angle);
 // X(a0) · Y(a1) · Z(a2): the harmonic form of Rx(a0) · Ry(a1) · Rz(a2).
 OSTRA_HYBRID_API SquareMatrix<9> harmonic_rotation(const RotationAngles& angles);
 
-// The 3x3 rotation Ry(a1) · Rz(a2) · Rx(a0): note the order, which is not the
-// one of harmonic_rotation. It agrees with it when at most one angle is
-// non-zero.
+// The 3x3 rotation Rx(a0) · Ry(a1) · Rz(a2): the rotation whose harmonic form
+// is harmonic_rotation of the same angles, so that frames and harmonics turn
+// together.
 OSTRA_HYBRID_API SquareMatrix<3> frame_rotation(const RotationAngles& angles);
 
 // Angles with Rx(a0) · Ry(a1) · Rz(a2) = Mᵀ, where M has rows b, t, n: t is
@@ -75,9 +75,8 @@ OSTRA_HYBRID_API RotationAngles normal_rotation_angles(const Vector<3>& normal);
 // aligned projection candidate and climbs the alignment by small rotations
 // (step factor 0.1) until the gradient is below 1e-3. The returned axes are
 // the candidate's frame_rotation axes turned by frame_rotation of each step,
-// while the harmonic turns by harmonic_rotation of it: with the orders of the
-// two differing, the axes follow the harmonic only approximately (a drift of
-// up to about 0.05, and a fixed offset when starting from candidate 4).
+// while the harmonic turns by harmonic_rotation of it, so the axes stay the
+// frame of the current harmonic.
 // After 10000 steps without convergence (e.g. non-finite coefficients), logs
 // "[FrameFieldSmoother::project_harmonic] Invalid projection" at error level
 // and returns the default Frame<3>.

@@ -4,9 +4,6 @@
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCholesky>
-#ifdef OSTRA_WITH_CHOLMOD
-#include <Eigen/CholmodSupport>
-#endif
 #include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/open_ostra_exception.h"
@@ -136,11 +133,7 @@ private:
         for (int i = 0; i < normal.cols(); ++i) largest = std::max(largest, normal.coeff(i, i));
         const double shift = 1e-12 * std::max(largest, 1.);
         for (int i = 0; i < normal.cols(); ++i) normal.coeffRef(i, i) += shift;
-#ifdef OSTRA_WITH_CHOLMOD
-        Eigen::CholmodSupernodalLLT<SparseMatrix> solver;
-#else
         Eigen::SimplicialLDLT<SparseMatrix> solver;
-#endif
         solver.compute(normal);
         if (solver.info() != Eigen::Success) fail("the factorisation failed");
         return solver.solve(rhs);

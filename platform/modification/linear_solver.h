@@ -14,7 +14,10 @@ enum class LinearSolverMethod : std::uint8_t {
     // Jacobi-preconditioned conjugate gradients on the normal equations,
     // warm-started from the variables' current values.
     conjugate_gradient,
-    // Sparse Cholesky factorisation of the normal equations.
+    // Sparse (simplicial) Cholesky factorisation of the normal equations:
+    // exact, but its fill-in makes it far slower than conjugate gradients on
+    // the large 3D systems of the frame field (10 to 150 times at 100k
+    // variables), so it serves small systems only.
     cholesky,
 };
 
@@ -22,7 +25,7 @@ struct LinearSolverOptions {
     LinearSolverMethod method{LinearSolverMethod::conjugate_gradient};
     // Conjugate gradients stop when the normal-equation residual, relative to
     // its right-hand side, falls below this.
-    double tolerance{1e-10};
+    double tolerance{1e-8};
     // 0: twice the number of free variables, at least 1000.
     index_t max_iterations{0};
 };

@@ -56,21 +56,6 @@ SquareMatrix<9> scaled_difference(const SquareMatrix<9>& a, const SquareMatrix<9
 
 // Rx(a0) · Ry(a1) · Rz(a2), the space rotation whose harmonic form is
 // harmonic_rotation(angles).
-SquareMatrix<3> xyz_rotation(const RotationAngles& angles) {
-    return frame_rotation({angles[0], 0, 0}) * frame_rotation({0, angles[1], 0}) *
-           frame_rotation({0, 0, angles[2]});
-}
-
-SquareMatrix<3> axes_as_columns(const Frame<3>& frame) {
-    SquareMatrix<3> matrix;
-    for (local_index_t k = 0; k < 3; ++k) {
-        for (index_t row = 0; row < 3; ++row) {
-            matrix.set_value(row, k, frame.direction(k).value(row));
-        }
-    }
-    return matrix;
-}
-
 Frame<3> frame_of_columns(const SquareMatrix<3>& matrix) {
     return Frame<3>{{matrix * Vector<3>{{1, 0, 0}}, matrix * Vector<3>{{0, 1, 0}},
                      matrix * Vector<3>{{0, 0, 1}}}};
@@ -155,12 +140,12 @@ TEST(HarmonicRotation, RepresentsTheRotationsOfSpace) {
         }
         // Two angle triples of one space rotation give one harmonic rotation.
         const RotationAngles same{angles[0] + PI, PI - angles[1], angles[2] + PI};
-        ASSERT_LT(max_difference(xyz_rotation(same), xyz_rotation(angles)), 1e-14);
+        ASSERT_LT(max_difference(frame_rotation(same), frame_rotation(angles)), 1e-14);
         EXPECT_LT(max_difference(harmonic_rotation(same), rotation), 1e-13);
     }
 }
 
-TEST(FrameRotation, IsRyRzRxOfTheAxisRotations) {
+TEST(FrameRotation, IsRxRyRzOfTheAxisRotations) {
     const double c = std::cos(0.7);
     const double s = std::sin(0.7);
     struct Case {
@@ -182,9 +167,9 @@ TEST(FrameRotation, IsRyRzRxOfTheAxisRotations) {
     std::mt19937 random{5};
     for (int trial = 0; trial < 20; ++trial) {
         const auto angles = random_angles(random);
-        const auto expected = frame_rotation({0, angles[1], 0}) *
-                              frame_rotation({0, 0, angles[2]}) *
-                              frame_rotation({angles[0], 0, 0});
+        const auto expected = frame_rotation({angles[0], 0, 0}) *
+                              frame_rotation({0, angles[1], 0}) *
+                              frame_rotation({0, 0, angles[2]});
         EXPECT_LT(max_difference(frame_rotation(angles), expected), 1e-15);
     }
 }
@@ -218,7 +203,7 @@ TEST(NormalRotationAngles, CarryTheAxesToTangentAndNormal) {
         SCOPED_TRACE(normal.string());
         Vector<3> tangent = normal.cross(Vector<3>{{1, 0, 0}});
         if (tangent.length2() < 1.) tangent = normal.cross(Vector<3>{{0, 1, 0}});
-        const auto rotation = xyz_rotation(normal_rotation_angles(normal));
+        const auto rotation = frame_rotation(normal_rotation_angles(normal));
         EXPECT_LT(max_difference(rotation * Vector<3>{{0, 0, 1}}, normal), tolerance);
         EXPECT_LT(max_difference(rotation * Vector<3>{{0, 1, 0}}, tangent.normalize()),
                   tolerance);
@@ -250,9 +235,9 @@ TEST(ProjectHarmonic, StopsAtOnceOnACandidateHarmonic) {
                   frame_of_columns(frame_rotation(candidate.angles)));
     }
     const double half_root = std::sqrt(2.) / 2;
-    const Frame<3> expected{{Vector<3>{{half_root, half_root, 0}},
-                             Vector<3>{{-0.5, 0.5, half_root}},
-                             Vector<3>{{0.5, -0.5, half_root}}}};
+    const Frame<3> expected{{Vector<3>{{half_root, 0.5, 0.5}},
+                             Vector<3>{{-half_root, 0.5, 0.5}},
+                             Vector<3>{{0, -half_root, half_root}}}};
     const auto frame = project_harmonic(tables().projection_candidates[4].harmonic);
     for (local_index_t k = 0; k < 3; ++k) {
         EXPECT_LT(max_difference(frame.direction(k), expected.direction(k)), 1e-15);
@@ -267,12 +252,9 @@ TEST(ProjectHarmonic, FollowsATurnAboutZ) {
     EXPECT_LT(max_difference(frame.direction(2), Vector<3>{{0, 0, 1}}), 1e-12);
 }
 
-// The returned axes are the start candidate's frame_rotation axes carried by
-// the rotations that carry the candidate's harmonic to the target. Those axis
-// rotations turn about y, z, x where the harmonic ones turn about x, y, z: for
-// candidate 4, the only one with two non-zero angles, a fixed offset (Rz·Rx
-// instead of Rx·Rz), undone below; along the steps a second-order drift, up to
-// about 0.045 in the axes over 20000 random targets.
+// Frames and harmonics turn together, so the frame of a rotated reference
+// harmonic comes back, up to the cube's symmetries and the 1e-3 gradient
+// tolerance; every start candidate is exercised.
 TEST(ProjectHarmonic, RecoversRandomlyRotatedFrames) {
     std::mt19937 random{17};
     std::uniform_real_distribution<double> scale{0.5, 2.};
@@ -289,14 +271,10 @@ TEST(ProjectHarmonic, RecoversRandomlyRotatedFrames) {
             }
         }
         ++starts[start];
-        const auto& candidate_angles = tables().projection_candidates[start].angles;
-        const auto carried = axes_as_columns(project_harmonic(target)) *
-                             frame_rotation(candidate_angles).transpose() *
-                             xyz_rotation(candidate_angles);
         SCOPED_TRACE(trial);
-        EXPECT_LT(cube_difference(frame_of_columns(xyz_rotation(angles)),
-                                  frame_of_columns(carried)),
-                  0.06);
+        EXPECT_LT(cube_difference(frame_of_columns(frame_rotation(angles)),
+                                  project_harmonic(target)),
+                  2e-3);
     }
     for (const int count : starts) EXPECT_GT(count, 0);
 }
