@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include "platform/core/basic/logger.h"
 #include "platform/modification/linear_solver.h"
 
 namespace {
@@ -148,4 +149,10 @@ BENCHMARK(solve<seam_system>)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The solver reports its phases and iteration counts at debug level.
+    ostra::Logger::set_level(ostra::Logger::Level::debug);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

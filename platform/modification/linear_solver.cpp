@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-#include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCholesky>
 #include <absl/strings/str_cat.h>
 
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/timer.h"
+#include "platform/modification/conjugate_gradient.h"
 
 namespace ostra {
 namespace {
@@ -61,10 +63,13 @@ public:
     double variable(index_t index) const { return values_.at(index); }
 
     void solve() {
+        const Timer timer;
         const auto system = free_system();
         if (system.free_variables.empty()) return;
         const SparseMatrix transposed = system.matrix.transpose();
         SparseMatrix normal = transposed * system.matrix;
+        Logger::debug("[LinearSolver] Normal equations of ", system.free_variables.size(),
+                      " variables built in ", timer.duration());
         Eigen::VectorXd start(system.free_variables.size());
         for (std::size_t i = 0; i < system.free_variables.size(); ++i) {
             start[i] = values_[system.free_variables[i]];
@@ -112,17 +117,18 @@ private:
 
     Eigen::VectorXd solve_conjugate_gradient(const SparseMatrix& normal,
                                              const Eigen::VectorXd& rhs) const {
-        Eigen::ConjugateGradient<SparseMatrix, Eigen::Lower | Eigen::Upper,
-                                 Eigen::DiagonalPreconditioner<double>>
-            solver;
-        solver.setTolerance(options_.tolerance);
         const auto size = static_cast<index_t>(rhs.size());
-        solver.setMaxIterations(static_cast<Eigen::Index>(
-            options_.max_iterations != 0 ? options_.max_iterations
-                                         : std::max<index_t>(1000, 2 * size)));
-        solver.compute(normal);
-        Eigen::VectorXd correction = solver.solveWithGuess(rhs, Eigen::VectorXd::Zero(size));
-        if (solver.info() == Eigen::NumericalIssue) fail("conjugate gradients broke down");
+        const index_t max_iterations = options_.max_iterations != 0
+                                           ? options_.max_iterations
+                                           : std::max<index_t>(1000, 2 * size);
+        const Timer timer;
+        const Eigen::SparseMatrix<double, Eigen::RowMajor, int> rows = normal;
+        Eigen::VectorXd correction;
+        const auto result = detail::solve_conjugate_gradient(rows, rhs, options_.tolerance,
+                                                             max_iterations, correction);
+        Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
+                      " iterations, relative residual ", result.relative_residual, " in ",
+                      timer.duration());
         return correction;
     }
 
