@@ -21,23 +21,25 @@ struct ValueType {
 };
 
 // The tags are part of the file format: never change one.
-constexpr std::tuple<ValueType<bool>, ValueType<int>, ValueType<unsigned int>, ValueType<float>,
-                     ValueType<double>, ValueType<Point<2>>, ValueType<Point<3>>,
-                     ValueType<Vector<2>>, ValueType<Vector<3>>, ValueType<Frame<3>>>
-    VALUE_TYPES{{"bool"},     {"int32"},    {"uint32"},    {"float32"}, {"float64"},
-                {"point2"},   {"point3"},   {"vector2"},   {"vector3"}, {"frame3"}};
+constexpr std::tuple<ValueType<bool>, ValueType<int>, ValueType<unsigned int>,
+                     ValueType<float>, ValueType<double>, ValueType<Point<2>>,
+                     ValueType<Point<3>>, ValueType<Vector<2>>, ValueType<Vector<3>>,
+                     ValueType<Frame<3>>>
+    VALUE_TYPES{{"bool"},   {"int32"},  {"uint32"},  {"float32"}, {"float64"},
+                {"point2"}, {"point3"}, {"vector2"}, {"vector3"}, {"frame3"}};
 
 // Calls visitor(value_type) on every value type, stopping at the first call
 // that returns true; returns whether one did.
 template <typename Visitor>
 bool visit_value_types(Visitor&& visitor) {
-    return std::apply([&](const auto&... value_types) { return (visitor(value_types) || ...); },
-                      VALUE_TYPES);
+    return std::apply(
+        [&](const auto&... value_types) { return (visitor(value_types) || ...); },
+        VALUE_TYPES);
 }
 
 template <typename T>
-void write_attribute(BinaryFileWriter& writer, std::string_view name, std::string_view tag,
-                     const VariableAttribute<T>& attribute) {
+void write_attribute(BinaryFileWriter& writer, std::string_view name,
+                     std::string_view tag, const VariableAttribute<T>& attribute) {
     using Stored = typename ValueType<T>::Stored;
     writer.write_string(name);
     writer.write_string(tag);
@@ -53,13 +55,16 @@ template <typename T>
 void read_attribute(BinaryFileReader& reader, const std::string& name,
                     AttributeManager& attributes) {
     using Stored = typename ValueType<T>::Stored;
-    const auto default_value = static_cast<T>(reader.read<Stored>("attribute default value"));
+    const auto default_value =
+        static_cast<T>(reader.read<Stored>("attribute default value"));
     const auto values = reader.read_array<Stored>("attribute values");
     if (values.size() != attributes.nb_elements()) {
         reader.fail("attribute \"" + name + "\": " + std::to_string(values.size()) +
-                    " values for " + std::to_string(attributes.nb_elements()) + " elements");
+                    " values for " + std::to_string(attributes.nb_elements()) +
+                    " elements");
     }
-    auto attribute = attributes.find_or_create_attribute<VariableAttribute, T>(name, default_value);
+    auto attribute =
+        attributes.find_or_create_attribute<VariableAttribute, T>(name, default_value);
     for (index_t element = 0; element < values.size(); ++element) {
         attribute->set_value(element, static_cast<T>(values[element]));
     }
@@ -85,7 +90,8 @@ void write_attributes(BinaryFileWriter& writer, const AttributeManager& attribut
     for (const auto& [name, attribute] : written) {
         visit_value_types([&](const auto& value_type) {
             using T = typename std::decay_t<decltype(value_type)>::type;
-            const auto* typed = dynamic_cast<const VariableAttribute<T>*>(attribute.get());
+            const auto* typed =
+                dynamic_cast<const VariableAttribute<T>*>(attribute.get());
             if (typed != nullptr) write_attribute(writer, name, value_type.tag, *typed);
             return typed != nullptr;
         });
@@ -103,7 +109,8 @@ void read_attributes(BinaryFileReader& reader, AttributeManager& attributes) {
             read_attribute<T>(reader, name, attributes);
             return true;
         });
-        if (!known) reader.fail("attribute \"" + name + "\": unknown value type \"" + tag + "\"");
+        if (!known)
+            reader.fail("attribute \"" + name + "\": unknown value type \"" + tag + "\"");
     }
 }
 

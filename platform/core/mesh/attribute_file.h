@@ -14,7 +14,8 @@ namespace ostra {
 // unsigned int (index_t), float, double, Point<2>, Point<3>, Vector<2>,
 // Vector<3> and Frame<3>. Attributes of any other kind or value type are
 // skipped, silently.
-OPENOSTRA_API void write_attributes(BinaryFileWriter& writer, const AttributeManager& attributes);
+OPENOSTRA_API void write_attributes(BinaryFileWriter& writer,
+                                    const AttributeManager& attributes);
 
 // Reads what write_attributes wrote into a manager that already has the
 // elements (as many as when written): each attribute is found or created
@@ -22,6 +23,7 @@ OPENOSTRA_API void write_attributes(BinaryFileWriter& writer, const AttributeMan
 // OpenOstraException on an unknown type tag, a value count that differs from
 // the manager's element count, a name taken by an attribute of another type,
 // or a truncated file.
-OPENOSTRA_API void read_attributes(BinaryFileReader& reader, AttributeManager& attributes);
+OPENOSTRA_API void read_attributes(BinaryFileReader& reader,
+                                   AttributeManager& attributes);
 
 }  // namespace ostra

@@ -12,10 +12,12 @@ constexpr std::string_view EXTENSION = ".vx_hso3d";
 
 }  // namespace
 
-std::vector<std::string> save_hybrid_solid(const HybridSolid<3>& solid, std::string_view path) {
+std::vector<std::string> save_hybrid_solid(const HybridSolid<3>& solid,
+                                           std::string_view path) {
     if (!path.ends_with(EXTENSION)) {
-        detail::throw_mesh_exception("[save_hybrid_solid] The file name \"" + std::string{path} +
-                                     "\" does not end in " + std::string{EXTENSION});
+        detail::throw_mesh_exception("[save_hybrid_solid] The file name \"" +
+                                     std::string{path} + "\" does not end in " +
+                                     std::string{EXTENSION});
     }
     BinaryFileWriter writer{std::string{path}, MAGIC, VERSION};
     write_mesh(writer, solid);

@@ -13,7 +13,8 @@ namespace ostra {
 
 class AnisotropicDistanceToCurveEdge {
 public:
-    AnisotropicDistanceToCurveEdge(const EdgedCurve<3>& curve, const CoordinateSystem<3>& system)
+    AnisotropicDistanceToCurveEdge(const EdgedCurve<3>& curve,
+                                   const CoordinateSystem<3>& system)
         : curve_(curve), distance_(system) {}
 
     double operator()(const Point<3>& point, index_t edge) const {

@@ -18,10 +18,10 @@ namespace ostra {
 // Throws OpenOstraMeshException for an unknown type name, or when the target
 // storage does not take every element (a pyramid into a TetrahedralSolid3D,
 // a quadrangle into a TriangulatedSurface3D).
-OPENOSTRA_API std::unique_ptr<SolidMesh<3>> convert_solid_mesh(const SolidMesh<3>& mesh,
-                                                               std::string_view type_name);
-OPENOSTRA_API std::unique_ptr<SurfaceMesh<3>> convert_surface_mesh(const SurfaceMesh<3>& mesh,
-                                                                   std::string_view type_name);
+OPENOSTRA_API std::unique_ptr<SolidMesh<3>> convert_solid_mesh(
+    const SolidMesh<3>& mesh, std::string_view type_name);
+OPENOSTRA_API std::unique_ptr<SurfaceMesh<3>> convert_surface_mesh(
+    const SurfaceMesh<3>& mesh, std::string_view type_name);
 
 // Typed form, e.g. convert_mesh<HybridSolid<3>>(tetrahedral_solid).
 template <typename Target, typename Source>

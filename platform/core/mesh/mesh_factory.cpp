@@ -19,7 +19,8 @@ struct MeshClass {
 
 template <typename Mesh, typename Builder>
 MeshClass mesh_class() {
-    return {Mesh::type_name_static(), [] { return std::unique_ptr<VertexSet<3>>{Mesh::create()}; },
+    return {Mesh::type_name_static(),
+            [] { return std::unique_ptr<VertexSet<3>>{Mesh::create()}; },
             [](VertexSet<3>& mesh) {
                 return std::unique_ptr<VertexSetBuilder<3>>{
                     Builder::create(dynamic_cast<Mesh&>(mesh))};
@@ -61,7 +62,8 @@ std::unique_ptr<Builder> typed_builder(VertexSet<3>& mesh) {
 std::unique_ptr<VertexSet<3>> create_mesh(std::string_view type_name) {
     const auto* found = find_class(type_name);
     if (found == nullptr) {
-        detail::throw_mesh_exception("Cannot create mesh with key: " + std::string{type_name});
+        detail::throw_mesh_exception("Cannot create mesh with key: " +
+                                     std::string{type_name});
     }
     return found->create_mesh();
 }

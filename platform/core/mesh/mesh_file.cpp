@@ -25,11 +25,13 @@ void read_vertices(BinaryFileReader& reader, VertexSetBuilder<3>& builder) {
 enum class NoneIndex { forbidden, allowed };
 
 std::vector<index_t> read_indices(BinaryFileReader& reader, std::string_view what,
-                                  std::size_t expected_count, index_t limit, NoneIndex none) {
+                                  std::size_t expected_count, index_t limit,
+                                  NoneIndex none) {
     auto indices = reader.read_array<index_t>(what);
     if (indices.size() != expected_count) {
         reader.fail(std::string{what} + ": " + std::to_string(indices.size()) +
-                    " entries where " + std::to_string(expected_count) + " were expected");
+                    " entries where " + std::to_string(expected_count) +
+                    " were expected");
     }
     for (const auto index : indices) {
         if (index >= limit && !(none == NoneIndex::allowed && index == NO_ID)) {
@@ -88,8 +90,10 @@ void write_mesh(BinaryFileWriter& writer, const SolidMesh<3>& mesh) {
         types[polyhedron] = static_cast<std::uint8_t>(mesh.polyhedron_type(polyhedron));
         const auto corners = mesh.polyhedron_vertices(polyhedron);
         vertices.insert(vertices.end(), corners.begin(), corners.end());
-        for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron); ++facet) {
-            adjacents.push_back(mesh.polyhedron_adjacent({polyhedron, facet}).value_or(NO_ID));
+        for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron);
+             ++facet) {
+            adjacents.push_back(
+                mesh.polyhedron_adjacent({polyhedron, facet}).value_or(NO_ID));
         }
     }
     writer.write_array(types);
@@ -128,11 +132,11 @@ void read_mesh_content(BinaryFileReader& reader, SurfaceMesh<3>& mesh) {
         if (size < 3) reader.fail("a polygon of " + std::to_string(size) + " vertices");
         nb_corners += size;
     }
-    const auto vertices = read_indices(reader, "polygon vertices", nb_corners, mesh.nb_vertices(),
-                                       NoneIndex::forbidden);
+    const auto vertices = read_indices(reader, "polygon vertices", nb_corners,
+                                       mesh.nb_vertices(), NoneIndex::forbidden);
     const auto nb_polygons = static_cast<index_t>(sizes.size());
-    const auto adjacents =
-        read_indices(reader, "adjacent polygons", nb_corners, nb_polygons, NoneIndex::allowed);
+    const auto adjacents = read_indices(reader, "adjacent polygons", nb_corners,
+                                        nb_polygons, NoneIndex::allowed);
     std::size_t corner = 0;
     for (const auto size : sizes) {
         builder->create_polygon(absl::MakeConstSpan(vertices.data() + corner, size));
@@ -141,7 +145,8 @@ void read_mesh_content(BinaryFileReader& reader, SurfaceMesh<3>& mesh) {
     corner = 0;
     for (index_t polygon = 0; polygon < nb_polygons; ++polygon) {
         for (local_index_t edge = 0; edge < sizes[polygon]; ++edge, ++corner) {
-            if (adjacents[corner] != NO_ID) builder->set_polygon_adjacent({polygon, edge}, adjacents[corner]);
+            if (adjacents[corner] != NO_ID)
+                builder->set_polygon_adjacent({polygon, edge}, adjacents[corner]);
         }
     }
     read_attributes(reader, mesh.vertex_attribute_manager());
@@ -155,26 +160,30 @@ void read_mesh_content(BinaryFileReader& reader, SolidMesh<3>& mesh) {
     std::size_t nb_corners = 0;
     std::size_t nb_facets = 0;
     for (const auto type : types) {
-        if (type >= CELL_DESCRIPTORS.size()) reader.fail("unknown cell type " + std::to_string(type));
+        if (type >= CELL_DESCRIPTORS.size())
+            reader.fail("unknown cell type " + std::to_string(type));
         nb_corners += CELL_DESCRIPTORS[type]->nb_vertices;
         nb_facets += CELL_DESCRIPTORS[type]->nb_facets;
     }
     const auto vertices = read_indices(reader, "polyhedron vertices", nb_corners,
                                        mesh.nb_vertices(), NoneIndex::forbidden);
     const auto nb_polyhedra = static_cast<index_t>(types.size());
-    const auto adjacents =
-        read_indices(reader, "adjacent polyhedra", nb_facets, nb_polyhedra, NoneIndex::allowed);
+    const auto adjacents = read_indices(reader, "adjacent polyhedra", nb_facets,
+                                        nb_polyhedra, NoneIndex::allowed);
     std::size_t corner = 0;
     for (const auto type : types) {
         const auto& descriptor = *CELL_DESCRIPTORS[type];
-        builder->create_polyhedron(descriptor.type,
-                                   absl::MakeConstSpan(vertices.data() + corner, descriptor.nb_vertices));
+        builder->create_polyhedron(
+            descriptor.type,
+            absl::MakeConstSpan(vertices.data() + corner, descriptor.nb_vertices));
         corner += descriptor.nb_vertices;
     }
     std::size_t slot = 0;
     for (index_t polyhedron = 0; polyhedron < nb_polyhedra; ++polyhedron) {
-        for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron); ++facet, ++slot) {
-            if (adjacents[slot] != NO_ID) builder->set_polyhedron_adjacent({polyhedron, facet}, adjacents[slot]);
+        for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron);
+             ++facet, ++slot) {
+            if (adjacents[slot] != NO_ID)
+                builder->set_polyhedron_adjacent({polyhedron, facet}, adjacents[slot]);
         }
     }
     read_attributes(reader, mesh.vertex_attribute_manager());

@@ -52,7 +52,8 @@ std::unique_ptr<Mesh> read_mesh(BinaryFileReader& reader) {
     const auto type_name = reader.read_string("mesh type name");
     auto mesh = create_mesh(type_name);
     auto* typed = dynamic_cast<Mesh*>(mesh.get());
-    if (typed == nullptr) reader.fail("a " + type_name + " where another kind of mesh was expected");
+    if (typed == nullptr)
+        reader.fail("a " + type_name + " where another kind of mesh was expected");
     mesh.release();
     std::unique_ptr<Mesh> result{typed};
     detail::read_mesh_content(reader, *result);

@@ -13,8 +13,9 @@ namespace {
 
 void check_index(index_t index, std::size_t size, const char* caller) {
     if (index >= size) {
-        detail::throw_mesh_exception("[SolidMeshMerger::" + std::string{caller} + "] No index " +
-                                     std::to_string(index) + " in the merged mesh");
+        detail::throw_mesh_exception("[SolidMeshMerger::" + std::string{caller} +
+                                     "] No index " + std::to_string(index) +
+                                     " in the merged mesh");
     }
 }
 
@@ -34,7 +35,8 @@ std::unique_ptr<HybridSolid<3>> SolidMeshMerger<3>::merge(const Frame<3>& tolera
             inputs.push_back({mesh, vertex});
         }
     }
-    const auto colocation = NNSearch<3>{std::move(points)}.colocated_index_mapping(tolerance);
+    const auto colocation =
+        NNSearch<3>{std::move(points)}.colocated_index_mapping(tolerance);
     const auto& merged_vertex = colocation.colocated_mapping;
 
     auto merged = HybridSolid<3>::create();
@@ -72,15 +74,16 @@ std::unique_ptr<HybridSolid<3>> SolidMeshMerger<3>::merge(const Frame<3>& tolera
     return merged;
 }
 
-absl::Span<const SolidMeshMerger<3>::PolyhedronOrigin> SolidMeshMerger<3>::polyhedron_origins(
-    index_t polyhedron) const {
+absl::Span<const SolidMeshMerger<3>::PolyhedronOrigin>
+SolidMeshMerger<3>::polyhedron_origins(index_t polyhedron) const {
     check_index(polyhedron, polyhedron_origins_.size(), "polyhedron_origins");
     return {&polyhedron_origins_[polyhedron], 1};
 }
 
 absl::Span<const SolidMeshMerger<3>::VertexOrigin> SolidMeshMerger<3>::vertex_origins(
     index_t vertex) const {
-    check_index(vertex, vertex_origin_starts_.empty() ? 0 : vertex_origin_starts_.size() - 1,
+    check_index(vertex,
+                vertex_origin_starts_.empty() ? 0 : vertex_origin_starts_.size() - 1,
                 "vertex_origins");
     const auto begin = vertex_origin_starts_[vertex];
     return {vertex_origins_.data() + begin, vertex_origin_starts_[vertex + 1] - begin};

@@ -31,9 +31,12 @@ class SolidMeshMerger;
 // together is kept all the same, with a repeated vertex: callers that cannot
 // handle it must look for it. The result is a normal mesh: every polyhedron
 // corner is linked to its vertex and the adjacencies are computed
-// (compute_polyhedron_adjacencies). No attribute is carried over; the origins
-// below tell where each element came from. The inputs are borrowed and must
-// outlive the merger.
+// (compute_polyhedron_adjacencies). Callers that want the vertex links gone
+// for a while (to delete vertices after polyhedra, say) unlink them with
+// SolidMeshBuilder<3>::disassociate_polyhedron_vertex_to_vertex and relink
+// them with associate_polyhedron_vertex_to_vertex. No attribute is carried
+// over; the origins below tell where each element came from. The inputs are
+// borrowed and must outlive the merger.
 template <>
 class OPENOSTRA_API SolidMeshMerger<3> {
 public:
@@ -48,7 +51,8 @@ public:
         auto operator<=>(const PolyhedronOrigin&) const = default;
     };
 
-    explicit SolidMeshMerger(std::vector<std::reference_wrapper<const SolidMesh<3>>> meshes);
+    explicit SolidMeshMerger(
+        std::vector<std::reference_wrapper<const SolidMesh<3>>> meshes);
 
     // Throws OpenOstraException when the frame's directions are linearly
     // dependent or there are 2^32 - 1 input vertices or more.

@@ -14,8 +14,8 @@ namespace ostra {
 // (same vertex indices) never count as intersecting through their common
 // vertices. Throws OpenOstraException when a polygon has fewer than three
 // vertices.
-OPENOSTRA_API bool polygons_intersection_detection(const SolidMesh<3>& solid,
-                                                   const PolyhedronFacetVertices& polygon0,
-                                                   const PolyhedronFacetVertices& polygon1);
+OPENOSTRA_API bool polygons_intersection_detection(
+    const SolidMesh<3>& solid, const PolyhedronFacetVertices& polygon0,
+    const PolyhedronFacetVertices& polygon1);
 
 }  // namespace ostra

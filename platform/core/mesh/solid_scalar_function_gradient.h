@@ -21,7 +21,7 @@ namespace ostra {
 // value is overwritten), whose name is returned.
 // Throws OpenOstraException when the solid has no double vertex attribute of
 // that name, or has a result attribute of another type.
-OPENOSTRA_API std::string compute_solid_scalar_function_gradient(const SolidMesh<3>& solid,
-                                                                 std::string_view attribute_name);
+OPENOSTRA_API std::string compute_solid_scalar_function_gradient(
+    const SolidMesh<3>& solid, std::string_view attribute_name);
 
 }  // namespace ostra

@@ -33,7 +33,8 @@ TEST(MeshAnisotropicDistanceTest, DistanceToCurveEdgeIsMeasuredInTheSystem) {
 TEST(MeshAnisotropicDistanceTest, DistanceToSurfaceTriangleIsMeasuredInTheSystem) {
     auto surface = TriangulatedSurface<3>::create();
     auto builder = TriangulatedSurfaceBuilder<3>::create(*surface);
-    for (const auto& p : {test::point(0, 0, 0), test::point(1, 0, 0), test::point(0, 1, 0)}) {
+    for (const auto& p :
+         {test::point(0, 0, 0), test::point(1, 0, 0), test::point(0, 1, 0)}) {
         builder->create_point(p);
     }
     builder->create_triangle({1, 2, 0});
@@ -42,7 +43,8 @@ TEST(MeshAnisotropicDistanceTest, DistanceToSurfaceTriangleIsMeasuredInTheSystem
 
     const auto query = test::point(0.2, 0.2, 3);
     const CoordinateSystem<3> system{query, axes(1, 1, 2)};
-    EXPECT_NEAR(AnisotropicDistanceToSurfaceTriangle(*surface, system)(query, 0), 1.5, 1e-12);
+    EXPECT_NEAR(AnisotropicDistanceToSurfaceTriangle(*surface, system)(query, 0), 1.5,
+                1e-12);
 }
 
 }  // namespace

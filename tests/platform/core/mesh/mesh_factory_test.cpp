@@ -18,7 +18,8 @@ void expect_mesh_and_builder() {
     EXPECT_EQ(mesh->type_name(), Mesh::type_name_static());
     // Through the base class and through the kind of mesh alike.
     EXPECT_NE(dynamic_cast<Builder*>(create_builder(*mesh).get()), nullptr);
-    EXPECT_NE(dynamic_cast<Builder*>(create_builder(dynamic_cast<Mesh&>(*mesh)).get()), nullptr);
+    EXPECT_NE(dynamic_cast<Builder*>(create_builder(dynamic_cast<Mesh&>(*mesh)).get()),
+              nullptr);
 }
 
 TEST(MeshFactoryTest, EveryMeshClassHasItsMeshAndBuilder) {
@@ -51,8 +52,8 @@ TEST(MeshFactoryTest, UnknownKeysAreRejected) {
     EXPECT_THROW(create_mesh<SolidMesh<3>>("PointSet3D"), OpenOstraMeshException);
     UnknownMesh mesh;
     EXPECT_THAT([&mesh] { create_builder(mesh); },
-                testing::ThrowsMessage<OpenOstraMeshException>(
-                    testing::StrEq("Cannot create mesh builder with key: UnknownMesh3D")));
+                testing::ThrowsMessage<OpenOstraMeshException>(testing::StrEq(
+                    "Cannot create mesh builder with key: UnknownMesh3D")));
 }
 
 }  // namespace

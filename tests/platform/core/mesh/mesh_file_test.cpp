@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::string_view MAGIC = "MESHTEST";
 
-std::string file_path() { return testing::TempDir() + "mesh_file_test.bin"; }
+std::string file_path() {
+    return testing::TempDir() + "mesh_file_test.bin";
+}
 
 void write_file(const std::function<void(BinaryFileWriter&)>& write) {
     BinaryFileWriter writer{file_path(), MAGIC, 1};
@@ -56,18 +58,25 @@ void expect_same_vertices(const VertexSet<3>& written, const VertexSet<3>& read)
 TEST(MeshFileTest, SolidRoundTripKeepsElementsAdjacenciesAndAttributes) {
     const auto solid = test::hexahedron_pyramid_tetrahedron();
     auto& vertices = solid->vertex_attribute_manager();
-    vertices.find_or_create_attribute<VariableAttribute>("real", 0.5)->set_value(3, -2.25);
-    vertices.find_or_create_attribute<VariableAttribute>("single", 1.f)->set_value(2, 3.5f);
+    vertices.find_or_create_attribute<VariableAttribute>("real", 0.5)
+        ->set_value(3, -2.25);
+    vertices.find_or_create_attribute<VariableAttribute>("single", 1.f)
+        ->set_value(2, 3.5f);
     vertices.find_or_create_attribute<VariableAttribute>("integer", -1)->set_value(0, 7);
-    vertices.find_or_create_attribute<VariableAttribute>("index", NO_ID)->set_value(9, 4u);
-    vertices.find_or_create_attribute<VariableAttribute>("flag", false)->set_value(8, true);
-    vertices.find_or_create_attribute<VariableAttribute>("direction", Vector<3>{{0, 0, 1}})
+    vertices.find_or_create_attribute<VariableAttribute>("index", NO_ID)
+        ->set_value(9, 4u);
+    vertices.find_or_create_attribute<VariableAttribute>("flag", false)
+        ->set_value(8, true);
+    vertices
+        .find_or_create_attribute<VariableAttribute>("direction", Vector<3>{{0, 0, 1}})
         ->set_value(1, Vector<3>{{1, 2, 3}});
-    vertices.find_or_create_attribute<VariableAttribute>("uv", Point<2>{})->set_value(1, Point<2>{{1, 2}});
+    vertices.find_or_create_attribute<VariableAttribute>("uv", Point<2>{})
+        ->set_value(1, Point<2>{{1, 2}});
     vertices.find_or_create_attribute<VariableAttribute>("frame", Frame<3>{})
         ->set_value(5, Frame<3>{}.rescale(2));
     vertices.find_or_create_attribute<VariableAttribute>("label", std::string{"x"});
-    solid->polyhedron_attribute_manager().find_or_create_attribute<VariableAttribute>("block", 0u)
+    solid->polyhedron_attribute_manager()
+        .find_or_create_attribute<VariableAttribute>("block", 0u)
         ->set_value(2, 5u);
 
     const auto read = round_trip<SolidMesh<3>>(*solid);
@@ -75,9 +84,11 @@ TEST(MeshFileTest, SolidRoundTripKeepsElementsAdjacenciesAndAttributes) {
     ASSERT_EQ(read->nb_polyhedra(), 3u);
     for (index_t p = 0; p < 3; ++p) {
         EXPECT_EQ(read->polyhedron_type(p), solid->polyhedron_type(p));
-        EXPECT_TRUE(std::ranges::equal(read->polyhedron_vertices(p), solid->polyhedron_vertices(p)));
+        EXPECT_TRUE(std::ranges::equal(read->polyhedron_vertices(p),
+                                       solid->polyhedron_vertices(p)));
         for (local_index_t f = 0; f < solid->nb_polyhedron_facets(p); ++f) {
-            EXPECT_EQ(read->polyhedron_adjacent({p, f}), solid->polyhedron_adjacent({p, f}));
+            EXPECT_EQ(read->polyhedron_adjacent({p, f}),
+                      solid->polyhedron_adjacent({p, f}));
         }
     }
     EXPECT_EQ(read->polyhedra_around_vertex(5), solid->polyhedra_around_vertex(5));
@@ -102,12 +113,14 @@ TEST(MeshFileTest, SolidRoundTripKeepsElementsAdjacenciesAndAttributes) {
 TEST(MeshFileTest, SurfaceCurveAndPointSetRoundTrip) {
     auto surface = test::quadrangle_and_triangle();
     PolygonalSurfaceBuilder<3>::create(*surface)->compute_polygon_adjacencies();
-    surface->polygon_attribute_manager().find_or_create_attribute<VariableAttribute>("kept", true)
+    surface->polygon_attribute_manager()
+        .find_or_create_attribute<VariableAttribute>("kept", true)
         ->set_value(0, false);
     const auto read_surface = round_trip<SurfaceMesh<3>>(*surface);
     expect_same_vertices(*surface, *read_surface);
     ASSERT_EQ(read_surface->nb_polygons(), 2u);
-    EXPECT_TRUE(std::ranges::equal(read_surface->polygon_vertices(0), surface->polygon_vertices(0)));
+    EXPECT_TRUE(std::ranges::equal(read_surface->polygon_vertices(0),
+                                   surface->polygon_vertices(0)));
     EXPECT_EQ(read_surface->polygon_adjacent({1, 2}), 0u);
     EXPECT_FALSE(read_surface->polygon_adjacent({1, 0}));
     expect_same_attribute<bool>(surface->polygon_attribute_manager(),
@@ -118,12 +131,15 @@ TEST(MeshFileTest, SurfaceCurveAndPointSetRoundTrip) {
     for (index_t v = 0; v < 3; ++v) curve_builder->create_point(test::point(v, 1, 0));
     curve_builder->create_edge(2, 1);
     curve_builder->create_edge(0, 1);
-    curve->edge_attribute_manager().find_or_create_attribute<VariableAttribute>("id", 0)->set_value(1, 9);
+    curve->edge_attribute_manager()
+        .find_or_create_attribute<VariableAttribute>("id", 0)
+        ->set_value(1, 9);
     const auto read_curve = round_trip<EdgedCurve<3>>(*curve);
     expect_same_vertices(*curve, *read_curve);
     ASSERT_EQ(read_curve->nb_edges(), 2u);
     EXPECT_EQ(read_curve->edge_vertices(0), (std::array<index_t, 2>{2, 1}));
-    expect_same_attribute<int>(curve->edge_attribute_manager(), read_curve->edge_attribute_manager(), "id");
+    expect_same_attribute<int>(curve->edge_attribute_manager(),
+                               read_curve->edge_attribute_manager(), "id");
 
     auto points = PointSet<3>::create();
     PointSetBuilder<3>::create(*points)->create_point(test::point(1, 2, 3));
@@ -167,17 +183,23 @@ TEST(MeshFileTest, InvalidContentIsAnErrorNeverACrash) {
         const char* message;
     } cases[] = {
         {"vertex index", {.vertices = {0, 1, 2, 4}}, "index 4 is out of range"},
-        {"adjacent index", {.adjacents = {1, NO_ID, NO_ID, NO_ID}}, "index 1 is out of range"},
+        {"adjacent index",
+         {.adjacents = {1, NO_ID, NO_ID, NO_ID}},
+         "index 1 is out of range"},
         {"vertex count", {.vertices = {0, 1, 2}}, "3 entries where 4 were expected"},
         {"cell type", {.types = {7}}, "unknown cell type 7"},
         {"class", {.type_name = "Nothing3D"}, "Cannot create mesh with key: Nothing3D"},
         {"kind", {.type_name = "PointSet3D"}, "another kind of mesh"},
-        {"type taken", {.types = {1}, .vertices = {0, 1, 2, 3, 0}, .adjacents = {NO_ID, NO_ID, NO_ID, NO_ID, NO_ID}},
+        {"type taken",
+         {.types = {1},
+          .vertices = {0, 1, 2, 3, 0},
+          .adjacents = {NO_ID, NO_ID, NO_ID, NO_ID, NO_ID}},
          "cannot take a pyramid"},
     };
     for (const auto& [what, content, message] : cases) {
         write_hand_written(content);
-        EXPECT_THAT(read_solid, testing::ThrowsMessage<OpenOstraException>(testing::HasSubstr(message)))
+        EXPECT_THAT(read_solid, testing::ThrowsMessage<OpenOstraException>(
+                                    testing::HasSubstr(message)))
             << what;
     }
 }

@@ -10,10 +10,11 @@ namespace {
 
 using Origins = std::vector<SolidMeshMerger<3>::VertexOrigin>;
 
-std::unique_ptr<TetrahedralSolid<3>> translated(std::unique_ptr<TetrahedralSolid<3>> solid,
-                                                const Vector<3>& offset) {
+std::unique_ptr<TetrahedralSolid<3>> translated(
+    std::unique_ptr<TetrahedralSolid<3>> solid, const Vector<3>& offset) {
     auto builder = TetrahedralSolidBuilder<3>::create(*solid);
-    for (index_t v = 0; v < solid->nb_vertices(); ++v) builder->set_point(v, solid->point(v) + offset);
+    for (index_t v = 0; v < solid->nb_vertices(); ++v)
+        builder->set_point(v, solid->point(v) + offset);
     return solid;
 }
 
@@ -39,7 +40,8 @@ TEST(SolidMeshMergerTest, WeldsSharedVerticesAndKeepsPolyhedraInInputOrder) {
     EXPECT_EQ(merged->nb_vertices(), 8u + 4u + 2u);
     ASSERT_EQ(merged->nb_polyhedra(), 15u);
     for (index_t p = 0; p < 6; ++p) {
-        EXPECT_EQ(merger.polyhedron_origins(p)[0], (SolidMeshMerger<3>::PolyhedronOrigin{0, p}));
+        EXPECT_EQ(merger.polyhedron_origins(p)[0],
+                  (SolidMeshMerger<3>::PolyhedronOrigin{0, p}));
         EXPECT_EQ(merger.polyhedron_origins(p + 6)[0],
                   (SolidMeshMerger<3>::PolyhedronOrigin{1, p}));
     }
@@ -54,7 +56,8 @@ TEST(SolidMeshMergerTest, WeldsSharedVerticesAndKeepsPolyhedraInInputOrder) {
     // A normal mesh: linked corners, adjacencies across the welded face (the
     // two cubes use the same diagonal there).
     EXPECT_EQ(merged->polyhedra_around_vertex(1).size(),
-              left->polyhedra_around_vertex(1).size() + right->polyhedra_around_vertex(0).size() + 1);
+              left->polyhedra_around_vertex(1).size() +
+                  right->polyhedra_around_vertex(0).size() + 1);
     EXPECT_EQ(merged->polyhedron_adjacent({13, 0}), 12u);
     EXPECT_THROW(merger.polyhedron_origins(15), OpenOstraMeshException);
     EXPECT_THROW(merger.vertex_origins(14), OpenOstraMeshException);
@@ -70,11 +73,14 @@ TEST(SolidMeshMergerTest, AdjacenciesJoinTheMergedMeshes) {
 }
 
 TEST(SolidMeshMergerTest, ToleranceFrameIsAnisotropic) {
-    const Frame<3> tolerance{{Vector<3>{{0.5, 0, 0}}, Vector<3>{{0, 0.1, 0}}, Vector<3>{{0, 0, 0.1}}}};
+    const Frame<3> tolerance{
+        {Vector<3>{{0.5, 0, 0}}, Vector<3>{{0, 0.1, 0}}, Vector<3>{{0, 0, 0.1}}}};
     const struct {
         Vector<3> offset;
         index_t nb_vertices;
-    } cases[] = {{Vector<3>{{0.3, 0, 0}}, 5}, {Vector<3>{{0, 0.3, 0}}, 10}, {Vector<3>{{0.5, 0, 0}}, 5}};
+    } cases[] = {{Vector<3>{{0.3, 0, 0}}, 5},
+                 {Vector<3>{{0, 0.3, 0}}, 10},
+                 {Vector<3>{{0.5, 0, 0}}, 5}};
     for (const auto& [offset, nb_vertices] : cases) {
         const auto first = test::two_tetrahedra();
         const auto second = translated(test::two_tetrahedra(), offset);

@@ -11,7 +11,9 @@ namespace {
 const Vector<3> SLOPE{{2., -1., 3.}};
 
 void set_linear_field(const SolidMesh<3>& solid) {
-    auto field = solid.vertex_attribute_manager().find_or_create_attribute<VariableAttribute>("f", 0.);
+    auto field =
+        solid.vertex_attribute_manager().find_or_create_attribute<VariableAttribute>("f",
+                                                                                     0.);
     for (index_t v = 0; v < solid.nb_vertices(); ++v) {
         field->set_value(v, 5. + SLOPE.dot(Vector<3>{solid.point(v)}));
     }
@@ -27,15 +29,16 @@ TEST(SolidScalarFunctionGradientTest, LinearFieldHasItsSlopeAtEveryVertex) {
         set_linear_field(*solid);
         const auto name = compute_solid_scalar_function_gradient(*solid, "f");
         EXPECT_EQ(name, "f_gradient");
-        const auto gradient =
-            solid->vertex_attribute_manager().find_attribute<VariableAttribute, Vector<3>>(name);
+        const auto gradient = solid->vertex_attribute_manager()
+                                  .find_attribute<VariableAttribute, Vector<3>>(name);
         for (index_t v = 0; v < solid->nb_vertices(); ++v) {
             if (solid->polyhedra_around_vertex(v).empty()) {
                 EXPECT_EQ(gradient->value(v), Vector<3>{});
                 continue;
             }
             for (local_index_t k = 0; k < 3; ++k) {
-                EXPECT_NEAR(gradient->value(v)[k], SLOPE[k], 1e-12) << solid->type_name() << v;
+                EXPECT_NEAR(gradient->value(v)[k], SLOPE[k], 1e-12)
+                    << solid->type_name() << v;
             }
         }
     }
@@ -45,12 +48,15 @@ TEST(SolidScalarFunctionGradientTest, VertexGradientIsTheVolumeWeightedMean) {
     // With f(1) = 1, f(4) = 2 and 0 elsewhere, tetrahedron 0 (volume 1/6) has
     // the gradient (1, 0, 0) and tetrahedron 1 (volume 1/3) (1.5, 0.5, 0.5).
     auto solid = test::two_tetrahedra();
-    auto field = solid->vertex_attribute_manager().find_or_create_attribute<VariableAttribute>("f", 0.);
+    auto field =
+        solid->vertex_attribute_manager().find_or_create_attribute<VariableAttribute>("f",
+                                                                                      0.);
     field->set_value(1, 1.);
     field->set_value(4, 2.);
     compute_solid_scalar_function_gradient(*solid, "f");
     const auto gradient =
-        solid->vertex_attribute_manager().find_attribute<VariableAttribute, Vector<3>>("f_gradient");
+        solid->vertex_attribute_manager().find_attribute<VariableAttribute, Vector<3>>(
+            "f_gradient");
     const struct {
         index_t vertex;
         Vector<3> expected;
