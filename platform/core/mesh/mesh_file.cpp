@@ -21,7 +21,7 @@ void read_vertices(BinaryFileReader& reader, VertexSetBuilder<3>& builder) {
 }
 
 // Indices read from a file are checked before any use: each is below
-// `limit`, or NO_ID where `none_allowed`.
+// `limit`, or is NO_ID where `none` allows it.
 enum class NoneIndex { forbidden, allowed };
 
 std::vector<index_t> read_indices(BinaryFileReader& reader, std::string_view what,
