@@ -43,6 +43,12 @@ void AttributeManager::throw_type_clash(std::string_view name, std::string_view 
                             found.value_type_name() + ")");
 }
 
+std::shared_ptr<AttributeBase> AttributeManager::find_attribute_base(std::string_view name) const {
+    std::lock_guard lock{mutex_};
+    const auto found = attributes_.find(name);
+    return found == attributes_.end() ? nullptr : found->second;
+}
+
 bool AttributeManager::attribute_exists(std::string_view name) const {
     std::lock_guard lock{mutex_};
     return attributes_.find(name) != attributes_.end();

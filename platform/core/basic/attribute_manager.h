@@ -44,6 +44,10 @@ public:
         return typed<Attribute<T>>(name, find(name), "find_attribute");
     }
 
+    // The attribute called `name` whatever its kind and value type, or null
+    // when there is none (for code that handles several value types).
+    std::shared_ptr<AttributeBase> find_attribute_base(std::string_view name) const;
+
     bool attribute_exists(std::string_view name) const;
     // Drops the manager's hold on the attribute (callers keeping it still can
     // read it, but it no longer follows the elements). No effect when absent.

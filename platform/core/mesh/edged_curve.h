@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/basic/export.h"
+#include "platform/core/geometry/owner_segment.h"
 #include "platform/core/mesh/mesh_element_indices.h"
 #include "platform/core/mesh/vertex_incidences.h"
 #include "platform/core/mesh/vertex_set.h"
@@ -44,6 +45,10 @@ public:
     // The first edge joining the two vertices, in either direction.
     std::optional<index_t> edge_from_vertices(const std::array<index_t, 2>& vertices) const;
     double edge_length(index_t edge) const;
+    // From edge vertex 0 to edge vertex 1.
+    OwnerSegment<3> segment(index_t edge) const {
+        return {point(vertices_[2 * edge]), point(vertices_[2 * edge + 1])};
+    }
     Point<3> edge_barycenter(index_t edge) const;
 
     AttributeManager& edge_attribute_manager() const { return edge_attributes_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "platform/core/basic/attribute_manager.h"
@@ -23,6 +24,11 @@ public:
     AttributeManager& edge_attribute_manager() const { return table_.attribute_manager(); }
 
     // For the owning mesh.
+    std::unique_ptr<MeshEdges> clone() const {
+        auto copy = std::make_unique<MeshEdges>();
+        copy->table_.copy(table_);
+        return copy;
+    }
     VertexTupleTable<2>& table() { return table_; }
 
 private:

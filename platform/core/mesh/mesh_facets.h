@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "platform/core/basic/attribute_manager.h"
@@ -23,6 +24,11 @@ public:
     AttributeManager& facet_attribute_manager() const { return table_.attribute_manager(); }
 
     // For the owning mesh.
+    std::unique_ptr<MeshFacets> clone() const {
+        auto copy = std::make_unique<MeshFacets>();
+        copy->table_.copy(table_);
+        return copy;
+    }
     VertexTupleTable<4>& table() { return table_; }
     // The padded tuple of a facet's vertices.
     static std::array<index_t, 4> tuple(const PolyhedronFacetVertices& vertices);

@@ -342,12 +342,16 @@ std::vector<bool> SolidMesh<3>::isolated_vertices() const {
     return isolated;
 }
 
-index_t SolidMesh<3>::add_polyhedron(CellType type, absl::Span<const index_t> vertices) {
+void SolidMesh<3>::check_cell_type(CellType type, std::string_view caller) const {
     if (single_type_ && type != *single_type_) {
-        detail::throw_mesh_exception("[SolidMeshBuilder::create_polyhedron] A " +
+        detail::throw_mesh_exception("[SolidMeshBuilder::" + std::string{caller} + "] A " +
                                      std::string{type_name()} + " cannot take a " +
                                      std::string{cell_type_name(type)});
     }
+}
+
+index_t SolidMesh<3>::add_polyhedron(CellType type, absl::Span<const index_t> vertices) {
+    check_cell_type(type, "create_polyhedron");
     for (const auto vertex : vertices) {
         if (vertex >= nb_vertices()) {
             detail::throw_mesh_exception("[SolidMeshBuilder::create_polyhedron] No vertex " +
@@ -369,6 +373,30 @@ index_t SolidMesh<3>::add_polyhedron(CellType type, absl::Span<const index_t> ve
     polyhedron_attributes_.resize(nb_polyhedra());
     add_table_uses(polyhedron, 1);
     return polyhedron;
+}
+
+void SolidMesh<3>::copy_from(const SolidMesh<3>& from) {
+    if (nb_vertices() != 0 || nb_polyhedra() != 0) {
+        detail::throw_mesh_exception("[SolidMeshBuilder::copy] The mesh must be empty");
+    }
+    for (index_t polyhedron = 0; polyhedron < from.nb_polyhedra(); ++polyhedron) {
+        check_cell_type(from.polyhedron_type(polyhedron), "copy");
+    }
+    copy_vertices(from);
+    for (index_t polyhedron = 0; polyhedron < from.nb_polyhedra(); ++polyhedron) {
+        const auto type = from.polyhedron_type(polyhedron);
+        if (!single_type_) types_.push_back(type);
+        vertex_ranges_.push_back(cell_descriptor(type).nb_vertices);
+        facet_ranges_.push_back(cell_descriptor(type).nb_facets);
+    }
+    // Corners and facet slots are numbered alike in every storage, so the
+    // flat arrays and the link lists carry over as they are.
+    vertices_ = from.vertices_;
+    adjacents_ = from.adjacents_;
+    incidences_ = from.incidences_;
+    if (from.edges_) edges_ = from.edges_->clone();
+    if (from.facets_) facets_ = from.facets_->clone();
+    polyhedron_attributes_.copy(from.polyhedron_attributes_);
 }
 
 index_t SolidMesh<3>::compute_adjacencies() {

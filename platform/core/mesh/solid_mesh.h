@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/basic/export.h"
@@ -157,7 +158,9 @@ private:
                          const std::vector<index_t>& old_to_new) override;
     std::vector<bool> isolated_vertices() const override;
 
+    void check_cell_type(CellType type, std::string_view caller) const;
     index_t add_polyhedron(CellType type, absl::Span<const index_t> vertices);
+    void copy_from(const SolidMesh<3>& from);
     index_t compute_adjacencies();
     index_t compute_adjacencies(absl::Span<const index_t> polyhedra);
     std::vector<index_t> remove_polyhedra(const std::vector<bool>& to_delete);

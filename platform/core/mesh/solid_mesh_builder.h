@@ -46,14 +46,22 @@ public:
     // isolated for delete_isolated_vertices.
     void disassociate_polyhedron_vertex_to_vertex(index_t vertex);
 
-protected:
-    explicit SolidMeshBuilder(SolidMesh<3>& mesh) : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
-
-    // Throws OpenOstraMeshException when a vertex does not exist or the mesh
-    // does not take that cell type.
+    // Vertex order of the cell type's descriptor. Throws
+    // OpenOstraMeshException when a vertex does not exist or the mesh does
+    // not take that cell type.
     index_t create_polyhedron(CellType type, absl::Span<const index_t> vertices) {
         return mesh_.add_polyhedron(type, vertices);
     }
+
+    // Makes the empty mesh a copy of `from`, whatever their storages: same
+    // vertices, polyhedra in the same order, adjacencies, vertex links, edge
+    // and facet tables (when enabled) and deep copies of every attribute.
+    // Throws OpenOstraMeshException when the mesh has vertices or polyhedra
+    // already, or does not take one of the cell types of `from`.
+    void copy(const SolidMesh<3>& from) { mesh_.copy_from(from); }
+
+protected:
+    explicit SolidMeshBuilder(SolidMesh<3>& mesh) : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
 
 private:
     SolidMesh<3>& mesh_;

@@ -190,13 +190,17 @@ std::vector<bool> SurfaceMesh<3>::isolated_vertices() const {
     return isolated;
 }
 
-index_t SurfaceMesh<3>::add_polygon(absl::Span<const index_t> vertices) {
+void SurfaceMesh<3>::check_polygon_size(std::size_t size, std::string_view caller) const {
     const auto fixed_size = ranges_.fixed_size();
-    if (vertices.size() < 3 || (fixed_size != 0 && vertices.size() != fixed_size)) {
-        detail::throw_mesh_exception("[SurfaceMeshBuilder::create_polygon] A " +
+    if (size < 3 || (fixed_size != 0 && size != fixed_size)) {
+        detail::throw_mesh_exception("[SurfaceMeshBuilder::" + std::string{caller} + "] A " +
                                      std::string{type_name()} + " cannot take a polygon of " +
-                                     std::to_string(vertices.size()) + " vertices");
+                                     std::to_string(size) + " vertices");
     }
+}
+
+index_t SurfaceMesh<3>::add_polygon(absl::Span<const index_t> vertices) {
+    check_polygon_size(vertices.size(), "create_polygon");
     for (const auto vertex : vertices) {
         if (vertex >= nb_vertices()) {
             detail::throw_mesh_exception("[SurfaceMeshBuilder::create_polygon] No vertex " +
@@ -230,6 +234,26 @@ void SurfaceMesh<3>::set_polygon_vertex(const PolygonVertex& polygon_vertex, ind
     if (was_linked) incidences_.link(changed, vertex);
     add_edge_uses(polygon_vertex.polygon, 1);
     if (edges_) edges_->table().remove_unused();
+}
+
+void SurfaceMesh<3>::copy_from(const SurfaceMesh<3>& from) {
+    if (nb_vertices() != 0 || nb_polygons() != 0) {
+        detail::throw_mesh_exception("[SurfaceMeshBuilder::copy] The mesh must be empty");
+    }
+    for (index_t polygon = 0; polygon < from.nb_polygons(); ++polygon) {
+        check_polygon_size(from.nb_polygon_vertices(polygon), "copy");
+    }
+    copy_vertices(from);
+    for (index_t polygon = 0; polygon < from.nb_polygons(); ++polygon) {
+        ranges_.push_back(from.nb_polygon_vertices(polygon));
+    }
+    // Corners are numbered alike in every storage, so the flat arrays and
+    // the link lists carry over as they are.
+    vertices_ = from.vertices_;
+    adjacents_ = from.adjacents_;
+    incidences_ = from.incidences_;
+    if (from.edges_) edges_ = from.edges_->clone();
+    polygon_attributes_.copy(from.polygon_attributes_);
 }
 
 index_t SurfaceMesh<3>::compute_adjacencies() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/basic/export.h"
@@ -108,7 +109,9 @@ private:
                          const std::vector<index_t>& old_to_new) override;
     std::vector<bool> isolated_vertices() const override;
 
+    void check_polygon_size(std::size_t size, std::string_view caller) const;
     index_t add_polygon(absl::Span<const index_t> vertices);
+    void copy_from(const SurfaceMesh<3>& from);
     void set_polygon_vertex(const PolygonVertex& polygon_vertex, index_t vertex);
     index_t compute_adjacencies();
     index_t compute_adjacencies(absl::Span<const index_t> polygons);

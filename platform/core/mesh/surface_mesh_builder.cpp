@@ -15,6 +15,8 @@ void SurfaceMeshBuilder<3>::set_polygon_vertex(const PolygonVertex& polygon_vert
     mesh_.set_polygon_vertex(polygon_vertex, vertex);
 }
 
+void SurfaceMeshBuilder<3>::copy(const SurfaceMesh<3>& from) { mesh_.copy_from(from); }
+
 void SurfaceMeshBuilder<3>::set_polygon_adjacent(const PolygonEdge& polygon_edge,
                                                  index_t adjacent_polygon) {
     mesh_.adjacents_[mesh_.corner(polygon_edge)] = adjacent_polygon;

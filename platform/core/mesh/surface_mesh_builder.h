@@ -42,6 +42,13 @@ public:
     // stay, even when isolated.
     std::vector<index_t> delete_polygons(const std::vector<bool>& to_delete);
 
+    // Makes the empty mesh a copy of `from`, whatever their storages: same
+    // vertices, polygons in the same order, adjacencies, vertex links, edge
+    // table (when enabled) and deep copies of every attribute. Throws
+    // OpenOstraMeshException when the mesh has vertices or polygons already,
+    // or does not take the size of one of the polygons of `from`.
+    void copy(const SurfaceMesh<3>& from);
+
 protected:
     explicit SurfaceMeshBuilder(SurfaceMesh<3>& mesh) : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/core/basic/export.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/solid_mesh.h"
 
 namespace ostra {
@@ -19,6 +20,12 @@ public:
     static std::unique_ptr<TetrahedralSolid> create();
     static std::string_view type_name_static() { return "TetrahedralSolid3D"; }
     std::string_view type_name() const override { return type_name_static(); }
+
+    // The tetrahedron's points, in its vertex order.
+    OwnerTetrahedron tetrahedron(index_t tetrahedron) const {
+        const auto vertices = polyhedron_vertices(tetrahedron);
+        return {point(vertices[0]), point(vertices[1]), point(vertices[2]), point(vertices[3])};
+    }
 
 protected:
     TetrahedralSolid() : SolidMesh<3>(CellType::tetrahedron) {}

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/core/basic/export.h"
+#include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/mesh/surface_mesh.h"
 
 namespace ostra {
@@ -19,6 +20,12 @@ public:
     static std::unique_ptr<TriangulatedSurface> create();
     static std::string_view type_name_static() { return "TriangulatedSurface3D"; }
     std::string_view type_name() const override { return type_name_static(); }
+
+    // The triangle's points, in its vertex order.
+    OwnerTriangle<3> triangle(index_t triangle) const {
+        const auto vertices = polygon_vertices(triangle);
+        return {point(vertices[0]), point(vertices[1]), point(vertices[2])};
+    }
 
 protected:
     TriangulatedSurface() : SurfaceMesh<3>(ElementRanges::fixed(3)) {}

@@ -60,6 +60,13 @@ protected:
         for (const auto target : old_to_new) nb_kept += target != NO_ID ? 1 : 0;
         nb_vertices_ = nb_kept;
     }
+    // Gives the (vertex-less) mesh as many vertices as `from`, with deep
+    // copies of all its vertex attributes, points included.
+    void copy_vertices(const VertexSet& from) {
+        resize_vertices(from.nb_vertices_);
+        vertex_attributes_.copy(from.vertex_attributes_);
+        points_ = vertex_attributes_.find_attribute<VariableAttribute, Point<D>>("points");
+    }
     // Flags the vertices no element corner is linked to; a lone vertex set
     // has none.
     virtual std::vector<bool> isolated_vertices() const {

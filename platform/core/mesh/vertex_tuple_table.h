@@ -73,6 +73,13 @@ public:
         }
         rebuild_index();
     }
+    // Makes this table a deep copy of `from`, numbering and attributes included.
+    void copy(const VertexTupleTable& from) {
+        tuples_ = from.tuples_;
+        uses_ = from.uses_;
+        index_ = from.index_;
+        attributes_.copy(from.attributes_);
+    }
     void reserve(index_t nb_entries) {
         tuples_.reserve(nb_entries);
         uses_.reserve(nb_entries);

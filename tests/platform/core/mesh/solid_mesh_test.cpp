@@ -309,5 +309,13 @@ TEST(SolidMeshTest, ConcurrentReadersSeeTheSameAnswers) {
     for (const auto count : counts) EXPECT_EQ(count, 200u * 24u);
 }
 
+TEST(TetrahedralSolidTest, TetrahedronHoldsItsPointsInVertexOrder) {
+    const auto solid = test::two_tetrahedra();
+    const auto tetrahedron = solid->tetrahedron(1);
+    EXPECT_EQ(tetrahedron.vertex(0), test::point(1, 0, 0));
+    EXPECT_EQ(tetrahedron.vertex(3), test::point(1, 1, 1));
+    EXPECT_NEAR(tetrahedron.signed_volume(), solid->polyhedron_volume(1), 1e-12);
+}
+
 }  // namespace
 }  // namespace ostra

@@ -1,0 +1,282 @@
+#include "platform/core/mesh/vtu_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "platform/core/basic/output_file.h"
+#include "platform/core/geometry/vector.h"
+#include "platform/core/mesh/edged_curve.h"
+#include "platform/core/mesh/point_set.h"
+#include "platform/core/mesh/surface_mesh.h"
+
+namespace ostra {
+namespace {
+
+constexpr std::uint8_t VTK_VERTEX = 1;
+constexpr std::uint8_t VTK_LINE = 3;
+constexpr std::uint8_t VTK_TRIANGLE = 5;
+constexpr std::uint8_t VTK_POLYGON = 7;
+constexpr std::uint8_t VTK_QUAD = 9;
+
+struct VtkCell {
+    std::uint8_t type;
+    // Position in VTK's order -> our local vertex.
+    std::array<local_index_t, 8> local_vertices;
+};
+
+// Indexed by CellType.
+constexpr std::array<VtkCell, 4> VTK_CELLS{{{10, {0, 1, 2, 3}},
+                                            {14, {0, 1, 2, 3, 4}},
+                                            {13, {0, 2, 1, 3, 5, 4}},
+                                            {12, {0, 1, 2, 3, 4, 5, 6, 7}}}};
+
+struct Cells {
+    std::vector<std::int64_t> connectivity;
+    std::vector<std::int64_t> offsets;
+    std::vector<std::uint8_t> types;
+    std::vector<std::int32_t> components;
+
+    // After the cell's vertices: VTK's offsets are the ends of the cells.
+    void add(std::uint8_t type, std::int32_t component) {
+        offsets.push_back(static_cast<std::int64_t>(connectivity.size()));
+        types.push_back(type);
+        components.push_back(component);
+    }
+};
+
+void add_cells(const VertexSet<3>& mesh, std::int64_t first_point, std::int32_t component,
+               Cells& cells) {
+    if (const auto* solid = dynamic_cast<const SolidMesh<3>*>(&mesh)) {
+        for (index_t polyhedron = 0; polyhedron < solid->nb_polyhedra(); ++polyhedron) {
+            const auto& vtk =
+                VTK_CELLS[static_cast<std::size_t>(solid->polyhedron_type(polyhedron))];
+            const auto vertices = solid->polyhedron_vertices(polyhedron);
+            for (std::size_t k = 0; k < vertices.size(); ++k) {
+                cells.connectivity.push_back(first_point +
+                                             vertices[vtk.local_vertices[k]]);
+            }
+            cells.add(vtk.type, component);
+        }
+    } else if (const auto* surface = dynamic_cast<const SurfaceMesh<3>*>(&mesh)) {
+        for (index_t polygon = 0; polygon < surface->nb_polygons(); ++polygon) {
+            const auto vertices = surface->polygon_vertices(polygon);
+            for (const auto vertex : vertices)
+                cells.connectivity.push_back(first_point + vertex);
+            const auto size = vertices.size();
+            cells.add(size == 3   ? VTK_TRIANGLE
+                      : size == 4 ? VTK_QUAD
+                                  : VTK_POLYGON,
+                      component);
+        }
+    } else if (const auto* curve = dynamic_cast<const EdgedCurve<3>*>(&mesh)) {
+        for (index_t edge = 0; edge < curve->nb_edges(); ++edge) {
+            for (const auto vertex : curve->edge_vertices(edge)) {
+                cells.connectivity.push_back(first_point + vertex);
+            }
+            cells.add(VTK_LINE, component);
+        }
+    } else {
+        for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
+            cells.connectivity.push_back(first_point + vertex);
+            cells.add(VTK_VERTEX, component);
+        }
+    }
+}
+
+// One point-data array: the values of the vertex attribute `name` of every
+// mesh, concatenated.
+struct PointArray {
+    std::string name;
+    int nb_components;
+    std::vector<double> values;
+};
+
+template <typename T>
+bool append_values(const VertexSet<3>& mesh, const std::string& name,
+                   std::vector<double>& values) {
+    const auto attribute = std::dynamic_pointer_cast<VariableAttribute<T>>(
+        mesh.vertex_attribute_manager().find_attribute_base(name));
+    if (!attribute) return false;
+    for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
+        if constexpr (std::is_same_v<T, double>) {
+            values.push_back(attribute->value(vertex));
+        } else {
+            for (local_index_t k = 0; k < 3; ++k)
+                values.push_back(attribute->value(vertex)[k]);
+        }
+    }
+    return true;
+}
+
+std::vector<PointArray> point_arrays(absl::Span<const NamedMesh> meshes) {
+    std::vector<PointArray> arrays;
+    for (const auto& named : meshes) {
+        for (const auto& name : named.mesh.vertex_attribute_manager().attribute_names()) {
+            const auto attribute =
+                named.mesh.vertex_attribute_manager().find_attribute_base(name);
+            const bool known = std::any_of(
+                arrays.begin(), arrays.end(),
+                [&name](const PointArray& array) { return array.name == name; });
+            if (known) continue;
+            if (std::dynamic_pointer_cast<VariableAttribute<double>>(attribute)) {
+                arrays.push_back({name, 1, {}});
+            } else if (std::dynamic_pointer_cast<VariableAttribute<Vector<3>>>(
+                           attribute)) {
+                arrays.push_back({name, 3, {}});
+            }
+        }
+    }
+    for (auto& array : arrays) {
+        for (const auto& named : meshes) {
+            const bool found =
+                array.nb_components == 1
+                    ? append_values<double>(named.mesh, array.name, array.values)
+                    : append_values<Vector<3>>(named.mesh, array.name, array.values);
+            if (!found) {
+                array.values.resize(
+                    array.values.size() +
+                        std::size_t{named.mesh.nb_vertices()} * array.nb_components,
+                    std::numeric_limits<double>::quiet_NaN());
+            }
+        }
+    }
+    return arrays;
+}
+
+std::string xml_escaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The appended block, and the DataArray elements that point into it.
+class AppendedData {
+public:
+    template <typename T>
+    std::string array(std::string_view vtk_type, std::string_view name, int nb_components,
+                      const std::vector<T>& values) {
+        std::string element = "<DataArray type=\"" + std::string{vtk_type} + "\"";
+        if (!name.empty()) element += " Name=\"" + xml_escaped(name) + "\"";
+        element += " NumberOfComponents=\"" + std::to_string(nb_components) +
+                   "\" format=\"appended\" offset=\"" + std::to_string(size_) + "\"/>\n";
+        const auto bytes = values.size() * sizeof(T);
+        blocks_.push_back({reinterpret_cast<const char*>(values.data()), bytes});
+        size_ += sizeof(std::uint64_t) + bytes;
+        return element;
+    }
+
+    void write(std::ostream& out) const {
+        out << "  <AppendedData encoding=\"raw\">\n   _";
+        for (const auto& [data, bytes] : blocks_) {
+            const std::uint64_t header = bytes;
+            out.write(reinterpret_cast<const char*>(&header), sizeof(header));
+            out.write(data, static_cast<std::streamsize>(bytes));
+        }
+        out << "\n  </AppendedData>\n";
+    }
+
+private:
+    struct Block {
+        const char* data;
+        std::size_t bytes;
+    };
+    std::vector<Block> blocks_;
+    std::uint64_t size_{0};
+};
+
+std::string component_names(absl::Span<const NamedMesh> meshes) {
+    // VTK's ASCII string arrays: each string as its character codes, then 0.
+    std::string codes;
+    for (const auto& named : meshes) {
+        for (const char c : named.name)
+            codes += std::to_string(static_cast<unsigned char>(c)) + " ";
+        codes += "0 ";
+    }
+    return "    <FieldData>\n      <DataArray type=\"String\" Name=\"component_names\" "
+           "NumberOfTuples=\"" +
+           std::to_string(meshes.size()) + "\" format=\"ascii\">\n        " + codes +
+           "\n      </DataArray>\n    </FieldData>\n";
+}
+
+}  // namespace
+
+void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path) {
+    std::vector<double> points;
+    Cells cells;
+    std::int64_t nb_points = 0;
+    for (std::size_t component = 0; component < meshes.size(); ++component) {
+        const auto& mesh = meshes[component].mesh;
+        for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
+            for (local_index_t k = 0; k < 3; ++k) points.push_back(mesh.point(vertex)[k]);
+        }
+        add_cells(mesh, nb_points, static_cast<std::int32_t>(component), cells);
+        nb_points += mesh.nb_vertices();
+    }
+    const auto arrays = point_arrays(meshes);
+
+    AppendedData appended;
+    std::string point_data;
+    for (const auto& array : arrays) {
+        point_data += "        " + appended.array("Float64", array.name,
+                                                  array.nb_components, array.values);
+    }
+    const auto cell_data =
+        "        " + appended.array("Int32", "component", 1, cells.components) +
+        "        " + appended.array("UInt8", "element_type", 1, cells.types);
+    const auto points_array = "        " + appended.array("Float64", "", 3, points);
+    const auto cells_arrays =
+        "        " + appended.array("Int64", "connectivity", 1, cells.connectivity) +
+        "        " + appended.array("Int64", "offsets", 1, cells.offsets) + "        " +
+        appended.array("UInt8", "types", 1, cells.types);
+
+    OutputFile file{std::string{path}};
+    auto& out = file.stream();
+    out << "<?xml version=\"1.0\"?>\n"
+           "<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" "
+           "byte_order=\"LittleEndian\" "
+           "header_type=\"UInt64\">\n"
+           "  <UnstructuredGrid>\n"
+        << component_names(meshes) << "    <Piece NumberOfPoints=\"" << nb_points
+        << "\" NumberOfCells=\"" << cells.types.size() << "\">\n"
+        << "      <PointData>\n"
+        << point_data << "      </PointData>\n"
+        << "      <CellData>\n"
+        << cell_data << "      </CellData>\n"
+        << "      <Points>\n"
+        << points_array << "      </Points>\n"
+        << "      <Cells>\n"
+        << cells_arrays << "      </Cells>\n"
+        << "    </Piece>\n  </UnstructuredGrid>\n";
+    appended.write(out);
+    out << "</VTKFile>\n";
+    file.commit();
+}
+
+void save_vtu(const SolidMesh<3>& solid, std::string_view path) {
+    const std::array<NamedMesh, 1> meshes{{{"solid", solid}}};
+    save_vtu(meshes, path);
+}
+
+}  // namespace ostra
