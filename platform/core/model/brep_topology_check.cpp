@@ -1,0 +1,147 @@
+#include "platform/core/model/brep_topology_check.h"
+
+#include <optional>
+
+#include <absl/strings/str_cat.h>
+
+#include "platform/core/mesh/edged_curve.h"
+#include "platform/core/mesh/point_set.h"
+#include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/mesh/surface_mesh.h"
+
+namespace ostra {
+namespace {
+
+std::string describe(const Component& component) {
+    auto text = component.component_id().string();
+    if (!component.name().empty()) {
+        absl::StrAppend(&text, " (", absl::string_view{component.name().data(),
+                                                       component.name().size()},
+                        ")");
+    }
+    return text;
+}
+
+class TopologyCheck {
+public:
+    explicit TopologyCheck(const BRep& brep) : brep_(brep) {}
+
+    std::vector<std::string> run() {
+        for (const auto& corner : brep_.corners()) check_vertices(corner, corner.mesh().nb_vertices());
+        for (const auto& line : brep_.lines()) check_vertices(line, line.mesh().nb_edges());
+        for (const auto& surface : brep_.surfaces()) {
+            check_vertices(surface, surface.mesh().nb_polygons());
+        }
+        for (const auto& block : brep_.blocks()) {
+            check_vertices(block, block.mesh().nb_polyhedra());
+            check_orientation(block);
+        }
+        check_unique_vertices();
+        for (const auto& surface : brep_.surfaces()) {
+            for (const auto& block : brep_.incidences(surface)) check_facets(surface, block);
+            for (const auto& block : brep_.embedding_blocks(surface)) check_facets(surface, block);
+        }
+        for (const auto& line : brep_.lines()) {
+            for (const auto& surface : brep_.incidences(line)) check_edges(line, surface);
+            for (const auto& surface : brep_.embedding_surfaces(line)) check_edges(line, surface);
+        }
+        return std::move(problems_);
+    }
+
+private:
+    template <typename Component>
+    void check_vertices(const Component& component, index_t nb_elements) {
+        const auto& mesh = component.mesh();
+        if (mesh.nb_vertices() == 0 || nb_elements == 0) {
+            problems_.push_back(absl::StrCat(describe(component), " has an empty mesh"));
+            return;
+        }
+        index_t unbound = 0;
+        for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
+            if (brep_.unique_vertex({component.component_id(), v}) == NO_ID) ++unbound;
+        }
+        if (unbound > 0) {
+            problems_.push_back(absl::StrCat(describe(component), ": ", unbound,
+                                             " mesh vertices have no unique vertex"));
+        }
+    }
+
+    void check_orientation(const Block3D& block) {
+        index_t inverted = 0;
+        for (index_t p = 0; p < block.mesh().nb_polyhedra(); ++p) {
+            if (!(block.mesh().polyhedron_volume(p) > 0)) ++inverted;
+        }
+        if (inverted > 0) {
+            problems_.push_back(absl::StrCat(describe(block), ": ", inverted,
+                                             " polyhedra are inverted or flat"));
+        }
+    }
+
+    void check_unique_vertices() {
+        index_t isolated = 0;
+        for (index_t u = 0; u < brep_.nb_unique_vertices(); ++u) {
+            if (brep_.component_mesh_vertices(u).empty()) ++isolated;
+        }
+        if (isolated > 0) {
+            problems_.push_back(absl::StrCat(isolated,
+                                             " unique vertices belong to no component"));
+        }
+    }
+
+    // The vertices of `other` standing for the given vertices of `component`.
+    template <typename Vertices>
+    std::optional<PolyhedronFacetVertices> vertices_in(const Component& component,
+                                                       const Vertices& vertices,
+                                                       const Component& other) const {
+        PolyhedronFacetVertices result;
+        for (const auto vertex : vertices) {
+            const auto unique = brep_.unique_vertex({component.component_id(), vertex});
+            if (unique == NO_ID) return std::nullopt;
+            const auto local = brep_.component_mesh_vertices(unique, other.id());
+            if (local.empty()) return std::nullopt;
+            result.push_back(local.front());
+        }
+        return result;
+    }
+
+    void check_facets(const Surface3D& surface, const Block3D& block) {
+        index_t missing = 0;
+        const auto& mesh = surface.mesh();
+        for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
+            const auto vertices = vertices_in(surface, mesh.polygon_vertices(polygon), block);
+            if (!vertices || !block.mesh().polyhedron_facet_from_vertices(*vertices)) ++missing;
+        }
+        if (missing > 0) {
+            problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
+                                             " polygons are not facets of ", describe(block)));
+        }
+    }
+
+    void check_edges(const Line3D& line, const Surface3D& surface) {
+        index_t missing = 0;
+        const auto& mesh = line.mesh();
+        for (index_t edge = 0; edge < mesh.nb_edges(); ++edge) {
+            const auto vertices = vertices_in(line, mesh.edge_vertices(edge), surface);
+            if (!vertices ||
+                surface.mesh().polygons_from_edge_vertices({(*vertices)[0], (*vertices)[1]})
+                    .empty()) {
+                ++missing;
+            }
+        }
+        if (missing > 0) {
+            problems_.push_back(absl::StrCat(describe(line), ": ", missing,
+                                             " edges are not edges of ", describe(surface)));
+        }
+    }
+
+    const BRep& brep_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace
+
+std::vector<std::string> check_brep_topology(const BRep& brep) {
+    return TopologyCheck{brep}.run();
+}
+
+}  // namespace ostra

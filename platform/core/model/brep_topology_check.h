@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+
+namespace ostra {
+
+// What a meshed model should satisfy before it is remeshed, checked one rule
+// at a time; each problem found is described in one line naming the
+// component (its uuid and, when set, its name) and counting the offending
+// elements or vertices:
+//  - every component has a non-empty mesh;
+//  - every component mesh vertex is bound to a unique vertex, and every
+//    unique vertex to at least one component mesh vertex;
+//  - every polyhedron is positively oriented (positive volume);
+//  - every polygon of a surface is a facet of the polyhedra of each block it
+//    bounds or lies in;
+//  - every edge of a line is an edge of the polygons of each surface it
+//    bounds or lies in.
+// An empty result means no problem was found.
+OPENOSTRA_API std::vector<std::string> check_brep_topology(const BRep& brep);
+
+}  // namespace ostra

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/core/model/io/msh_document.h"
+
+namespace ostra {
+
+// Builds a model from a gmsh MSH 4.1 file, ASCII or binary:
+//  - point, curve, surface and volume entities become corners, lines,
+//    surfaces and blocks, in the file's order; an entity without elements is
+//    skipped with a warning;
+//  - node tags become unique vertices, in the file's node order; each
+//    component mesh gets a vertex per node its elements use;
+//  - surfaces of triangles only get a TriangulatedSurface3D, others a
+//    PolygonalSurface3D; volumes of tetrahedra only a TetrahedralSolid3D,
+//    others a HybridSolid3D; adjacencies are computed;
+//  - boundary relations come from the $Entities section; a curve or surface
+//    that bounds nothing but whose elements lie in a surface or volume mesh
+//    (gmsh's embedded entities) becomes internal to it.
+// Throws OpenOstraException naming the file (and the line or byte offset when
+// the file itself is malformed) for any error of the file or of its data:
+// elements of an undefined entity, undefined or repeated node tags, bounding
+// entities the file does not define.
+OPENOSTRA_API BRep import_msh_brep(const std::string& path);
+
+// As import_msh_brep, from a document already read; `name` is used in messages.
+OPENOSTRA_API BRep build_brep_from_msh(const MshDocument& document, std::string_view name);
+
+}  // namespace ostra
