@@ -44,6 +44,16 @@ public:
         return typed<Attribute<T>>(name, find(name), "find_attribute");
     }
 
+    // The attribute `name` whatever its kind and value type, for callers that
+    // move attributes between managers. Throws OpenOstraException when absent.
+    std::shared_ptr<AttributeBase> find_generic_attribute(std::string_view name) const;
+    // Adds an attribute object made elsewhere: a custom AttributeBase subclass
+    // (one that must react to compactions itself), or an attribute taken from
+    // another manager whose elements are these, in the same order. It is
+    // resized to this manager's elements. Throws OpenOstraException when the
+    // name is taken.
+    void register_attribute(std::string_view name, std::shared_ptr<AttributeBase> attribute);
+
     bool attribute_exists(std::string_view name) const;
     // Drops the manager's hold on the attribute (callers keeping it still can
     // read it, but it no longer follows the elements). No effect when absent.
