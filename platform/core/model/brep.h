@@ -124,6 +124,9 @@ public:
     bool has_component_mesh_vertices(index_t unique_vertex, const ComponentType& type) const {
         return vertex_identifier_.has_component_mesh_vertices(unique_vertex, type);
     }
+    bool has_component_mesh_vertices(index_t unique_vertex, const uuid& component) const {
+        return vertex_identifier_.has_component_mesh_vertices(unique_vertex, component);
+    }
 
 private:
     friend class BRepBuilder;
