@@ -42,9 +42,13 @@ public:
     const Block3D& block(const uuid& id) const;
 
     // In insertion order.
-    ComponentRange<Corner3D> corners() const { return ComponentRange<Corner3D>{corners_}; }
+    ComponentRange<Corner3D> corners() const {
+        return ComponentRange<Corner3D>{corners_};
+    }
     ComponentRange<Line3D> lines() const { return ComponentRange<Line3D>{lines_}; }
-    ComponentRange<Surface3D> surfaces() const { return ComponentRange<Surface3D>{surfaces_}; }
+    ComponentRange<Surface3D> surfaces() const {
+        return ComponentRange<Surface3D>{surfaces_};
+    }
     ComponentRange<Block3D> blocks() const { return ComponentRange<Block3D>{blocks_}; }
 
     // Related components, each range in the order the relations were added.
@@ -121,7 +125,8 @@ public:
                                                             const uuid& component) const {
         return vertex_identifier_.component_mesh_vertices(unique_vertex, component);
     }
-    bool has_component_mesh_vertices(index_t unique_vertex, const ComponentType& type) const {
+    bool has_component_mesh_vertices(index_t unique_vertex,
+                                     const ComponentType& type) const {
         return vertex_identifier_.has_component_mesh_vertices(unique_vertex, type);
     }
     bool has_component_mesh_vertices(index_t unique_vertex, const uuid& component) const {
@@ -146,7 +151,8 @@ private:
     }
     template <typename Component>
     ComponentStore<Component>& store() {
-        return const_cast<ComponentStore<Component>&>(std::as_const(*this).store<Component>());
+        return const_cast<ComponentStore<Component>&>(
+            std::as_const(*this).store<Component>());
     }
     template <typename Component>
     RelatedComponentRange<Component> related(absl::Span<const ComponentID> list) const {

@@ -89,7 +89,8 @@ public:
                             UniqueVertexBindings bindings = UniqueVertexBindings::drop);
     void update_line_mesh(const Line3D& line, std::unique_ptr<EdgedCurve<3>> mesh,
                           UniqueVertexBindings bindings = UniqueVertexBindings::drop);
-    void update_surface_mesh(const Surface3D& surface, std::unique_ptr<SurfaceMesh<3>> mesh,
+    void update_surface_mesh(const Surface3D& surface,
+                             std::unique_ptr<SurfaceMesh<3>> mesh,
                              UniqueVertexBindings bindings = UniqueVertexBindings::drop);
     void update_block_mesh(const Block3D& block, std::unique_ptr<SolidMesh<3>> mesh,
                            UniqueVertexBindings bindings = UniqueVertexBindings::drop);
@@ -118,7 +119,8 @@ private:
     void copy_components_of_type(const BRep& from,
                                  ModelMapping<BijectiveMapping<uuid, uuid>>& mapping);
     // Throws unless the model has the component.
-    Component& modifiable_component(const ComponentID& component, std::string_view caller);
+    Component& modifiable_component(const ComponentID& component,
+                                    std::string_view caller);
     void add_relation(const Relation& relation, std::string_view caller);
 
     BRep& brep_;

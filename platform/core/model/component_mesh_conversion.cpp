@@ -33,19 +33,21 @@ void move_attributes(AttributeManager& from, AttributeManager& to) {
 // As move_attributes, for edge or facet tables, whose numbering (order of
 // first use) may differ: `new_entry(old entry)` gives the new number.
 template <typename NewEntry>
-void move_table_attributes(AttributeManager& from, AttributeManager& to, index_t nb_new_entries,
-                           const NewEntry& new_entry) {
+void move_table_attributes(AttributeManager& from, AttributeManager& to,
+                           index_t nb_new_entries, const NewEntry& new_entry) {
     move_attributes(from, to);
     std::vector<index_t> old_to_new(from.nb_elements());
-    for (index_t entry = 0; entry < old_to_new.size(); ++entry) old_to_new[entry] = new_entry(entry);
+    for (index_t entry = 0; entry < old_to_new.size(); ++entry)
+        old_to_new[entry] = new_entry(entry);
     to.remap(old_to_new, nb_new_entries);
 }
 
 void move_edge_attributes(const MeshEdges& from, const MeshEdges& to) {
-    move_table_attributes(from.edge_attribute_manager(), to.edge_attribute_manager(),
-                          to.nb_edges(), [&](index_t edge) {
-                              return to.edge_from_vertices(from.edge_vertices(edge)).value_or(NO_ID);
-                          });
+    move_table_attributes(
+        from.edge_attribute_manager(), to.edge_attribute_manager(), to.nb_edges(),
+        [&](index_t edge) {
+            return to.edge_from_vertices(from.edge_vertices(edge)).value_or(NO_ID);
+        });
 }
 
 void copy_vertices(const VertexSet<3>& from, VertexSetBuilder<3>& to) {
@@ -70,8 +72,10 @@ std::unique_ptr<SurfaceMesh<3>> converted_surface_mesh(const SurfaceMesh<3>& mes
             }
         }
     }
-    move_attributes(mesh.vertex_attribute_manager(), converted->vertex_attribute_manager());
-    move_attributes(mesh.polygon_attribute_manager(), converted->polygon_attribute_manager());
+    move_attributes(mesh.vertex_attribute_manager(),
+                    converted->vertex_attribute_manager());
+    move_attributes(mesh.polygon_attribute_manager(),
+                    converted->polygon_attribute_manager());
     if (mesh.are_edges_enabled()) {
         converted->enable_edges();
         move_edge_attributes(mesh.edges(), converted->edges());
@@ -85,16 +89,19 @@ void copy_polyhedra(const SolidMesh<3>& mesh, SolidMesh<3>& converted) {
         auto builder = TetrahedralSolidBuilder<3>::create(*tetrahedral);
         for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
             const auto vertices = mesh.polyhedron_vertices(polyhedron);
-            builder->create_tetrahedron({vertices[0], vertices[1], vertices[2], vertices[3]});
+            builder->create_tetrahedron(
+                {vertices[0], vertices[1], vertices[2], vertices[3]});
         }
         return;
     }
-    auto builder = HybridSolidBuilder<3>::create(dynamic_cast<HybridSolid<3>&>(converted));
+    auto builder =
+        HybridSolidBuilder<3>::create(dynamic_cast<HybridSolid<3>&>(converted));
     for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
         const auto vertices = mesh.polyhedron_vertices(polyhedron);
         switch (mesh.polyhedron_type(polyhedron)) {
             case CellType::tetrahedron:
-                builder->create_tetrahedron({vertices[0], vertices[1], vertices[2], vertices[3]});
+                builder->create_tetrahedron(
+                    {vertices[0], vertices[1], vertices[2], vertices[3]});
                 break;
             case CellType::pyramid:
                 builder->create_pyramid(
@@ -105,8 +112,9 @@ void copy_polyhedra(const SolidMesh<3>& mesh, SolidMesh<3>& converted) {
                                        vertices[4], vertices[5]});
                 break;
             case CellType::hexahedron:
-                builder->create_hexahedron({vertices[0], vertices[1], vertices[2], vertices[3],
-                                            vertices[4], vertices[5], vertices[6], vertices[7]});
+                builder->create_hexahedron({vertices[0], vertices[1], vertices[2],
+                                            vertices[3], vertices[4], vertices[5],
+                                            vertices[6], vertices[7]});
                 break;
         }
     }
@@ -119,13 +127,15 @@ std::unique_ptr<SolidMesh<3>> converted_block_mesh(const SolidMesh<3>& mesh,
     copy_vertices(mesh, *builder);
     copy_polyhedra(mesh, *converted);
     for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
-        for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron); ++facet) {
+        for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron);
+             ++facet) {
             if (const auto adjacent = mesh.polyhedron_adjacent({polyhedron, facet})) {
                 builder->set_polyhedron_adjacent({polyhedron, facet}, *adjacent);
             }
         }
     }
-    move_attributes(mesh.vertex_attribute_manager(), converted->vertex_attribute_manager());
+    move_attributes(mesh.vertex_attribute_manager(),
+                    converted->vertex_attribute_manager());
     move_attributes(mesh.polyhedron_attribute_manager(),
                     converted->polyhedron_attribute_manager());
     if (mesh.are_edges_enabled()) {
@@ -148,8 +158,8 @@ std::unique_ptr<SolidMesh<3>> converted_block_mesh(const SolidMesh<3>& mesh,
 
 }  // namespace
 
-void convert_surface_mesh(const BRep& model, BRepBuilder& builder, const Surface3D& surface,
-                          std::string_view type_name) {
+void convert_surface_mesh(const BRep& model, BRepBuilder& builder,
+                          const Surface3D& surface, std::string_view type_name) {
     const auto& mesh = model.surface(surface.id()).mesh();
     if (mesh.type_name() == type_name) return;
     if (type_name == TriangulatedSurface<3>::type_name_static()) {
@@ -159,7 +169,8 @@ void convert_surface_mesh(const BRep& model, BRepBuilder& builder, const Surface
                         "Polygon " + std::to_string(polygon) + " of Surface " +
                             surface.id().string() + " has " +
                             std::to_string(mesh.nb_polygon_vertices(polygon)) +
-                            " vertices: it cannot be stored as " + std::string{type_name});
+                            " vertices: it cannot be stored as " +
+                            std::string{type_name});
         }
     }
     builder.update_surface_mesh(surface, converted_surface_mesh(mesh, type_name),
@@ -174,11 +185,11 @@ void convert_block_mesh(const BRep& model, BRepBuilder& builder, const Block3D& 
         for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
             const auto type = mesh.polyhedron_type(polyhedron);
             if (type == CellType::tetrahedron) continue;
-            throw_error("convert_block_mesh", "Polyhedron " + std::to_string(polyhedron) +
-                                                  " of Block " + block.id().string() + " is a " +
-                                                  std::string{cell_type_name(type)} +
-                                                  ": it cannot be stored as " +
-                                                  std::string{type_name});
+            throw_error("convert_block_mesh",
+                        "Polyhedron " + std::to_string(polyhedron) + " of Block " +
+                            block.id().string() + " is a " +
+                            std::string{cell_type_name(type)} +
+                            ": it cannot be stored as " + std::string{type_name});
         }
     }
     builder.update_block_mesh(block, converted_block_mesh(mesh, type_name),

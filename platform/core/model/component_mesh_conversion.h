@@ -18,7 +18,8 @@ namespace ostra {
 // OpenOstraException for another name, for a surface not in the model, or
 // for a polygon that is not a triangle when converting to triangles.
 OPENOSTRA_API void convert_surface_mesh(const BRep& model, BRepBuilder& builder,
-                                        const Surface3D& surface, std::string_view type_name);
+                                        const Surface3D& surface,
+                                        std::string_view type_name);
 
 // To "TetrahedralSolid3D" or "HybridSolid3D". Throws OpenOstraException for
 // another name, for a block not in the model, or for a polyhedron that is not

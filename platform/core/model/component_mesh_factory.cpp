@@ -22,9 +22,9 @@ std::unique_ptr<Base> create_mesh(std::string_view type_name, std::string_view c
     std::unique_ptr<Base> mesh;
     (create_if_named<Meshes>(type_name, mesh), ...);
     if (mesh == nullptr) {
-        throw OpenOstraPlatformException(
-            "Model", "[" + std::string{caller} + "] Unknown mesh type \"" +
-                         std::string{type_name} + "\"");
+        throw OpenOstraPlatformException("Model", "[" + std::string{caller} +
+                                                      "] Unknown mesh type \"" +
+                                                      std::string{type_name} + "\"");
     }
     return mesh;
 }
@@ -45,8 +45,8 @@ std::unique_ptr<SurfaceMesh<3>> create_surface_mesh(std::string_view type_name) 
 }
 
 std::unique_ptr<SolidMesh<3>> create_block_mesh(std::string_view type_name) {
-    return create_mesh<SolidMesh<3>, TetrahedralSolid<3>, HybridSolid<3>>(type_name,
-                                                                           "create_block_mesh");
+    return create_mesh<SolidMesh<3>, TetrahedralSolid<3>, HybridSolid<3>>(
+        type_name, "create_block_mesh");
 }
 
 }  // namespace ostra

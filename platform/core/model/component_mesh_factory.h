@@ -19,7 +19,8 @@ OPENOSTRA_API std::unique_ptr<PointSet<3>> create_corner_mesh(std::string_view t
 // "EdgedCurve3D".
 OPENOSTRA_API std::unique_ptr<EdgedCurve<3>> create_line_mesh(std::string_view type_name);
 // "TriangulatedSurface3D" or "PolygonalSurface3D".
-OPENOSTRA_API std::unique_ptr<SurfaceMesh<3>> create_surface_mesh(std::string_view type_name);
+OPENOSTRA_API std::unique_ptr<SurfaceMesh<3>> create_surface_mesh(
+    std::string_view type_name);
 // "TetrahedralSolid3D" or "HybridSolid3D".
 OPENOSTRA_API std::unique_ptr<SolidMesh<3>> create_block_mesh(std::string_view type_name);
 

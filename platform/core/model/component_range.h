@@ -78,7 +78,8 @@ public:
         using reference = const Component&;
 
         Iterator() = default;
-        Iterator(ListIterator position, ListIterator end, const ComponentStore<Component>& store)
+        Iterator(ListIterator position, ListIterator end,
+                 const ComponentStore<Component>& store)
             : position_(position), end_(end), store_(&store) {
             skip_other_types();
         }
@@ -95,7 +96,9 @@ public:
             ++*this;
             return previous;
         }
-        bool operator==(const Iterator& other) const { return position_ == other.position_; }
+        bool operator==(const Iterator& other) const {
+            return position_ == other.position_;
+        }
 
     private:
         void skip_other_types() {
@@ -117,7 +120,9 @@ public:
     Iterator begin() const { return {related_.begin(), related_.end(), *store_}; }
     Iterator end() const { return {related_.end(), related_.end(), *store_}; }
     // Counts; linear in the list's length.
-    std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+    std::size_t size() const {
+        return static_cast<std::size_t>(std::distance(begin(), end()));
+    }
     bool empty() const { return begin() == end(); }
 
 private:

@@ -8,7 +8,8 @@
 namespace ostra {
 namespace {
 
-constexpr std::array<std::string_view, 4> TYPE_NAMES{"Corner", "Line", "Surface", "Block"};
+constexpr std::array<std::string_view, 4> TYPE_NAMES{"Corner", "Line", "Surface",
+                                                     "Block"};
 
 }  // namespace
 
@@ -23,6 +24,8 @@ ComponentType::ComponentType(std::string_view name) : kind_(Kind::corner) {
         "Model", "[ComponentType] Unknown component type \"" + std::string{name} + "\"");
 }
 
-std::string_view ComponentType::name() const { return TYPE_NAMES[dimension()]; }
+std::string_view ComponentType::name() const {
+    return TYPE_NAMES[dimension()];
+}
 
 }  // namespace ostra

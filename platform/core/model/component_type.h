@@ -51,9 +51,7 @@ public:
     const ComponentType& type() const { return type_; }
     const uuid& id() const { return id_; }
     // "<type> <uuid>", for messages.
-    std::string string() const {
-        return std::string{type_.name()} + " " + id_.string();
-    }
+    std::string string() const { return std::string{type_.name()} + " " + id_.string(); }
 
     bool operator==(const ComponentID&) const = default;
     std::strong_ordering operator<=>(const ComponentID&) const = default;

@@ -17,7 +17,8 @@ void RelationGraph::add_relation(const Relation& relation) {
     const auto to_list = is_boundary ? List::boundaries : List::internals;
     const auto from_list = is_boundary ? List::incidences : List::embeddings;
     lists_[relation.to.id()][static_cast<std::size_t>(to_list)].push_back(relation.from);
-    lists_[relation.from.id()][static_cast<std::size_t>(from_list)].push_back(relation.to);
+    lists_[relation.from.id()][static_cast<std::size_t>(from_list)].push_back(
+        relation.to);
 }
 
 void RelationGraph::remove_component(const ComponentID& component) {

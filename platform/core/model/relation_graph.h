@@ -38,7 +38,9 @@ public:
     // Removes every relation of the component.
     void remove_component(const ComponentID& component);
 
-    bool has_relation(const Relation& relation) const { return relations_.contains(relation); }
+    bool has_relation(const Relation& relation) const {
+        return relations_.contains(relation);
+    }
     const LinkedHashSet<Relation>& relations() const { return relations_; }
 
     // The components bounding `component`.

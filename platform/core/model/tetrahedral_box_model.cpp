@@ -52,19 +52,22 @@ constexpr std::array<std::array<int, 3>, 6> AXIS_ORDERS{
 constexpr std::array<bool, 6> IS_ODD_ORDER{false, true, true, false, false, true};
 
 [[noreturn]] void throw_error(const std::string& message) {
-    throw OpenOstraPlatformException("Model", "[create_tetrahedral_box_model] " + message);
+    throw OpenOstraPlatformException("Model",
+                                     "[create_tetrahedral_box_model] " + message);
 }
 
 void check(const TetrahedralBoxModelOptions& options) {
     for (const auto nb_cells : options.block_cells) {
-        if (nb_cells == 0) throw_error("Every block needs at least one cell along each axis");
+        if (nb_cells == 0)
+            throw_error("Every block needs at least one cell along each axis");
     }
     if (options.nb_blocks == 0) throw_error("The model needs at least one block");
     if (!(options.cell_size > 0)) throw_error("The cell size must be positive");
     const auto& cells = options.block_cells;
     if (options.internal_line == BoxInternalLine::along_z &&
         (cells[0] < 2 || cells[1] < 2 || cells[2] < 3)) {
-        throw_error("An internal line needs at least 2, 2 and 3 cells per block along x, y, z");
+        throw_error(
+            "An internal line needs at least 2, 2 and 3 cells per block along x, y, z");
     }
 }
 
@@ -74,7 +77,8 @@ public:
         : options_(options),
           nb_cells_{options.block_cells[0] * options.nb_blocks, options.block_cells[1],
                     options.block_cells[2]} {
-        const auto nb_points = (nb_cells_[0] + 1) * (nb_cells_[1] + 1) * (nb_cells_[2] + 1);
+        const auto nb_points =
+            (nb_cells_[0] + 1) * (nb_cells_[1] + 1) * (nb_cells_[2] + 1);
         builder_.create_unique_vertices(nb_points);
     }
 
@@ -99,20 +103,21 @@ public:
                                 {corners[block][s][t], corners[block + 1][s][t]});
             };
             // Braced lists are evaluated in order.
-            x_lines.push_back({{{x_line(0, 0), x_line(0, 1)}, {x_line(1, 0), x_line(1, 1)}}});
+            x_lines.push_back(
+                {{{x_line(0, 0), x_line(0, 1)}, {x_line(1, 0), x_line(1, 1)}}});
         }
         std::vector<std::array<ComponentID, 2>> y_lines;
         std::vector<std::array<ComponentID, 2>> z_lines;
         for (index_t plane = 0; plane < nb_planes; ++plane) {
             const auto x = plane_x(plane);
-            y_lines.push_back(
-                {add_line({{x, 0, 0}, {x, y_ends[1], 0}}, {corners[plane][0][0], corners[plane][1][0]}),
-                 add_line({{x, 0, z_ends[1]}, {x, y_ends[1], z_ends[1]}},
-                          {corners[plane][0][1], corners[plane][1][1]})});
-            z_lines.push_back(
-                {add_line({{x, 0, 0}, {x, 0, z_ends[1]}}, {corners[plane][0][0], corners[plane][0][1]}),
-                 add_line({{x, y_ends[1], 0}, {x, y_ends[1], z_ends[1]}},
-                          {corners[plane][1][0], corners[plane][1][1]})});
+            y_lines.push_back({add_line({{x, 0, 0}, {x, y_ends[1], 0}},
+                                        {corners[plane][0][0], corners[plane][1][0]}),
+                               add_line({{x, 0, z_ends[1]}, {x, y_ends[1], z_ends[1]}},
+                                        {corners[plane][0][1], corners[plane][1][1]})});
+            z_lines.push_back({add_line({{x, 0, 0}, {x, 0, z_ends[1]}},
+                                        {corners[plane][0][0], corners[plane][0][1]}),
+                               add_line({{x, y_ends[1], 0}, {x, y_ends[1], z_ends[1]}},
+                                        {corners[plane][1][0], corners[plane][1][1]})});
         }
         std::vector<ComponentID> x_surfaces;
         for (index_t plane = 0; plane < nb_planes; ++plane) {
@@ -126,16 +131,19 @@ public:
             const auto high = plane_x(block + 1);
             std::vector<ComponentID> sides{x_surfaces[block], x_surfaces[block + 1]};
             for (int s = 0; s < 2; ++s) {
-                sides.push_back(add_surface({{low, y_ends[s], 0}, {high, y_ends[s], z_ends[1]}},
-                                            {x_lines[block][s][0], x_lines[block][s][1],
-                                             z_lines[block][s], z_lines[block + 1][s]}));
+                sides.push_back(
+                    add_surface({{low, y_ends[s], 0}, {high, y_ends[s], z_ends[1]}},
+                                {x_lines[block][s][0], x_lines[block][s][1],
+                                 z_lines[block][s], z_lines[block + 1][s]}));
             }
             for (int t = 0; t < 2; ++t) {
-                sides.push_back(add_surface({{low, 0, z_ends[t]}, {high, y_ends[1], z_ends[t]}},
-                                            {x_lines[block][0][t], x_lines[block][1][t],
-                                             y_lines[block][t], y_lines[block + 1][t]}));
+                sides.push_back(
+                    add_surface({{low, 0, z_ends[t]}, {high, y_ends[1], z_ends[t]}},
+                                {x_lines[block][0][t], x_lines[block][1][t],
+                                 y_lines[block][t], y_lines[block + 1][t]}));
             }
-            blocks_.push_back(add_block({{low, 0, 0}, {high, y_ends[1], z_ends[1]}}, sides));
+            blocks_.push_back(
+                add_block({{low, 0, 0}, {high, y_ends[1], z_ends[1]}}, sides));
         }
         if (options_.internal_line == BoxInternalLine::along_z) add_internal_line();
         return std::move(model_);
@@ -163,15 +171,17 @@ private:
 
     ComponentID add_corner(const GridPoint& point) {
         const ComponentID id{Corner3D::component_type_static(), builder_.add_corner()};
-        add_vertices(id, *PointSetBuilder<3>::create(builder_.modifiable_corner(id.id()).modifiable_mesh()),
+        add_vertices(id,
+                     *PointSetBuilder<3>::create(
+                         builder_.modifiable_corner(id.id()).modifiable_mesh()),
                      {point, point});
         return id;
     }
 
     ComponentID add_line(const GridBox& box, const std::array<ComponentID, 2>& ends) {
         const ComponentID id{Line3D::component_type_static(), builder_.add_line()};
-        auto mesh_builder =
-            EdgedCurveBuilder<3>::create(builder_.modifiable_line(id.id()).modifiable_mesh());
+        auto mesh_builder = EdgedCurveBuilder<3>::create(
+            builder_.modifiable_line(id.id()).modifiable_mesh());
         add_vertices(id, *mesh_builder, box);
         for (index_t vertex = 0; vertex + 1 < box.nb_points(); ++vertex) {
             mesh_builder->create_edge(vertex, vertex + 1);
@@ -180,7 +190,8 @@ private:
         return id;
     }
 
-    ComponentID add_surface(const GridBox& box, const std::vector<ComponentID>& boundaries) {
+    ComponentID add_surface(const GridBox& box,
+                            const std::vector<ComponentID>& boundaries) {
         const ComponentID id{Surface3D::component_type_static(), builder_.add_surface()};
         auto& mesh = dynamic_cast<TriangulatedSurface3D&>(
             builder_.modifiable_surface(id.id()).modifiable_mesh());
@@ -211,11 +222,13 @@ private:
             }
         }
         mesh_builder->compute_polygon_adjacencies();
-        for (const auto& boundary : boundaries) builder_.add_boundary_relation(boundary, id);
+        for (const auto& boundary : boundaries)
+            builder_.add_boundary_relation(boundary, id);
         return id;
     }
 
-    ComponentID add_block(const GridBox& box, const std::vector<ComponentID>& boundaries) {
+    ComponentID add_block(const GridBox& box,
+                          const std::vector<ComponentID>& boundaries) {
         const ComponentID id{Block3D::component_type_static(), builder_.add_block()};
         auto& mesh = dynamic_cast<TetrahedralSolid3D&>(
             builder_.modifiable_block(id.id()).modifiable_mesh());
@@ -232,14 +245,16 @@ private:
                             point = shifted(point, AXIS_ORDERS[order][step]);
                             tetrahedron[step + 1] = box.local(point);
                         }
-                        if (IS_ODD_ORDER[order]) std::swap(tetrahedron[2], tetrahedron[3]);
+                        if (IS_ODD_ORDER[order])
+                            std::swap(tetrahedron[2], tetrahedron[3]);
                         mesh_builder->create_tetrahedron(tetrahedron);
                     }
                 }
             }
         }
         mesh_builder->compute_polyhedron_adjacencies();
-        for (const auto& boundary : boundaries) builder_.add_boundary_relation(boundary, id);
+        for (const auto& boundary : boundaries)
+            builder_.add_boundary_relation(boundary, id);
         return id;
     }
 

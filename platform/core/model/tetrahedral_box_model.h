@@ -49,6 +49,7 @@ struct TetrahedralBoxModelOptions {
 // covers, in that order, each bound to its unique vertex.
 //
 // Throws OpenOstraException for options outside the stated ranges.
-OPENOSTRA_API BRep create_tetrahedral_box_model(const TetrahedralBoxModelOptions& options);
+OPENOSTRA_API BRep
+create_tetrahedral_box_model(const TetrahedralBoxModelOptions& options);
 
 }  // namespace ostra

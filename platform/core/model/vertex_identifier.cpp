@@ -17,7 +17,8 @@ namespace {
         "Model", "[VertexIdentifier::" + std::string{caller} + "] " + message);
 }
 
-void erase_component_mesh_vertex(ComponentMeshVertices& list, const ComponentMeshVertex& value) {
+void erase_component_mesh_vertex(ComponentMeshVertices& list,
+                                 const ComponentMeshVertex& value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
@@ -33,26 +34,34 @@ public:
 
         const ComponentID& component() const { return component_; }
         index_t value(index_t vertex) const { return values_[vertex]; }
-        void set_value(index_t vertex, index_t unique_vertex) { values_[vertex] = unique_vertex; }
+        void set_value(index_t vertex, index_t unique_vertex) {
+            values_[vertex] = unique_vertex;
+        }
         absl::Span<const index_t> values() const { return values_; }
         // After this, remaps no longer touch the table.
         void detach() { table_ = nullptr; }
 
-        index_t nb_elements() const override { return static_cast<index_t>(values_.size()); }
+        index_t nb_elements() const override {
+            return static_cast<index_t>(values_.size());
+        }
         std::string value_type_name() const override { return typeid(index_t).name(); }
 
     protected:
         void resize(index_t nb_elements) override { values_.resize(nb_elements, NO_ID); }
-        void remap(const std::vector<index_t>& old_to_new, index_t new_nb_elements) override {
-            if (table_ != nullptr) table_->remap_component(component_, values_, old_to_new);
+        void remap(const std::vector<index_t>& old_to_new,
+                   index_t new_nb_elements) override {
+            if (table_ != nullptr)
+                table_->remap_component(component_, values_, old_to_new);
             std::vector<index_t> remapped(new_nb_elements, NO_ID);
             for (index_t vertex = 0; vertex < old_to_new.size(); ++vertex) {
-                if (old_to_new[vertex] != NO_ID) remapped[old_to_new[vertex]] = values_[vertex];
+                if (old_to_new[vertex] != NO_ID)
+                    remapped[old_to_new[vertex]] = values_[vertex];
             }
             values_ = std::move(remapped);
         }
         std::shared_ptr<AttributeBase> clone() const override {
-            auto copy = std::make_shared<VariableAttribute<index_t>>(NO_ID, nb_elements());
+            auto copy =
+                std::make_shared<VariableAttribute<index_t>>(NO_ID, nb_elements());
             for (index_t vertex = 0; vertex < nb_elements(); ++vertex) {
                 copy->set_value(vertex, values_[vertex]);
             }
@@ -70,15 +79,19 @@ public:
         std::shared_ptr<Attribute> attribute;
     };
 
-    index_t nb_unique_vertices() const { return static_cast<index_t>(component_vertices_.size()); }
+    index_t nb_unique_vertices() const {
+        return static_cast<index_t>(component_vertices_.size());
+    }
 
-    const ComponentMeshVertices& bound(index_t unique_vertex, std::string_view caller) const {
+    const ComponentMeshVertices& bound(index_t unique_vertex,
+                                       std::string_view caller) const {
         check_unique_vertex(unique_vertex, caller);
         return component_vertices_[unique_vertex];
     }
     void check_unique_vertex(index_t unique_vertex, std::string_view caller) const {
         if (unique_vertex >= nb_unique_vertices()) {
-            throw_error(caller, "No unique vertex " + std::to_string(unique_vertex) + " (there are " +
+            throw_error(caller, "No unique vertex " + std::to_string(unique_vertex) +
+                                    " (there are " +
                                     std::to_string(nb_unique_vertices()) + ")");
         }
     }
@@ -95,7 +108,8 @@ public:
         return found->second;
     }
 
-    const Registration& registration(const ComponentID& component, std::string_view caller) const {
+    const Registration& registration(const ComponentID& component,
+                                     std::string_view caller) const {
         return registration_of(*this, component, caller);
     }
     Registration& registration(const ComponentID& component, std::string_view caller) {
@@ -104,9 +118,11 @@ public:
     // The component's attribute, after checking that its mesh has the vertex.
     Attribute& attribute(const ComponentMeshVertex& component_mesh_vertex,
                          std::string_view caller) const {
-        auto& attribute = *registration(component_mesh_vertex.component_id, caller).attribute;
+        auto& attribute =
+            *registration(component_mesh_vertex.component_id, caller).attribute;
         if (component_mesh_vertex.vertex >= attribute.nb_elements()) {
-            throw_error(caller, component_mesh_vertex.component_id.string() + " has no vertex " +
+            throw_error(caller, component_mesh_vertex.component_id.string() +
+                                    " has no vertex " +
                                     std::to_string(component_mesh_vertex.vertex));
         }
         return attribute;
@@ -114,7 +130,8 @@ public:
 
     void register_component(const ComponentID& component, const VertexSet<3>& mesh) {
         if (components_.contains(component.id())) {
-            throw_error("register_component", component.string() + " is registered already");
+            throw_error("register_component",
+                        component.string() + " is registered already");
         }
         auto attribute = std::make_shared<Attribute>(component, *this);
         auto& attributes = mesh.vertex_attribute_manager();
@@ -130,7 +147,8 @@ public:
         const auto values = attribute->values();
         for (index_t vertex = 0; vertex < values.size(); ++vertex) {
             if (values[vertex] == NO_ID) continue;
-            erase_component_mesh_vertex(component_vertices_[values[vertex]], {component, vertex});
+            erase_component_mesh_vertex(component_vertices_[values[vertex]],
+                                        {component, vertex});
         }
         attribute->detach();
         mesh->vertex_attribute_manager().delete_attribute(attribute_name());
@@ -147,7 +165,8 @@ public:
         }
         registered.mesh->vertex_attribute_manager().delete_attribute(attribute_name());
         mesh.vertex_attribute_manager().delete_attribute(attribute_name());
-        mesh.vertex_attribute_manager().register_attribute(attribute_name(), registered.attribute);
+        mesh.vertex_attribute_manager().register_attribute(attribute_name(),
+                                                           registered.attribute);
         registered.mesh = &mesh;
     }
 
@@ -157,13 +176,15 @@ public:
         return first;
     }
 
-    void set_unique_vertex(const ComponentMeshVertex& component_mesh_vertex, index_t unique_vertex) {
+    void set_unique_vertex(const ComponentMeshVertex& component_mesh_vertex,
+                           index_t unique_vertex) {
         check_unique_vertex(unique_vertex, "set_unique_vertex");
         auto& attribute = this->attribute(component_mesh_vertex, "set_unique_vertex");
         const auto previous = attribute.value(component_mesh_vertex.vertex);
         if (previous == unique_vertex) return;
         if (previous != NO_ID) {
-            erase_component_mesh_vertex(component_vertices_[previous], component_mesh_vertex);
+            erase_component_mesh_vertex(component_vertices_[previous],
+                                        component_mesh_vertex);
         }
         component_vertices_[unique_vertex].push_back(component_mesh_vertex);
         attribute.set_value(component_mesh_vertex.vertex, unique_vertex);
@@ -178,9 +199,10 @@ public:
     }
 
     std::vector<index_t> delete_unique_vertices(const std::vector<bool>& to_delete) {
-        const auto old_to_new = deletion_mapping(to_delete, nb_unique_vertices(),
-                                                 "VertexIdentifier::delete_unique_vertices");
-        for (index_t unique_vertex = 0; unique_vertex < nb_unique_vertices(); ++unique_vertex) {
+        const auto old_to_new = deletion_mapping(
+            to_delete, nb_unique_vertices(), "VertexIdentifier::delete_unique_vertices");
+        for (index_t unique_vertex = 0; unique_vertex < nb_unique_vertices();
+             ++unique_vertex) {
             const auto target = old_to_new[unique_vertex];
             if (target == unique_vertex) continue;
             auto& list = component_vertices_[unique_vertex];
@@ -198,7 +220,8 @@ public:
 
     std::vector<bool> isolated_unique_vertices() const {
         std::vector<bool> isolated(nb_unique_vertices());
-        for (index_t unique_vertex = 0; unique_vertex < nb_unique_vertices(); ++unique_vertex) {
+        for (index_t unique_vertex = 0; unique_vertex < nb_unique_vertices();
+             ++unique_vertex) {
             isolated[unique_vertex] = component_vertices_[unique_vertex].empty();
         }
         return isolated;
@@ -208,7 +231,8 @@ private:
     // Called by a component's attribute before its mesh's vertices move:
     // rewrites the component's entries in the reverse map, dropping those of
     // removed vertices, each list keeping its order.
-    void remap_component(const ComponentID& component, absl::Span<const index_t> unique_vertices,
+    void remap_component(const ComponentID& component,
+                         absl::Span<const index_t> unique_vertices,
                          const std::vector<index_t>& old_to_new) {
         std::vector<index_t> touched;
         for (const auto unique_vertex : unique_vertices) {
@@ -220,9 +244,10 @@ private:
             auto& list = component_vertices_[unique_vertex];
             for (auto& component_mesh_vertex : list) {
                 if (component_mesh_vertex.component_id != component) continue;
-                component_mesh_vertex.vertex = component_mesh_vertex.vertex < old_to_new.size()
-                                                   ? old_to_new[component_mesh_vertex.vertex]
-                                                   : NO_ID;
+                component_mesh_vertex.vertex =
+                    component_mesh_vertex.vertex < old_to_new.size()
+                        ? old_to_new[component_mesh_vertex.vertex]
+                        : NO_ID;
             }
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [&component](const ComponentMeshVertex& value) {
@@ -242,9 +267,12 @@ VertexIdentifier::VertexIdentifier(VertexIdentifier&&) noexcept = default;
 VertexIdentifier& VertexIdentifier::operator=(VertexIdentifier&&) noexcept = default;
 VertexIdentifier::~VertexIdentifier() = default;
 
-index_t VertexIdentifier::nb_unique_vertices() const { return impl_->nb_unique_vertices(); }
+index_t VertexIdentifier::nb_unique_vertices() const {
+    return impl_->nb_unique_vertices();
+}
 
-index_t VertexIdentifier::unique_vertex(const ComponentMeshVertex& component_mesh_vertex) const {
+index_t VertexIdentifier::unique_vertex(
+    const ComponentMeshVertex& component_mesh_vertex) const {
     return impl_->attribute(component_mesh_vertex, "unique_vertex")
         .value(component_mesh_vertex.vertex);
 }
@@ -254,8 +282,8 @@ const ComponentMeshVertices& VertexIdentifier::component_mesh_vertices(
     return impl_->bound(unique_vertex, "component_mesh_vertices");
 }
 
-ComponentMeshVertices VertexIdentifier::component_mesh_vertices(index_t unique_vertex,
-                                                                const ComponentType& type) const {
+ComponentMeshVertices VertexIdentifier::component_mesh_vertices(
+    index_t unique_vertex, const ComponentType& type) const {
     ComponentMeshVertices result;
     for (const auto& value : impl_->bound(unique_vertex, "component_mesh_vertices")) {
         if (value.component_id.type() == type) result.push_back(value);
@@ -275,20 +303,23 @@ absl::InlinedVector<index_t, 1> VertexIdentifier::component_mesh_vertices(
 bool VertexIdentifier::has_component_mesh_vertices(index_t unique_vertex,
                                                    const ComponentType& type) const {
     const auto& values = impl_->bound(unique_vertex, "has_component_mesh_vertices");
-    return std::any_of(values.begin(), values.end(), [&type](const ComponentMeshVertex& value) {
-        return value.component_id.type() == type;
-    });
+    return std::any_of(values.begin(), values.end(),
+                       [&type](const ComponentMeshVertex& value) {
+                           return value.component_id.type() == type;
+                       });
 }
 
 bool VertexIdentifier::has_component_mesh_vertices(index_t unique_vertex,
                                                    const uuid& component) const {
     const auto& values = impl_->bound(unique_vertex, "has_component_mesh_vertices");
-    return std::any_of(values.begin(), values.end(), [&component](const ComponentMeshVertex& value) {
-        return value.component_id.id() == component;
-    });
+    return std::any_of(values.begin(), values.end(),
+                       [&component](const ComponentMeshVertex& value) {
+                           return value.component_id.id() == component;
+                       });
 }
 
-void VertexIdentifier::register_component(const ComponentID& component, const VertexSet<3>& mesh) {
+void VertexIdentifier::register_component(const ComponentID& component,
+                                          const VertexSet<3>& mesh) {
     impl_->register_component(component, mesh);
 }
 
@@ -296,7 +327,8 @@ void VertexIdentifier::unregister_component(const ComponentID& component) {
     impl_->unregister_component(component);
 }
 
-void VertexIdentifier::transfer_component(const ComponentID& component, const VertexSet<3>& mesh) {
+void VertexIdentifier::transfer_component(const ComponentID& component,
+                                          const VertexSet<3>& mesh) {
     impl_->transfer_component(component, mesh);
 }
 
@@ -309,11 +341,13 @@ void VertexIdentifier::set_unique_vertex(const ComponentMeshVertex& component_me
     impl_->set_unique_vertex(component_mesh_vertex, unique_vertex);
 }
 
-void VertexIdentifier::unset_unique_vertex(const ComponentMeshVertex& component_mesh_vertex) {
+void VertexIdentifier::unset_unique_vertex(
+    const ComponentMeshVertex& component_mesh_vertex) {
     impl_->unset_unique_vertex(component_mesh_vertex);
 }
 
-std::vector<index_t> VertexIdentifier::delete_unique_vertices(const std::vector<bool>& to_delete) {
+std::vector<index_t> VertexIdentifier::delete_unique_vertices(
+    const std::vector<bool>& to_delete) {
     return impl_->delete_unique_vertices(to_delete);
 }
 

@@ -52,7 +52,8 @@ public:
     // The vertices of the component's mesh bound to the unique vertex.
     absl::InlinedVector<index_t, 1> component_mesh_vertices(index_t unique_vertex,
                                                             const uuid& component) const;
-    bool has_component_mesh_vertices(index_t unique_vertex, const ComponentType& type) const;
+    bool has_component_mesh_vertices(index_t unique_vertex,
+                                     const ComponentType& type) const;
     bool has_component_mesh_vertices(index_t unique_vertex, const uuid& component) const;
 
     // Starts following the component's mesh (none of its vertices bound). A

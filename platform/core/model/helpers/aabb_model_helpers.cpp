@@ -12,7 +12,8 @@ BoundingBox3D vertices_box(const VertexSet<3>& mesh, const Vertices& vertices) {
 
 // `vertices(element)` gives an element's vertices.
 template <typename Vertices>
-AABBTree3D element_tree(const VertexSet<3>& mesh, index_t nb_elements, const Vertices& vertices) {
+AABBTree3D element_tree(const VertexSet<3>& mesh, index_t nb_elements,
+                        const Vertices& vertices) {
     std::vector<BoundingBox3D> boxes;
     boxes.reserve(nb_elements);
     for (index_t element = 0; element < nb_elements; ++element) {
@@ -42,8 +43,9 @@ AABBTree3D create_aabb_tree(const EdgedCurve<3>& mesh) {
 }
 
 AABBTree3D create_aabb_tree(const SurfaceMesh<3>& mesh) {
-    return element_tree(mesh, mesh.nb_polygons(),
-                        [&mesh](index_t polygon) { return mesh.polygon_vertices(polygon); });
+    return element_tree(mesh, mesh.nb_polygons(), [&mesh](index_t polygon) {
+        return mesh.polygon_vertices(polygon);
+    });
 }
 
 AABBTree3D create_aabb_tree(const SolidMesh<3>& mesh) {

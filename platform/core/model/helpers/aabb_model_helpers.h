@@ -25,6 +25,7 @@ struct ComponentMeshesAABBTrees {
 };
 
 OPENOSTRA_API ComponentMeshesAABBTrees create_line_meshes_aabb_trees(const BRep& model);
-OPENOSTRA_API ComponentMeshesAABBTrees create_surface_meshes_aabb_trees(const BRep& model);
+OPENOSTRA_API ComponentMeshesAABBTrees
+create_surface_meshes_aabb_trees(const BRep& model);
 
 }  // namespace ostra

@@ -11,10 +11,13 @@ namespace {
 // calls find(component id, mesh vertex, add), where add(element) records an
 // element of that component once.
 template <typename Element, typename Find>
-LinkedHashMap<uuid, std::vector<Element>> gather(const BRep& model, index_t first_unique_vertex,
-                                                 const ComponentType& type, const Find& find) {
+LinkedHashMap<uuid, std::vector<Element>> gather(const BRep& model,
+                                                 index_t first_unique_vertex,
+                                                 const ComponentType& type,
+                                                 const Find& find) {
     LinkedHashMap<uuid, std::vector<Element>> result;
-    for (const auto& [component, vertex] : model.component_mesh_vertices(first_unique_vertex)) {
+    for (const auto& [component, vertex] :
+         model.component_mesh_vertices(first_unique_vertex)) {
         if (component.type() != type) continue;
         auto& elements = result[component.id()];
         find(component, vertex, [&elements](const Element& element) {
@@ -53,14 +56,16 @@ LinkedHashMap<uuid, std::vector<PolyhedronFacet>> block_component_mesh_facets(
             const auto& mesh = block.mesh();
             for (const auto& around : mesh.polyhedra_around_vertex(vertex)) {
                 const auto polyhedron = around.polyhedron;
-                for (local_index_t facet = 0; facet < mesh.nb_polyhedron_facets(polyhedron);
-                     ++facet) {
+                for (local_index_t facet = 0;
+                     facet < mesh.nb_polyhedron_facets(polyhedron); ++facet) {
                     const PolyhedronFacet polyhedron_facet{polyhedron, facet};
-                    if (mesh.nb_polyhedron_facet_vertices(polyhedron_facet) != targets.size()) {
+                    if (mesh.nb_polyhedron_facet_vertices(polyhedron_facet) !=
+                        targets.size()) {
                         continue;
                     }
-                    if (has_unique_vertices(polygon_unique_vertices(model, block, polyhedron_facet),
-                                            targets)) {
+                    if (has_unique_vertices(
+                            polygon_unique_vertices(model, block, polyhedron_facet),
+                            targets)) {
                         add(polyhedron_facet);
                     }
                 }
@@ -87,7 +92,8 @@ LinkedHashMap<uuid, std::vector<index_t>> line_component_mesh_edges(
             for (const auto& end : mesh.edges_around_vertex(vertex)) {
                 const auto other = mesh.edge_vertex(
                     {end.edge, static_cast<local_index_t>(1 - end.vertex_id)});
-                if (model.unique_vertex({component, other}) == unique_vertices[1]) add(end.edge);
+                if (model.unique_vertex({component, other}) == unique_vertices[1])
+                    add(end.edge);
             }
         });
 }
@@ -99,7 +105,8 @@ LinkedHashMap<uuid, std::vector<PolygonEdge>> surface_component_mesh_edges(
         [&](const ComponentID& component, index_t vertex, const auto& add) {
             const auto& mesh = model.surface(component.id()).mesh();
             const auto is_second = [&](const PolygonVertex& polygon_vertex) {
-                return model.unique_vertex({component, mesh.polygon_vertex(polygon_vertex)}) ==
+                return model.unique_vertex(
+                           {component, mesh.polygon_vertex(polygon_vertex)}) ==
                        unique_vertices[1];
             };
             for (const auto& around : mesh.polygons_around_vertex(vertex)) {
@@ -119,9 +126,11 @@ LinkedHashMap<uuid, std::vector<index_t>> surface_component_mesh_polygons(
         [&](const ComponentID& component, index_t vertex, const auto& add) {
             const auto& surface = model.surface(component.id());
             for (const auto& around : surface.mesh().polygons_around_vertex(vertex)) {
-                if (surface.mesh().nb_polygon_vertices(around.polygon) != targets.size()) continue;
-                if (has_unique_vertices(polygon_unique_vertices(model, surface, around.polygon),
-                                        targets)) {
+                if (surface.mesh().nb_polygon_vertices(around.polygon) != targets.size())
+                    continue;
+                if (has_unique_vertices(
+                        polygon_unique_vertices(model, surface, around.polygon),
+                        targets)) {
                     add(around.polygon);
                 }
             }

@@ -28,8 +28,8 @@ struct ComponentMeshPolygons {
 
 // The polygons and polyhedron facets whose vertices are exactly the given
 // unique vertices (in any order).
-OPENOSTRA_API ComponentMeshPolygons component_mesh_polygons(
-    const BRep& model, absl::Span<const index_t> unique_vertices);
+OPENOSTRA_API ComponentMeshPolygons
+component_mesh_polygons(const BRep& model, absl::Span<const index_t> unique_vertices);
 
 namespace detail {
 

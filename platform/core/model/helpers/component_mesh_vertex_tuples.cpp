@@ -27,9 +27,8 @@ void for_each_tuple(const VertexLists& lists, const ComponentID& component,
 // The shared work of the three helpers; `make(tuple)` turns a tuple of
 // mesh vertices into the result's value type.
 template <typename Tuple, typename Make>
-LinkedHashMap<uuid, std::vector<Tuple>> component_mesh_vertex_tuples(const VertexLists& lists,
-                                                                     const ComponentType& type,
-                                                                     const Make& make) {
+LinkedHashMap<uuid, std::vector<Tuple>> component_mesh_vertex_tuples(
+    const VertexLists& lists, const ComponentType& type, const Make& make) {
     LinkedHashMap<uuid, std::vector<Tuple>> result;
     if (lists.empty()) return result;
     std::vector<index_t> tuple;
@@ -49,24 +48,26 @@ LinkedHashMap<uuid, std::vector<Tuple>> component_mesh_vertex_tuples(const Verte
 template <std::size_t N>
 std::array<index_t, N> to_array(const std::vector<index_t>& vertices) {
     std::array<index_t, N> result;
-    for (std::size_t position = 0; position < N; ++position) result[position] = vertices[position];
+    for (std::size_t position = 0; position < N; ++position)
+        result[position] = vertices[position];
     return result;
 }
 
 }  // namespace
 
-ComponentMeshVertexPairs component_mesh_vertex_pairs(absl::Span<const ComponentMeshVertex> first,
-                                                     absl::Span<const ComponentMeshVertex> second,
-                                                     const ComponentType& type) {
+ComponentMeshVertexPairs component_mesh_vertex_pairs(
+    absl::Span<const ComponentMeshVertex> first,
+    absl::Span<const ComponentMeshVertex> second, const ComponentType& type) {
     return component_mesh_vertex_tuples<std::array<index_t, 2>>({first, second}, type,
-                                                                 to_array<2>);
+                                                                to_array<2>);
 }
 
 ComponentMeshVertexTriplets component_mesh_vertex_triplets(
-    absl::Span<const ComponentMeshVertex> first, absl::Span<const ComponentMeshVertex> second,
+    absl::Span<const ComponentMeshVertex> first,
+    absl::Span<const ComponentMeshVertex> second,
     absl::Span<const ComponentMeshVertex> third, const ComponentType& type) {
-    return component_mesh_vertex_tuples<std::array<index_t, 3>>({first, second, third}, type,
-                                                                 to_array<3>);
+    return component_mesh_vertex_tuples<std::array<index_t, 3>>({first, second, third},
+                                                                type, to_array<3>);
 }
 
 ComponentMeshVertexGeneric component_mesh_vertex_generic(

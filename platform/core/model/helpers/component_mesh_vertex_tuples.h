@@ -14,7 +14,8 @@ namespace ostra {
 // vertices, one entry per component, in the order the components appear
 // among the first unique vertex's component mesh vertices.
 using ComponentMeshVertexPairs = LinkedHashMap<uuid, std::vector<std::array<index_t, 2>>>;
-using ComponentMeshVertexTriplets = LinkedHashMap<uuid, std::vector<std::array<index_t, 3>>>;
+using ComponentMeshVertexTriplets =
+    LinkedHashMap<uuid, std::vector<std::array<index_t, 3>>>;
 using ComponentMeshVertexGeneric = LinkedHashMap<uuid, std::vector<std::vector<index_t>>>;
 
 // Given the component mesh vertices of each of several unique vertices (in
@@ -25,10 +26,11 @@ using ComponentMeshVertexGeneric = LinkedHashMap<uuid, std::vector<std::vector<i
 // unique vertex's choice varies slowest). Components lacking one of the
 // unique vertices are left out.
 OPENOSTRA_API ComponentMeshVertexPairs component_mesh_vertex_pairs(
-    absl::Span<const ComponentMeshVertex> first, absl::Span<const ComponentMeshVertex> second,
-    const ComponentType& type);
+    absl::Span<const ComponentMeshVertex> first,
+    absl::Span<const ComponentMeshVertex> second, const ComponentType& type);
 OPENOSTRA_API ComponentMeshVertexTriplets component_mesh_vertex_triplets(
-    absl::Span<const ComponentMeshVertex> first, absl::Span<const ComponentMeshVertex> second,
+    absl::Span<const ComponentMeshVertex> first,
+    absl::Span<const ComponentMeshVertex> second,
     absl::Span<const ComponentMeshVertex> third, const ComponentType& type);
 // For any number of unique vertices (none gives no entry).
 OPENOSTRA_API ComponentMeshVertexGeneric component_mesh_vertex_generic(

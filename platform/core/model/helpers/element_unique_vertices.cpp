@@ -7,7 +7,8 @@ template <typename UniqueVertices, typename Vertices>
 UniqueVertices unique_vertices(const BRep& model, const ComponentID& component,
                                const Vertices& vertices) {
     UniqueVertices result;
-    for (const auto vertex : vertices) result.push_back(model.unique_vertex({component, vertex}));
+    for (const auto vertex : vertices)
+        result.push_back(model.unique_vertex({component, vertex}));
     return result;
 }
 
@@ -15,11 +16,12 @@ UniqueVertices unique_vertices(const BRep& model, const ComponentID& component,
 
 PolygonUniqueVertices polygon_unique_vertices(const BRep& model, const Surface3D& surface,
                                               index_t polygon) {
-    return unique_vertices<PolygonUniqueVertices>(model, surface.component_id(),
-                                                  surface.mesh().polygon_vertices(polygon));
+    return unique_vertices<PolygonUniqueVertices>(
+        model, surface.component_id(), surface.mesh().polygon_vertices(polygon));
 }
 
-PolyhedronUniqueVertices polyhedron_unique_vertices(const BRep& model, const Block3D& block,
+PolyhedronUniqueVertices polyhedron_unique_vertices(const BRep& model,
+                                                    const Block3D& block,
                                                     index_t polyhedron) {
     return unique_vertices<PolyhedronUniqueVertices>(
         model, block.component_id(), block.mesh().polyhedron_vertices(polyhedron));
@@ -27,8 +29,8 @@ PolyhedronUniqueVertices polyhedron_unique_vertices(const BRep& model, const Blo
 
 PolygonUniqueVertices polygon_unique_vertices(const BRep& model, const Block3D& block,
                                               const PolyhedronFacet& facet) {
-    return unique_vertices<PolygonUniqueVertices>(model, block.component_id(),
-                                                  block.mesh().polyhedron_facet_vertices(facet));
+    return unique_vertices<PolygonUniqueVertices>(
+        model, block.component_id(), block.mesh().polyhedron_facet_vertices(facet));
 }
 
 }  // namespace ostra

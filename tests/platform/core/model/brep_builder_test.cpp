@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "model_checks.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/polygonal_surface.h"
 #include "platform/core/model/tetrahedral_box_model.h"
-#include "model_checks.h"
 
 namespace ostra {
 namespace {
@@ -33,7 +33,8 @@ TEST(BRepBuilder, ComponentsKeepInsertionOrderAndMissingOnesThrow) {
         model.surface(second);
         FAIL() << "removed surface found";
     } catch (const OpenOstraException& error) {
-        EXPECT_THAT(error.what(), ::testing::HasSubstr("No Surface with id " + second.string()));
+        EXPECT_THAT(error.what(),
+                    ::testing::HasSubstr("No Surface with id " + second.string()));
     }
     EXPECT_THROW(builder.modifiable_block(first), OpenOstraException);
     EXPECT_THROW(builder.add_block("TriangulatedSurface3D"), OpenOstraException);
@@ -59,12 +60,17 @@ TEST(BRepBuilder, RelationsAreCheckedOrderedAndRemovedWithTheirComponents) {
     builder.add_internal_relation(line, inner);
     builder.add_boundary_relation(line, surface0);
     const auto& block_component = model.block(block.id());
-    EXPECT_EQ(ids(model.boundaries(block_component)), (std::vector<uuid>{surface1.id(), surface0.id()}));
-    EXPECT_EQ(ids(model.internal_surfaces(block_component)), (std::vector<uuid>{inner.id()}));
+    EXPECT_EQ(ids(model.boundaries(block_component)),
+              (std::vector<uuid>{surface1.id(), surface0.id()}));
+    EXPECT_EQ(ids(model.internal_surfaces(block_component)),
+              (std::vector<uuid>{inner.id()}));
     EXPECT_EQ(ids(model.internal_lines(block_component)), (std::vector<uuid>{line.id()}));
-    EXPECT_EQ(ids(model.embedding_surfaces(model.line(line.id()))), (std::vector<uuid>{inner.id()}));
-    EXPECT_EQ(ids(model.embedding_blocks(model.line(line.id()))), (std::vector<uuid>{block.id()}));
-    EXPECT_EQ(ids(model.incidences(model.line(line.id()))), (std::vector<uuid>{surface0.id()}));
+    EXPECT_EQ(ids(model.embedding_surfaces(model.line(line.id()))),
+              (std::vector<uuid>{inner.id()}));
+    EXPECT_EQ(ids(model.embedding_blocks(model.line(line.id()))),
+              (std::vector<uuid>{block.id()}));
+    EXPECT_EQ(ids(model.incidences(model.line(line.id()))),
+              (std::vector<uuid>{surface0.id()}));
     EXPECT_TRUE(model.is_boundary(surface0, block));
     EXPECT_FALSE(model.is_boundary(block, surface0));
     EXPECT_TRUE(model.is_internal(line, inner));
@@ -87,10 +93,12 @@ TEST(BRepBuilder, RelationsAreCheckedOrderedAndRemovedWithTheirComponents) {
 }
 
 TEST(BRepBuilder, CopiedComponentsAreNewEmptyAndRelatedAlike) {
-    auto source = create_tetrahedral_box_model({{2, 2, 3}, 2, 1., BoxInternalLine::along_z});
+    auto source =
+        create_tetrahedral_box_model({{2, 2, 3}, 2, 1., BoxInternalLine::along_z});
     BRepBuilder source_builder{source};
     source_builder.set_component_name(source.blocks().begin()->component_id(), "left");
-    source_builder.update_surface_mesh(*source.surfaces().begin(), PolygonalSurface<3>::create());
+    source_builder.update_surface_mesh(*source.surfaces().begin(),
+                                       PolygonalSurface<3>::create());
     BRep copy;
     BRepBuilder builder{copy};
     const auto mapping = builder.copy_components(source);
@@ -117,9 +125,11 @@ TEST(BRepBuilder, CopiedComponentsAreNewEmptyAndRelatedAlike) {
     auto copied = copy.relations().relations().begin();
     for (const auto& relation : source.relations().relations()) {
         const auto image = [&](const ComponentID& id) {
-            return ComponentID{id.type(), mapping.mapping(id.type().name()).in_to_out(id.id())};
+            return ComponentID{id.type(),
+                               mapping.mapping(id.type().name()).in_to_out(id.id())};
         };
-        EXPECT_EQ(*copied, (Relation{relation.type, image(relation.from), image(relation.to)}));
+        EXPECT_EQ(*copied,
+                  (Relation{relation.type, image(relation.from), image(relation.to)}));
         ++copied;
     }
     EXPECT_EQ(copy.nb_unique_vertices(), 0u);
@@ -139,7 +149,8 @@ TEST(BRepBuilder, SetPointMovesEveryComponentVertex) {
     for (const auto& component_mesh_vertex : listed) {
         EXPECT_EQ(test::point_of(model, component_mesh_vertex), moved);
     }
-    EXPECT_THROW(builder.set_point(model.nb_unique_vertices(), moved), OpenOstraException);
+    EXPECT_THROW(builder.set_point(model.nb_unique_vertices(), moved),
+                 OpenOstraException);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ inline void expect_unique_vertices_consistent(const BRep& model) {
     const auto check_component = [&](const auto& component) {
         const auto& mesh = component.mesh();
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
-            const auto unique_vertex = model.unique_vertex({component.component_id(), vertex});
+            const auto unique_vertex =
+                model.unique_vertex({component.component_id(), vertex});
             if (unique_vertex == NO_ID) continue;
             ++nb_bound;
             ASSERT_LT(unique_vertex, model.nb_unique_vertices());
@@ -33,7 +34,8 @@ inline void expect_unique_vertices_consistent(const BRep& model) {
     for (const auto& block : model.blocks()) check_component(block);
 
     index_t nb_listed = 0;
-    for (index_t unique_vertex = 0; unique_vertex < model.nb_unique_vertices(); ++unique_vertex) {
+    for (index_t unique_vertex = 0; unique_vertex < model.nb_unique_vertices();
+         ++unique_vertex) {
         const auto& listed = model.component_mesh_vertices(unique_vertex);
         nb_listed += static_cast<index_t>(listed.size());
         for (const auto& component_mesh_vertex : listed) {
@@ -60,10 +62,12 @@ inline const Point<3>& point_of(const BRep& model, const ComponentMeshVertex& va
 
 // All component mesh vertices of each unique vertex stand at one point.
 inline void expect_unique_vertex_points_agree(const BRep& model) {
-    for (index_t unique_vertex = 0; unique_vertex < model.nb_unique_vertices(); ++unique_vertex) {
+    for (index_t unique_vertex = 0; unique_vertex < model.nb_unique_vertices();
+         ++unique_vertex) {
         const auto& listed = model.component_mesh_vertices(unique_vertex);
         for (const auto& component_mesh_vertex : listed) {
-            EXPECT_EQ(point_of(model, component_mesh_vertex), point_of(model, listed.front()))
+            EXPECT_EQ(point_of(model, component_mesh_vertex),
+                      point_of(model, listed.front()))
                 << "unique vertex " << unique_vertex;
         }
     }

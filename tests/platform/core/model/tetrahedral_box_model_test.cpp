@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model_checks.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
-#include "model_checks.h"
 
 namespace ostra {
 namespace {
@@ -22,7 +22,8 @@ TEST(TetrahedralBoxModel, ComponentsRelationsAndUniqueVerticesAreCounted) {
         {{{1, 1, 1}, 1, 1., BoxInternalLine::none}, 8, 12, 6, 8},
         {{{2, 3, 4}, 2, 0.5, BoxInternalLine::none}, 12, 20, 11, 5 * 4 * 5},
         {{{2, 2, 3}, 3, 1., BoxInternalLine::along_z}, 16 + 2, 28 + 1, 16, 7 * 3 * 4}};
-    for (const auto& [options, nb_corners, nb_lines, nb_surfaces, nb_unique_vertices] : cases) {
+    for (const auto& [options, nb_corners, nb_lines, nb_surfaces, nb_unique_vertices] :
+         cases) {
         const auto model = create_tetrahedral_box_model(options);
         EXPECT_EQ(model.nb_corners(), nb_corners);
         EXPECT_EQ(model.nb_lines(), nb_lines);
@@ -42,14 +43,16 @@ TEST(TetrahedralBoxModel, ComponentsRelationsAndUniqueVerticesAreCounted) {
             nb_interfaces += nb_blocks == 2 ? 1 : 0;
         }
         EXPECT_EQ(nb_interfaces, options.nb_blocks - 1);
-        for (const auto& line : model.lines()) EXPECT_EQ(model.boundaries(line).size(), 2u);
+        for (const auto& line : model.lines())
+            EXPECT_EQ(model.boundaries(line).size(), 2u);
         test::expect_unique_vertices_consistent(model);
         test::expect_unique_vertex_points_agree(model);
     }
 }
 
 TEST(TetrahedralBoxModel, TopologyMatchesTheMeshes) {
-    const auto model = create_tetrahedral_box_model({{2, 1, 2}, 2, 1., BoxInternalLine::none});
+    const auto model =
+        create_tetrahedral_box_model({{2, 1, 2}, 2, 1., BoxInternalLine::none});
     for (const auto& line : model.lines()) {
         // The line's ends are the vertices of its two boundary corners.
         const auto& mesh = line.mesh();
@@ -60,24 +63,37 @@ TEST(TetrahedralBoxModel, TopologyMatchesTheMeshes) {
         EXPECT_EQ(mesh.nb_edges() + 1, mesh.nb_vertices());
     }
     for (const auto& surface : model.surfaces()) {
+        // Oriented toward increasing x, y or z: the normal's one non-zero
+        // coordinate is positive.
+        const auto& mesh = surface.mesh();
+        for (index_t triangle = 0; triangle < mesh.nb_polygons(); ++triangle) {
+            const auto normal = mesh.polygon_normal(triangle);
+            ASSERT_TRUE(normal.has_value());
+            EXPECT_DOUBLE_EQ((*normal)[0] + (*normal)[1] + (*normal)[2], 1.);
+        }
         for (const auto& line : model.boundaries(surface)) {
             for (index_t vertex = 0; vertex < line.mesh().nb_vertices(); ++vertex) {
-                const auto unique_vertex = model.unique_vertex({line.component_id(), vertex});
-                EXPECT_EQ(model.component_mesh_vertices(unique_vertex, surface.id()).size(), 1u);
+                const auto unique_vertex =
+                    model.unique_vertex({line.component_id(), vertex});
+                EXPECT_EQ(
+                    model.component_mesh_vertices(unique_vertex, surface.id()).size(),
+                    1u);
             }
         }
     }
 }
 
 TEST(TetrahedralBoxModel, SurfaceTrianglesAreBorderFacetsOfTheIncidentBlocks) {
-    const auto model = create_tetrahedral_box_model({{2, 3, 2}, 2, 1., BoxInternalLine::none});
+    const auto model =
+        create_tetrahedral_box_model({{2, 3, 2}, 2, 1., BoxInternalLine::none});
     for (const auto& block : model.blocks()) {
         const auto& mesh = block.mesh();
         index_t nb_border_facets = 0;
         for (index_t tetrahedron = 0; tetrahedron < mesh.nb_polyhedra(); ++tetrahedron) {
             EXPECT_GT(mesh.polyhedron_volume(tetrahedron), 0.);
             for (local_index_t facet = 0; facet < 4; ++facet) {
-                nb_border_facets += mesh.is_polyhedron_facet_on_border({tetrahedron, facet}) ? 1 : 0;
+                nb_border_facets +=
+                    mesh.is_polyhedron_facet_on_border({tetrahedron, facet}) ? 1 : 0;
             }
         }
         index_t nb_boundary_triangles = 0;
@@ -86,7 +102,8 @@ TEST(TetrahedralBoxModel, SurfaceTrianglesAreBorderFacetsOfTheIncidentBlocks) {
             nb_boundary_triangles += triangles.nb_polygons();
             for (index_t triangle = 0; triangle < triangles.nb_polygons(); ++triangle) {
                 PolyhedronFacetVertices vertices;
-                for (const auto unique_vertex : polygon_unique_vertices(model, surface, triangle)) {
+                for (const auto unique_vertex :
+                     polygon_unique_vertices(model, surface, triangle)) {
                     const auto block_vertices =
                         model.component_mesh_vertices(unique_vertex, block.id());
                     ASSERT_EQ(block_vertices.size(), 1u);
@@ -102,7 +119,8 @@ TEST(TetrahedralBoxModel, SurfaceTrianglesAreBorderFacetsOfTheIncidentBlocks) {
 }
 
 TEST(TetrahedralBoxModel, InternalLineLiesInsideTheFirstBlock) {
-    const auto model = create_tetrahedral_box_model({{2, 2, 4}, 2, 1., BoxInternalLine::along_z});
+    const auto model =
+        create_tetrahedral_box_model({{2, 2, 4}, 2, 1., BoxInternalLine::along_z});
     const auto& first = *model.blocks().begin();
     ASSERT_EQ(model.internal_lines(first).size(), 1u);
     const auto& line = *model.internal_lines(first).begin();
@@ -114,8 +132,10 @@ TEST(TetrahedralBoxModel, InternalLineLiesInsideTheFirstBlock) {
     }
     for (index_t vertex = 0; vertex < line.mesh().nb_vertices(); ++vertex) {
         const auto unique_vertex = model.unique_vertex({line.component_id(), vertex});
-        EXPECT_FALSE(model.has_component_mesh_vertices(unique_vertex, ComponentType::surface()));
-        const auto block_vertices = model.component_mesh_vertices(unique_vertex, first.id());
+        EXPECT_FALSE(
+            model.has_component_mesh_vertices(unique_vertex, ComponentType::surface()));
+        const auto block_vertices =
+            model.component_mesh_vertices(unique_vertex, first.id());
         ASSERT_EQ(block_vertices.size(), 1u);
         EXPECT_FALSE(first.mesh().is_vertex_on_border(block_vertices[0]));
         EXPECT_EQ(line.mesh().point(vertex), first.mesh().point(block_vertices[0]));

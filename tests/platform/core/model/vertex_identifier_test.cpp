@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "model_checks.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/point_set_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/tetrahedral_box_model.h"
-#include "model_checks.h"
 
 namespace ostra {
 namespace {
@@ -22,7 +22,8 @@ struct CornerAndLine {
     CornerAndLine() {
         corner = {Corner3D::component_type_static(), builder.add_corner()};
         line = {Line3D::component_type_static(), builder.add_line()};
-        PointSetBuilder<3>::create(builder.modifiable_corner(corner.id()).modifiable_mesh())
+        PointSetBuilder<3>::create(
+            builder.modifiable_corner(corner.id()).modifiable_mesh())
             ->create_vertex();
         auto line_builder = this->line_builder();
         for (index_t vertex = 0; vertex < 4; ++vertex) {
@@ -31,7 +32,8 @@ struct CornerAndLine {
         builder.create_unique_vertices(4);
     }
     std::unique_ptr<EdgedCurveBuilder<3>> line_builder() {
-        return EdgedCurveBuilder<3>::create(builder.modifiable_line(line.id()).modifiable_mesh());
+        return EdgedCurveBuilder<3>::create(
+            builder.modifiable_line(line.id()).modifiable_mesh());
     }
 
     BRep model;
@@ -59,9 +61,11 @@ TEST(VertexIdentifier, BindingsAreListedInBindingOrderAndMove) {
     builder.set_unique_vertex({line, 0}, 2);
     builder.set_unique_vertex({line, 0}, 2);
     EXPECT_EQ(model.unique_vertex({line, 0}), 2u);
-    EXPECT_THAT(model.component_mesh_vertices(1),
-                ElementsAre(ComponentMeshVertex{corner, 0}, ComponentMeshVertex{line, 3}));
-    EXPECT_THAT(model.component_mesh_vertices(2), ElementsAre(ComponentMeshVertex{line, 0}));
+    EXPECT_THAT(
+        model.component_mesh_vertices(1),
+        ElementsAre(ComponentMeshVertex{corner, 0}, ComponentMeshVertex{line, 3}));
+    EXPECT_THAT(model.component_mesh_vertices(2),
+                ElementsAre(ComponentMeshVertex{line, 0}));
     builder.unset_unique_vertex({corner, 0});
     EXPECT_EQ(model.unique_vertex({corner, 0}), NO_ID);
     EXPECT_EQ(model.unique_vertex({line, 1}), NO_ID);
@@ -84,15 +88,18 @@ TEST(VertexIdentifier, UnknownComponentsVerticesAndUniqueVerticesThrow) {
 TEST(VertexIdentifier, MeshVertexDeletionThroughTheMeshBuilderIsFollowed) {
     CornerAndLine fixture;
     auto& [model, builder, corner, line] = fixture;
-    for (index_t vertex = 0; vertex < 4; ++vertex) builder.set_unique_vertex({line, vertex}, vertex);
+    for (index_t vertex = 0; vertex < 4; ++vertex)
+        builder.set_unique_vertex({line, vertex}, vertex);
     builder.set_unique_vertex({corner, 0}, 2);
     // Vertices 0 and 2 go; 1 becomes 0 and 3 becomes 1.
     fixture.line_builder()->delete_vertices({true, false, true, false});
     EXPECT_EQ(model.unique_vertex({line, 0}), 1u);
     EXPECT_EQ(model.unique_vertex({line, 1}), 3u);
     EXPECT_TRUE(model.component_mesh_vertices(0).empty());
-    EXPECT_THAT(model.component_mesh_vertices(2), ElementsAre(ComponentMeshVertex{corner, 0}));
-    EXPECT_THAT(model.component_mesh_vertices(3), ElementsAre(ComponentMeshVertex{line, 1}));
+    EXPECT_THAT(model.component_mesh_vertices(2),
+                ElementsAre(ComponentMeshVertex{corner, 0}));
+    EXPECT_THAT(model.component_mesh_vertices(3),
+                ElementsAre(ComponentMeshVertex{line, 1}));
     // New mesh vertices start unbound.
     const auto added = fixture.line_builder()->create_vertex();
     EXPECT_EQ(model.unique_vertex({line, added}), NO_ID);
@@ -108,7 +115,8 @@ TEST(VertexIdentifier, CompactingABoxModelSurfaceKeepsBothDirections) {
     const auto first_unique = model.unique_vertex({surface.component_id(), 0});
     // Drop the triangles around vertex 0, then the vertices left isolated.
     std::vector<bool> to_delete(mesh.nb_polygons(), false);
-    for (const auto& around : mesh.polygons_around_vertex(0)) to_delete[around.polygon] = true;
+    for (const auto& around : mesh.polygons_around_vertex(0))
+        to_delete[around.polygon] = true;
     auto mesh_builder = SurfaceMeshBuilder<3>::create(mesh);
     mesh_builder->delete_polygons(to_delete);
     const auto old_to_new = mesh_builder->delete_isolated_vertices();
@@ -123,7 +131,8 @@ TEST(VertexIdentifier, CompactingABoxModelSurfaceKeepsBothDirections) {
 TEST(VertexIdentifier, DeletingUniqueVerticesRenumbersAndUnbinds) {
     CornerAndLine fixture;
     auto& [model, builder, corner, line] = fixture;
-    for (index_t vertex = 0; vertex < 4; ++vertex) builder.set_unique_vertex({line, vertex}, vertex);
+    for (index_t vertex = 0; vertex < 4; ++vertex)
+        builder.set_unique_vertex({line, vertex}, vertex);
     builder.set_unique_vertex({corner, 0}, 3);
     builder.create_unique_vertex();
     EXPECT_EQ(builder.delete_unique_vertices({false, true, false, false, true}),
@@ -131,10 +140,12 @@ TEST(VertexIdentifier, DeletingUniqueVerticesRenumbersAndUnbinds) {
     EXPECT_EQ(model.nb_unique_vertices(), 3u);
     EXPECT_EQ(model.unique_vertex({line, 1}), NO_ID);
     EXPECT_EQ(model.unique_vertex({line, 2}), 1u);
-    EXPECT_THAT(model.component_mesh_vertices(2),
-                ElementsAre(ComponentMeshVertex{line, 3}, ComponentMeshVertex{corner, 0}));
+    EXPECT_THAT(
+        model.component_mesh_vertices(2),
+        ElementsAre(ComponentMeshVertex{line, 3}, ComponentMeshVertex{corner, 0}));
     builder.unset_unique_vertex({line, 0});
-    EXPECT_EQ(builder.delete_isolated_unique_vertices(), (std::vector<index_t>{NO_ID, 0, 1}));
+    EXPECT_EQ(builder.delete_isolated_unique_vertices(),
+              (std::vector<index_t>{NO_ID, 0, 1}));
     EXPECT_EQ(model.unique_vertex({line, 3}), 1u);
     EXPECT_THROW(builder.delete_unique_vertices({true}), OpenOstraException);
     test::expect_unique_vertices_consistent(model);
@@ -165,7 +176,8 @@ TEST(VertexIdentifier, ReplacedOrRemovedComponentsLoseTheirBindings) {
     auto replacement = EdgedCurve<3>::create();
     EdgedCurveBuilder<3>::create(*replacement)->create_vertices(2);
     builder.update_line_mesh(model.line(line.id()), std::move(replacement));
-    EXPECT_THAT(model.component_mesh_vertices(0), ElementsAre(ComponentMeshVertex{corner, 0}));
+    EXPECT_THAT(model.component_mesh_vertices(0),
+                ElementsAre(ComponentMeshVertex{corner, 0}));
     EXPECT_EQ(model.unique_vertex({line, 1}), NO_ID);
     EXPECT_THROW(model.unique_vertex({line, 2}), OpenOstraException);
     builder.remove_corner(model.corner(corner.id()));
@@ -177,13 +189,16 @@ TEST(VertexIdentifier, ReplacedOrRemovedComponentsLoseTheirBindings) {
 TEST(VertexIdentifier, MovedModelStillFollowsItsMeshes) {
     CornerAndLine fixture;
     auto& [model, builder, corner, line] = fixture;
-    for (index_t vertex = 0; vertex < 4; ++vertex) builder.set_unique_vertex({line, vertex}, vertex);
+    for (index_t vertex = 0; vertex < 4; ++vertex)
+        builder.set_unique_vertex({line, vertex}, vertex);
     BRep moved{std::move(model)};
     BRepBuilder moved_builder{moved};
-    EdgedCurveBuilder<3>::create(moved_builder.modifiable_line(line.id()).modifiable_mesh())
+    EdgedCurveBuilder<3>::create(
+        moved_builder.modifiable_line(line.id()).modifiable_mesh())
         ->delete_vertices({true, false, false, false});
     EXPECT_TRUE(moved.component_mesh_vertices(0).empty());
-    EXPECT_THAT(moved.component_mesh_vertices(1), ElementsAre(ComponentMeshVertex{line, 0}));
+    EXPECT_THAT(moved.component_mesh_vertices(1),
+                ElementsAre(ComponentMeshVertex{line, 0}));
     test::expect_unique_vertices_consistent(moved);
 }
 
