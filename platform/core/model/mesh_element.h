@@ -8,9 +8,9 @@
 namespace ostra {
 
 // An element (edge, polygon or polyhedron, by context) of the mesh of the
-// component `mesh_id`.
+// component `mesh_id` (all zero bytes by default).
 struct MeshElement {
-    uuid mesh_id;
+    uuid mesh_id{uuid::Bytes{}};
     index_t element_id{NO_ID};
 
     bool operator==(const MeshElement&) const = default;
