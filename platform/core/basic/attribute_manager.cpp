@@ -49,6 +49,17 @@ std::shared_ptr<AttributeBase> AttributeManager::find_attribute_base(std::string
     return found == attributes_.end() ? nullptr : found->second;
 }
 
+void AttributeManager::register_attribute(std::string_view name,
+                                          std::shared_ptr<AttributeBase> attribute) {
+    std::lock_guard lock{mutex_};
+    if (attributes_.find(name) != attributes_.end()) {
+        throw_error("register_attribute",
+                    "An attribute named \"" + std::string{name} + "\" already exists");
+    }
+    attribute->resize(nb_elements_);
+    attributes_.emplace(std::string{name}, std::move(attribute));
+}
+
 bool AttributeManager::attribute_exists(std::string_view name) const {
     std::lock_guard lock{mutex_};
     return attributes_.find(name) != attributes_.end();

@@ -47,6 +47,12 @@ public:
     // The attribute called `name` whatever its kind and value type, or null
     // when there is none (for code that handles several value types).
     std::shared_ptr<AttributeBase> find_attribute_base(std::string_view name) const;
+    // Adds an attribute object made elsewhere: a custom AttributeBase subclass
+    // (one that must react to compactions itself), or an attribute taken from
+    // another manager whose elements are these, in the same order. It is
+    // resized to this manager's elements. Throws OpenOstraException when the
+    // name is taken.
+    void register_attribute(std::string_view name, std::shared_ptr<AttributeBase> attribute);
 
     bool attribute_exists(std::string_view name) const;
     // Drops the manager's hold on the attribute (callers keeping it still can

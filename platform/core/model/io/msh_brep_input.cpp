@@ -18,7 +18,7 @@
 namespace ostra {
 namespace {
 
-constexpr std::array<std::string_view, 4> entity_names{"point", "curve", "surface", "volume"};
+constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface", "volume"};
 
 absl::string_view as_absl(std::string_view text) { return {text.data(), text.size()}; }
 

@@ -109,5 +109,21 @@ TEST(AttributeManagerTest, ConcurrentCreationYieldsOneAttribute) {
     for (index_t i = 0; i < 1000; ++i) EXPECT_TRUE(seen[0]->value(i));
 }
 
+TEST(AttributeManagerTest, RegisteredAttributeMovesToAnotherManagerAndFollowsIt) {
+    AttributeManager from;
+    from.resize(3);
+    from.find_or_create_attribute<VariableAttribute, int>("label", 0)->set_value(2, 7);
+    AttributeManager to;
+    to.resize(3);
+    to.register_attribute("label", from.find_attribute_base("label"));
+    from.delete_attribute("label");
+    to.delete_elements({true, false, false});
+    const auto label = to.find_attribute<VariableAttribute, int>("label");
+    EXPECT_EQ(label->nb_elements(), 2u);
+    EXPECT_EQ(label->value(1), 7);
+    EXPECT_THROW(to.register_attribute("label", label), OpenOstraException);
+    EXPECT_EQ(from.find_attribute_base("label"), nullptr);
+}
+
 }  // namespace
 }  // namespace ostra

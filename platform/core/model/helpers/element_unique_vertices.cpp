@@ -1,0 +1,36 @@
+#include "platform/core/model/helpers/element_unique_vertices.h"
+
+namespace ostra {
+namespace {
+
+template <typename UniqueVertices, typename Vertices>
+UniqueVertices unique_vertices(const BRep& model, const ComponentID& component,
+                               const Vertices& vertices) {
+    UniqueVertices result;
+    for (const auto vertex : vertices)
+        result.push_back(model.unique_vertex({component, vertex}));
+    return result;
+}
+
+}  // namespace
+
+PolygonUniqueVertices polygon_unique_vertices(const BRep& model, const Surface3D& surface,
+                                              index_t polygon) {
+    return unique_vertices<PolygonUniqueVertices>(
+        model, surface.component_id(), surface.mesh().polygon_vertices(polygon));
+}
+
+PolyhedronUniqueVertices polyhedron_unique_vertices(const BRep& model,
+                                                    const Block3D& block,
+                                                    index_t polyhedron) {
+    return unique_vertices<PolyhedronUniqueVertices>(
+        model, block.component_id(), block.mesh().polyhedron_vertices(polyhedron));
+}
+
+PolygonUniqueVertices polygon_unique_vertices(const BRep& model, const Block3D& block,
+                                              const PolyhedronFacet& facet) {
+    return unique_vertices<PolygonUniqueVertices>(
+        model, block.component_id(), block.mesh().polyhedron_facet_vertices(facet));
+}
+
+}  // namespace ostra
