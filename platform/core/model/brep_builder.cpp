@@ -10,7 +10,7 @@
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
 #include "platform/core/mesh/triangulated_surface.h"
-#include "platform/core/model/component_mesh_factory.h"
+#include "platform/core/mesh/mesh_factory.h"
 
 namespace ostra {
 namespace {
@@ -58,15 +58,7 @@ decltype(auto) visit_component_type(const ComponentType& type, Action&& action) 
 template <typename Component>
 std::unique_ptr<typename Component::MeshType> create_component_mesh(
     std::string_view mesh_type) {
-    if constexpr (std::is_same_v<Component, Corner3D>) {
-        return create_corner_mesh(mesh_type);
-    } else if constexpr (std::is_same_v<Component, Line3D>) {
-        return create_line_mesh(mesh_type);
-    } else if constexpr (std::is_same_v<Component, Surface3D>) {
-        return create_surface_mesh(mesh_type);
-    } else {
-        return create_block_mesh(mesh_type);
-    }
+    return create_mesh<typename Component::MeshType>(mesh_type);
 }
 
 template <typename Component>
