@@ -10,8 +10,8 @@
 #include <random>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
+#include "bench/peak_memory.h"
 #include "platform/core/basic/logger.h"
 #include "platform/modification/linear_solver.h"
 
@@ -47,12 +47,6 @@ struct Grid {
         return result;
     }
 };
-
-double peak_memory_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.;
-}
 
 LinearSolver smoothing_system(const Grid& grid, ostra::LinearSolverOptions options) {
     std::mt19937 random{3};
@@ -130,7 +124,7 @@ void solve(benchmark::State& state) {
         benchmark::DoNotOptimize(solver.variable(0));
     }
     state.counters["variables"] = nb_variables;
-    state.counters["peak_MB"] = peak_memory_mb();
+    state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
     state.SetLabel(options.method == ostra::LinearSolverMethod::cholesky ? "cholesky"
                                                                          : "conjugate_gradient");
 }

@@ -1,9 +1,8 @@
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
-
 #include <filesystem>
 
+#include <benchmark/benchmark.h>
+
+#include "bench/peak_memory.h"
 #include "bench/tetrahedral_grid.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/mesh_conversion.h"
@@ -45,9 +44,7 @@ std::string file_path(std::string_view extension) {
 }
 
 void report(benchmark::State& state, const std::string& path) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.;
+    state.counters["peak_rss_MB"] = ostra::bench::peak_memory_mb();
     state.counters["file_MB"] =
         static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
     state.counters["tetrahedra"] = grid().nb_polyhedra();

@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/peak_memory.h"
+
 #include "platform/core/geometry/aabb_tree.h"
 #include "platform/core/geometry/nn_search.h"
 
@@ -91,9 +93,7 @@ Point3D closest_triangle_point(const Point3D& p, const Triangle& triangle) {
 void report(benchmark::State& state, index_t items_per_iteration) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
                             items_per_iteration);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.;
+    state.counters["peak_rss_MB"] = ostra::bench::peak_memory_mb();
 }
 
 const std::vector<Point3D>& search_points() {
