@@ -9,7 +9,7 @@
 namespace ostra::detail {
 namespace {
 
-using RowMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor, int>;
+using RowMatrix = RowMajorView;
 
 // Large enough chunks that a task outweighs its scheduling, fixed so that the
 // deterministic reductions always cut the same way.

@@ -7,6 +7,8 @@
 
 namespace ostra::detail {
 
+using RowMajorView = Eigen::Map<const Eigen::SparseMatrix<double, Eigen::RowMajor, int>>;
+
 struct ConjugateGradientResult {
     index_t iterations{0};
     // Final residual norm relative to the right-hand side's.
@@ -20,7 +22,7 @@ struct ConjugateGradientResult {
 // On a singular but consistent system the iterates stay in the matrix's
 // range: the result is the minimum-norm solution.
 ConjugateGradientResult solve_conjugate_gradient(
-    const Eigen::SparseMatrix<double, Eigen::RowMajor, int>& matrix,
+    const RowMajorView& matrix,
     const Eigen::VectorXd& rhs, double tolerance, index_t max_iterations,
     Eigen::VectorXd& solution);
 

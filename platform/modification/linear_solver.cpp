@@ -41,6 +41,9 @@ public:
     void create_system(index_t nb_rows) {
         rhs_.assign(nb_rows, 0.);
         coefficients_.clear();
+        // Least-squares rows are short: reserving a few coefficients a row
+        // spares the doubling growth its peak of memory.
+        coefficients_.reserve(std::size_t{3} * nb_rows);
     }
 
     void add_coefficient(const Coefficient& coefficient) {
@@ -64,12 +67,9 @@ public:
 
     void solve() {
         const Timer timer;
-        const auto system = free_system();
+        auto system = free_system();
         if (system.free_variables.empty()) return;
-        const SparseMatrix transposed = system.matrix.transpose();
-        SparseMatrix normal = transposed * system.matrix;
-        Logger::debug("[LinearSolver] Normal equations of ", system.free_variables.size(),
-                      " variables built in ", timer.duration());
+        SparseMatrix normal = SparseMatrix(system.matrix.transpose()) * system.matrix;
         Eigen::VectorXd start(system.free_variables.size());
         for (std::size_t i = 0; i < system.free_variables.size(); ++i) {
             start[i] = values_[system.free_variables[i]];
@@ -77,7 +77,11 @@ public:
         // Solving for the correction from the starting values makes the
         // minimum-norm correction, i.e. the minimiser closest to the start,
         // the answer when the minimiser is not unique.
-        const Eigen::VectorXd residual = transposed * system.rhs - normal * start;
+        const Eigen::VectorXd residual =
+            system.matrix.transpose() * system.rhs - normal * start;
+        system.matrix = SparseMatrix{};
+        Logger::debug("[LinearSolver] Normal equations of ", system.free_variables.size(),
+                      " variables built in ", timer.duration());
         const Eigen::VectorXd correction = options_.method == LinearSolverMethod::cholesky
                                                ? solve_cholesky(normal, residual)
                                                : solve_conjugate_gradient(normal, residual);
@@ -115,14 +119,19 @@ private:
         return system;
     }
 
-    Eigen::VectorXd solve_conjugate_gradient(const SparseMatrix& normal,
+    Eigen::VectorXd solve_conjugate_gradient(SparseMatrix& normal,
                                              const Eigen::VectorXd& rhs) const {
         const auto size = static_cast<index_t>(rhs.size());
         const index_t max_iterations = options_.max_iterations != 0
                                            ? options_.max_iterations
                                            : std::max<index_t>(1000, 2 * size);
         const Timer timer;
-        const Eigen::SparseMatrix<double, Eigen::RowMajor, int> rows = normal;
+        // The normal matrix is symmetric: its column-major storage is its
+        // row-major storage too.
+        normal.makeCompressed();
+        const detail::RowMajorView rows{normal.rows(), normal.cols(), normal.nonZeros(),
+                                        normal.outerIndexPtr(), normal.innerIndexPtr(),
+                                        normal.valuePtr()};
         Eigen::VectorXd correction;
         const auto result = detail::solve_conjugate_gradient(rows, rhs, options_.tolerance,
                                                              max_iterations, correction);
