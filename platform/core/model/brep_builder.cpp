@@ -81,11 +81,12 @@ template <typename Component>
 void BRepBuilder::add_component(const uuid& id,
                                 std::unique_ptr<typename Component::MeshType> mesh) {
     const ComponentID component_id{Component::component_type_static(), id};
-    if (mesh == nullptr) throw_error("add_component", "No mesh given for " + component_id.string());
+    if (mesh == nullptr)
+        throw_error("add_component", "No mesh given for " + component_id.string());
     // Relations are kept by uuid alone: it must be unique across types.
     if (has_component(id)) {
-        throw_error("add_component", "A component with uuid " + id.string() +
-                                         " is in the model already");
+        throw_error("add_component",
+                    "A component with uuid " + id.string() + " is in the model already");
     }
     std::unique_ptr<Component> component{new Component{std::move(mesh)}};
     component->id_ = component_id;

@@ -19,10 +19,14 @@ namespace {
 
 int element_type(CellType type) {
     switch (type) {
-        case CellType::tetrahedron: return msh_element_type::tetrahedron;
-        case CellType::pyramid: return msh_element_type::pyramid;
-        case CellType::prism: return msh_element_type::prism;
-        case CellType::hexahedron: return msh_element_type::hexahedron;
+        case CellType::tetrahedron:
+            return msh_element_type::tetrahedron;
+        case CellType::pyramid:
+            return msh_element_type::pyramid;
+        case CellType::prism:
+            return msh_element_type::prism;
+        case CellType::hexahedron:
+            return msh_element_type::hexahedron;
     }
     return 0;
 }
@@ -54,7 +58,8 @@ template <typename Visit>
 void for_each_element(const SurfaceMesh<3>& mesh, const Visit& visit) {
     for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
         const auto vertices = mesh.polygon_vertices(polygon);
-        visit(vertices.size() == 3 ? msh_element_type::triangle : msh_element_type::quadrangle,
+        visit(vertices.size() == 3 ? msh_element_type::triangle
+                                   : msh_element_type::quadrangle,
               vertices);
     }
 }
@@ -105,10 +110,10 @@ private:
                 const auto size = mesh.nb_polygon_vertices(polygon);
                 if (size == 3 || size == 4) continue;
                 throw OpenOstraPlatformException(
-                    "IO", absl::StrCat("[export_msh_brep] ", file_.path(), ": polygon ",
-                                       polygon, " of ", surface.component_id().string(),
-                                       " has ", size,
-                                       " vertices; MSH takes triangles and quadrangles only"));
+                    "IO", absl::StrCat(
+                              "[export_msh_brep] ", file_.path(), ": polygon ", polygon,
+                              " of ", surface.component_id().string(), " has ", size,
+                              " vertices; MSH takes triangles and quadrangles only"));
             }
         }
     }
@@ -161,7 +166,8 @@ private:
     }
 
     template <typename Range, typename BoundaryRange>
-    void write_bounded_entities(const Range& components, const BoundaryRange& boundaries) {
+    void write_bounded_entities(const Range& components,
+                                const BoundaryRange& boundaries) {
         absl::flat_hash_map<uuid, std::uint64_t> boundary_tags;
         for (const auto& boundary : boundaries) {
             boundary_tags.emplace(boundary.id(), boundary_tags.size() + 1);
@@ -184,7 +190,8 @@ private:
         text_ += "$Nodes\n";
         std::uint64_t nb_blocks = 0;
         for (const auto& [id, nodes] : nodes_) nb_blocks += nodes.written.empty() ? 0 : 1;
-        append_line(nb_blocks, nb_nodes_, nb_nodes_ > 0 ? min_node_tag_ : 0, max_node_tag_);
+        append_line(nb_blocks, nb_nodes_, nb_nodes_ > 0 ? min_node_tag_ : 0,
+                    max_node_tag_);
         for_each_component_range([this](const auto& components, const auto&) {
             int tag = 0;
             for (const auto& component : components) {
@@ -228,14 +235,16 @@ private:
                 for (const auto type : types) {
                     const auto count = count_elements(component.mesh(), type);
                     if (count == 0) continue;
-                    append_line(component.component_id().type().dimension(), tag, type, count);
-                    for_each_element(component.mesh(),
-                                     [&](int element_type, absl::Span<const index_t> vertices) {
-                                         if (element_type != type) return;
-                                         append(++element_tag);
-                                         for (const auto vertex : vertices) append(tags[vertex]);
-                                         end_line();
-                                     });
+                    append_line(component.component_id().type().dimension(), tag, type,
+                                count);
+                    for_each_element(
+                        component.mesh(),
+                        [&](int element_type, absl::Span<const index_t> vertices) {
+                            if (element_type != type) return;
+                            append(++element_tag);
+                            for (const auto vertex : vertices) append(tags[vertex]);
+                            end_line();
+                        });
                     flush_if_large();
                 }
             }
@@ -265,7 +274,8 @@ private:
     template <typename Value>
     void append_value(Value value) {
         std::array<char, 32> digits;
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        const auto end =
+            std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
         text_.append(digits.data(), end);
         text_ += ' ';
     }

@@ -22,10 +22,11 @@ constexpr std::string_view EXTENSION = ".vx_brep";
 void check_extension(std::string_view path, std::string_view caller) {
     if (path.ends_with(EXTENSION)) return;
     throw OpenOstraPlatformException(
-        "IO", absl::StrCat("[", absl::string_view{caller.data(), caller.size()},
-                           "] The file name \"", absl::string_view{path.data(), path.size()},
-                           "\" does not end in ", absl::string_view{EXTENSION.data(),
-                                                                    EXTENSION.size()}));
+        "IO",
+        absl::StrCat("[", absl::string_view{caller.data(), caller.size()},
+                     "] The file name \"", absl::string_view{path.data(), path.size()},
+                     "\" does not end in ",
+                     absl::string_view{EXTENSION.data(), EXTENSION.size()}));
 }
 
 // Calls action(component) for every component, corners first, then lines,
@@ -44,9 +45,8 @@ public:
         : brep_(brep), writer_(std::string{path}, MAGIC, VERSION) {}
 
     void write() {
-        for_each_component_type(brep_, [this](const auto& components) {
-            write_components(components);
-        });
+        for_each_component_type(
+            brep_, [this](const auto& components) { write_components(components); });
         write_relations();
         write_unique_vertices();
         writer_.commit();
@@ -102,17 +102,20 @@ private:
     absl::flat_hash_map<uuid, index_t> positions_;
 };
 
-void add_component(BRepBuilder& builder, const uuid& id, std::unique_ptr<PointSet<3>> mesh) {
+void add_component(BRepBuilder& builder, const uuid& id,
+                   std::unique_ptr<PointSet<3>> mesh) {
     builder.add_corner(id, std::move(mesh));
 }
-void add_component(BRepBuilder& builder, const uuid& id, std::unique_ptr<EdgedCurve<3>> mesh) {
+void add_component(BRepBuilder& builder, const uuid& id,
+                   std::unique_ptr<EdgedCurve<3>> mesh) {
     builder.add_line(id, std::move(mesh));
 }
 void add_component(BRepBuilder& builder, const uuid& id,
                    std::unique_ptr<SurfaceMesh<3>> mesh) {
     builder.add_surface(id, std::move(mesh));
 }
-void add_component(BRepBuilder& builder, const uuid& id, std::unique_ptr<SolidMesh<3>> mesh) {
+void add_component(BRepBuilder& builder, const uuid& id,
+                   std::unique_ptr<SolidMesh<3>> mesh) {
     builder.add_block(id, std::move(mesh));
 }
 

@@ -36,9 +36,8 @@ TEST(BRepFile, ExtensionChoosesTheFormat) {
     std::stringstream content;
     content << std::ifstream{vtu}.rdbuf();
     EXPECT_THAT(content.str(), testing::HasSubstr(character_codes("Corner origin")));
-    EXPECT_THAT(content.str(),
-                testing::HasSubstr(character_codes(
-                    "Block " + model.blocks().begin()->id().string())));
+    EXPECT_THAT(content.str(), testing::HasSubstr(character_codes(
+                                   "Block " + model.blocks().begin()->id().string())));
 }
 
 TEST(BRepFile, UnknownExtensionIsRejected) {

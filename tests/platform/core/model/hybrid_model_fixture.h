@@ -69,8 +69,10 @@ inline BRep make_hybrid_model() {
                                 std::array<index_t, 8>{0, 1, 3, 2, 4, 5, 7, 6});
         mesh->create_polyhedron(CellType::pyramid, std::array<index_t, 5>{4, 5, 7, 6, 8});
         mesh->compute_polyhedron_adjacencies();
-        auto quality = block.mesh().polyhedron_attribute_manager()
-                           .find_or_create_attribute<VariableAttribute, double>("quality", 0.);
+        auto quality =
+            block.mesh()
+                .polyhedron_attribute_manager()
+                .find_or_create_attribute<VariableAttribute, double>("quality", 0.);
         quality->set_value(0, 1.);
         quality->set_value(1, 2.);
     }

@@ -16,7 +16,9 @@
 namespace ostra {
 namespace {
 
-std::string sample(const std::string& name) { return std::string{OSTRA_DATA_DIR} + "/" + name; }
+std::string sample(const std::string& name) {
+    return std::string{OSTRA_DATA_DIR} + "/" + name;
+}
 
 // What an MSH round trip keeps of a model, independent of the numbering of
 // the unique vertices (the importer numbers them in file order).
@@ -27,7 +29,8 @@ struct ModelSummary {
     std::array<std::map<int, index_t>, 4> elements;
     // Per unique vertex: its point and its number of component mesh vertices
     // of each type; sorted.
-    std::vector<std::tuple<std::array<double, 3>, std::array<index_t, 4>>> unique_vertices;
+    std::vector<std::tuple<std::array<double, 3>, std::array<index_t, 4>>>
+        unique_vertices;
 
     bool operator==(const ModelSummary&) const = default;
 };
@@ -37,8 +40,10 @@ ModelSummary summary(const BRep& model) {
     result.components = {model.nb_corners(), model.nb_lines(), model.nb_surfaces(),
                          model.nb_blocks()};
     result.relations = model.relations().relations().size();
-    for (const auto& corner : model.corners()) result.elements[0][0] += corner.mesh().nb_vertices();
-    for (const auto& line : model.lines()) result.elements[1][2] += line.mesh().nb_edges();
+    for (const auto& corner : model.corners())
+        result.elements[0][0] += corner.mesh().nb_vertices();
+    for (const auto& line : model.lines())
+        result.elements[1][2] += line.mesh().nb_edges();
     for (const auto& surface : model.surfaces()) {
         for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
             ++result.elements[2][surface.mesh().nb_polygon_vertices(p)];
@@ -53,10 +58,11 @@ ModelSummary summary(const BRep& model) {
         const auto& listed = model.component_mesh_vertices(unique);
         if (listed.empty()) continue;
         std::array<index_t, 4> per_type{};
-        for (const auto& value : listed) ++per_type[value.component_id.type().dimension()];
+        for (const auto& value : listed)
+            ++per_type[value.component_id.type().dimension()];
         const auto& point = test::point_of(model, listed.front());
-        result.unique_vertices.emplace_back(std::array<double, 3>{point[0], point[1], point[2]},
-                                            per_type);
+        result.unique_vertices.emplace_back(
+            std::array<double, 3>{point[0], point[1], point[2]}, per_type);
     }
     std::sort(result.unique_vertices.begin(), result.unique_vertices.end());
     return result;
@@ -64,8 +70,9 @@ ModelSummary summary(const BRep& model) {
 
 TEST(MshBRepOutput, ImportOfTheExportGivesBackTheModel) {
     std::vector<std::pair<std::string, BRep>> models;
-    for (const auto* name : {"cube.msh", "two_cubes.msh", "two_cubes_binary.msh",
-                             "cylinder.msh", "sphere_in_cube.msh", "cube_internal_line.msh"}) {
+    for (const auto* name :
+         {"cube.msh", "two_cubes.msh", "two_cubes_binary.msh", "cylinder.msh",
+          "sphere_in_cube.msh", "cube_internal_line.msh"}) {
         models.emplace_back(name, import_msh_brep(sample(name)));
     }
     models.emplace_back("box", create_tetrahedral_box_model(

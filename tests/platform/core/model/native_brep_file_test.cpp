@@ -15,7 +15,9 @@
 namespace ostra {
 namespace {
 
-std::string temporary(const std::string& name) { return testing::TempDir() + name; }
+std::string temporary(const std::string& name) {
+    return testing::TempDir() + name;
+}
 
 template <typename Mesh>
 void expect_same_elements(const Mesh& expected, const Mesh& actual) {
@@ -29,7 +31,8 @@ void expect_same_elements(const Mesh& expected, const Mesh& actual) {
         for (index_t polygon = 0; polygon < expected.nb_polygons(); ++polygon) {
             EXPECT_THAT(actual.polygon_vertices(polygon),
                         testing::ElementsAreArray(expected.polygon_vertices(polygon)));
-            for (local_index_t edge = 0; edge < expected.nb_polygon_edges(polygon); ++edge) {
+            for (local_index_t edge = 0; edge < expected.nb_polygon_edges(polygon);
+                 ++edge) {
                 EXPECT_EQ(actual.polygon_adjacent({polygon, edge}),
                           expected.polygon_adjacent({polygon, edge}));
             }
@@ -37,11 +40,13 @@ void expect_same_elements(const Mesh& expected, const Mesh& actual) {
     } else if constexpr (std::is_same_v<Mesh, SolidMesh<3>>) {
         ASSERT_EQ(actual.nb_polyhedra(), expected.nb_polyhedra());
         for (index_t polyhedron = 0; polyhedron < expected.nb_polyhedra(); ++polyhedron) {
-            EXPECT_EQ(actual.polyhedron_type(polyhedron), expected.polyhedron_type(polyhedron));
-            EXPECT_THAT(actual.polyhedron_vertices(polyhedron),
-                        testing::ElementsAreArray(expected.polyhedron_vertices(polyhedron)));
-            for (local_index_t facet = 0; facet < expected.nb_polyhedron_facets(polyhedron);
-                 ++facet) {
+            EXPECT_EQ(actual.polyhedron_type(polyhedron),
+                      expected.polyhedron_type(polyhedron));
+            EXPECT_THAT(
+                actual.polyhedron_vertices(polyhedron),
+                testing::ElementsAreArray(expected.polyhedron_vertices(polyhedron)));
+            for (local_index_t facet = 0;
+                 facet < expected.nb_polyhedron_facets(polyhedron); ++facet) {
                 EXPECT_EQ(actual.polyhedron_adjacent({polyhedron, facet}),
                           expected.polyhedron_adjacent({polyhedron, facet}));
             }
@@ -94,7 +99,8 @@ TEST(NativeBRepFile, RoundTripGivesBackTheModel) {
         builder.unset_unique_vertex({hybrid.blocks().begin()->component_id(), 8});
         builder.create_unique_vertex();
     }
-    const auto box = create_tetrahedral_box_model({{2, 2, 3}, 2, 0.5, BoxInternalLine::along_z});
+    const auto box =
+        create_tetrahedral_box_model({{2, 2, 3}, 2, 0.5, BoxInternalLine::along_z});
     const auto box_path = temporary("box.vx_brep");
     EXPECT_THAT(save_brep(box, box_path), testing::ElementsAre(box_path));
     expect_same_model(box, load_brep(box_path));
@@ -106,7 +112,8 @@ TEST(NativeBRepFile, RoundTripGivesBackTheModel) {
     // The polyhedron attribute comes back; the bindings are the model's own
     // table again, not a plain attribute.
     const auto& block = *hybrid_loaded.blocks().begin();
-    const auto quality = block.mesh().polyhedron_attribute_manager()
+    const auto quality = block.mesh()
+                             .polyhedron_attribute_manager()
                              .find_attribute<VariableAttribute, double>("quality");
     EXPECT_EQ(quality->value(1), 2.);
     const auto binding =
@@ -151,7 +158,8 @@ TEST(NativeBRepFile, ReferencesOutOfRangeAreRejected) {
             BRep model;
             BRepBuilder builder{model};
             const auto corner = builder.add_corner();
-            create_builder(builder.modifiable_corner(corner).modifiable_mesh())->create_vertex();
+            create_builder(builder.modifiable_corner(corner).modifiable_mesh())
+                ->create_vertex();
             BinaryFileWriter writer{path, "OSTRABRP", 1};
             writer.write(std::uint64_t{1});
             writer.write(corner.bytes());
