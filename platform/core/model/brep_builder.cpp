@@ -72,12 +72,44 @@ void set_component_point(Component& component, index_t vertex, const Point<3>& p
 
 template <typename Component>
 uuid BRepBuilder::add_component(std::unique_ptr<typename Component::MeshType> mesh) {
-    std::unique_ptr<Component> component{new Component{std::move(mesh)}};
-    const auto id = component->id();
-    brep_.vertex_identifier_.register_component(component->component_id(),
-                                                component->mesh());
-    brep_.store<Component>().try_emplace(id, std::move(component));
+    const uuid id;
+    add_component<Component>(id, std::move(mesh));
     return id;
+}
+
+template <typename Component>
+void BRepBuilder::add_component(const uuid& id,
+                                std::unique_ptr<typename Component::MeshType> mesh) {
+    const ComponentID component_id{Component::component_type_static(), id};
+    if (mesh == nullptr)
+        throw_error("add_component", "No mesh given for " + component_id.string());
+    // Relations are kept by uuid alone: it must be unique across types.
+    if (has_component(id)) {
+        throw_error("add_component",
+                    "A component with uuid " + id.string() + " is in the model already");
+    }
+    std::unique_ptr<Component> component{new Component{std::move(mesh)}};
+    component->id_ = component_id;
+    brep_.vertex_identifier_.register_component(component_id, component->mesh());
+    brep_.store<Component>().try_emplace(id, std::move(component));
+}
+
+bool BRepBuilder::has_component(const uuid& id) const {
+    return brep_.corners_.contains(id) || brep_.lines_.contains(id) ||
+           brep_.surfaces_.contains(id) || brep_.blocks_.contains(id);
+}
+
+void BRepBuilder::add_corner(const uuid& id, std::unique_ptr<PointSet<3>> mesh) {
+    add_component<Corner3D>(id, std::move(mesh));
+}
+void BRepBuilder::add_line(const uuid& id, std::unique_ptr<EdgedCurve<3>> mesh) {
+    add_component<Line3D>(id, std::move(mesh));
+}
+void BRepBuilder::add_surface(const uuid& id, std::unique_ptr<SurfaceMesh<3>> mesh) {
+    add_component<Surface3D>(id, std::move(mesh));
+}
+void BRepBuilder::add_block(const uuid& id, std::unique_ptr<SolidMesh<3>> mesh) {
+    add_component<Block3D>(id, std::move(mesh));
 }
 
 uuid BRepBuilder::add_corner() {

@@ -41,6 +41,15 @@ public:
     uuid add_block();
     uuid add_block(std::string_view mesh_type);
 
+    // Each adds a component with the given uuid, owning `mesh` (none of its
+    // vertices bound), as readers restoring a saved model do. Throws
+    // OpenOstraException when `mesh` is null or a component of the model
+    // (of any type) has that uuid.
+    void add_corner(const uuid& id, std::unique_ptr<PointSet<3>> mesh);
+    void add_line(const uuid& id, std::unique_ptr<EdgedCurve<3>> mesh);
+    void add_surface(const uuid& id, std::unique_ptr<SurfaceMesh<3>> mesh);
+    void add_block(const uuid& id, std::unique_ptr<SolidMesh<3>> mesh);
+
     // Each removes the component with its relations and unique-vertex
     // bindings (the unique vertices stay). Throws OpenOstraException when the
     // component is not in the model.
@@ -107,6 +116,9 @@ public:
 private:
     template <typename Component>
     uuid add_component(std::unique_ptr<typename Component::MeshType> mesh);
+    template <typename Component>
+    void add_component(const uuid& id, std::unique_ptr<typename Component::MeshType> mesh);
+    bool has_component(const uuid& id) const;
     template <typename Component>
     void remove_component(const Component& component);
     template <typename Component>

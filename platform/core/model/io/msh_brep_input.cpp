@@ -1,5 +1,6 @@
 #include "platform/core/model/io/msh_brep_input.h"
 
+#include <algorithm>
 #include <array>
 
 #include <absl/container/flat_hash_map.h>
@@ -255,8 +256,46 @@ private:
     }
 
     // Gmsh lists embedded entities in no boundary: a component that bounds
-    // nothing is looked for in the meshes of higher dimension.
+    // nothing is looked for in the meshes of higher dimension; the corners
+    // bounding embedded lines lie where all their lines lie.
     void add_internal_relations() {
+        add_internal_surface_and_line_relations();
+        add_internal_corner_relations();
+    }
+
+    void add_internal_corner_relations() {
+        for (const auto& corner : brep_.corners()) {
+            const auto lines = brep_.relations().incidences(corner.component_id());
+            if (!lines.empty()) {
+                for (const auto& embedding : brep_.relations().embeddings(lines.front())) {
+                    if (std::all_of(lines.begin(), lines.end(), [&](const ComponentID& line) {
+                            return brep_.is_internal(line, embedding);
+                        })) {
+                        builder_.add_internal_relation(corner.component_id(), embedding);
+                    }
+                }
+                continue;
+            }
+            if (corner.mesh().nb_vertices() == 0) continue;
+            const auto vertex = brep_.unique_vertex({corner.component_id(), 0});
+            bool in_surface = false;
+            for (const auto& surface : brep_.surfaces()) {
+                if (brep_.has_component_mesh_vertices(vertex, surface.id())) {
+                    builder_.add_internal_relation(corner.component_id(),
+                                                   surface.component_id());
+                    in_surface = true;
+                }
+            }
+            if (in_surface) continue;
+            for (const auto& block : brep_.blocks()) {
+                if (brep_.has_component_mesh_vertices(vertex, block.id())) {
+                    builder_.add_internal_relation(corner.component_id(), block.component_id());
+                }
+            }
+        }
+    }
+
+    void add_internal_surface_and_line_relations() {
         for (const auto& surface : brep_.surfaces()) {
             if (!brep_.incidences(surface).empty() || surface.mesh().nb_polygons() == 0) {
                 continue;

@@ -20,7 +20,9 @@ namespace ostra {
 //    others a HybridSolid3D; adjacencies are computed;
 //  - boundary relations come from the $Entities section; a curve or surface
 //    that bounds nothing but whose elements lie in a surface or volume mesh
-//    (gmsh's embedded entities) becomes internal to it.
+//    (gmsh's embedded entities) becomes internal to it, as does a corner
+//    bounding nothing whose vertex such a mesh holds; a corner bounding lines
+//    becomes internal to what all its lines are internal to.
 // Throws OpenOstraException naming the file (and the line or byte offset when
 // the file itself is malformed) for any error of the file or of its data:
 // elements of an undefined entity, undefined or repeated node tags, bounding

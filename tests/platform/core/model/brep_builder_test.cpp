@@ -5,7 +5,9 @@
 
 #include "model_checks.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/polygonal_surface.h"
+#include "platform/core/mesh/tetrahedral_solid.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 
 namespace ostra {
@@ -41,6 +43,26 @@ TEST(BRepBuilder, ComponentsKeepInsertionOrderAndMissingOnesThrow) {
     builder.set_component_name(model.surface(third).component_id(), "top");
     EXPECT_EQ(model.surface(third).name(), "top");
     EXPECT_EQ(model.surface(first).name(), "");
+}
+
+TEST(BRepBuilder, ComponentWithAGivenUuidTakesItsMeshAndAUnusedUuid) {
+    BRep model;
+    BRepBuilder builder{model};
+    const auto corner = builder.add_corner();
+    const uuid given;
+    auto mesh = PolygonalSurface<3>::create();
+    create_builder(*mesh)->create_point(Point<3>{{1., 2., 3.}});
+    builder.add_surface(given, std::move(mesh));
+    const auto& surface = model.surface(given);
+    EXPECT_EQ(surface.component_id(), (ComponentID{ComponentType::surface(), given}));
+    EXPECT_EQ(surface.mesh().type_name(), "PolygonalSurface3D");
+    builder.create_unique_vertex();
+    builder.set_unique_vertex({surface.component_id(), 0}, 0);
+    EXPECT_EQ(model.unique_vertex({surface.component_id(), 0}), 0U);
+    // A uuid taken by a component of any type, or no mesh, is refused.
+    EXPECT_THROW(builder.add_block(corner, TetrahedralSolid<3>::create()), OpenOstraException);
+    EXPECT_THROW(builder.add_line(uuid{}, nullptr), OpenOstraException);
+    EXPECT_EQ(model.nb_blocks() + model.nb_lines(), 0U);
 }
 
 TEST(BRepBuilder, RelationsAreCheckedOrderedAndRemovedWithTheirComponents) {

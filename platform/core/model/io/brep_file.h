@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+
+namespace ostra {
+
+// Model files by their extension, for the command-line tool and scripts.
+
+// Reads a model: ".msh" through import_msh_brep, ".vx_brep" through
+// load_brep. Throws OpenOstraException "Unknown model file extension '<ext>'
+// in <path> (known: .msh, .vx_brep)" for any other extension, and what the
+// reader throws.
+OPENOSTRA_API BRep load_brep_file(std::string_view path);
+
+// Writes a model: ".vx_brep" through save_brep, ".vtu" through save_brep_vtu,
+// ".msh" through export_msh_brep. Throws OpenOstraException "Unknown model
+// file extension '<ext>' in <path> (known: .msh, .vtu, .vx_brep)" for any
+// other extension, and what the writer throws.
+OPENOSTRA_API void save_brep_file(const BRep& brep, std::string_view path);
+
+}  // namespace ostra
