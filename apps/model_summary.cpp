@@ -43,8 +43,11 @@ void write_block(const Block3D& block, std::ostream& out) {
         << mesh.nb_vertices() << " vertices, " << mesh.nb_polyhedra() << " polyhedra";
     for (std::size_t type = 0; type < per_type.size(); ++type) {
         if (per_type[type] == 0) continue;
-        out << ", " << per_type[type] << " " << cell_type_name(static_cast<CellType>(type))
-            << (per_type[type] > 1 ? "s" : "");
+        constexpr std::array<const char*, 4> plurals{"tetrahedra", "pyramids", "prisms",
+                                                     "hexahedra"};
+        out << ", " << per_type[type] << " "
+            << (per_type[type] > 1 ? plurals[type]
+                                   : cell_type_name(static_cast<CellType>(type)).data());
     }
     out << '\n';
 }

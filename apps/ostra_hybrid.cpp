@@ -1,14 +1,125 @@
+// ostra-hybrid: the command-line tool of the hex-dominant remesher.
+//
+// Exit codes: 0 success; 1 the model has topology problems (info) or an
+// internal error; 2 bad usage or bad input (missing or malformed file,
+// unknown format), with a message naming the file and what is wrong.
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "apps/model_summary.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/timer.h"
+#include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/brep_file.h"
+#include "platform/core/model/open_ostra_model_library.h"
 
-int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "version";
-    if (command == "version") {
-        std::cout << "ostra-hybrid 0.1.0\n";
+namespace {
+
+constexpr int exit_problems = 1;
+constexpr int exit_bad_input = 2;
+
+struct UsageError {
+    std::string message;
+};
+
+struct Command {
+    std::string name;
+    std::string arguments;
+    std::string help;
+    int nb_arguments;
+    std::function<int(const std::vector<std::string>&)> run;
+};
+
+int info(const std::vector<std::string>& arguments) {
+    const ostra::Timer timer;
+    const auto brep = ostra::load_brep_file(arguments[0]);
+    std::cout << "Model: " << arguments[0] << " (read in " << timer.duration() << ")\n";
+    ostra::write_model_summary(brep, std::cout);
+    const auto problems = ostra::check_brep_topology(brep);
+    if (problems.empty()) {
+        std::cout << "Topology check: no problem found\n";
         return 0;
     }
-    std::cerr << "ostra-hybrid: unknown command '" << command << "'\n";
-    return 2;
+    std::cout << "Topology check: " << problems.size() << " problems\n";
+    for (const auto& problem : problems) std::cout << "  " << problem << '\n';
+    return exit_problems;
+}
+
+int convert(const std::vector<std::string>& arguments) {
+    const auto& input = arguments[0];
+    const auto& output = arguments[1];
+    std::error_code ignored;
+    if (std::filesystem::weakly_canonical(input, ignored) ==
+        std::filesystem::weakly_canonical(output, ignored)) {
+        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
+    }
+    const ostra::Timer timer;
+    const auto brep = ostra::load_brep_file(input);
+    ostra::save_brep_file(brep, output);
+    std::cout << "Wrote " << output << " (" << brep.nb_blocks() << " blocks, "
+              << brep.nb_unique_vertices() << " unique vertices) in " << timer.duration()
+              << '\n';
+    return 0;
+}
+
+int version(const std::vector<std::string>&) {
+    std::cout << "ostra-hybrid 0.1.0\n";
+    return 0;
+}
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> all{
+        {"info", "MODEL",
+         "Summary of a model (.msh, .vx_brep) and a check of its topology", 1, info},
+        {"convert", "INPUT OUTPUT",
+         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
+         convert},
+        {"version", "", "Print the version", 0, version},
+    };
+    return all;
+}
+
+void print_usage(std::ostream& out) {
+    out << "Usage: ostra-hybrid COMMAND [ARGUMENTS]\n\nCommands:\n";
+    for (const auto& command : commands()) {
+        out << "  " << command.name << ' ' << command.arguments << "\n      " << command.help
+            << '\n';
+    }
+}
+
+int run(const std::vector<std::string>& words) {
+    if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
+        print_usage(std::cout);
+        return words.empty() ? exit_bad_input : 0;
+    }
+    for (const auto& command : commands()) {
+        if (command.name != words[0]) continue;
+        const std::vector<std::string> arguments(words.begin() + 1, words.end());
+        if (static_cast<int>(arguments.size()) != command.nb_arguments) {
+            throw UsageError{"usage: ostra-hybrid " + command.name + " " + command.arguments};
+        }
+        return command.run(arguments);
+    }
+    throw UsageError{"unknown command '" + words[0] + "' (see 'ostra-hybrid help')"};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        ostra::OpenOstraModelLibrary::initialize();
+        return run({argv + 1, argv + argc});
+    } catch (const UsageError& error) {
+        std::cerr << "ostra-hybrid: " << error.message << '\n';
+        return exit_bad_input;
+    } catch (const ostra::OpenOstraException& error) {
+        std::cerr << "ostra-hybrid: error: " << error.what() << '\n';
+        return exit_bad_input;
+    } catch (const std::exception& error) {
+        std::cerr << "ostra-hybrid: internal error: " << error.what() << '\n';
+        return exit_problems;
+    }
 }

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# End-to-end checks of the ostra-hybrid command-line tool: exit codes,
+# messages, outputs written whole or not at all, inputs never overwritten.
+# Usage: cli_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
+set -u
+tool="$1"
+data="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+
+# expect CODE PATTERN COMMAND...: runs the tool, checks its exit code and that
+# its output (stdout and stderr) matches PATTERN.
+expect() {
+    local code="$1" pattern="$2"
+    shift 2
+    local output status
+    output="$("$tool" "$@" 2>&1)"
+    status=$?
+    if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$output"; then
+        echo "FAIL: ostra-hybrid $* -> exit $status (expected $code), output:"
+        echo "$output" | head -20
+        failures=$((failures + 1))
+    else
+        passes=$((passes + 1))
+    fi
+}
+
+check() {
+    if eval "$2"; then passes=$((passes + 1)); else echo "FAIL: $1"; failures=$((failures + 1)); fi
+}
+
+# The sphere's two pole curves have no elements: skipped with a warning.
+expect 0 "curve 13 has no elements; it is skipped" info "$data/sphere_in_cube.msh"
+expect 0 "Components: 10 corners, 13 lines, 7 surfaces, 2 blocks" info "$data/sphere_in_cube.msh"
+expect 0 "Topology check: no problem found" info "$data/two_cubes_binary.msh"
+expect 0 "Wrote .*two_cubes.vx_brep" convert "$data/two_cubes.msh" "$work/two_cubes.vx_brep"
+expect 0 "Unique vertices: 255" info "$work/two_cubes.vx_brep"
+expect 0 "Wrote" convert "$work/two_cubes.vx_brep" "$work/two_cubes.vtu"
+check "the .vtu file is VTK XML" "head -c 200 '$work/two_cubes.vtu' | grep -q 'UnstructuredGrid'"
+expect 0 "Wrote" convert "$work/two_cubes.vx_brep" "$work/two_cubes.msh"
+expect 0 "Components: 12 corners, 20 lines, 11 surfaces, 2 blocks" info "$work/two_cubes.msh"
+
+expect 2 "usage: ostra-hybrid info MODEL" info
+expect 2 "unknown command 'remesh-everything'" remesh-everything
+expect 2 "missing.msh: cannot open the file" info "$work/missing.msh"
+expect 2 "Unknown model file extension '.stl'" info "$data/../README.md.stl"
+printf '$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 1 1 1\n3 1 0 1\n1\n0 0 x\n$EndNodes\n' \
+    > "$work/bad.msh"
+expect 2 "bad.msh:line 8: expected a node coordinate, found 'x'" convert "$work/bad.msh" "$work/bad.vtu"
+check "no output is left after a failed conversion" "[ -z \"\$(ls '$work' | grep bad.vtu)\" ]"
+cp "$data/cube.msh" "$work/cube.msh"
+expect 2 "refusing to overwrite" convert "$work/cube.msh" "$work/./cube.msh"
+check "the input is untouched" "cmp -s '$data/cube.msh' '$work/cube.msh'"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
