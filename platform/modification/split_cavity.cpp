@@ -1,0 +1,156 @@
+#include "platform/modification/split_cavity.h"
+
+#include <algorithm>
+
+#include "absl/strings/str_cat.h"
+#include "platform/core/basic/attribute.h"
+#include "platform/core/basic/open_ostra_exception.h"
+
+namespace ostra::detail {
+namespace {
+
+bool is_active(const AttributeManager& attributes, index_t element) {
+    if (!attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) return true;
+    return !attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME)
+                ->value(element);
+}
+
+// The elements of a component mesh around one of its vertices, with their
+// vertices; one overload per component type.
+template <typename Visitor>
+void visit_elements_around(const EdgedCurve<3>& mesh, index_t vertex, const Visitor& visit) {
+    for (const auto& edge_vertex : mesh.edges_around_vertex(vertex)) {
+        if (!is_edge_active(mesh, edge_vertex.edge)) continue;
+        const auto vertices = mesh.edge_vertices(edge_vertex.edge);
+        visit(edge_vertex.edge, absl::Span<const index_t>{vertices});
+    }
+}
+
+template <typename Visitor>
+void visit_elements_around(const SurfaceMesh<3>& mesh, index_t vertex, const Visitor& visit) {
+    for (const auto& polygon_vertex : mesh.polygons_around_vertex(vertex)) {
+        if (!is_polygon_active(mesh, polygon_vertex.polygon)) continue;
+        visit(polygon_vertex.polygon, mesh.polygon_vertices(polygon_vertex.polygon));
+    }
+}
+
+template <typename Visitor>
+void visit_elements_around(const SolidMesh<3>& mesh, index_t vertex, const Visitor& visit) {
+    for (const auto& polyhedron_vertex : mesh.polyhedra_around_vertex(vertex)) {
+        if (!is_polyhedron_active(mesh, polyhedron_vertex.polyhedron)) continue;
+        visit(polyhedron_vertex.polyhedron,
+              mesh.polyhedron_vertices(polyhedron_vertex.polyhedron));
+    }
+}
+
+template <typename Component>
+void add_component_cavities(const BRep& model, const Component& component, index_t vertex,
+                            absl::Span<const index_t> unique_vertices,
+                            std::vector<SplitCavity>& cavities) {
+    const auto& id = component.component_id();
+    // A simplex of n vertices sits in elements of at least n vertices; only
+    // simplices of one dimension more (or the same) are handled.
+    visit_elements_around(component.mesh(), vertex, [&](index_t element,
+                                                        absl::Span<const index_t> vertices) {
+        std::vector<index_t> simplex_vertices;
+        simplex_vertices.reserve(unique_vertices.size());
+        for (const auto unique_vertex : unique_vertices) {
+            const auto found = std::find_if(vertices.begin(), vertices.end(), [&](index_t v) {
+                return model.unique_vertex({id, v}) == unique_vertex;
+            });
+            if (found == vertices.end()) return;
+            simplex_vertices.push_back(*found);
+        }
+        if (vertices.size() > static_cast<std::size_t>(id.type().dimension()) + 1) {
+            throw OpenOstraPlatformException(
+                "Modification",
+                absl::StrCat("[split_cavities] Component ", id.id().string(),
+                             " has a non-simplicial element around the split"));
+        }
+        const auto same_simplex = [&](const SplitCavity& cavity) {
+            return cavity.component == id && cavity.simplex_vertices == simplex_vertices;
+        };
+        auto cavity = std::find_if(cavities.begin(), cavities.end(), same_simplex);
+        if (cavity == cavities.end()) {
+            cavities.push_back({id, std::move(simplex_vertices), {}});
+            cavity = std::prev(cavities.end());
+        }
+        if (std::find(cavity->elements.begin(), cavity->elements.end(), element) ==
+            cavity->elements.end()) {
+            cavity->elements.push_back(element);
+        }
+    });
+}
+
+}  // namespace
+
+bool is_edge_active(const EdgedCurve<3>& mesh, index_t edge) {
+    return is_active(mesh.edge_attribute_manager(), edge);
+}
+
+bool is_polygon_active(const SurfaceMesh<3>& mesh, index_t polygon) {
+    return is_active(mesh.polygon_attribute_manager(), polygon);
+}
+
+bool is_polyhedron_active(const SolidMesh<3>& mesh, index_t polyhedron) {
+    return is_active(mesh.polyhedron_attribute_manager(), polyhedron);
+}
+
+std::vector<SplitCavity> split_cavities(const BRep& model,
+                                        absl::Span<const index_t> unique_vertices) {
+    std::vector<SplitCavity> cavities;
+    for (const auto& [component_id, vertex] :
+         model.component_mesh_vertices(unique_vertices.front())) {
+        const auto& id = component_id.id();
+        switch (component_id.type().dimension()) {
+            case 1:
+                add_component_cavities(model, model.line(id), vertex, unique_vertices, cavities);
+                break;
+            case 2:
+                add_component_cavities(model, model.surface(id), vertex, unique_vertices,
+                                       cavities);
+                break;
+            case 3:
+                add_component_cavities(model, model.block(id), vertex, unique_vertices,
+                                       cavities);
+                break;
+            default:
+                break;
+        }
+    }
+    return cavities;
+}
+
+const VertexSet<3>& cavity_mesh(const BRep& model, const SplitCavity& cavity) {
+    const auto& id = cavity.component.id();
+    switch (cavity.component.type().dimension()) {
+        case 1:
+            return model.line(id).mesh();
+        case 2:
+            return model.surface(id).mesh();
+        default:
+            return model.block(id).mesh();
+    }
+}
+
+absl::InlinedVector<index_t, 4> cavity_element_vertices(const BRep& model,
+                                                        const SplitCavity& cavity,
+                                                        index_t element) {
+    const auto& id = cavity.component.id();
+    switch (cavity.component.type().dimension()) {
+        case 1: {
+            const auto vertices = model.line(id).mesh().edge_vertices(element);
+            return {vertices.begin(), vertices.end()};
+        }
+        case 2: {
+            const auto vertices = model.surface(id).mesh().polygon_vertices(element);
+            return {vertices.begin(), vertices.end()};
+        }
+        default: {
+            const auto vertices = model.block(id).mesh().polyhedron_vertices(element);
+            return {vertices.begin(), vertices.end()};
+        }
+    }
+}
+
+}  // namespace ostra::detail
