@@ -43,8 +43,9 @@ void BM_SplitEdge(benchmark::State& state) {
         while (!modifier.is_tetrahedron_active(block, tetrahedron)) ++tetrahedron;
         const PolyhedronFacetEdge edge{{tetrahedron, 0}, 0};
         const auto ends = block.mesh().polyhedron_facet_edge_vertices(edge);
-        modifier.split_edge(block, edge,
-                            (block.mesh().point(ends[0]) + block.mesh().point(ends[1])) * 0.5);
+        modifier.split_edge(
+            block, edge,
+            (block.mesh().point(ends[0]) + block.mesh().point(ends[1])) * 0.5);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -77,7 +77,8 @@ local_index_t facet_opposite(const SolidMesh<3>& /*mesh*/, local_index_t vertex)
     return vertex;
 }
 
-std::optional<index_t> adjacent(const SurfaceMesh<3>& mesh, index_t polygon, local_index_t edge) {
+std::optional<index_t> adjacent(const SurfaceMesh<3>& mesh, index_t polygon,
+                                local_index_t edge) {
     return mesh.polygon_adjacent({polygon, edge});
 }
 std::optional<index_t> adjacent(const SolidMesh<3>& mesh, index_t polyhedron,
@@ -85,10 +86,12 @@ std::optional<index_t> adjacent(const SolidMesh<3>& mesh, index_t polyhedron,
     return mesh.polyhedron_adjacent({polyhedron, facet});
 }
 
-local_index_t adjacent_facet(const SurfaceMesh<3>& mesh, index_t polygon, local_index_t edge) {
+local_index_t adjacent_facet(const SurfaceMesh<3>& mesh, index_t polygon,
+                             local_index_t edge) {
     return mesh.polygon_adjacent_edge({polygon, edge}).value().edge_id;
 }
-local_index_t adjacent_facet(const SolidMesh<3>& mesh, index_t polyhedron, local_index_t facet) {
+local_index_t adjacent_facet(const SolidMesh<3>& mesh, index_t polyhedron,
+                             local_index_t facet) {
     return mesh.polyhedron_adjacent_facet({polyhedron, facet}).value().facet_id;
 }
 
@@ -128,13 +131,14 @@ void connect_cavity(const Mesh& mesh, Builder& builder, const detail::SplitCavit
                 } else if (new_elements[c][w] != NO_ID) {
                     set_adjacent(builder, element, facet, new_elements[c][w]);
                 } else if (const auto neighbour = adjacent(mesh, old_element, facet)) {
-                    const auto found = std::find(cavity.elements.begin(), cavity.elements.end(),
-                                                 *neighbour);
+                    const auto found = std::find(cavity.elements.begin(),
+                                                 cavity.elements.end(), *neighbour);
                     if (found == cavity.elements.end()) continue;
                     const auto neighbour_vertices = element_vertices(mesh, *neighbour);
-                    const auto local = std::find(neighbour_vertices.begin(),
-                                                 neighbour_vertices.end(), vertices[moved]) -
-                                       neighbour_vertices.begin();
+                    const auto local =
+                        std::find(neighbour_vertices.begin(), neighbour_vertices.end(),
+                                  vertices[moved]) -
+                        neighbour_vertices.begin();
                     set_adjacent(builder, element, facet,
                                  new_elements[found - cavity.elements.begin()][local]);
                 }
@@ -148,8 +152,9 @@ std::pair<index_t, std::vector<std::pair<index_t, local_index_t>>> split_in_mesh
     Mesh& mesh, const detail::SplitCavity& cavity, const Point<3>& point) {
     auto builder = make_builder(mesh);
     const auto vertex = builder->create_point(point);
-    auto inactive = element_attributes(mesh).template find_or_create_attribute<VariableAttribute>(
-        detail::INACTIVE_ATTRIBUTE_NAME, false);
+    auto inactive =
+        element_attributes(mesh).template find_or_create_attribute<VariableAttribute>(
+            detail::INACTIVE_ATTRIBUTE_NAME, false);
     const auto& simplex = cavity.simplex_vertices;
     std::vector<std::pair<index_t, local_index_t>> created;
     CavityNewElements new_elements(cavity.elements.size());
@@ -157,7 +162,8 @@ std::pair<index_t, std::vector<std::pair<index_t, local_index_t>>> split_in_mesh
         new_elements[c].fill(NO_ID);
         const auto vertices = element_vertices(mesh, cavity.elements[c]);
         for (local_index_t local = 0; local < vertices.size(); ++local) {
-            const auto position = std::find(simplex.begin(), simplex.end(), vertices[local]);
+            const auto position =
+                std::find(simplex.begin(), simplex.end(), vertices[local]);
             if (position == simplex.end()) continue;
             auto moved = vertices;
             moved[local] = vertex;
@@ -201,7 +207,8 @@ void clean_components(ComponentRange<Component> components, const Modifiable& mo
                       LinkedHashMap<uuid, std::vector<index_t>>& mappings) {
     std::vector<uuid> changed;
     for (const auto& component : components) {
-        if (element_attributes(component.mesh()).attribute_exists(detail::INACTIVE_ATTRIBUTE_NAME)) {
+        if (element_attributes(component.mesh())
+                .attribute_exists(detail::INACTIVE_ATTRIBUTE_NAME)) {
             changed.push_back(component.id());
         }
     }
@@ -216,7 +223,8 @@ ElementVertices unique_vertices_of(const BRep& model, const Component& component
     ElementVertices result;
     for (const auto vertex : vertices) {
         result.push_back(model.unique_vertex({component.component_id(), vertex}));
-        if (result.back() == NO_ID) throw_error("The split element has an unbound vertex");
+        if (result.back() == NO_ID)
+            throw_error("The split element has an unbound vertex");
     }
     return result;
 }
@@ -226,7 +234,8 @@ ElementVertices unique_vertices_of(const BRep& model, const Component& component
 BRepGeometricModifier::BRepGeometricModifier(BRep& model, BRepBuilder& builder)
     : model_(model), builder_(builder) {}
 
-BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Line3D& line, index_t edge,
+BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Line3D& line,
+                                                           index_t edge,
                                                            const Point<3>& point) {
     if (!is_edge_active(line, edge)) throw_error("Cannot split an inactive line edge");
     const auto vertices = line.mesh().edge_vertices(edge);
@@ -245,9 +254,8 @@ BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Surface3D& surf
     return split<BRepSplitEdgeRecord>(unique, point);
 }
 
-BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Block3D& block,
-                                                           const PolyhedronFacetEdge& edge,
-                                                           const Point<3>& point) {
+BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(
+    const Block3D& block, const PolyhedronFacetEdge& edge, const Point<3>& point) {
     if (!is_tetrahedron_active(block, edge.polyhedron_facet.polyhedron)) {
         throw_error("Cannot split an edge of an inactive tetrahedron");
     }
@@ -259,9 +267,11 @@ BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Block3D& block,
 BRepSplitTriangleInfo BRepGeometricModifier::split_triangle(const Surface3D& surface,
                                                             index_t triangle,
                                                             const Point<3>& point) {
-    if (!is_polygon_active(surface, triangle)) throw_error("Cannot split an inactive triangle");
+    if (!is_polygon_active(surface, triangle))
+        throw_error("Cannot split an inactive triangle");
     const auto vertices = surface.mesh().polygon_vertices(triangle);
-    if (vertices.size() != 3) throw_error("Cannot split a polygon that is not a triangle");
+    if (vertices.size() != 3)
+        throw_error("Cannot split a polygon that is not a triangle");
     const auto unique = unique_vertices_of(model_, surface, vertices);
     return split<BRepSplitRecord>(unique, point);
 }
@@ -285,7 +295,8 @@ BRepSplitTetrahedronInfo BRepGeometricModifier::split_tetrahedron(const Block3D&
         throw_error("Cannot split an inactive tetrahedron");
     }
     const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
-    if (vertices.size() != 4) throw_error("Cannot split a polyhedron that is not a tetrahedron");
+    if (vertices.size() != 4)
+        throw_error("Cannot split a polyhedron that is not a tetrahedron");
     const auto unique = unique_vertices_of(model_, block, vertices);
     return split<BRepSplitRecord>(unique, point);
 }
@@ -294,7 +305,8 @@ bool BRepGeometricModifier::is_edge_active(const Line3D& line, index_t edge) con
     return detail::is_edge_active(line.mesh(), edge);
 }
 
-bool BRepGeometricModifier::is_polygon_active(const Surface3D& surface, index_t polygon) const {
+bool BRepGeometricModifier::is_polygon_active(const Surface3D& surface,
+                                              index_t polygon) const {
     return detail::is_polygon_active(surface.mesh(), polygon);
 }
 
@@ -316,7 +328,8 @@ std::optional<index_t> BRepGeometricModifier::updated_unique_vertex(
 BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
     CleanMappings mappings;
     clean_components(
-        model_.lines(), [this](const uuid& id) -> Line3D& { return builder_.modifiable_line(id); },
+        model_.lines(),
+        [this](const uuid& id) -> Line3D& { return builder_.modifiable_line(id); },
         mappings.line_edges);
     clean_components(
         model_.surfaces(),
@@ -333,8 +346,8 @@ BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
 }
 
 template <typename Record>
-BRepSplitInfo<Record> BRepGeometricModifier::split(absl::Span<const index_t> unique_vertices,
-                                                   const Point<3>& point) {
+BRepSplitInfo<Record> BRepGeometricModifier::split(
+    absl::Span<const index_t> unique_vertices, const Point<3>& point) {
     const auto cavities = detail::split_cavities(model_, unique_vertices);
     BRepSplitInfo<Record> info;
     info.unique_vertex = builder_.create_unique_vertex();
@@ -345,7 +358,8 @@ BRepSplitInfo<Record> BRepGeometricModifier::split(absl::Span<const index_t> uni
         for (const auto& [element, moved] : cavity_split.elements) {
             if constexpr (std::is_same_v<Record, BRepSplitEdgeRecord>) {
                 // Moving the end vertex leaves the start one, and back.
-                (moved == 1 ? record.start_elements : record.end_elements).push_back(element);
+                (moved == 1 ? record.start_elements : record.end_elements)
+                    .push_back(element);
             } else {
                 record.elements.push_back(element);
             }
@@ -361,16 +375,16 @@ BRepGeometricModifier::CavitySplit BRepGeometricModifier::split_cavity(
     CavitySplit result;
     switch (cavity.component.type().dimension()) {
         case 1:
-            std::tie(result.vertex, result.elements) =
-                split_in_mesh(builder_.modifiable_line(id).modifiable_mesh(), cavity, point);
+            std::tie(result.vertex, result.elements) = split_in_mesh(
+                builder_.modifiable_line(id).modifiable_mesh(), cavity, point);
             break;
         case 2:
-            std::tie(result.vertex, result.elements) =
-                split_in_mesh(builder_.modifiable_surface(id).modifiable_mesh(), cavity, point);
+            std::tie(result.vertex, result.elements) = split_in_mesh(
+                builder_.modifiable_surface(id).modifiable_mesh(), cavity, point);
             break;
         default:
-            std::tie(result.vertex, result.elements) =
-                split_in_mesh(builder_.modifiable_block(id).modifiable_mesh(), cavity, point);
+            std::tie(result.vertex, result.elements) = split_in_mesh(
+                builder_.modifiable_block(id).modifiable_mesh(), cavity, point);
             break;
     }
     builder_.set_unique_vertex({cavity.component, result.vertex}, unique_vertex);

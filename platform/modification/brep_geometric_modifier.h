@@ -3,8 +3,10 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "absl/types/span.h"
 #include "platform/core/basic/export.h"
 #include "platform/core/basic/linked_hash_map.h"
 #include "platform/core/geometry/point.h"
@@ -82,12 +84,15 @@ public:
 
     BRepGeometricModifier(BRep& model, BRepBuilder& builder);
 
-    // Each throws OpenOstraException when a component mesh holding the split
-    // element is not simplicial around it, or the element is inactive.
-    BRepSplitPolygonEdgeInfo split_edge(const Line3D& line, index_t edge, const Point<3>& point);
+    // Each throws OpenOstraException when the element is inactive, when one
+    // of its vertices is bound to no unique vertex, or when a component mesh
+    // holding it is not simplicial there.
+    BRepSplitPolygonEdgeInfo split_edge(const Line3D& line, index_t edge,
+                                        const Point<3>& point);
     BRepSplitPolygonEdgeInfo split_edge(const Surface3D& surface, const PolygonEdge& edge,
                                         const Point<3>& point);
-    BRepSplitPolygonEdgeInfo split_edge(const Block3D& block, const PolyhedronFacetEdge& edge,
+    BRepSplitPolygonEdgeInfo split_edge(const Block3D& block,
+                                        const PolyhedronFacetEdge& edge,
                                         const Point<3>& point);
     BRepSplitTriangleInfo split_triangle(const Surface3D& surface, index_t triangle,
                                          const Point<3>& point);

@@ -13,7 +13,8 @@ constexpr double SNAPPING_RELATIVE_DISTANCE{1e-2};
 // `edges` lists pairs of local vertices.
 template <index_t D, typename Edges>
 std::optional<local_index_t> nearest_close_vertex(absl::Span<const Point<D>> points,
-                                                  const Edges& edges, const Point<D>& point) {
+                                                  const Edges& edges,
+                                                  const Point<D>& point) {
     double shortest = std::numeric_limits<double>::max();
     for (const auto& [start, end] : edges) {
         shortest = std::min(shortest, point_point_distance(points[start], points[end]));
@@ -36,26 +37,29 @@ template <index_t D>
 std::optional<local_index_t> snapping_detection(const EdgedCurve<D>& mesh, index_t edge,
                                                 const Point<D>& point) {
     const auto vertices = mesh.edge_vertices(edge);
-    const std::array<Point<D>, 2> points{mesh.point(vertices[0]), mesh.point(vertices[1])};
+    const std::array<Point<D>, 2> points{mesh.point(vertices[0]),
+                                         mesh.point(vertices[1])};
     const std::array<std::pair<local_index_t, local_index_t>, 1> edges{{{0, 1}}};
     return nearest_close_vertex<D>(points, edges, point);
 }
 
 template <index_t D>
-std::optional<local_index_t> snapping_detection(const SurfaceMesh<D>& mesh, index_t polygon,
-                                                const Point<D>& point) {
+std::optional<local_index_t> snapping_detection(const SurfaceMesh<D>& mesh,
+                                                index_t polygon, const Point<D>& point) {
     absl::InlinedVector<Point<D>, 4> points;
     absl::InlinedVector<std::pair<local_index_t, local_index_t>, 4> edges;
     const auto vertices = mesh.polygon_vertices(polygon);
     for (local_index_t vertex = 0; vertex < vertices.size(); ++vertex) {
         points.push_back(mesh.point(vertices[vertex]));
-        edges.emplace_back(vertex, static_cast<local_index_t>((vertex + 1) % vertices.size()));
+        edges.emplace_back(vertex,
+                           static_cast<local_index_t>((vertex + 1) % vertices.size()));
     }
     return nearest_close_vertex<D>(points, edges, point);
 }
 
 template <index_t D>
-std::optional<local_index_t> snapping_detection(const SolidMesh<D>& mesh, index_t polyhedron,
+std::optional<local_index_t> snapping_detection(const SolidMesh<D>& mesh,
+                                                index_t polyhedron,
                                                 const Point<D>& point) {
     absl::InlinedVector<Point<D>, 8> points;
     for (const auto vertex : mesh.polyhedron_vertices(polyhedron)) {
@@ -64,7 +68,8 @@ std::optional<local_index_t> snapping_detection(const SolidMesh<D>& mesh, index_
     const auto& descriptor = mesh.polyhedron_descriptor(polyhedron);
     absl::InlinedVector<std::pair<local_index_t, local_index_t>, 12> edges;
     for (local_index_t edge = 0; edge < descriptor.nb_edges; ++edge) {
-        edges.emplace_back(descriptor.edge_vertices[edge][0], descriptor.edge_vertices[edge][1]);
+        edges.emplace_back(descriptor.edge_vertices[edge][0],
+                           descriptor.edge_vertices[edge][1]);
     }
     return nearest_close_vertex<D>(points, edges, point);
 }

@@ -9,35 +9,51 @@
 namespace ostra::detail {
 namespace {
 
+using InactiveFlags = std::shared_ptr<VariableAttribute<bool>>;
+
+// Null when no element was ever flagged.
+InactiveFlags inactive_flags(const AttributeManager& attributes) {
+    if (!attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) return nullptr;
+    return attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME);
+}
+
+bool is_active(const InactiveFlags& flags, index_t element) {
+    return !flags || !flags->value(element);
+}
+
 bool is_active(const AttributeManager& attributes, index_t element) {
-    if (!attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) return true;
-    return !attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME)
-                ->value(element);
+    return is_active(inactive_flags(attributes), element);
 }
 
 // The elements of a component mesh around one of its vertices, with their
 // vertices; one overload per component type.
 template <typename Visitor>
-void visit_elements_around(const EdgedCurve<3>& mesh, index_t vertex, const Visitor& visit) {
+void visit_elements_around(const EdgedCurve<3>& mesh, index_t vertex,
+                           const Visitor& visit) {
+    const auto flags = inactive_flags(mesh.edge_attribute_manager());
     for (const auto& edge_vertex : mesh.edges_around_vertex(vertex)) {
-        if (!is_edge_active(mesh, edge_vertex.edge)) continue;
+        if (!is_active(flags, edge_vertex.edge)) continue;
         const auto vertices = mesh.edge_vertices(edge_vertex.edge);
         visit(edge_vertex.edge, absl::Span<const index_t>{vertices});
     }
 }
 
 template <typename Visitor>
-void visit_elements_around(const SurfaceMesh<3>& mesh, index_t vertex, const Visitor& visit) {
+void visit_elements_around(const SurfaceMesh<3>& mesh, index_t vertex,
+                           const Visitor& visit) {
+    const auto flags = inactive_flags(mesh.polygon_attribute_manager());
     for (const auto& polygon_vertex : mesh.polygons_around_vertex(vertex)) {
-        if (!is_polygon_active(mesh, polygon_vertex.polygon)) continue;
+        if (!is_active(flags, polygon_vertex.polygon)) continue;
         visit(polygon_vertex.polygon, mesh.polygon_vertices(polygon_vertex.polygon));
     }
 }
 
 template <typename Visitor>
-void visit_elements_around(const SolidMesh<3>& mesh, index_t vertex, const Visitor& visit) {
+void visit_elements_around(const SolidMesh<3>& mesh, index_t vertex,
+                           const Visitor& visit) {
+    const auto flags = inactive_flags(mesh.polyhedron_attribute_manager());
     for (const auto& polyhedron_vertex : mesh.polyhedra_around_vertex(vertex)) {
-        if (!is_polyhedron_active(mesh, polyhedron_vertex.polyhedron)) continue;
+        if (!is_active(flags, polyhedron_vertex.polyhedron)) continue;
         visit(polyhedron_vertex.polyhedron,
               mesh.polyhedron_vertices(polyhedron_vertex.polyhedron));
     }
@@ -48,38 +64,44 @@ void add_component_cavities(const BRep& model, const Component& component, index
                             absl::Span<const index_t> unique_vertices,
                             std::vector<SplitCavity>& cavities) {
     const auto& id = component.component_id();
-    // A simplex of n vertices sits in elements of at least n vertices; only
-    // simplices of one dimension more (or the same) are handled.
-    visit_elements_around(component.mesh(), vertex, [&](index_t element,
-                                                        absl::Span<const index_t> vertices) {
-        std::vector<index_t> simplex_vertices;
-        simplex_vertices.reserve(unique_vertices.size());
-        for (const auto unique_vertex : unique_vertices) {
-            const auto found = std::find_if(vertices.begin(), vertices.end(), [&](index_t v) {
-                return model.unique_vertex({id, v}) == unique_vertex;
-            });
-            if (found == vertices.end()) return;
-            simplex_vertices.push_back(*found);
-        }
-        if (vertices.size() > static_cast<std::size_t>(id.type().dimension()) + 1) {
-            throw OpenOstraPlatformException(
-                "Modification",
-                absl::StrCat("[split_cavities] Component ", id.id().string(),
-                             " has a non-simplicial element around the split"));
-        }
-        const auto same_simplex = [&](const SplitCavity& cavity) {
-            return cavity.component == id && cavity.simplex_vertices == simplex_vertices;
-        };
-        auto cavity = std::find_if(cavities.begin(), cavities.end(), same_simplex);
-        if (cavity == cavities.end()) {
-            cavities.push_back({id, std::move(simplex_vertices), {}});
-            cavity = std::prev(cavities.end());
-        }
-        if (std::find(cavity->elements.begin(), cavity->elements.end(), element) ==
-            cavity->elements.end()) {
-            cavity->elements.push_back(element);
-        }
-    });
+    // The elements whose unique vertices include all the simplex's; each must
+    // itself be a simplex of the component's dimension.
+    visit_elements_around(
+        component.mesh(), vertex,
+        [&](index_t element, absl::Span<const index_t> vertices) {
+            absl::InlinedVector<index_t, 4> element_unique_vertices;
+            for (const auto v : vertices)
+                element_unique_vertices.push_back(model.unique_vertex({id, v}));
+            std::vector<index_t> simplex_vertices;
+            simplex_vertices.reserve(unique_vertices.size());
+            for (const auto unique_vertex : unique_vertices) {
+                const auto found =
+                    std::find(element_unique_vertices.begin(),
+                              element_unique_vertices.end(), unique_vertex);
+                if (found == element_unique_vertices.end()) return;
+                simplex_vertices.push_back(
+                    vertices[found - element_unique_vertices.begin()]);
+            }
+            if (vertices.size() > static_cast<std::size_t>(id.type().dimension()) + 1) {
+                throw OpenOstraPlatformException(
+                    "Modification",
+                    absl::StrCat("[split_cavities] Component ", id.id().string(),
+                                 " has a non-simplicial element around the split"));
+            }
+            const auto same_simplex = [&](const SplitCavity& cavity) {
+                return cavity.component == id &&
+                       cavity.simplex_vertices == simplex_vertices;
+            };
+            auto cavity = std::find_if(cavities.begin(), cavities.end(), same_simplex);
+            if (cavity == cavities.end()) {
+                cavities.push_back({id, std::move(simplex_vertices), {}});
+                cavity = std::prev(cavities.end());
+            }
+            if (std::find(cavity->elements.begin(), cavity->elements.end(), element) ==
+                cavity->elements.end()) {
+                cavity->elements.push_back(element);
+            }
+        });
 }
 
 }  // namespace
@@ -104,7 +126,8 @@ std::vector<SplitCavity> split_cavities(const BRep& model,
         const auto& id = component_id.id();
         switch (component_id.type().dimension()) {
             case 1:
-                add_component_cavities(model, model.line(id), vertex, unique_vertices, cavities);
+                add_component_cavities(model, model.line(id), vertex, unique_vertices,
+                                       cavities);
                 break;
             case 2:
                 add_component_cavities(model, model.surface(id), vertex, unique_vertices,

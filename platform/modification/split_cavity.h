@@ -36,14 +36,14 @@ struct SplitCavity {
 // its vertex tuples stand for the simplex. Throws OpenOstraException when an
 // element holding the simplex is not a simplex (a polygon that is not a
 // triangle, a polyhedron that is not a tetrahedron).
-OPENOSTRA_API std::vector<SplitCavity> split_cavities(const BRep& model,
-                                                     absl::Span<const index_t> unique_vertices);
+OPENOSTRA_API std::vector<SplitCavity> split_cavities(
+    const BRep& model, absl::Span<const index_t> unique_vertices);
 
 // The mesh of the cavity's component, and the vertices of one of its
 // elements in the element's order.
-OPENOSTRA_API const VertexSet<3>& cavity_mesh(const BRep& model, const SplitCavity& cavity);
-OPENOSTRA_API absl::InlinedVector<index_t, 4> cavity_element_vertices(const BRep& model,
-                                                                      const SplitCavity& cavity,
-                                                                      index_t element);
+OPENOSTRA_API const VertexSet<3>& cavity_mesh(const BRep& model,
+                                              const SplitCavity& cavity);
+OPENOSTRA_API absl::InlinedVector<index_t, 4> cavity_element_vertices(
+    const BRep& model, const SplitCavity& cavity, index_t element);
 
 }  // namespace ostra::detail

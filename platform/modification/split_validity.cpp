@@ -29,14 +29,16 @@ double longest_edge_length(const ElementPoints& points) {
 double distance_to_element(const Point<3>& point, const ElementPoints& points) {
     switch (points.size()) {
         case 2:
-            return point_segment_distance(point, OwnerSegment<3>{points[0], points[1]}).distance;
+            return point_segment_distance(point, OwnerSegment<3>{points[0], points[1]})
+                .distance;
         case 3:
-            return point_triangle_distance(point,
-                                           OwnerTriangle<3>{points[0], points[1], points[2]})
+            return point_triangle_distance(
+                       point, OwnerTriangle<3>{points[0], points[1], points[2]})
                 .distance;
         default:
             return point_tetrahedron_distance(
-                       point, OwnerTetrahedron{points[0], points[1], points[2], points[3]})
+                       point,
+                       OwnerTetrahedron{points[0], points[1], points[2], points[3]})
                 .distance;
     }
 }
@@ -65,7 +67,8 @@ bool is_new_element_valid(const ElementPoints& replaced, const ElementPoints& sp
     }
 }
 
-bool are_split_elements_valid(const BRep& model, absl::Span<const index_t> unique_vertices,
+bool are_split_elements_valid(const BRep& model,
+                              absl::Span<const index_t> unique_vertices,
                               const Point<3>& point) {
     if (std::find(unique_vertices.begin(), unique_vertices.end(), NO_ID) !=
         unique_vertices.end()) {
@@ -78,7 +81,8 @@ bool are_split_elements_valid(const BRep& model, absl::Span<const index_t> uniqu
             ElementPoints replaced;
             for (const auto vertex : vertices) replaced.push_back(mesh.point(vertex));
             for (std::size_t local = 0; local < vertices.size(); ++local) {
-                if (std::find(cavity.simplex_vertices.begin(), cavity.simplex_vertices.end(),
+                if (std::find(cavity.simplex_vertices.begin(),
+                              cavity.simplex_vertices.end(),
                               vertices[local]) == cavity.simplex_vertices.end()) {
                     continue;
                 }
@@ -101,9 +105,11 @@ bool is_split_valid(const BRep& model, const Component& component,
     absl::InlinedVector<index_t, 4> unique_vertices;
     for (const auto vertex : vertices) {
         points.push_back(mesh.point(vertex));
-        unique_vertices.push_back(model.unique_vertex({component.component_id(), vertex}));
+        unique_vertices.push_back(
+            model.unique_vertex({component.component_id(), vertex}));
     }
-    return is_on_element(point, points) && are_split_elements_valid(model, unique_vertices, point);
+    return is_on_element(point, points) &&
+           are_split_elements_valid(model, unique_vertices, point);
 }
 
 }  // namespace
@@ -114,10 +120,11 @@ bool is_split_edge_valid(const BRep& model, const Line3D& line, index_t edge,
     return is_split_valid(model, line, line.mesh().edge_vertices(edge), point);
 }
 
-bool is_split_edge_valid(const BRep& model, const Surface3D& surface, const PolygonEdge& edge,
-                         const Point<3>& point) {
+bool is_split_edge_valid(const BRep& model, const Surface3D& surface,
+                         const PolygonEdge& edge, const Point<3>& point) {
     if (!detail::is_polygon_active(surface.mesh(), edge.polygon)) return false;
-    return is_split_valid(model, surface, surface.mesh().polygon_edge_vertices(edge), point);
+    return is_split_valid(model, surface, surface.mesh().polygon_edge_vertices(edge),
+                          point);
 }
 
 bool is_split_edge_valid(const BRep& model, const Block3D& block,
@@ -125,25 +132,26 @@ bool is_split_edge_valid(const BRep& model, const Block3D& block,
     if (!detail::is_polyhedron_active(block.mesh(), edge.polyhedron_facet.polyhedron)) {
         return false;
     }
-    return is_split_valid(model, block, block.mesh().polyhedron_facet_edge_vertices(edge), point);
+    return is_split_valid(model, block, block.mesh().polyhedron_facet_edge_vertices(edge),
+                          point);
 }
 
-bool is_split_triangle_valid(const BRep& model, const Surface3D& surface, index_t triangle,
-                             const Point<3>& point) {
+bool is_split_triangle_valid(const BRep& model, const Surface3D& surface,
+                             index_t triangle, const Point<3>& point) {
     if (!detail::is_polygon_active(surface.mesh(), triangle)) return false;
     const auto vertices = surface.mesh().polygon_vertices(triangle);
     return vertices.size() == 3 && is_split_valid(model, surface, vertices, point);
 }
 
-bool is_split_facet_valid(const BRep& model, const Block3D& block, const PolyhedronFacet& facet,
-                          const Point<3>& point) {
+bool is_split_facet_valid(const BRep& model, const Block3D& block,
+                          const PolyhedronFacet& facet, const Point<3>& point) {
     if (!detail::is_polyhedron_active(block.mesh(), facet.polyhedron)) return false;
     const auto vertices = block.mesh().polyhedron_facet_vertices(facet);
     return vertices.size() == 3 && is_split_valid(model, block, vertices, point);
 }
 
-bool is_split_tetrahedron_valid(const BRep& model, const Block3D& block, index_t tetrahedron,
-                                const Point<3>& point) {
+bool is_split_tetrahedron_valid(const BRep& model, const Block3D& block,
+                                index_t tetrahedron, const Point<3>& point) {
     if (!detail::is_polyhedron_active(block.mesh(), tetrahedron)) return false;
     const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
     return vertices.size() == 4 && is_split_valid(model, block, vertices, point);

@@ -21,16 +21,18 @@ namespace ostra {
 // or line split off its element by less than a ten-thousandth of the local
 // size. An inactive element, or one with a vertex bound to no unique vertex,
 // is refused too.
-OPENOSTRA_API bool is_split_edge_valid(const BRep& model, const Line3D& line, index_t edge,
-                                       const Point<3>& point);
+OPENOSTRA_API bool is_split_edge_valid(const BRep& model, const Line3D& line,
+                                       index_t edge, const Point<3>& point);
 OPENOSTRA_API bool is_split_edge_valid(const BRep& model, const Surface3D& surface,
                                        const PolygonEdge& edge, const Point<3>& point);
 OPENOSTRA_API bool is_split_edge_valid(const BRep& model, const Block3D& block,
-                                       const PolyhedronFacetEdge& edge, const Point<3>& point);
+                                       const PolyhedronFacetEdge& edge,
+                                       const Point<3>& point);
 OPENOSTRA_API bool is_split_triangle_valid(const BRep& model, const Surface3D& surface,
                                            index_t triangle, const Point<3>& point);
 OPENOSTRA_API bool is_split_facet_valid(const BRep& model, const Block3D& block,
-                                        const PolyhedronFacet& facet, const Point<3>& point);
+                                        const PolyhedronFacet& facet,
+                                        const Point<3>& point);
 OPENOSTRA_API bool is_split_tetrahedron_valid(const BRep& model, const Block3D& block,
                                               index_t tetrahedron, const Point<3>& point);
 // The tetrahedron's own four new tetrahedra only (no model).

@@ -86,7 +86,8 @@ std::map<Key, index_t> active_surface_edges(const BRep& model, const Surface3D& 
 // each block it bounds or lies in, every line edge an edge of each surface
 // and block it bounds or lies in; adjacencies link exactly the active
 // elements sharing a facet (or edge); no active tetrahedron is inverted.
-void expect_active_model_conforming(const BRep& model, const BRepGeometricModifier& modifier) {
+void expect_active_model_conforming(const BRep& model,
+                                    const BRepGeometricModifier& modifier) {
     for (const auto& block : model.blocks()) {
         const auto facets = active_block_facets(model, block, modifier);
         const auto& mesh = block.mesh();
@@ -100,7 +101,8 @@ void expect_active_model_conforming(const BRep& model, const BRepGeometricModifi
                 ASSERT_EQ(adjacent.has_value(), shared == 2) << "tetrahedron " << t;
                 if (!adjacent) continue;
                 EXPECT_TRUE(modifier.is_tetrahedron_active(block, *adjacent));
-                EXPECT_EQ(mesh.polyhedron_adjacent(*mesh.polyhedron_adjacent_facet({t, f})), t);
+                EXPECT_EQ(
+                    mesh.polyhedron_adjacent(*mesh.polyhedron_adjacent_facet({t, f})), t);
             }
         }
         for (const auto& surface : model.boundaries(block)) {
@@ -125,7 +127,8 @@ void expect_active_model_conforming(const BRep& model, const BRepGeometricModifi
             EXPECT_GT(mesh.polygon_area(p), 0.);
             for (local_index_t e = 0; e < 3; ++e) {
                 const auto vertices = polygon_unique_vertices(model, surface, p);
-                const auto shared = edges.at(sorted({vertices[e], vertices[(e + 1) % 3]}));
+                const auto shared =
+                    edges.at(sorted({vertices[e], vertices[(e + 1) % 3]}));
                 const auto adjacent = mesh.polygon_adjacent({p, e});
                 ASSERT_EQ(adjacent.has_value(), shared == 2) << "polygon " << p;
                 if (adjacent) {
@@ -146,7 +149,8 @@ double active_volume(const BRep& model, const BRepGeometricModifier& modifier) {
     double volume = 0;
     for (const auto& block : model.blocks()) {
         for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
-            if (modifier.is_tetrahedron_active(block, t)) volume += block.mesh().polyhedron_volume(t);
+            if (modifier.is_tetrahedron_active(block, t))
+                volume += block.mesh().polyhedron_volume(t);
         }
     }
     return volume;
@@ -155,7 +159,8 @@ double active_volume(const BRep& model, const BRepGeometricModifier& modifier) {
 // Every record's vertex is bound to the split's unique vertex and stands at
 // the split point; its new elements are active and hold it.
 template <typename Info>
-void expect_split_info_consistent(const BRep& model, const Info& info, const Point<3>& point) {
+void expect_split_info_consistent(const BRep& model, const Info& info,
+                                  const Point<3>& point) {
     EXPECT_FALSE(info.component_records.empty());
     for (const auto& [id, records] : info.component_records) {
         for (const auto& record : records) {
@@ -172,7 +177,8 @@ void expect_split_info_consistent(const BRep& model, const Info& info, const Poi
 
 template <typename Element>
 const Element& pick(std::mt19937& random, const std::vector<const Element*>& elements) {
-    return *elements[std::uniform_int_distribution<std::size_t>{0, elements.size() - 1}(random)];
+    return *elements[std::uniform_int_distribution<std::size_t>{
+        0, elements.size() - 1}(random)];
 }
 
 // A point strictly inside the simplex of the points.
@@ -191,8 +197,8 @@ Point<3> random_inner_point(std::mt19937& random, absl::Span<const Point<3>> poi
 class RandomSplits : public testing::Test {
 protected:
     RandomSplits()
-        : model_(create_tetrahedral_box_model(
-              {{2, 2, 3}, 2, 1., BoxInternalLine::along_z})),
+        : model_(
+              create_tetrahedral_box_model({{2, 2, 3}, 2, 1., BoxInternalLine::along_z})),
           builder_(model_),
           modifier_(model_, builder_) {
         for (const auto& line : model_.lines()) lines_.push_back(&line);
@@ -223,7 +229,8 @@ protected:
                               });
     }
     local_index_t random_local(local_index_t size) {
-        return static_cast<local_index_t>(std::uniform_int_distribution<int>{0, size - 1}(random_));
+        return static_cast<local_index_t>(
+            std::uniform_int_distribution<int>{0, size - 1}(random_));
     }
 
     template <typename Mesh, typename Vertices>
@@ -242,37 +249,42 @@ protected:
                                               [this](const Line3D& l, index_t e) {
                                                   return modifier_.is_edge_active(l, e);
                                               });
-                const auto point =
-                    random_inner_point(random_, points(line.mesh(), line.mesh().edge_vertices(edge)));
+                const auto point = random_inner_point(
+                    random_, points(line.mesh(), line.mesh().edge_vertices(edge)));
                 ASSERT_TRUE(is_split_edge_valid(model_, line, edge, point));
-                expect_split_info_consistent(model_, modifier_.split_edge(line, edge, point), point);
+                expect_split_info_consistent(
+                    model_, modifier_.split_edge(line, edge, point), point);
                 break;
             }
             case 1: {
                 const auto& surface = pick(random_, surfaces_);
                 const PolygonEdge edge{active_triangle(surface), random_local(3)};
                 const auto point = random_inner_point(
-                    random_, points(surface.mesh(), surface.mesh().polygon_edge_vertices(edge)));
+                    random_,
+                    points(surface.mesh(), surface.mesh().polygon_edge_vertices(edge)));
                 ASSERT_TRUE(is_split_edge_valid(model_, surface, edge, point));
-                expect_split_info_consistent(model_, modifier_.split_edge(surface, edge, point),
-                                             point);
+                expect_split_info_consistent(
+                    model_, modifier_.split_edge(surface, edge, point), point);
                 break;
             }
             case 2: {
                 const auto& block = pick(random_, blocks_);
-                const PolyhedronFacetEdge edge{{active_tetrahedron(block), random_local(4)},
-                                               random_local(3)};
+                const PolyhedronFacetEdge edge{
+                    {active_tetrahedron(block), random_local(4)}, random_local(3)};
                 const auto point = random_inner_point(
-                    random_, points(block.mesh(), block.mesh().polyhedron_facet_edge_vertices(edge)));
+                    random_, points(block.mesh(),
+                                    block.mesh().polyhedron_facet_edge_vertices(edge)));
                 ASSERT_TRUE(is_split_edge_valid(model_, block, edge, point));
-                expect_split_info_consistent(model_, modifier_.split_edge(block, edge, point), point);
+                expect_split_info_consistent(
+                    model_, modifier_.split_edge(block, edge, point), point);
                 break;
             }
             case 3: {
                 const auto& surface = pick(random_, surfaces_);
                 const auto triangle = active_triangle(surface);
                 const auto point = random_inner_point(
-                    random_, points(surface.mesh(), surface.mesh().polygon_vertices(triangle)));
+                    random_,
+                    points(surface.mesh(), surface.mesh().polygon_vertices(triangle)));
                 ASSERT_TRUE(is_split_triangle_valid(model_, surface, triangle, point));
                 expect_split_info_consistent(
                     model_, modifier_.split_triangle(surface, triangle, point), point);
@@ -282,20 +294,24 @@ protected:
                 const auto& block = pick(random_, blocks_);
                 const PolyhedronFacet facet{active_tetrahedron(block), random_local(4)};
                 const auto point = random_inner_point(
-                    random_, points(block.mesh(), block.mesh().polyhedron_facet_vertices(facet)));
+                    random_,
+                    points(block.mesh(), block.mesh().polyhedron_facet_vertices(facet)));
                 ASSERT_TRUE(is_split_facet_valid(model_, block, facet, point));
-                expect_split_info_consistent(model_, modifier_.split_facet(block, facet, point),
-                                             point);
+                expect_split_info_consistent(
+                    model_, modifier_.split_facet(block, facet, point), point);
                 break;
             }
             default: {
                 const auto& block = pick(random_, blocks_);
                 const auto tetrahedron = active_tetrahedron(block);
                 const auto point = random_inner_point(
-                    random_, points(block.mesh(), block.mesh().polyhedron_vertices(tetrahedron)));
-                ASSERT_TRUE(is_split_tetrahedron_valid(model_, block, tetrahedron, point));
+                    random_,
+                    points(block.mesh(), block.mesh().polyhedron_vertices(tetrahedron)));
+                ASSERT_TRUE(
+                    is_split_tetrahedron_valid(model_, block, tetrahedron, point));
                 expect_split_info_consistent(
-                    model_, modifier_.split_tetrahedron(block, tetrahedron, point), point);
+                    model_, modifier_.split_tetrahedron(block, tetrahedron, point),
+                    point);
                 break;
             }
         }
@@ -409,13 +425,17 @@ TEST_F(RandomSplits, LineEdgeSplitListsTheNewEdgesByEnd) {
     ASSERT_EQ(record.start_elements.size(), 1u);
     ASSERT_EQ(record.end_elements.size(), 1u);
     const auto start_edge = line.mesh().edge_vertices(record.start_elements.front());
-    EXPECT_NE(std::find(start_edge.begin(), start_edge.end(), vertices[0]), start_edge.end());
-    EXPECT_NE(std::find(start_edge.begin(), start_edge.end(), record.vertex), start_edge.end());
+    EXPECT_NE(std::find(start_edge.begin(), start_edge.end(), vertices[0]),
+              start_edge.end());
+    EXPECT_NE(std::find(start_edge.begin(), start_edge.end(), record.vertex),
+              start_edge.end());
     // The line, the surfaces it bounds, the block around it.
-    EXPECT_EQ(info.component_records.size(),
-              1 + model_.incidences(line).size() + model_.embedding_blocks(line).size() + 1);
+    EXPECT_EQ(
+        info.component_records.size(),
+        1 + model_.incidences(line).size() + model_.embedding_blocks(line).size() + 1);
     EXPECT_FALSE(modifier_.is_edge_active(line, 0));
-    EXPECT_THROW(modifier_.split_edge(line, 0, line.mesh().point(vertices[0])), OpenOstraException);
+    EXPECT_THROW(modifier_.split_edge(line, 0, line.mesh().point(vertices[0])),
+                 OpenOstraException);
     ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
 }
 

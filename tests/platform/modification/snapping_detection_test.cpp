@@ -30,7 +30,8 @@ TEST(SnappingDetection, SnapsOnlyWithinAHundredthOfTheShortestEdge) {
     check(triangles, 0, triangles.point(triangles.polygon_vertices(0)[1]),
           triangles.polygon_barycenter(0));
     const auto& solid = block.mesh();
-    check(solid, 0, solid.point(solid.polyhedron_vertex({0, 1})), solid.polyhedron_barycenter(0));
+    check(solid, 0, solid.point(solid.polyhedron_vertex({0, 1})),
+          solid.polyhedron_barycenter(0));
 }
 
 }  // namespace

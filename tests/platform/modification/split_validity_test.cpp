@@ -62,7 +62,8 @@ TEST_F(SplitValidity, EdgeAndFacetSplitsNeedAPointOnTheElement) {
     EXPECT_TRUE(is_split_facet_valid(model_, block(), facet, barycenter));
     EXPECT_FALSE(is_split_facet_valid(model_, block(), facet, along(start, end, 0.5)));
     EXPECT_FALSE(is_split_facet_valid(
-        model_, block(), facet, along(barycenter, block().mesh().polyhedron_barycenter(0), 0.5)));
+        model_, block(), facet,
+        along(barycenter, block().mesh().polyhedron_barycenter(0), 0.5)));
 }
 
 TEST_F(SplitValidity, SurfaceAndLineSplitsCheckTheirElements) {
@@ -73,8 +74,10 @@ TEST_F(SplitValidity, SurfaceAndLineSplitsCheckTheirElements) {
     const auto& b = mesh.point(vertices[1]);
     EXPECT_TRUE(is_split_triangle_valid(model_, surface, 0, mesh.polygon_barycenter(0)));
     EXPECT_FALSE(is_split_triangle_valid(model_, surface, 0, along(a, b, 0.5)));
-    EXPECT_TRUE(is_split_edge_valid(model_, surface, PolygonEdge{0, 0}, along(a, b, 0.5)));
-    EXPECT_FALSE(is_split_edge_valid(model_, surface, PolygonEdge{0, 0}, mesh.polygon_barycenter(0)));
+    EXPECT_TRUE(
+        is_split_edge_valid(model_, surface, PolygonEdge{0, 0}, along(a, b, 0.5)));
+    EXPECT_FALSE(is_split_edge_valid(model_, surface, PolygonEdge{0, 0},
+                                     mesh.polygon_barycenter(0)));
 
     const auto& line = *model_.lines().begin();
     const auto ends = line.mesh().edge_vertices(0);
