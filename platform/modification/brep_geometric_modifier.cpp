@@ -147,9 +147,16 @@ void connect_cavity(const Mesh& mesh, Builder& builder, const detail::SplitCavit
     }
 }
 
+// The new vertex of a cavity and its new elements, each with the simplex
+// position of the vertex it moved.
+struct CavitySplit {
+    index_t vertex{NO_ID};
+    std::vector<std::pair<index_t, local_index_t>> elements;
+};
+
 template <typename Mesh>
-std::pair<index_t, std::vector<std::pair<index_t, local_index_t>>> split_in_mesh(
-    Mesh& mesh, const detail::SplitCavity& cavity, const Point<3>& point) {
+CavitySplit split_in_mesh(Mesh& mesh, const detail::SplitCavity& cavity,
+                          const Point<3>& point) {
     auto builder = make_builder(mesh);
     const auto vertex = builder->create_point(point);
     auto inactive =
@@ -226,6 +233,29 @@ ElementVertices unique_vertices_of(const BRep& model, const Component& component
         if (result.back() == NO_ID)
             throw_error("The split element has an unbound vertex");
     }
+    return result;
+}
+
+// Splits one cavity; its new vertex is bound to `unique_vertex`.
+CavitySplit split_cavity(BRepBuilder& model_builder, const detail::SplitCavity& cavity,
+                         const Point<3>& point, index_t unique_vertex) {
+    const auto& id = cavity.component.id();
+    CavitySplit result;
+    switch (cavity.component.type().dimension()) {
+        case 1:
+            result = split_in_mesh(model_builder.modifiable_line(id).modifiable_mesh(),
+                                   cavity, point);
+            break;
+        case 2:
+            result = split_in_mesh(model_builder.modifiable_surface(id).modifiable_mesh(),
+                                   cavity, point);
+            break;
+        default:
+            result = split_in_mesh(model_builder.modifiable_block(id).modifiable_mesh(),
+                                   cavity, point);
+            break;
+    }
+    model_builder.set_unique_vertex({cavity.component, result.vertex}, unique_vertex);
     return result;
 }
 
@@ -352,7 +382,8 @@ BRepSplitInfo<Record> BRepGeometricModifier::split(
     BRepSplitInfo<Record> info;
     info.unique_vertex = builder_.create_unique_vertex();
     for (const auto& cavity : cavities) {
-        const auto cavity_split = split_cavity(cavity, point, info.unique_vertex);
+        const auto cavity_split =
+            split_cavity(builder_, cavity, point, info.unique_vertex);
         Record record;
         record.vertex = cavity_split.vertex;
         for (const auto& [element, moved] : cavity_split.elements) {
@@ -367,28 +398,6 @@ BRepSplitInfo<Record> BRepGeometricModifier::split(
         info.component_records[cavity.component.id()].push_back(std::move(record));
     }
     return info;
-}
-
-BRepGeometricModifier::CavitySplit BRepGeometricModifier::split_cavity(
-    const detail::SplitCavity& cavity, const Point<3>& point, index_t unique_vertex) {
-    const auto& id = cavity.component.id();
-    CavitySplit result;
-    switch (cavity.component.type().dimension()) {
-        case 1:
-            std::tie(result.vertex, result.elements) = split_in_mesh(
-                builder_.modifiable_line(id).modifiable_mesh(), cavity, point);
-            break;
-        case 2:
-            std::tie(result.vertex, result.elements) = split_in_mesh(
-                builder_.modifiable_surface(id).modifiable_mesh(), cavity, point);
-            break;
-        default:
-            std::tie(result.vertex, result.elements) = split_in_mesh(
-                builder_.modifiable_block(id).modifiable_mesh(), cavity, point);
-            break;
-    }
-    builder_.set_unique_vertex({cavity.component, result.vertex}, unique_vertex);
-    return result;
 }
 
 }  // namespace ostra

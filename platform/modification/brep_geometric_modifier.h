@@ -3,7 +3,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "absl/types/span.h"
@@ -15,10 +14,6 @@
 #include "platform/core/model/brep_builder.h"
 
 namespace ostra {
-
-namespace detail {
-struct SplitCavity;
-}
 
 // What a split of a triangle, a facet or a tetrahedron made in one component
 // mesh: the new vertex and the new elements around it (edges of a line,
@@ -117,18 +112,9 @@ public:
     CleanMappings clean();
 
 private:
-    // The new elements of one cavity, each with the simplex position of the
-    // vertex it replaced.
-    struct CavitySplit {
-        index_t vertex{NO_ID};
-        std::vector<std::pair<index_t, local_index_t>> elements;
-    };
-
     template <typename Record>
     BRepSplitInfo<Record> split(absl::Span<const index_t> unique_vertices,
                                 const Point<3>& point);
-    CavitySplit split_cavity(const detail::SplitCavity& cavity, const Point<3>& point,
-                             index_t unique_vertex);
 
     BRep& model_;
     BRepBuilder& builder_;
