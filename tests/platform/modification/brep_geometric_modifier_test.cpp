@@ -326,7 +326,11 @@ protected:
     std::vector<const Block3D*> blocks_;
 };
 
-TEST_F(RandomSplits, KeepTheModelConformingAndCleanMapsEveryKeptElement) {
+class RandomSplitsWithSeed : public RandomSplits,
+                             public testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomSplitsWithSeed, KeepTheModelConformingAndCleanMapsEveryKeptElement) {
+    random_.seed(GetParam());
     const auto volume = active_volume(model_, modifier_);
     const auto nb_unique_vertices = model_.nb_unique_vertices();
     constexpr index_t nb_splits = 150;
@@ -396,6 +400,8 @@ TEST_F(RandomSplits, KeepTheModelConformingAndCleanMapsEveryKeptElement) {
     test::expect_unique_vertex_points_agree(model_);
     ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSplitsWithSeed, testing::Values(7u, 11u, 23u, 42u));
 
 TEST_F(RandomSplits, SharedSurfaceTriangleSplitsTheTetrahedraOnBothSides) {
     const Surface3D* shared = nullptr;
