@@ -1,0 +1,403 @@
+#include "platform/modification/brep_geometric_modifier.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "absl/strings/str_cat.h"
+#include "platform/core/basic/attribute.h"
+#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/mesh/edged_curve_builder.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
+#include "platform/core/mesh/surface_mesh_builder.h"
+#include "platform/modification/split_cavity.h"
+
+namespace ostra {
+namespace {
+
+using ElementVertices = absl::InlinedVector<index_t, 4>;
+// Per cavity element, the element replacing it with its local vertex l moved
+// to the new point (NO_ID when l is not a simplex vertex).
+using CavityNewElements = std::vector<std::array<index_t, 4>>;
+
+[[noreturn]] void throw_error(std::string_view message) {
+    throw OpenOstraPlatformException(
+        "Modification", absl::StrCat("[BRepGeometricModifier] ",
+                                     absl::string_view{message.data(), message.size()}));
+}
+
+std::unique_ptr<EdgedCurveBuilder<3>> make_builder(EdgedCurve<3>& mesh) {
+    return EdgedCurveBuilder<3>::create(mesh);
+}
+std::unique_ptr<SurfaceMeshBuilder<3>> make_builder(SurfaceMesh<3>& mesh) {
+    return SurfaceMeshBuilder<3>::create(mesh);
+}
+std::unique_ptr<SolidMeshBuilder<3>> make_builder(SolidMesh<3>& mesh) {
+    return SolidMeshBuilder<3>::create(mesh);
+}
+
+AttributeManager& element_attributes(const EdgedCurve<3>& mesh) {
+    return mesh.edge_attribute_manager();
+}
+AttributeManager& element_attributes(const SurfaceMesh<3>& mesh) {
+    return mesh.polygon_attribute_manager();
+}
+AttributeManager& element_attributes(const SolidMesh<3>& mesh) {
+    return mesh.polyhedron_attribute_manager();
+}
+
+ElementVertices element_vertices(const EdgedCurve<3>& mesh, index_t edge) {
+    const auto vertices = mesh.edge_vertices(edge);
+    return {vertices.begin(), vertices.end()};
+}
+ElementVertices element_vertices(const SurfaceMesh<3>& mesh, index_t polygon) {
+    const auto vertices = mesh.polygon_vertices(polygon);
+    return {vertices.begin(), vertices.end()};
+}
+ElementVertices element_vertices(const SolidMesh<3>& mesh, index_t polyhedron) {
+    const auto vertices = mesh.polyhedron_vertices(polyhedron);
+    return {vertices.begin(), vertices.end()};
+}
+
+index_t create_element(EdgedCurveBuilder<3>& builder, const ElementVertices& vertices) {
+    return builder.create_edge(vertices[0], vertices[1]);
+}
+index_t create_element(SurfaceMeshBuilder<3>& builder, const ElementVertices& vertices) {
+    return builder.create_polygon(vertices);
+}
+index_t create_element(SolidMeshBuilder<3>& builder, const ElementVertices& vertices) {
+    return builder.create_polyhedron(CellType::tetrahedron, vertices);
+}
+
+// Triangle edge j runs from vertex j to j + 1; tetrahedron facet i is
+// opposite vertex i (cell_descriptor.h).
+local_index_t facet_opposite(const SurfaceMesh<3>& /*mesh*/, local_index_t vertex) {
+    return static_cast<local_index_t>((vertex + 1) % 3);
+}
+local_index_t facet_opposite(const SolidMesh<3>& /*mesh*/, local_index_t vertex) {
+    return vertex;
+}
+
+std::optional<index_t> adjacent(const SurfaceMesh<3>& mesh, index_t polygon,
+                                local_index_t edge) {
+    return mesh.polygon_adjacent({polygon, edge});
+}
+std::optional<index_t> adjacent(const SolidMesh<3>& mesh, index_t polyhedron,
+                                local_index_t facet) {
+    return mesh.polyhedron_adjacent({polyhedron, facet});
+}
+
+local_index_t adjacent_facet(const SurfaceMesh<3>& mesh, index_t polygon,
+                             local_index_t edge) {
+    return mesh.polygon_adjacent_edge({polygon, edge}).value().edge_id;
+}
+local_index_t adjacent_facet(const SolidMesh<3>& mesh, index_t polyhedron,
+                             local_index_t facet) {
+    return mesh.polyhedron_adjacent_facet({polyhedron, facet}).value().facet_id;
+}
+
+void set_adjacent(SurfaceMeshBuilder<3>& builder, index_t polygon, local_index_t edge,
+                  index_t neighbour) {
+    builder.set_polygon_adjacent({polygon, edge}, neighbour);
+}
+void set_adjacent(SolidMeshBuilder<3>& builder, index_t polyhedron, local_index_t facet,
+                  index_t neighbour) {
+    builder.set_polyhedron_adjacent({polyhedron, facet}, neighbour);
+}
+
+// The facet of a new element opposite the new vertex is the replaced
+// element's facet opposite the moved vertex: it takes over that facet's
+// outside neighbour. Its facet opposite another moved vertex w faces the
+// element that moved w. Its facet opposite a vertex w outside the simplex
+// holds the whole simplex but the moved vertex, so the replaced element's
+// neighbour there is in the cavity too, and the element that replaced that
+// neighbour with the same vertex moved faces it.
+template <typename Mesh, typename Builder>
+void connect_cavity(const Mesh& mesh, Builder& builder, const detail::SplitCavity& cavity,
+                    const CavityNewElements& new_elements) {
+    for (std::size_t c = 0; c < cavity.elements.size(); ++c) {
+        const auto old_element = cavity.elements[c];
+        const auto vertices = element_vertices(mesh, old_element);
+        for (local_index_t moved = 0; moved < vertices.size(); ++moved) {
+            const auto element = new_elements[c][moved];
+            if (element == NO_ID) continue;
+            for (local_index_t w = 0; w < vertices.size(); ++w) {
+                const auto facet = facet_opposite(mesh, w);
+                if (w == moved) {
+                    const auto outside = adjacent(mesh, old_element, facet);
+                    if (!outside) continue;
+                    const auto outside_facet = adjacent_facet(mesh, old_element, facet);
+                    set_adjacent(builder, element, facet, *outside);
+                    set_adjacent(builder, *outside, outside_facet, element);
+                } else if (new_elements[c][w] != NO_ID) {
+                    set_adjacent(builder, element, facet, new_elements[c][w]);
+                } else if (const auto neighbour = adjacent(mesh, old_element, facet)) {
+                    const auto found = std::find(cavity.elements.begin(),
+                                                 cavity.elements.end(), *neighbour);
+                    if (found == cavity.elements.end()) continue;
+                    const auto neighbour_vertices = element_vertices(mesh, *neighbour);
+                    const auto local =
+                        std::find(neighbour_vertices.begin(), neighbour_vertices.end(),
+                                  vertices[moved]) -
+                        neighbour_vertices.begin();
+                    set_adjacent(builder, element, facet,
+                                 new_elements[found - cavity.elements.begin()][local]);
+                }
+            }
+        }
+    }
+}
+
+// The new vertex of a cavity and its new elements, each with the simplex
+// position of the vertex it moved.
+struct CavitySplit {
+    index_t vertex{NO_ID};
+    std::vector<std::pair<index_t, local_index_t>> elements;
+};
+
+template <typename Mesh>
+CavitySplit split_in_mesh(Mesh& mesh, const detail::SplitCavity& cavity,
+                          const Point<3>& point) {
+    auto builder = make_builder(mesh);
+    const auto vertex = builder->create_point(point);
+    auto inactive =
+        element_attributes(mesh).template find_or_create_attribute<VariableAttribute>(
+            detail::INACTIVE_ATTRIBUTE_NAME, false);
+    const auto& simplex = cavity.simplex_vertices;
+    std::vector<std::pair<index_t, local_index_t>> created;
+    CavityNewElements new_elements(cavity.elements.size());
+    for (std::size_t c = 0; c < cavity.elements.size(); ++c) {
+        new_elements[c].fill(NO_ID);
+        const auto vertices = element_vertices(mesh, cavity.elements[c]);
+        for (local_index_t local = 0; local < vertices.size(); ++local) {
+            const auto position =
+                std::find(simplex.begin(), simplex.end(), vertices[local]);
+            if (position == simplex.end()) continue;
+            auto moved = vertices;
+            moved[local] = vertex;
+            new_elements[c][local] = create_element(*builder, moved);
+            created.emplace_back(new_elements[c][local],
+                                 static_cast<local_index_t>(position - simplex.begin()));
+        }
+        inactive->set_value(cavity.elements[c], true);
+    }
+    if constexpr (!std::is_same_v<Mesh, EdgedCurve<3>>) {
+        connect_cavity(mesh, *builder, cavity, new_elements);
+    }
+    return {vertex, std::move(created)};
+}
+
+template <typename Mesh>
+std::vector<index_t> delete_inactive_elements(Mesh& mesh) {
+    auto& attributes = element_attributes(mesh);
+    const auto inactive = attributes.template find_attribute<VariableAttribute, bool>(
+        detail::INACTIVE_ATTRIBUTE_NAME);
+    std::vector<bool> to_delete(inactive->nb_elements());
+    for (index_t element = 0; element < to_delete.size(); ++element) {
+        to_delete[element] = inactive->value(element);
+    }
+    attributes.delete_attribute(detail::INACTIVE_ATTRIBUTE_NAME);
+    auto builder = make_builder(mesh);
+    std::vector<index_t> old_to_new;
+    if constexpr (std::is_same_v<Mesh, EdgedCurve<3>>) {
+        old_to_new = builder->delete_edges(to_delete);
+    } else if constexpr (std::is_same_v<Mesh, SurfaceMesh<3>>) {
+        old_to_new = builder->delete_polygons(to_delete);
+    } else {
+        old_to_new = builder->delete_polyhedra(to_delete);
+    }
+    builder->delete_isolated_vertices();
+    return old_to_new;
+}
+
+template <typename Component, typename Modifiable>
+void clean_components(ComponentRange<Component> components, const Modifiable& modifiable,
+                      LinkedHashMap<uuid, std::vector<index_t>>& mappings) {
+    std::vector<uuid> changed;
+    for (const auto& component : components) {
+        if (element_attributes(component.mesh())
+                .attribute_exists(detail::INACTIVE_ATTRIBUTE_NAME)) {
+            changed.push_back(component.id());
+        }
+    }
+    for (const auto& id : changed) {
+        mappings.emplace(id, delete_inactive_elements(modifiable(id).modifiable_mesh()));
+    }
+}
+
+template <typename Component>
+ElementVertices unique_vertices_of(const BRep& model, const Component& component,
+                                   absl::Span<const index_t> vertices) {
+    ElementVertices result;
+    for (const auto vertex : vertices) {
+        result.push_back(model.unique_vertex({component.component_id(), vertex}));
+        if (result.back() == NO_ID)
+            throw_error("The split element has an unbound vertex");
+    }
+    return result;
+}
+
+// Splits one cavity; its new vertex is bound to `unique_vertex`.
+CavitySplit split_cavity(BRepBuilder& model_builder, const detail::SplitCavity& cavity,
+                         const Point<3>& point, index_t unique_vertex) {
+    const auto& id = cavity.component.id();
+    CavitySplit result;
+    switch (cavity.component.type().dimension()) {
+        case 1:
+            result = split_in_mesh(model_builder.modifiable_line(id).modifiable_mesh(),
+                                   cavity, point);
+            break;
+        case 2:
+            result = split_in_mesh(model_builder.modifiable_surface(id).modifiable_mesh(),
+                                   cavity, point);
+            break;
+        default:
+            result = split_in_mesh(model_builder.modifiable_block(id).modifiable_mesh(),
+                                   cavity, point);
+            break;
+    }
+    model_builder.set_unique_vertex({cavity.component, result.vertex}, unique_vertex);
+    return result;
+}
+
+}  // namespace
+
+BRepGeometricModifier::BRepGeometricModifier(BRep& model, BRepBuilder& builder)
+    : model_(model), builder_(builder) {}
+
+BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Line3D& line,
+                                                           index_t edge,
+                                                           const Point<3>& point) {
+    if (!is_edge_active(line, edge)) throw_error("Cannot split an inactive line edge");
+    const auto vertices = line.mesh().edge_vertices(edge);
+    const auto unique = unique_vertices_of(model_, line, vertices);
+    return split<BRepSplitEdgeRecord>(unique, point);
+}
+
+BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Surface3D& surface,
+                                                           const PolygonEdge& edge,
+                                                           const Point<3>& point) {
+    if (!is_polygon_active(surface, edge.polygon)) {
+        throw_error("Cannot split an edge of an inactive polygon");
+    }
+    const auto vertices = surface.mesh().polygon_edge_vertices(edge);
+    const auto unique = unique_vertices_of(model_, surface, vertices);
+    return split<BRepSplitEdgeRecord>(unique, point);
+}
+
+BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(
+    const Block3D& block, const PolyhedronFacetEdge& edge, const Point<3>& point) {
+    if (!is_tetrahedron_active(block, edge.polyhedron_facet.polyhedron)) {
+        throw_error("Cannot split an edge of an inactive tetrahedron");
+    }
+    const auto vertices = block.mesh().polyhedron_facet_edge_vertices(edge);
+    const auto unique = unique_vertices_of(model_, block, vertices);
+    return split<BRepSplitEdgeRecord>(unique, point);
+}
+
+BRepSplitTriangleInfo BRepGeometricModifier::split_triangle(const Surface3D& surface,
+                                                            index_t triangle,
+                                                            const Point<3>& point) {
+    if (!is_polygon_active(surface, triangle))
+        throw_error("Cannot split an inactive triangle");
+    const auto vertices = surface.mesh().polygon_vertices(triangle);
+    if (vertices.size() != 3)
+        throw_error("Cannot split a polygon that is not a triangle");
+    const auto unique = unique_vertices_of(model_, surface, vertices);
+    return split<BRepSplitRecord>(unique, point);
+}
+
+BRepSplitFacetInfo BRepGeometricModifier::split_facet(const Block3D& block,
+                                                      const PolyhedronFacet& facet,
+                                                      const Point<3>& point) {
+    if (!is_tetrahedron_active(block, facet.polyhedron)) {
+        throw_error("Cannot split a facet of an inactive tetrahedron");
+    }
+    const auto vertices = block.mesh().polyhedron_facet_vertices(facet);
+    if (vertices.size() != 3) throw_error("Cannot split a facet that is not a triangle");
+    const auto unique = unique_vertices_of(model_, block, vertices);
+    return split<BRepSplitRecord>(unique, point);
+}
+
+BRepSplitTetrahedronInfo BRepGeometricModifier::split_tetrahedron(const Block3D& block,
+                                                                  index_t tetrahedron,
+                                                                  const Point<3>& point) {
+    if (!is_tetrahedron_active(block, tetrahedron)) {
+        throw_error("Cannot split an inactive tetrahedron");
+    }
+    const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
+    if (vertices.size() != 4)
+        throw_error("Cannot split a polyhedron that is not a tetrahedron");
+    const auto unique = unique_vertices_of(model_, block, vertices);
+    return split<BRepSplitRecord>(unique, point);
+}
+
+bool BRepGeometricModifier::is_edge_active(const Line3D& line, index_t edge) const {
+    return detail::is_edge_active(line.mesh(), edge);
+}
+
+bool BRepGeometricModifier::is_polygon_active(const Surface3D& surface,
+                                              index_t polygon) const {
+    return detail::is_polygon_active(surface.mesh(), polygon);
+}
+
+bool BRepGeometricModifier::is_tetrahedron_active(const Block3D& block,
+                                                  index_t tetrahedron) const {
+    return detail::is_polyhedron_active(block.mesh(), tetrahedron);
+}
+
+std::optional<index_t> BRepGeometricModifier::updated_unique_vertex(
+    index_t unique_vertex) const {
+    if (!cleaned_) return unique_vertex;
+    if (unique_vertex >= last_clean_unique_vertices_.size() ||
+        last_clean_unique_vertices_[unique_vertex] == NO_ID) {
+        return std::nullopt;
+    }
+    return last_clean_unique_vertices_[unique_vertex];
+}
+
+BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
+    CleanMappings mappings;
+    clean_components(
+        model_.lines(),
+        [this](const uuid& id) -> Line3D& { return builder_.modifiable_line(id); },
+        mappings.line_edges);
+    clean_components(
+        model_.surfaces(),
+        [this](const uuid& id) -> Surface3D& { return builder_.modifiable_surface(id); },
+        mappings.surface_polygons);
+    clean_components(
+        model_.blocks(),
+        [this](const uuid& id) -> Block3D& { return builder_.modifiable_block(id); },
+        mappings.block_polyhedra);
+    mappings.unique_vertices = builder_.delete_isolated_unique_vertices();
+    last_clean_unique_vertices_ = mappings.unique_vertices;
+    cleaned_ = true;
+    return mappings;
+}
+
+template <typename Record>
+BRepSplitInfo<Record> BRepGeometricModifier::split(
+    absl::Span<const index_t> unique_vertices, const Point<3>& point) {
+    const auto cavities = detail::split_cavities(model_, unique_vertices);
+    BRepSplitInfo<Record> info;
+    info.unique_vertex = builder_.create_unique_vertex();
+    for (const auto& cavity : cavities) {
+        const auto cavity_split =
+            split_cavity(builder_, cavity, point, info.unique_vertex);
+        Record record;
+        record.vertex = cavity_split.vertex;
+        for (const auto& [element, moved] : cavity_split.elements) {
+            if constexpr (std::is_same_v<Record, BRepSplitEdgeRecord>) {
+                // Moving the end vertex leaves the start one, and back.
+                (moved == 1 ? record.start_elements : record.end_elements)
+                    .push_back(element);
+            } else {
+                record.elements.push_back(element);
+            }
+        }
+        info.component_records[cavity.component.id()].push_back(std::move(record));
+    }
+    return info;
+}
+
+}  // namespace ostra

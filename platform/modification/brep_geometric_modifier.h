@@ -1,0 +1,125 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "absl/types/span.h"
+#include "platform/core/basic/export.h"
+#include "platform/core/basic/linked_hash_map.h"
+#include "platform/core/geometry/point.h"
+#include "platform/core/mesh/mesh_element_indices.h"
+#include "platform/core/model/brep.h"
+#include "platform/core/model/brep_builder.h"
+
+namespace ostra {
+
+// What a split of a triangle, a facet or a tetrahedron made in one component
+// mesh: the new vertex and the new elements around it (edges of a line,
+// triangles of a surface, tetrahedra of a block), in creation order.
+struct BRepSplitRecord {
+    index_t vertex{NO_ID};
+    std::vector<index_t> elements;
+};
+
+// What a split of an edge made in one component mesh: the new vertex, the
+// new elements holding the split edge's start vertex, then those holding its
+// end vertex (start and end as in the edge given to split_edge).
+struct BRepSplitEdgeRecord {
+    index_t vertex{NO_ID};
+    std::vector<index_t> start_elements;
+    std::vector<index_t> end_elements;
+};
+
+// The result of a split: the new unique vertex, bound to the new vertex of
+// every changed component mesh, and per changed component (in the order of
+// the components among the component mesh vertices of the split element's
+// first unique vertex) one record per copy of the element in its mesh
+// (usually one; more where the mesh holds the element several times, as
+// along a seam).
+template <typename Record>
+struct BRepSplitInfo {
+    index_t unique_vertex{NO_ID};
+    LinkedHashMap<uuid, std::vector<Record>> component_records;
+};
+
+// Splits of an edge of a line, a surface polygon or a block polyhedron.
+using BRepSplitPolygonEdgeInfo = BRepSplitInfo<BRepSplitEdgeRecord>;
+using BRepSplitTriangleInfo = BRepSplitInfo<BRepSplitRecord>;
+using BRepSplitFacetInfo = BRepSplitInfo<BRepSplitRecord>;
+using BRepSplitTetrahedronInfo = BRepSplitInfo<BRepSplitRecord>;
+
+// Refines a model (lines of edges, triangulated surfaces, tetrahedral blocks)
+// by splitting its elements at given points while keeping it conforming: a
+// split changes every component whose mesh holds the split element (found
+// through the unique vertices of its vertices), so splitting a block edge
+// that lies on a surface and a line splits that line's edge, the surface's
+// triangles around it and the tetrahedra around it in every block. Each
+// element holding the split simplex is replaced by one element per simplex
+// vertex, that vertex moved to the new point (orientation kept).
+//
+// New elements are appended after the existing ones, with their adjacencies
+// (and their neighbours') set; the replaced elements stay in the meshes,
+// flagged inactive (the per-element attribute "inactive"), and are never the
+// neighbours of active ones, until clean() removes them. Splits do not check
+// the geometry: the is_split_*_valid tests do (split_validity.h).
+//
+// The model and builder must outlive the modifier.
+class OPENOSTRA_API BRepGeometricModifier {
+public:
+    // Old-to-new indices of a clean(), NO_ID for removed entries.
+    struct CleanMappings {
+        std::vector<index_t> unique_vertices;
+        // Per component that had replaced elements, in model order.
+        LinkedHashMap<uuid, std::vector<index_t>> line_edges;
+        LinkedHashMap<uuid, std::vector<index_t>> surface_polygons;
+        LinkedHashMap<uuid, std::vector<index_t>> block_polyhedra;
+    };
+
+    BRepGeometricModifier(BRep& model, BRepBuilder& builder);
+
+    // Each throws OpenOstraException when the element is inactive, when one
+    // of its vertices is bound to no unique vertex, or when a component mesh
+    // holding it is not simplicial there.
+    BRepSplitPolygonEdgeInfo split_edge(const Line3D& line, index_t edge,
+                                        const Point<3>& point);
+    BRepSplitPolygonEdgeInfo split_edge(const Surface3D& surface, const PolygonEdge& edge,
+                                        const Point<3>& point);
+    BRepSplitPolygonEdgeInfo split_edge(const Block3D& block,
+                                        const PolyhedronFacetEdge& edge,
+                                        const Point<3>& point);
+    BRepSplitTriangleInfo split_triangle(const Surface3D& surface, index_t triangle,
+                                         const Point<3>& point);
+    BRepSplitFacetInfo split_facet(const Block3D& block, const PolyhedronFacet& facet,
+                                   const Point<3>& point);
+    BRepSplitTetrahedronInfo split_tetrahedron(const Block3D& block, index_t tetrahedron,
+                                               const Point<3>& point);
+
+    // False for an element a split replaced (until clean()).
+    bool is_edge_active(const Line3D& line, index_t edge) const;
+    bool is_polygon_active(const Surface3D& surface, index_t polygon) const;
+    bool is_tetrahedron_active(const Block3D& block, index_t tetrahedron) const;
+
+    // The index of unique vertex `unique_vertex` after the last clean(): the
+    // same index before any clean, none for a removed one or one created
+    // since.
+    std::optional<index_t> updated_unique_vertex(index_t unique_vertex) const;
+
+    // Removes the inactive elements (one compaction per changed mesh), then
+    // the vertices of the changed meshes that no element uses, then the
+    // unique vertices bound to no component mesh vertex.
+    CleanMappings clean();
+
+private:
+    template <typename Record>
+    BRepSplitInfo<Record> split(absl::Span<const index_t> unique_vertices,
+                                const Point<3>& point);
+
+    BRep& model_;
+    BRepBuilder& builder_;
+    std::vector<index_t> last_clean_unique_vertices_;
+    bool cleaned_{false};
+};
+
+}  // namespace ostra

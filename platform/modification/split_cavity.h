@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "absl/container/inlined_vector.h"
+#include "absl/types/span.h"
+#include "platform/core/basic/export.h"
+#include "platform/core/geometry/point.h"
+#include "platform/core/model/brep.h"
+
+namespace ostra::detail {
+
+// Name of the per-element flag ("inactive", a VariableAttribute<bool> of the
+// edges of lines, the polygons of surfaces and the polyhedra of blocks) that
+// marks the elements a split replaced, until the modifier's clean().
+inline constexpr std::string_view INACTIVE_ATTRIBUTE_NAME{"inactive"};
+
+// False when the element carries a true "inactive" flag.
+OPENOSTRA_API bool is_edge_active(const EdgedCurve<3>& mesh, index_t edge);
+OPENOSTRA_API bool is_polygon_active(const SurfaceMesh<3>& mesh, index_t polygon);
+OPENOSTRA_API bool is_polyhedron_active(const SolidMesh<3>& mesh, index_t polyhedron);
+
+// The active elements of one component mesh (line edges, surface triangles or
+// block tetrahedra) that hold a split simplex, given by the mesh vertices
+// standing for its unique vertices, in the same order.
+struct SplitCavity {
+    ComponentID component;
+    std::vector<index_t> simplex_vertices;
+    std::vector<index_t> elements;
+};
+
+// Every cavity of a split of the simplex of the given unique vertices (2 to 4
+// of them), in the order of the components among the first unique vertex's
+// component mesh vertices; a component gets several cavities when several of
+// its vertex tuples stand for the simplex. Throws OpenOstraException when an
+// element holding the simplex is not a simplex (a polygon that is not a
+// triangle, a polyhedron that is not a tetrahedron).
+OPENOSTRA_API std::vector<SplitCavity> split_cavities(
+    const BRep& model, absl::Span<const index_t> unique_vertices);
+
+// The mesh of the cavity's component, and the vertices of one of its
+// elements in the element's order.
+OPENOSTRA_API const VertexSet<3>& cavity_mesh(const BRep& model,
+                                              const SplitCavity& cavity);
+OPENOSTRA_API absl::InlinedVector<index_t, 4> cavity_element_vertices(
+    const BRep& model, const SplitCavity& cavity, index_t element);
+
+}  // namespace ostra::detail

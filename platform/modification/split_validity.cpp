@@ -1,0 +1,175 @@
+#include "platform/modification/split_validity.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/geometry/point_segment_distance.h"
+#include "platform/core/geometry/point_tetrahedron_distance.h"
+#include "platform/core/geometry/point_triangle_distance.h"
+#include "platform/modification/split_cavity.h"
+
+namespace ostra {
+namespace {
+
+constexpr double ON_ELEMENT_RELATIVE_TOLERANCE{1e-4};
+
+using ElementPoints = absl::InlinedVector<Point<3>, 4>;
+
+double longest_edge_length(const ElementPoints& points) {
+    double longest = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t j = i + 1; j < points.size(); ++j) {
+            longest = std::max(longest, point_point_distance(points[i], points[j]));
+        }
+    }
+    return longest;
+}
+
+double distance_to_element(const Point<3>& point, const ElementPoints& points) {
+    switch (points.size()) {
+        case 2:
+            return point_segment_distance(point, OwnerSegment<3>{points[0], points[1]})
+                .distance;
+        case 3:
+            return point_triangle_distance(
+                       point, OwnerTriangle<3>{points[0], points[1], points[2]})
+                .distance;
+        default:
+            return point_tetrahedron_distance(
+                       point,
+                       OwnerTetrahedron{points[0], points[1], points[2], points[3]})
+                .distance;
+    }
+}
+
+bool is_on_element(const Point<3>& point, const ElementPoints& points) {
+    return distance_to_element(point, points) <=
+           ON_ELEMENT_RELATIVE_TOLERANCE * longest_edge_length(points);
+}
+
+Vector<3> triangle_normal(const ElementPoints& points) {
+    return Vector<3>{points[0], points[1]}.cross(Vector<3>{points[0], points[2]});
+}
+
+// `replaced` is the element, `split` the new one with a vertex moved.
+bool is_new_element_valid(const ElementPoints& replaced, const ElementPoints& split) {
+    switch (replaced.size()) {
+        case 2:
+            return split[0] != split[1];
+        case 3:
+            return triangle_normal(split).dot(triangle_normal(replaced)) > 0;
+        default: {
+            const auto sign = orient3d(split[0], split[1], split[2], split[3]);
+            return sign != Sign::zero &&
+                   sign == orient3d(replaced[0], replaced[1], replaced[2], replaced[3]);
+        }
+    }
+}
+
+bool are_split_elements_valid(const BRep& model,
+                              absl::Span<const index_t> unique_vertices,
+                              const Point<3>& point) {
+    if (std::find(unique_vertices.begin(), unique_vertices.end(), NO_ID) !=
+        unique_vertices.end()) {
+        return false;
+    }
+    for (const auto& cavity : detail::split_cavities(model, unique_vertices)) {
+        const auto& mesh = detail::cavity_mesh(model, cavity);
+        for (const auto element : cavity.elements) {
+            const auto vertices = detail::cavity_element_vertices(model, cavity, element);
+            ElementPoints replaced;
+            for (const auto vertex : vertices) replaced.push_back(mesh.point(vertex));
+            for (std::size_t local = 0; local < vertices.size(); ++local) {
+                if (std::find(cavity.simplex_vertices.begin(),
+                              cavity.simplex_vertices.end(),
+                              vertices[local]) == cavity.simplex_vertices.end()) {
+                    continue;
+                }
+                auto split = replaced;
+                split[local] = point;
+                if (!is_new_element_valid(replaced, split)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Checks the point against the element, then every element the split
+// would make in the model.
+template <typename Component>
+bool is_split_valid(const BRep& model, const Component& component,
+                    absl::Span<const index_t> vertices, const Point<3>& point) {
+    const auto& mesh = component.mesh();
+    ElementPoints points;
+    absl::InlinedVector<index_t, 4> unique_vertices;
+    for (const auto vertex : vertices) {
+        points.push_back(mesh.point(vertex));
+        unique_vertices.push_back(
+            model.unique_vertex({component.component_id(), vertex}));
+    }
+    return is_on_element(point, points) &&
+           are_split_elements_valid(model, unique_vertices, point);
+}
+
+}  // namespace
+
+bool is_split_edge_valid(const BRep& model, const Line3D& line, index_t edge,
+                         const Point<3>& point) {
+    if (!detail::is_edge_active(line.mesh(), edge)) return false;
+    return is_split_valid(model, line, line.mesh().edge_vertices(edge), point);
+}
+
+bool is_split_edge_valid(const BRep& model, const Surface3D& surface,
+                         const PolygonEdge& edge, const Point<3>& point) {
+    if (!detail::is_polygon_active(surface.mesh(), edge.polygon)) return false;
+    return is_split_valid(model, surface, surface.mesh().polygon_edge_vertices(edge),
+                          point);
+}
+
+bool is_split_edge_valid(const BRep& model, const Block3D& block,
+                         const PolyhedronFacetEdge& edge, const Point<3>& point) {
+    if (!detail::is_polyhedron_active(block.mesh(), edge.polyhedron_facet.polyhedron)) {
+        return false;
+    }
+    return is_split_valid(model, block, block.mesh().polyhedron_facet_edge_vertices(edge),
+                          point);
+}
+
+bool is_split_triangle_valid(const BRep& model, const Surface3D& surface,
+                             index_t triangle, const Point<3>& point) {
+    if (!detail::is_polygon_active(surface.mesh(), triangle)) return false;
+    const auto vertices = surface.mesh().polygon_vertices(triangle);
+    return vertices.size() == 3 && is_split_valid(model, surface, vertices, point);
+}
+
+bool is_split_facet_valid(const BRep& model, const Block3D& block,
+                          const PolyhedronFacet& facet, const Point<3>& point) {
+    if (!detail::is_polyhedron_active(block.mesh(), facet.polyhedron)) return false;
+    const auto vertices = block.mesh().polyhedron_facet_vertices(facet);
+    return vertices.size() == 3 && is_split_valid(model, block, vertices, point);
+}
+
+bool is_split_tetrahedron_valid(const BRep& model, const Block3D& block,
+                                index_t tetrahedron, const Point<3>& point) {
+    if (!detail::is_polyhedron_active(block.mesh(), tetrahedron)) return false;
+    const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
+    return vertices.size() == 4 && is_split_valid(model, block, vertices, point);
+}
+
+bool is_split_tetrahedron_valid(const TetrahedralSolid<3>& mesh, index_t tetrahedron,
+                                const Point<3>& point) {
+    ElementPoints replaced;
+    for (const auto vertex : mesh.polyhedron_vertices(tetrahedron)) {
+        replaced.push_back(mesh.point(vertex));
+    }
+    if (!is_on_element(point, replaced)) return false;
+    for (std::size_t local = 0; local < replaced.size(); ++local) {
+        auto split = replaced;
+        split[local] = point;
+        if (!is_new_element_valid(replaced, split)) return false;
+    }
+    return true;
+}
+
+}  // namespace ostra

@@ -1,0 +1,449 @@
+#include "platform/modification/brep_geometric_modifier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/helpers/element_unique_vertices.h"
+#include "platform/core/model/tetrahedral_box_model.h"
+#include "platform/modification/split_validity.h"
+#include "tests/platform/core/model/model_checks.h"
+
+namespace ostra {
+namespace {
+
+using Key = std::vector<index_t>;
+
+Key sorted(Key key) {
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+Key edge_key(const BRep& model, const Line3D& line, index_t edge) {
+    const auto vertices = line.mesh().edge_vertices(edge);
+    return sorted({model.unique_vertex({line.component_id(), vertices[0]}),
+                   model.unique_vertex({line.component_id(), vertices[1]})});
+}
+
+Key polygon_key(const BRep& model, const Surface3D& surface, index_t polygon) {
+    const auto vertices = polygon_unique_vertices(model, surface, polygon);
+    return sorted({vertices.begin(), vertices.end()});
+}
+
+Key polyhedron_key(const BRep& model, const Block3D& block, index_t polyhedron) {
+    const auto vertices = polyhedron_unique_vertices(model, block, polyhedron);
+    return sorted({vertices.begin(), vertices.end()});
+}
+
+// Sorted unique-vertex keys of the active facets (or polygon edges) of a
+// component, each with the number of active elements that have it.
+std::map<Key, index_t> active_block_facets(const BRep& model, const Block3D& block,
+                                           const BRepGeometricModifier& modifier) {
+    std::map<Key, index_t> facets;
+    const auto& mesh = block.mesh();
+    for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+        if (!modifier.is_tetrahedron_active(block, t)) continue;
+        for (local_index_t f = 0; f < 4; ++f) {
+            const auto facet = polygon_unique_vertices(model, block, {t, f});
+            ++facets[sorted({facet.begin(), facet.end()})];
+        }
+    }
+    return facets;
+}
+
+std::map<Key, index_t> active_block_edges(const BRep& model, const Block3D& block,
+                                          const BRepGeometricModifier& modifier) {
+    std::map<Key, index_t> edges;
+    const auto& mesh = block.mesh();
+    for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+        if (!modifier.is_tetrahedron_active(block, t)) continue;
+        for (const auto& edge : mesh.polyhedron_edges_vertices(t)) {
+            ++edges[sorted({model.unique_vertex({block.component_id(), edge[0]}),
+                            model.unique_vertex({block.component_id(), edge[1]})})];
+        }
+    }
+    return edges;
+}
+
+std::map<Key, index_t> active_surface_edges(const BRep& model, const Surface3D& surface,
+                                            const BRepGeometricModifier& modifier) {
+    std::map<Key, index_t> edges;
+    for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
+        if (!modifier.is_polygon_active(surface, p)) continue;
+        const auto vertices = polygon_unique_vertices(model, surface, p);
+        for (std::size_t e = 0; e < 3; ++e) {
+            ++edges[sorted({vertices[e], vertices[(e + 1) % 3]})];
+        }
+    }
+    return edges;
+}
+
+// Conformity of the active elements: every surface polygon is a facet of
+// each block it bounds or lies in, every line edge an edge of each surface
+// and block it bounds or lies in; adjacencies link exactly the active
+// elements sharing a facet (or edge); no active tetrahedron is inverted.
+void expect_active_model_conforming(const BRep& model,
+                                    const BRepGeometricModifier& modifier) {
+    for (const auto& block : model.blocks()) {
+        const auto facets = active_block_facets(model, block, modifier);
+        const auto& mesh = block.mesh();
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+            if (!modifier.is_tetrahedron_active(block, t)) continue;
+            EXPECT_GT(mesh.polyhedron_volume(t), 0.);
+            for (local_index_t f = 0; f < 4; ++f) {
+                const auto facet = polygon_unique_vertices(model, block, {t, f});
+                const auto shared = facets.at(sorted({facet.begin(), facet.end()}));
+                const auto adjacent = mesh.polyhedron_adjacent({t, f});
+                ASSERT_EQ(adjacent.has_value(), shared == 2) << "tetrahedron " << t;
+                if (!adjacent) continue;
+                EXPECT_TRUE(modifier.is_tetrahedron_active(block, *adjacent));
+                EXPECT_EQ(
+                    mesh.polyhedron_adjacent(*mesh.polyhedron_adjacent_facet({t, f})), t);
+            }
+        }
+        for (const auto& surface : model.boundaries(block)) {
+            for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
+                if (!modifier.is_polygon_active(surface, p)) continue;
+                EXPECT_EQ(facets.count(polygon_key(model, surface, p)), 1u);
+            }
+        }
+        const auto edges = active_block_edges(model, block, modifier);
+        for (const auto& line : model.internal_lines(block)) {
+            for (index_t e = 0; e < line.mesh().nb_edges(); ++e) {
+                if (!modifier.is_edge_active(line, e)) continue;
+                EXPECT_EQ(edges.count(edge_key(model, line, e)), 1u);
+            }
+        }
+    }
+    for (const auto& surface : model.surfaces()) {
+        const auto edges = active_surface_edges(model, surface, modifier);
+        const auto& mesh = surface.mesh();
+        for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
+            if (!modifier.is_polygon_active(surface, p)) continue;
+            EXPECT_GT(mesh.polygon_area(p), 0.);
+            for (local_index_t e = 0; e < 3; ++e) {
+                const auto vertices = polygon_unique_vertices(model, surface, p);
+                const auto shared =
+                    edges.at(sorted({vertices[e], vertices[(e + 1) % 3]}));
+                const auto adjacent = mesh.polygon_adjacent({p, e});
+                ASSERT_EQ(adjacent.has_value(), shared == 2) << "polygon " << p;
+                if (adjacent) {
+                    EXPECT_TRUE(modifier.is_polygon_active(surface, *adjacent));
+                }
+            }
+        }
+        for (const auto& line : model.boundaries(surface)) {
+            for (index_t e = 0; e < line.mesh().nb_edges(); ++e) {
+                if (!modifier.is_edge_active(line, e)) continue;
+                EXPECT_EQ(edges.count(edge_key(model, line, e)), 1u);
+            }
+        }
+    }
+}
+
+double active_volume(const BRep& model, const BRepGeometricModifier& modifier) {
+    double volume = 0;
+    for (const auto& block : model.blocks()) {
+        for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
+            if (modifier.is_tetrahedron_active(block, t))
+                volume += block.mesh().polyhedron_volume(t);
+        }
+    }
+    return volume;
+}
+
+// Every record's vertex is bound to the split's unique vertex and stands at
+// the split point; its new elements are active and hold it.
+template <typename Info>
+void expect_split_info_consistent(const BRep& model, const Info& info,
+                                  const Point<3>& point) {
+    EXPECT_FALSE(info.component_records.empty());
+    for (const auto& [id, records] : info.component_records) {
+        for (const auto& record : records) {
+            for (const auto& listed : model.component_mesh_vertices(info.unique_vertex)) {
+                if (listed.component_id.id() == id) {
+                    EXPECT_EQ(test::point_of(model, listed), point);
+                }
+            }
+            EXPECT_EQ(model.component_mesh_vertices(info.unique_vertex, id).front(),
+                      record.vertex);
+        }
+    }
+}
+
+template <typename Element>
+const Element& pick(std::mt19937& random, const std::vector<const Element*>& elements) {
+    return *elements[std::uniform_int_distribution<std::size_t>{
+        0, elements.size() - 1}(random)];
+}
+
+// A point strictly inside the simplex of the points.
+Point<3> random_inner_point(std::mt19937& random, absl::Span<const Point<3>> points) {
+    std::uniform_real_distribution<double> weight{0.2, 1.};
+    Point<3> result;
+    double total = 0;
+    for (const auto& point : points) {
+        const auto w = weight(random);
+        result = result + point * w;
+        total += w;
+    }
+    return result / total;
+}
+
+class RandomSplits : public testing::Test {
+protected:
+    RandomSplits()
+        : model_(
+              create_tetrahedral_box_model({{2, 2, 3}, 2, 1., BoxInternalLine::along_z})),
+          builder_(model_),
+          modifier_(model_, builder_) {
+        for (const auto& line : model_.lines()) lines_.push_back(&line);
+        for (const auto& surface : model_.surfaces()) surfaces_.push_back(&surface);
+        for (const auto& block : model_.blocks()) blocks_.push_back(&block);
+    }
+
+    template <typename Component, typename IsActive>
+    index_t active_element(const Component& component, index_t nb_elements,
+                           const IsActive& is_active) {
+        std::uniform_int_distribution<index_t> draw{0, nb_elements - 1};
+        for (;;) {
+            const auto element = draw(random_);
+            if (is_active(component, element)) return element;
+        }
+    }
+
+    index_t active_tetrahedron(const Block3D& block) {
+        return active_element(block, block.mesh().nb_polyhedra(),
+                              [this](const Block3D& b, index_t t) {
+                                  return modifier_.is_tetrahedron_active(b, t);
+                              });
+    }
+    index_t active_triangle(const Surface3D& surface) {
+        return active_element(surface, surface.mesh().nb_polygons(),
+                              [this](const Surface3D& s, index_t p) {
+                                  return modifier_.is_polygon_active(s, p);
+                              });
+    }
+    local_index_t random_local(local_index_t size) {
+        return static_cast<local_index_t>(
+            std::uniform_int_distribution<int>{0, size - 1}(random_));
+    }
+
+    template <typename Mesh, typename Vertices>
+    absl::InlinedVector<Point<3>, 4> points(const Mesh& mesh, const Vertices& vertices) {
+        absl::InlinedVector<Point<3>, 4> result;
+        for (const auto vertex : vertices) result.push_back(mesh.point(vertex));
+        return result;
+    }
+
+    // One split of a random kind at a random inner point of its element.
+    void split_randomly() {
+        switch (std::uniform_int_distribution<int>{0, 5}(random_)) {
+            case 0: {
+                const auto& line = pick(random_, lines_);
+                index_t edge = active_element(line, line.mesh().nb_edges(),
+                                              [this](const Line3D& l, index_t e) {
+                                                  return modifier_.is_edge_active(l, e);
+                                              });
+                const auto point = random_inner_point(
+                    random_, points(line.mesh(), line.mesh().edge_vertices(edge)));
+                ASSERT_TRUE(is_split_edge_valid(model_, line, edge, point));
+                expect_split_info_consistent(
+                    model_, modifier_.split_edge(line, edge, point), point);
+                break;
+            }
+            case 1: {
+                const auto& surface = pick(random_, surfaces_);
+                const PolygonEdge edge{active_triangle(surface), random_local(3)};
+                const auto point = random_inner_point(
+                    random_,
+                    points(surface.mesh(), surface.mesh().polygon_edge_vertices(edge)));
+                ASSERT_TRUE(is_split_edge_valid(model_, surface, edge, point));
+                expect_split_info_consistent(
+                    model_, modifier_.split_edge(surface, edge, point), point);
+                break;
+            }
+            case 2: {
+                const auto& block = pick(random_, blocks_);
+                const PolyhedronFacetEdge edge{
+                    {active_tetrahedron(block), random_local(4)}, random_local(3)};
+                const auto point = random_inner_point(
+                    random_, points(block.mesh(),
+                                    block.mesh().polyhedron_facet_edge_vertices(edge)));
+                ASSERT_TRUE(is_split_edge_valid(model_, block, edge, point));
+                expect_split_info_consistent(
+                    model_, modifier_.split_edge(block, edge, point), point);
+                break;
+            }
+            case 3: {
+                const auto& surface = pick(random_, surfaces_);
+                const auto triangle = active_triangle(surface);
+                const auto point = random_inner_point(
+                    random_,
+                    points(surface.mesh(), surface.mesh().polygon_vertices(triangle)));
+                ASSERT_TRUE(is_split_triangle_valid(model_, surface, triangle, point));
+                expect_split_info_consistent(
+                    model_, modifier_.split_triangle(surface, triangle, point), point);
+                break;
+            }
+            case 4: {
+                const auto& block = pick(random_, blocks_);
+                const PolyhedronFacet facet{active_tetrahedron(block), random_local(4)};
+                const auto point = random_inner_point(
+                    random_,
+                    points(block.mesh(), block.mesh().polyhedron_facet_vertices(facet)));
+                ASSERT_TRUE(is_split_facet_valid(model_, block, facet, point));
+                expect_split_info_consistent(
+                    model_, modifier_.split_facet(block, facet, point), point);
+                break;
+            }
+            default: {
+                const auto& block = pick(random_, blocks_);
+                const auto tetrahedron = active_tetrahedron(block);
+                const auto point = random_inner_point(
+                    random_,
+                    points(block.mesh(), block.mesh().polyhedron_vertices(tetrahedron)));
+                ASSERT_TRUE(
+                    is_split_tetrahedron_valid(model_, block, tetrahedron, point));
+                expect_split_info_consistent(
+                    model_, modifier_.split_tetrahedron(block, tetrahedron, point),
+                    point);
+                break;
+            }
+        }
+    }
+
+    BRep model_;
+    BRepBuilder builder_;
+    BRepGeometricModifier modifier_;
+    std::mt19937 random_{7};
+    std::vector<const Line3D*> lines_;
+    std::vector<const Surface3D*> surfaces_;
+    std::vector<const Block3D*> blocks_;
+};
+
+class RandomSplitsWithSeed : public RandomSplits,
+                             public testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomSplitsWithSeed, KeepTheModelConformingAndCleanMapsEveryKeptElement) {
+    random_.seed(GetParam());
+    const auto volume = active_volume(model_, modifier_);
+    const auto nb_unique_vertices = model_.nb_unique_vertices();
+    constexpr index_t nb_splits = 150;
+    for (index_t split = 0; split < nb_splits; ++split) {
+        ASSERT_NO_FATAL_FAILURE(split_randomly());
+    }
+    EXPECT_EQ(model_.nb_unique_vertices(), nb_unique_vertices + nb_splits);
+    ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
+    EXPECT_NEAR(active_volume(model_, modifier_), volume, 1e-9);
+    test::expect_unique_vertex_points_agree(model_);
+
+    // Before the clean, the unique-vertex keys of the active elements.
+    std::map<uuid, std::vector<Key>> block_keys;
+    for (const auto& block : model_.blocks()) {
+        auto& keys = block_keys[block.id()];
+        for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
+            keys.push_back(modifier_.is_tetrahedron_active(block, t)
+                               ? polyhedron_key(model_, block, t)
+                               : Key{});
+        }
+    }
+    std::map<uuid, std::vector<Key>> surface_keys;
+    for (const auto& surface : model_.surfaces()) {
+        auto& keys = surface_keys[surface.id()];
+        for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
+            keys.push_back(modifier_.is_polygon_active(surface, p)
+                               ? polygon_key(model_, surface, p)
+                               : Key{});
+        }
+    }
+    EXPECT_EQ(modifier_.updated_unique_vertex(3), 3u);
+
+    const auto mappings = modifier_.clean();
+    const auto renumbered = [&](const Key& key) {
+        Key result;
+        for (const auto unique_vertex : key) {
+            result.push_back(mappings.unique_vertices.at(unique_vertex));
+            EXPECT_EQ(modifier_.updated_unique_vertex(unique_vertex), result.back());
+        }
+        return sorted(result);
+    };
+    EXPECT_EQ(mappings.block_polyhedra.size(), model_.nb_blocks());
+    for (const auto& block : model_.blocks()) {
+        const auto& old_to_new = mappings.block_polyhedra.at(block.id());
+        const auto& keys = block_keys.at(block.id());
+        ASSERT_EQ(old_to_new.size(), keys.size());
+        index_t nb_kept = 0;
+        for (index_t t = 0; t < keys.size(); ++t) {
+            ASSERT_EQ(old_to_new[t] == NO_ID, keys[t].empty());
+            if (old_to_new[t] == NO_ID) continue;
+            ++nb_kept;
+            EXPECT_EQ(polyhedron_key(model_, block, old_to_new[t]), renumbered(keys[t]));
+        }
+        EXPECT_EQ(block.mesh().nb_polyhedra(), nb_kept);
+    }
+    for (const auto& [id, old_to_new] : mappings.surface_polygons) {
+        const auto& surface = model_.surface(id);
+        const auto& keys = surface_keys.at(id);
+        for (index_t p = 0; p < keys.size(); ++p) {
+            ASSERT_EQ(old_to_new[p] == NO_ID, keys[p].empty());
+            if (old_to_new[p] == NO_ID) continue;
+            EXPECT_EQ(polygon_key(model_, surface, old_to_new[p]), renumbered(keys[p]));
+        }
+    }
+    EXPECT_TRUE(check_brep_topology(model_).empty());
+    test::expect_unique_vertices_consistent(model_);
+    test::expect_unique_vertex_points_agree(model_);
+    ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSplitsWithSeed, testing::Values(7u, 11u, 23u, 42u));
+
+TEST_F(RandomSplits, SharedSurfaceTriangleSplitsTheTetrahedraOnBothSides) {
+    const Surface3D* shared = nullptr;
+    for (const auto& surface : model_.surfaces()) {
+        if (model_.incidences(surface).size() == 2) shared = &surface;
+    }
+    ASSERT_NE(shared, nullptr);
+    const auto point = shared->mesh().polygon_barycenter(0);
+    const auto info = modifier_.split_triangle(*shared, 0, point);
+    ASSERT_EQ(info.component_records.size(), 3u);
+    EXPECT_EQ(info.component_records.at(shared->id()).front().elements.size(), 3u);
+    for (const auto& block : model_.incidences(*shared)) {
+        const auto& records = info.component_records.at(block.id());
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records.front().elements.size(), 3u);
+    }
+    EXPECT_FALSE(modifier_.is_polygon_active(*shared, 0));
+    ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
+}
+
+TEST_F(RandomSplits, LineEdgeSplitListsTheNewEdgesByEnd) {
+    const auto& line = *lines_.front();
+    const auto vertices = line.mesh().edge_vertices(0);
+    const auto info = modifier_.split_edge(
+        line, 0, (line.mesh().point(vertices[0]) + line.mesh().point(vertices[1])) * 0.5);
+    const auto& record = info.component_records.at(line.id()).front();
+    ASSERT_EQ(record.start_elements.size(), 1u);
+    ASSERT_EQ(record.end_elements.size(), 1u);
+    const auto start_edge = line.mesh().edge_vertices(record.start_elements.front());
+    EXPECT_NE(std::find(start_edge.begin(), start_edge.end(), vertices[0]),
+              start_edge.end());
+    EXPECT_NE(std::find(start_edge.begin(), start_edge.end(), record.vertex),
+              start_edge.end());
+    // The line, the surfaces it bounds, the block around it.
+    EXPECT_EQ(
+        info.component_records.size(),
+        1 + model_.incidences(line).size() + model_.embedding_blocks(line).size() + 1);
+    EXPECT_FALSE(modifier_.is_edge_active(line, 0));
+    EXPECT_THROW(modifier_.split_edge(line, 0, line.mesh().point(vertices[0])),
+                 OpenOstraException);
+    ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
+}
+
+}  // namespace
+}  // namespace ostra
