@@ -357,6 +357,12 @@ std::optional<index_t> BRepGeometricModifier::updated_unique_vertex(
 
 BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
     CleanMappings mappings;
+    // Only unique vertices that the clean leaves without any component mesh
+    // vertex go: unique vertices the model had unbound before are its own.
+    std::vector<bool> was_bound(model_.nb_unique_vertices());
+    for (index_t u = 0; u < was_bound.size(); ++u) {
+        was_bound[u] = !model_.component_mesh_vertices(u).empty();
+    }
     clean_components(
         model_.lines(),
         [this](const uuid& id) -> Line3D& { return builder_.modifiable_line(id); },
@@ -369,7 +375,11 @@ BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
         model_.blocks(),
         [this](const uuid& id) -> Block3D& { return builder_.modifiable_block(id); },
         mappings.block_polyhedra);
-    mappings.unique_vertices = builder_.delete_isolated_unique_vertices();
+    std::vector<bool> to_delete(was_bound.size());
+    for (index_t u = 0; u < to_delete.size(); ++u) {
+        to_delete[u] = was_bound[u] && model_.component_mesh_vertices(u).empty();
+    }
+    mappings.unique_vertices = builder_.delete_unique_vertices(to_delete);
     last_clean_unique_vertices_ = mappings.unique_vertices;
     cleaned_ = true;
     return mappings;

@@ -108,7 +108,8 @@ public:
 
     // Removes the inactive elements (one compaction per changed mesh), then
     // the vertices of the changed meshes that no element uses, then the
-    // unique vertices bound to no component mesh vertex.
+    // unique vertices this leaves bound to no component mesh vertex (unique
+    // vertices that were unbound before stay).
     CleanMappings clean();
 
 private:

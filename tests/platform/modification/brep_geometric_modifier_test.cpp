@@ -445,5 +445,16 @@ TEST_F(RandomSplits, LineEdgeSplitListsTheNewEdgesByEnd) {
     ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
 }
 
+// The model's own unbound unique vertices are not the clean's to remove.
+TEST_F(RandomSplits, CleanKeepsUniqueVerticesThatWereUnbound) {
+    const auto unbound = builder_.create_unique_vertex();
+    const auto& block = *blocks_.front();
+    modifier_.split_tetrahedron(block, 0, block.mesh().polyhedron_barycenter(0));
+    const auto mappings = modifier_.clean();
+    ASSERT_EQ(mappings.unique_vertices.size(), unbound + 2);
+    EXPECT_NE(mappings.unique_vertices[unbound], NO_ID);
+    EXPECT_EQ(model_.nb_unique_vertices(), unbound + 2);
+}
+
 }  // namespace
 }  // namespace ostra

@@ -1,0 +1,239 @@
+#include "frame_field/frame_field.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "platform/core/mesh/tetrahedral_solid_builder.h"
+#include "platform/core/model/brep_builder.h"
+#include "platform/modification/brep_geometric_modifier.h"
+
+namespace ostra {
+namespace {
+
+void check_blocks(const BRep& brep) {
+    for (const auto& block : brep.blocks()) {
+        if (block.mesh().type_name() != TetrahedralSolid<3>::type_name_static()) {
+            throw OstraHybridFrameFieldException{
+                nullptr, 0, "[FrameField] Only Blocks with TetrahedralSolid3D are supported"};
+        }
+        if (block.mesh().nb_polyhedra() == 0) {
+            throw OstraHybridFrameFieldException{nullptr, 0,
+                                                 "[FrameField] Only meshed Blocks are supported"};
+        }
+    }
+}
+
+// Splits next to the model's features, one split at most per tetrahedron:
+// the first threshold reached in vertex order decides (two corner vertices,
+// three line vertices, four surface vertices; corner before line before
+// surface at the same vertex).
+class FeatureRefinement {
+public:
+    FeatureRefinement(BRep& brep, BRepBuilder& builder)
+        : brep_(brep), modifier_(brep, builder) {}
+
+    void run() {
+        for (const auto& block : brep_.blocks()) refine(block);
+        modifier_.clean();
+    }
+
+private:
+    // Passes over the tetrahedra present when each pass starts, then over
+    // those the pass created, until a pass creates none.
+    void refine(const Block3D& block) {
+        index_t begin = 0;
+        index_t end = block.mesh().nb_polyhedra();
+        while (begin < end) {
+            for (index_t t = begin; t < end; ++t) {
+                if (modifier_.is_tetrahedron_active(block, t)) refine(block, t);
+            }
+            begin = end;
+            end = block.mesh().nb_polyhedra();
+        }
+    }
+
+    void refine(const Block3D& block, index_t tetrahedron) {
+        const auto& mesh = block.mesh();
+        absl::InlinedVector<index_t, 2> corner_vertices;
+        absl::InlinedVector<index_t, 3> line_vertices;
+        index_t nb_surface_vertices = 0;
+        for (local_index_t v = 0; v < 4; ++v) {
+            const auto vertex = mesh.polyhedron_vertex({tetrahedron, v});
+            const auto unique = brep_.unique_vertex({block.component_id(), vertex});
+            if (brep_.has_component_mesh_vertices(unique, ComponentType::corner())) {
+                corner_vertices.push_back(vertex);
+                if (corner_vertices.size() == 2) {
+                    split_edge(block, tetrahedron, corner_vertices);
+                    return;
+                }
+            }
+            if (brep_.has_component_mesh_vertices(unique, ComponentType::line())) {
+                line_vertices.push_back(vertex);
+                if (line_vertices.size() == 3) {
+                    split_facet(block, tetrahedron, line_vertices);
+                    return;
+                }
+            }
+            if (brep_.has_component_mesh_vertices(unique, ComponentType::surface()) &&
+                ++nb_surface_vertices == 4) {
+                modifier_.split_tetrahedron(block, tetrahedron,
+                                            mesh.polyhedron_barycenter(tetrahedron));
+                return;
+            }
+        }
+    }
+
+    void split_edge(const Block3D& block, index_t tetrahedron,
+                    absl::Span<const index_t> vertices) {
+        const auto& mesh = block.mesh();
+        const auto edge =
+            mesh.polyhedron_facet_edge_from_vertices({vertices[0], vertices[1]}, tetrahedron)
+                .value();
+        const auto middle = (mesh.point(vertices[0]) + mesh.point(vertices[1])) * 0.5;
+        modifier_.split_edge(block, edge, middle);
+    }
+
+    // The facet of the tetrahedron made of the three vertices: the one
+    // opposite its fourth vertex.
+    void split_facet(const Block3D& block, index_t tetrahedron,
+                     absl::Span<const index_t> vertices) {
+        const auto& mesh = block.mesh();
+        local_index_t opposite = 0;
+        while (std::find(vertices.begin(), vertices.end(),
+                         mesh.polyhedron_vertex({tetrahedron, opposite})) != vertices.end()) {
+            ++opposite;
+        }
+        const auto barycenter =
+            (mesh.point(vertices[0]) + mesh.point(vertices[1]) + mesh.point(vertices[2])) /
+            3.;
+        modifier_.split_facet(block, {tetrahedron, opposite}, barycenter);
+    }
+
+    BRep& brep_;
+    BRepGeometricModifier modifier_;
+};
+
+}  // namespace
+
+class FrameField::Impl {
+public:
+    explicit Impl(BRep& brep) : brep_(brep), solid_(TetrahedralSolid<3>::create()) {
+        check_blocks(brep);
+        {
+            BRepBuilder builder{brep};
+            FeatureRefinement{brep, builder}.run();
+        }
+        merge_blocks();
+        frames_.resize(solid_->nb_vertices());
+    }
+
+    const TetrahedralSolid<3>& solid() const { return *solid_; }
+    const BRep& brep() const { return brep_; }
+    const MeshElement& block_element(index_t tetrahedron) const {
+        return block_elements_[tetrahedron];
+    }
+    const Frame<3>& frame(index_t vertex) const { return frames_[vertex]; }
+    void set_frame(index_t vertex, Frame<3> frame) { frames_[vertex] = std::move(frame); }
+
+    // Each direction of every frame becomes its unit vector times scale(point,
+    // unit vector).
+    template <typename Scale>
+    void rescale_directions(const Scale& scale) {
+        tbb::parallel_for(tbb::blocked_range<index_t>(0, solid_->nb_vertices()),
+                          [&](const tbb::blocked_range<index_t>& range) {
+                              for (auto v = range.begin(); v != range.end(); ++v) {
+                                  rescale_frame(v, scale);
+                              }
+                          });
+    }
+
+private:
+    template <typename Scale>
+    void rescale_frame(index_t vertex, const Scale& scale) {
+        auto frame = frames_[vertex];
+        for (local_index_t d = 0; d < 3; ++d) {
+            const auto& direction = frame.direction(d);
+            const auto unit = direction / direction.length();
+            frame.set_direction(d, unit * scale(solid_->point(vertex), unit));
+        }
+        frames_[vertex] = frame;
+    }
+
+    void merge_blocks() {
+        auto builder = TetrahedralSolidBuilder<3>::create(*solid_);
+        builder->create_vertices(brep_.nb_unique_vertices());
+        index_t nb_tetrahedra = 0;
+        for (const auto& block : brep_.blocks()) nb_tetrahedra += block.mesh().nb_polyhedra();
+        block_elements_.reserve(nb_tetrahedra);
+        for (const auto& block : brep_.blocks()) {
+            const auto& mesh = block.mesh();
+            for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
+                builder->set_point(brep_.unique_vertex({block.component_id(), v}),
+                                   mesh.point(v));
+            }
+        }
+        for (const auto& block : brep_.blocks()) merge_block(block, *builder);
+        builder->compute_polyhedron_adjacencies();
+        solid_->enable_edges();
+    }
+
+    void merge_block(const Block3D& block, TetrahedralSolidBuilder<3>& builder) {
+        const auto& mesh = block.mesh();
+        const auto offset = solid_->nb_polyhedra();
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+            std::array<index_t, 4> vertices{};
+            for (local_index_t v = 0; v < 4; ++v) {
+                vertices[v] =
+                    brep_.unique_vertex({block.component_id(), mesh.polyhedron_vertex({t, v})});
+            }
+            builder.create_tetrahedron(vertices);
+            block_elements_.push_back({block.id(), t});
+        }
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+            for (local_index_t f = 0; f < 4; ++f) {
+                if (const auto adjacent = mesh.polyhedron_adjacent({t, f})) {
+                    builder.set_polyhedron_adjacent({offset + t, f}, offset + *adjacent);
+                }
+            }
+        }
+    }
+
+    BRep& brep_;
+    std::unique_ptr<TetrahedralSolid<3>> solid_;
+    std::vector<Frame<3>> frames_;
+    std::vector<MeshElement> block_elements_;
+};
+
+FrameField::FrameField(BRep& brep) : impl_(std::make_unique<Impl>(brep)) {}
+FrameField::FrameField(FrameField&& other) noexcept = default;
+FrameField& FrameField::operator=(FrameField&& other) noexcept = default;
+FrameField::~FrameField() = default;
+
+const TetrahedralSolid<3>& FrameField::solid() const { return impl_->solid(); }
+const BRep& FrameField::brep() const { return impl_->brep(); }
+const MeshElement& FrameField::block_element(index_t tetrahedron) const {
+    return impl_->block_element(tetrahedron);
+}
+const Frame<3>& FrameField::frame(index_t vertex) const { return impl_->frame(vertex); }
+void FrameField::set_frame(index_t vertex, Frame<3> frame) {
+    impl_->set_frame(vertex, std::move(frame));
+}
+
+void FrameField::normalize() {
+    impl_->rescale_directions([](const Point<3>&, const Vector<3>&) { return 1.; });
+}
+
+void FrameField::apply_metric(const Metric<3>& metric) {
+    impl_->rescale_directions([&metric](const Point<3>& point, const Vector<3>& unit) {
+        return metric.length(point, unit);
+    });
+}
+
+void FrameField::apply_inverse_metric(const Metric<3>& metric) {
+    impl_->rescale_directions([&metric](const Point<3>& point, const Vector<3>& unit) {
+        return 1. / metric.length(point, unit);
+    });
+}
+
+}  // namespace ostra
