@@ -1,0 +1,270 @@
+#include "frame_field/frame_field_parameterization.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "platform/core/basic/attribute.h"
+#include "platform/core/basic/logger.h"
+#include "platform/core/basic/timer.h"
+#include "platform/core/geometry/frame_transform.h"
+#include "platform/core/geometry/nn_search.h"
+#include "platform/core/mesh/surface_mesh.h"
+#include "platform/modification/linear_solver.h"
+
+namespace ostra {
+namespace {
+
+// cos(π/8): frame axes within 22.5° of a surface normal get an integer
+// parameter on the surface.
+constexpr double lock_cosine = 0.9238795325112867;
+constexpr double closing_tolerance = 1e-6;
+
+std::vector<Point<3>> vertex_points(const TetrahedralSolid<3>& solid) {
+    std::vector<Point<3>> points;
+    points.reserve(solid.nb_vertices());
+    for (index_t v = 0; v < solid.nb_vertices(); ++v) points.push_back(solid.point(v));
+    return points;
+}
+
+Point<3> rounded(const Point<3>& point) {
+    return Point<3>{{std::round(point[0]), std::round(point[1]), std::round(point[2])}};
+}
+
+}  // namespace
+
+class FrameFieldParameterization::Impl {
+public:
+    Impl(FrameField& field, const Metric<3>& metric)
+        : field_(field),
+          metric_(metric),
+          brep_(field.brep()),
+          solid_(field.solid()),
+          corners_(solid_.polyhedron_attribute_manager()
+                       .find_or_create_attribute<VariableAttribute, CornerParameters>(
+                           corners_attribute_name, CornerParameters{})),
+          singularities_(enabled_facets(solid_)
+                             .facets()
+                             .facet_attribute_manager()
+                             .find_or_create_attribute<VariableAttribute, bool>(
+                                 singularities_attribute_name, false)),
+          vertex_search_(vertex_points(solid_)) {}
+
+    ~Impl() {
+        field_.normalize();
+        solid_.polyhedron_attribute_manager().delete_attribute(corners_attribute_name);
+        solid_.facets().facet_attribute_manager().delete_attribute(
+            singularities_attribute_name);
+    }
+
+    void compute_parameterization() {
+        const Timer timer;
+        field_.apply_inverse_metric(metric_);
+        WorkingData data{solid_};
+        compute_edge_targets(data);
+        lock_boundaries(data.solver);
+        Logger::trace("[FrameFieldParameterization] Assembling matrix");
+        add_seam_rows(data);
+        data.solver.solve();
+        Logger::trace("[FrameFieldParameterization] Saving result");
+        read_vertex_parameters(data);
+        mark_singular_facets(data);
+        write_corner_parameters(data);
+        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
+                      timer.duration());
+    }
+
+private:
+    struct WorkingData {
+        explicit WorkingData(const TetrahedralSolid<3>& solid)
+            : vertex_parameters(solid.nb_vertices()),
+              edge_targets(solid.edges().nb_edges()),
+              solver(6 * solid.nb_vertices()) {}
+
+        std::vector<Point<3>> vertex_parameters;
+        std::vector<Point<3>> edge_targets;
+        LinearSolver solver;
+    };
+
+    static const TetrahedralSolid<3>& enabled_facets(const TetrahedralSolid<3>& solid) {
+        solid.enable_facets();
+        return solid;
+    }
+
+    const Frame<3>& frame(index_t vertex) const { return field_.frame(vertex); }
+
+    FrameTransform<3> transform(index_t from, index_t to) const {
+        return FrameTransform<3>{frame(from), frame(to)};
+    }
+
+    // The edge vector measured with the average of the two matched frames.
+    void compute_edge_targets(WorkingData& data) const {
+        const auto& edges = solid_.edges();
+        tbb::parallel_for(tbb::blocked_range<index_t>(0, edges.nb_edges()),
+                          [&](const tbb::blocked_range<index_t>& range) {
+                              for (auto e = range.begin(); e != range.end(); ++e) {
+                                  const auto [a, b] = edges.edge_vertices(e);
+                                  const auto matched = frame(a) + transform(a, b).apply(frame(b));
+                                  const Vector<3> edge{solid_.point(a), solid_.point(b)};
+                                  data.edge_targets[e] = (matched * edge) / 2.;
+                              }
+                          });
+    }
+
+    static void lock(LinearSolver& solver, index_t vertex, local_index_t axis) {
+        const index_t real = 6 * vertex + 2 * axis;
+        solver.set_variable(real, 1.);
+        solver.set_variable(real + 1, 0.);
+        solver.lock_variable(real);
+        solver.lock_variable(real + 1);
+    }
+
+    void lock_boundaries(LinearSolver& solver) const {
+        for (const auto& surface : brep_.surfaces()) {
+            const auto& mesh = surface.mesh();
+            for (index_t i = 0; i < mesh.nb_vertices(); ++i) {
+                const auto normal = mesh.polygon_vertex_normal(i);
+                if (!normal) continue;
+                const auto v = brep_.unique_vertex({surface.component_id(), i});
+                for (local_index_t k = 0; k < 3; ++k) {
+                    const auto& direction = frame(v).direction(k);
+                    const auto unit = direction / direction.length();
+                    if (std::fabs(unit.dot(*normal)) > lock_cosine) lock(solver, v, k);
+                }
+            }
+        }
+        for (const auto& corner : brep_.corners()) {
+            const auto v = brep_.unique_vertex({corner.component_id(), 0});
+            for (local_index_t k = 0; k < 3; ++k) lock(solver, v, k);
+        }
+    }
+
+    // e^(iθ)·z(a, k) − z(b, h) = 0, or − conj(z(b, h)) when the matched axis
+    // is flipped: u(a, k) + τ[k] ≡ s·u(b, h) modulo 1.
+    void add_seam_rows(WorkingData& data) const {
+        const auto& edges = solid_.edges();
+        const index_t nb_rows = 6 * edges.nb_edges();
+        auto& solver = data.solver;
+        solver.create_system(nb_rows);
+        index_t nb_added = 0;
+        for (index_t e = 0; e < edges.nb_edges(); ++e) {
+            const auto [a, b] = edges.edge_vertices(e);
+            const auto matching = transform(a, b);
+            const auto& target = data.edge_targets[e];
+            for (local_index_t k = 0; k < 3; ++k) {
+                const double theta = (target[k] + target[k]) * std::numbers::pi;
+                const auto h = matching.direction(k);
+                const double s = matching.orientation(h);
+                const index_t row = 6 * e + 2 * k;
+                const index_t za = 6 * a + 2 * k;
+                const index_t zb = 6 * b + 2 * h;
+                solver.add_coefficient({row, za, std::cos(theta)});
+                solver.add_coefficient({row, za + 1, -std::sin(theta)});
+                solver.add_coefficient({row + 1, za, std::sin(theta)});
+                solver.add_coefficient({row + 1, za + 1, std::cos(theta)});
+                solver.add_coefficient({row, zb, -1.});
+                solver.add_coefficient({row + 1, zb + 1, -s});
+                nb_added += 2;
+            }
+        }
+        if (nb_added != nb_rows) {
+            throw OstraHybridFrameFieldException{
+                nullptr, 1, "[FrameFieldParameterization::initialize_frame_field] Wrong number of rows"};
+        }
+    }
+
+    void read_vertex_parameters(WorkingData& data) const {
+        const auto& solver = data.solver;
+        for (index_t v = 0; v < solid_.nb_vertices(); ++v) {
+            for (local_index_t k = 0; k < 3; ++k) {
+                const index_t real = 6 * v + 2 * k;
+                if (solver.is_variable_locked(real)) continue;
+                data.vertex_parameters[v].set_value(
+                    k, std::atan2(solver.variable(real + 1), solver.variable(real)) /
+                           (2. * std::numbers::pi));
+            }
+        }
+    }
+
+    // The integer offset carrying parameters of b's chart (in a's axes) into
+    // a's chart.
+    Point<3> edge_jump(const WorkingData& data, index_t a, index_t b) const {
+        const auto edge = solid_.edges().edge_from_vertices({a, b}).value();
+        const auto& stored = data.edge_targets[edge];
+        const auto target = solid_.edges().edge_vertices(edge)[0] == a ? stored : stored * -1.;
+        return rounded(data.vertex_parameters[a] -
+                       transform(a, b).apply(data.vertex_parameters[b]) + target);
+    }
+
+    bool is_singular(const WorkingData& data, const PolyhedronFacetVertices& vertices) const {
+        Frame<3> rotation;
+        for (local_index_t j = 0; j < 3; ++j) {
+            rotation = transform(vertices[j], vertices[(j + 1) % 3]).apply(rotation);
+        }
+        for (local_index_t k = 0; k < 3; ++k) {
+            if (std::fabs(rotation.direction(k)[k] - 1.) > closing_tolerance) return true;
+        }
+        const auto a = vertices[0], b = vertices[1], c = vertices[2];
+        const auto closure = Vector<3>{edge_jump(data, a, b)} +
+                             transform(a, b).apply(Vector<3>{edge_jump(data, b, c)}) -
+                             Vector<3>{edge_jump(data, a, c)};
+        for (local_index_t k = 0; k < 3; ++k) {
+            if (std::fabs(closure[k]) > closing_tolerance) return true;
+        }
+        return false;
+    }
+
+    void mark_singular_facets(const WorkingData& data) const {
+        const auto& facets = solid_.facets();
+        for (index_t f = 0; f < facets.nb_facets(); ++f) {
+            if (is_singular(data, facets.facet_vertices(f))) singularities_->set_value(f, true);
+        }
+    }
+
+    bool has_singular_facet(index_t tetrahedron) const {
+        for (const auto& vertices : solid_.polyhedron_facets_vertices(tetrahedron)) {
+            if (singularities_->value(solid_.facets().facet_from_vertices(vertices).value())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void write_corner_parameters(const WorkingData& data) const {
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+            if (has_singular_facet(t)) continue;
+            const auto r0 = solid_.polyhedron_vertex({t, 0});
+            CornerParameters corners;
+            corners[0] = data.vertex_parameters[r0];
+            for (local_index_t j = 1; j < 4; ++j) {
+                const auto rj = solid_.polyhedron_vertex({t, j});
+                corners[j] = transform(r0, rj).apply(data.vertex_parameters[rj]) +
+                             edge_jump(data, r0, rj);
+            }
+            corners_->set_value(t, corners);
+        }
+    }
+
+    FrameField& field_;
+    const Metric<3>& metric_;
+    const BRep& brep_;
+    const TetrahedralSolid<3>& solid_;
+    std::shared_ptr<VariableAttribute<CornerParameters>> corners_;
+    std::shared_ptr<VariableAttribute<bool>> singularities_;
+    NNSearch<3> vertex_search_;
+};
+
+FrameFieldParameterization::FrameFieldParameterization(FrameField& field,
+                                                       const Metric<3>& metric)
+    : impl_(std::make_unique<Impl>(field, metric)) {}
+
+FrameFieldParameterization::~FrameFieldParameterization() = default;
+
+void FrameFieldParameterization::compute_parameterization() {
+    impl_->compute_parameterization();
+}
+
+}  // namespace ostra

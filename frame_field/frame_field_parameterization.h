@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "common/export.h"
+#include "frame_field/frame_field.h"
+#include "platform/core/geometry/point.h"
+
+namespace ostra {
+
+// A seamless periodic parameterization of a smoothed frame field: three
+// parameters per point whose integer level sets follow the frame axes, one
+// target length apart.
+//
+// It solves, per vertex and axis, for the unit complex number e^(2πi·u)
+// (variables 6v + 2k and 6v + 2k + 1), with one complex seam equation per
+// edge and axis; then reads the fractional parameters back, marks the
+// facets around which frames or integer jumps do not close up, and gives
+// every other tetrahedron its four corner parameters in the chart of its
+// local vertex 0. Results live on the field's solid as the polyhedron
+// attribute "Frame Parameterization at corners" (four Point<3> per
+// tetrahedron) and the facet attribute "Frame Parameterization Singularities"
+// (bool), which the destructor deletes again after normalizing the frames.
+//
+// The field and the metric must outlive it. Neither copyable nor movable.
+class OSTRA_HYBRID_API FrameFieldParameterization {
+public:
+    using CornerParameters = std::array<Point<3>, 4>;
+
+    static constexpr const char* corners_attribute_name = "Frame Parameterization at corners";
+    static constexpr const char* singularities_attribute_name =
+        "Frame Parameterization Singularities";
+
+    // Creates both attributes (or reuses them), enables the solid's facets and
+    // builds the nearest-vertex search.
+    FrameFieldParameterization(FrameField& field, const Metric<3>& metric);
+    FrameFieldParameterization(const FrameFieldParameterization&) = delete;
+    FrameFieldParameterization& operator=(const FrameFieldParameterization&) = delete;
+    ~FrameFieldParameterization();
+
+    // Scales the frames by the inverse metric, solves and fills both
+    // attributes. Throws the Point division error for a zero frame direction;
+    // errors of the solver propagate.
+    void compute_parameterization();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra
