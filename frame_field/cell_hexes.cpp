@@ -1,0 +1,247 @@
+#include "frame_field/cell_hexes.h"
+
+#include <cmath>
+#include <deque>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+
+#include "frame_field/frame_field_parameterization.h"
+#include "platform/core/basic/attribute.h"
+#include "platform/core/geometry/barycentric_coordinates.h"
+#include "platform/core/geometry/bounding_box.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
+#include "platform/core/geometry/owner_triangle.h"
+#include "platform/core/geometry/point_tetrahedron_distance.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
+
+namespace ostra::detail {
+namespace {
+
+using ChartPoints = std::array<Point<3>, 4>;
+
+// How far (in parameter units) a cell centre or corner may lie outside a
+// tetrahedron and still count as inside it.
+constexpr double inside_tolerance = 0.05;
+
+constexpr std::array<std::array<double, 3>, 8> corner_offsets{{{-0.5, -0.5, -0.5},
+                                                               {0.5, -0.5, -0.5},
+                                                               {0.5, 0.5, -0.5},
+                                                               {-0.5, 0.5, -0.5},
+                                                               {-0.5, -0.5, 0.5},
+                                                               {0.5, -0.5, 0.5},
+                                                               {0.5, 0.5, 0.5},
+                                                               {-0.5, 0.5, 0.5}}};
+
+OwnerTetrahedron tetrahedron_of(const ChartPoints& points) {
+    return {points[0], points[1], points[2], points[3]};
+}
+
+// An orthonormal frame of a triangle: its first edge, the in-plane normal to
+// it, and the triangle's normal.
+Frame<3> triangle_frame(const Point<3>& x0, const Point<3>& x1, const Point<3>& x2) {
+    const auto e = Vector<3>{x0, x1}.normalize();
+    const auto g = Vector<3>{x0, x2}.normalize();
+    const auto n = e.cross(g).normalize();
+    const auto m = n.cross(e).normalize();
+    return Frame<3>{{e, m, n}};
+}
+
+struct HexCell {
+    std::array<Point<3>, 8> corners;
+    std::array<Point<3>, 8> positions;
+    std::array<index_t, 8> hosts;
+    BoundingBox<3> box;
+    absl::InlinedVector<index_t, 10> visited;
+    absl::flat_hash_map<index_t, ChartPoints> chart_cache;
+    bool valid{false};
+
+    explicit HexCell(const Point<3>& centre) {
+        for (std::size_t i = 0; i < 8; ++i) corners[i] = centre + Point<3>{corner_offsets[i]};
+        hosts.fill(NO_ID);
+        box.add_point(corners[0]);
+        box.add_point(corners[6]);
+    }
+
+    bool is_visited(index_t tetrahedron) const {
+        return std::find(visited.begin(), visited.end(), tetrahedron) != visited.end();
+    }
+};
+
+class CellHexBuilder {
+public:
+    explicit CellHexBuilder(const FrameField& field)
+        : field_(field),
+          solid_(field.solid()),
+          corner_parameters_(
+              solid_.polyhedron_attribute_manager()
+                  .find_attribute<VariableAttribute, FrameFieldParameterization::CornerParameters>(
+                      FrameFieldParameterization::corners_attribute_name)),
+          singularities_(solid_.facets().facet_attribute_manager().find_attribute<VariableAttribute, bool>(
+              FrameFieldParameterization::singularities_attribute_name)) {}
+
+    HexSet build() {
+        HexSet set{HybridSolid<3>::create(), {}};
+        auto builder = HybridSolidBuilder<3>::create(*set.hexes);
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+            if (has_singular_facet(t)) continue;
+            for (const auto& centre : cell_candidates(corner_parameters_->value(t))) {
+                const auto cell = build_cell(centre, t);
+                if (!cell.valid) continue;
+                const auto first = builder->create_vertices(8);
+                std::array<index_t, 8> vertices{};
+                for (index_t i = 0; i < 8; ++i) {
+                    vertices[i] = first + i;
+                    builder->set_point(vertices[i], cell.positions[i]);
+                }
+                const auto hexahedron = builder->create_hexahedron(vertices);
+                set.hex_blocks.map(hexahedron, field_.block_element(t).mesh_id);
+            }
+        }
+        return set;
+    }
+
+private:
+    bool has_singular_facet(index_t tetrahedron) const {
+        for (const auto& vertices : solid_.polyhedron_facets_vertices(tetrahedron)) {
+            if (singularities_->value(solid_.facets().facet_from_vertices(vertices).value())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const uuid& block_of(index_t tetrahedron) const {
+        return field_.block_element(tetrahedron).mesh_id;
+    }
+
+    // Breadth-first through the tetrahedra of the start block whose facets the
+    // cell's box touches, every one unfolded into the start chart.
+    HexCell build_cell(const Point<3>& centre, index_t start) const {
+        HexCell cell{centre};
+        cell.visited.push_back(start);
+        cell.chart_cache.emplace(start, corner_parameters_->value(start));
+        std::deque<index_t> queue{start};
+        bool located = false;
+        while (!queue.empty()) {
+            const auto tetrahedron = queue.front();
+            queue.pop_front();
+            if (block_of(tetrahedron) != block_of(start)) continue;
+            if (!located) located = place_corners(tetrahedron, cell);
+            const auto reached = expand_cell(tetrahedron, cell);
+            if (!reached) return cell;
+            for (const auto next : *reached) {
+                cell.visited.push_back(next);
+                queue.push_back(next);
+            }
+        }
+        cell.valid = located;
+        return cell;
+    }
+
+    bool place_corners(index_t tetrahedron, HexCell& cell) const {
+        const auto& chart = cell.chart_cache.try_emplace(tetrahedron, ChartPoints{}).first->second;
+        const auto parameters = tetrahedron_of(chart);
+        const auto geometry = solid_.tetrahedron(tetrahedron);
+        bool all_placed = true;
+        for (std::size_t i = 0; i < 8; ++i) {
+            if (cell.hosts[i] != NO_ID) continue;
+            if (point_tetrahedron_distance(cell.corners[i], parameters).distance >
+                inside_tolerance) {
+                all_placed = false;
+                continue;
+            }
+            cell.hosts[i] = tetrahedron;
+            const auto weights = safe_tetrahedron_barycentric_coordinates(cell.corners[i], parameters);
+            Point<3> position;
+            for (local_index_t v = 0; v < 4; ++v) position += geometry.vertex(v) * weights[v];
+            cell.positions[i] = position;
+        }
+        return all_placed;
+    }
+
+    // The unvisited neighbours across facets the cell's box touches, unfolded
+    // into the start chart; none (failure) when one of them has a singular
+    // facet.
+    std::optional<std::vector<index_t>> expand_cell(index_t tetrahedron, HexCell& cell) const {
+        std::vector<index_t> reached;
+        // A copy: entering neighbours may move the cache's entries.
+        const ChartPoints chart = cell.chart_cache.at(tetrahedron);
+        for (local_index_t f = 0; f < 4; ++f) {
+            const PolyhedronFacet facet{tetrahedron, f};
+            const OwnerTriangle<3> triangle{
+                chart[solid_.polyhedron_facet_vertex_id({facet, 0})],
+                chart[solid_.polyhedron_facet_vertex_id({facet, 1})],
+                chart[solid_.polyhedron_facet_vertex_id({facet, 2})]};
+            if (!cell.box.intersects(triangle)) continue;
+            const auto adjacent = solid_.polyhedron_adjacent_facet(facet);
+            if (!adjacent || cell.is_visited(adjacent->polyhedron)) continue;
+            if (has_singular_facet(adjacent->polyhedron)) return std::nullopt;
+            cell.chart_cache.try_emplace(adjacent->polyhedron,
+                                         unfold_tetrahedron(facet, chart, *adjacent));
+            reached.push_back(adjacent->polyhedron);
+        }
+        return reached;
+    }
+
+    // The adjacent tetrahedron's own chart carried rigidly across the shared
+    // facet so that it continues the current chart.
+    ChartPoints unfold_tetrahedron(const PolyhedronFacet& facet, const ChartPoints& points,
+                                   const PolyhedronFacet& adjacent) const {
+        const auto shared = solid_.polyhedron_facet_vertices(facet);
+        std::array<local_index_t, 3> in_current{}, in_adjacent{};
+        for (local_index_t j = 0; j < 3; ++j) {
+            in_current[j] = solid_.vertex_in_polyhedron(facet.polyhedron, shared[j]).value();
+            in_adjacent[j] = solid_.vertex_in_polyhedron(adjacent.polyhedron, shared[j]).value();
+        }
+        const auto& own = corner_parameters_->value(adjacent.polyhedron);
+        // Facet f of a tetrahedron is opposite its local vertex f.
+        const local_index_t apex = adjacent.facet_id;
+        const auto current_frame = triangle_frame(points[in_current[0]], points[in_current[1]],
+                                                  points[in_current[2]]);
+        const auto own_frame = triangle_frame(own[in_adjacent[0]], own[in_adjacent[1]],
+                                              own[in_adjacent[2]]);
+        const Vector<3> offset{own[in_adjacent[0]], own[apex]};
+        Point<3> new_apex = points[in_current[0]];
+        for (local_index_t k = 0; k < 3; ++k) {
+            new_apex += current_frame.direction(k) * own_frame.direction(k).dot(offset);
+        }
+        ChartPoints result = own;
+        for (local_index_t j = 0; j < 3; ++j) result[in_adjacent[j]] = points[in_current[j]];
+        result[apex] = new_apex;
+        return result;
+    }
+
+    const FrameField& field_;
+    const TetrahedralSolid<3>& solid_;
+    std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>
+        corner_parameters_;
+    std::shared_ptr<VariableAttribute<bool>> singularities_;
+};
+
+}  // namespace
+
+std::vector<Point<3>> cell_candidates(const std::array<Point<3>, 4>& corner_parameters) {
+    BoundingBox<3> box;
+    for (const auto& point : corner_parameters) {
+        box.add_point(Point<3>{{std::floor(point[0]), std::floor(point[1]), std::floor(point[2])}});
+        box.add_point(Point<3>{{std::ceil(point[0]), std::ceil(point[1]), std::ceil(point[2])}});
+    }
+    const auto tetrahedron = tetrahedron_of(corner_parameters);
+    std::vector<Point<3>> centres;
+    for (double x = box.min()[0]; x < box.max()[0]; x += 1.) {
+        for (double y = box.min()[1]; y < box.max()[1]; y += 1.) {
+            for (double z = box.min()[2]; z < box.max()[2]; z += 1.) {
+                const Point<3> centre{{x + 0.5, y + 0.5, z + 0.5}};
+                if (point_tetrahedron_distance(centre, tetrahedron).distance <= inside_tolerance) {
+                    centres.push_back(centre);
+                }
+            }
+        }
+    }
+    return centres;
+}
+
+HexSet build_cell_hexes(const FrameField& field) { return CellHexBuilder{field}.build(); }
+
+}  // namespace ostra::detail

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "common/export.h"
+#include "frame_field/frame_field.h"
+#include "frame_field/hex_set.h"
+
+namespace ostra::detail {
+
+// One hexahedron per unit cell of the parameterization's integer grid whose
+// centre lies (within 0.05) in a tetrahedron's parameter chart, once the
+// search from that tetrahedron, through facets the cell's parameter box
+// touches and within its block, has located all eight corners (each within
+// 0.05 of a tetrahedron in the start chart) and met no tetrahedron with a
+// singular facet. Tetrahedra with a singular facet start no cell.
+//
+// Reads the solid's "Frame Parameterization at corners" and "Frame
+// Parameterization Singularities" attributes (the parameterization must have
+// made them). Each hexahedron gets eight vertices of its own at the located
+// positions, in the cell's corner order (bottom quadrangle, then top), and is
+// mapped to the block of its start tetrahedron.
+// Throws the Point division error on a degenerate parameter-space triangle
+// met while unfolding; std::bad_optional_access when a lookup that must
+// succeed fails.
+OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field);
+
+// Centres of the unit cells [x, x+1] × [y, y+1] × [z, z+1] within the integer
+// box of the four parameter points whose centre lies in their tetrahedron or
+// within 0.05 of it, x-major, then y, then z.
+OSTRA_HYBRID_API std::vector<Point<3>> cell_candidates(
+    const std::array<Point<3>, 4>& corner_parameters);
+
+}  // namespace ostra::detail
