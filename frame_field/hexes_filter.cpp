@@ -1,0 +1,217 @@
+#include "frame_field/hexes_filter.h"
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+#include "platform/core/basic/logger.h"
+#include "platform/core/geometry/aabb_tree.h"
+#include "platform/core/geometry/nn_search.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/core/mesh/solid_mesh_merger.h"
+#include "platform/core/mesh/solid_polygons_intersection_detection.h"
+
+namespace ostra::detail {
+namespace {
+
+// Face angles whose cosine exceeds this in magnitude make a hexahedron bad:
+// only angles within [53.13°, 126.87°] are kept.
+constexpr double bad_angle_cosine = 0.6;
+
+struct FacetTree {
+    std::vector<PolyhedronFacet> facets;
+    AABBTree<3> tree;
+};
+
+class HexesFilter {
+public:
+    HexesFilter(const FrameField& field, HexSet& set)
+        : set_(set),
+          tolerance_(field.frame(0).rescale(0.2)),
+          merger_({std::cref<SolidMesh<3>>(*set.hexes)}) {
+        unset_adjacencies(*set.hexes);
+        merged_ = merger_.merge(tolerance_);
+        builder_ = HybridSolidBuilder<3>::create(*merged_);
+        to_delete_.assign(merged_->nb_polyhedra(), false);
+        for (index_t v = 0; v < merged_->nb_vertices(); ++v) {
+            builder_->disassociate_polyhedron_vertex_to_vertex(v);
+        }
+    }
+
+    void run_full() {
+        remove_duplicates();
+        remove_bad_hexes();
+        remove_intersections(border_facet_tree(), std::nullopt);
+        finish();
+    }
+
+    void run_protected(const std::vector<index_t>& protected_hexes) {
+        std::vector<bool> is_protected(merged_->nb_polyhedra(), false);
+        for (const auto hexahedron : protected_hexes) is_protected.at(hexahedron) = true;
+        remove_intersections(all_facet_tree(), is_protected);
+        finish();
+    }
+
+private:
+    static void unset_adjacencies(HybridSolid<3>& hexes) {
+        auto builder = HybridSolidBuilder<3>::create(hexes);
+        for (index_t p = 0; p < hexes.nb_polyhedra(); ++p) {
+            for (local_index_t f = 0; f < hexes.nb_polyhedron_facets(p); ++f) {
+                if (hexes.polyhedron_adjacent({p, f})) builder->unset_polyhedron_adjacent({p, f});
+            }
+        }
+    }
+
+    void remove_duplicates() {
+        std::vector<Point<3>> barycenters;
+        barycenters.reserve(merged_->nb_polyhedra());
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            barycenters.push_back(merged_->polyhedron_barycenter(p));
+        }
+        const auto mapping =
+            NNSearch<3>{std::move(barycenters)}.colocated_index_mapping(tolerance_).colocated_mapping;
+        index_t count = 0;
+        for (index_t p = 0; p < mapping.size(); ++p) {
+            if (mapping[p] != p - count) {
+                to_delete_[p] = true;
+                ++count;
+            }
+        }
+        Logger::trace("[HexesFilter] Removed ", count, " duplicates");
+    }
+
+    void remove_bad_hexes() {
+        index_t count = 0;
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            if (!to_delete_[p] && is_bad_hex(*merged_, p)) {
+                to_delete_[p] = true;
+                ++count;
+            }
+        }
+        Logger::trace("[HexesFilter] Removed ", count, " bad hexes");
+    }
+
+    // Facets (p, f) of kept polyhedra chosen by keep(p, f), with a tree over
+    // their boxes.
+    template <typename Keep>
+    FacetTree facet_tree(const Keep& keep) {
+        HybridSolidBuilder<3>::create(*merged_)->compute_polyhedron_adjacencies();
+        FacetTree result;
+        std::vector<BoundingBox<3>> boxes;
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            if (to_delete_[p]) continue;
+            for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(p); ++f) {
+                if (!keep(PolyhedronFacet{p, f})) continue;
+                result.facets.push_back({p, f});
+                BoundingBox<3> box;
+                for (const auto v : merged_->polyhedron_facet_vertices({p, f})) {
+                    box.add_point(merged_->point(v));
+                }
+                boxes.push_back(box);
+            }
+        }
+        result.tree = AABBTree<3>{boxes};
+        return result;
+    }
+
+    FacetTree border_facet_tree() {
+        return facet_tree([this](const PolyhedronFacet& facet) {
+            const auto adjacent = merged_->polyhedron_adjacent(facet);
+            return !adjacent || to_delete_[*adjacent];
+        });
+    }
+
+    FacetTree all_facet_tree() {
+        return facet_tree([](const PolyhedronFacet&) { return true; });
+    }
+
+    void remove_intersections(const FacetTree& facets,
+                              const std::optional<std::vector<bool>>& is_protected) {
+        std::atomic<index_t> count{0};
+        const absl::Span<const PolyhedronFacet> list{facets.facets};
+        const auto log = [&count] {
+            Logger::trace("[HexesFilter] Removed ", count.load(), " intersections");
+        };
+        try {
+            facets.tree.compute_self_element_bbox_intersections([&](index_t first,
+                                                                    index_t second) {
+                const auto& facet1 = list.at(first);
+                const auto& facet2 = list.at(second);
+                const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
+                if (is_protected && (*is_protected)[p1] == (*is_protected)[p2]) return;
+                if (!polygons_intersection_detection(*merged_,
+                                                     merged_->polyhedron_facet_vertices(facet1),
+                                                     merged_->polyhedron_facet_vertices(facet2))) {
+                    return;
+                }
+                to_delete_[is_protected && (*is_protected)[p2] ? p1 : p2] = true;
+                ++count;
+            });
+        } catch (...) {
+            log();
+            throw;
+        }
+        log();
+    }
+
+    void finish() {
+        const auto old_to_new = builder_->delete_polyhedra(to_delete_);
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            for (local_index_t j = 0; j < merged_->nb_polyhedron_vertices(p); ++j) {
+                builder_->associate_polyhedron_vertex_to_vertex(
+                    {p, j}, merged_->polyhedron_vertex({p, j}));
+            }
+        }
+        builder_->delete_isolated_vertices();
+        GenericMapping<index_t, uuid> blocks;
+        for (index_t i = 0; i < old_to_new.size(); ++i) {
+            if (to_delete_[i]) continue;
+            const auto origin = merger_.polyhedron_origins(i).front().polyhedron;
+            for (const auto& block : set_.hex_blocks.in_to_out(origin)) {
+                blocks.map(old_to_new[i], block);
+            }
+        }
+        builder_.reset();
+        set_.hexes = std::move(merged_);
+        HybridSolidBuilder<3>::create(*set_.hexes)->compute_polyhedron_adjacencies();
+        set_.hex_blocks = std::move(blocks);
+    }
+
+    HexSet& set_;
+    Frame<3> tolerance_;
+    SolidMeshMerger<3> merger_;
+    std::unique_ptr<HybridSolid<3>> merged_;
+    std::unique_ptr<HybridSolidBuilder<3>> builder_;
+    std::vector<bool> to_delete_;
+};
+
+}  // namespace
+
+bool is_bad_hex(const SolidMesh<3>& mesh, index_t hexahedron) {
+    for (const auto& facet : mesh.polyhedron_facets_vertices(hexahedron)) {
+        const auto size = facet.size();
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto& corner = mesh.point(facet[k]);
+            const Vector<3> next{corner, mesh.point(facet[(k + 1) % size])};
+            const Vector<3> previous{corner, mesh.point(facet[(k + size - 1) % size])};
+            // A welded corner leaves a zero-length edge: the face is degenerate.
+            if (!(next.length() > GLOBAL_EPSILON) || !(previous.length() > GLOBAL_EPSILON)) {
+                return true;
+            }
+            if (std::fabs((next / next.length()).dot(previous / previous.length())) >
+                bad_angle_cosine) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void filter_hexes(const FrameField& field, HexSet& set) { HexesFilter{field, set}.run_full(); }
+
+void filter_hexes_against(const FrameField& field, HexSet& set,
+                          const std::vector<index_t>& protected_hexes) {
+    HexesFilter{field, set}.run_protected(protected_hexes);
+}
+
+}  // namespace ostra::detail

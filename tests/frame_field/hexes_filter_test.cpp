@@ -1,0 +1,112 @@
+#include "frame_field/hexes_filter.h"
+
+#include <gtest/gtest.h>
+
+#include "frame_field/ostra_hybrid_frame_field_library.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/core/model/tetrahedral_box_model.h"
+
+namespace ostra::detail {
+namespace {
+
+// Hexahedra with their own vertices, as extraction makes them: each given by
+// its corner 0 and three edge vectors.
+struct HexShape {
+    Point3D origin;
+    Vector3D x{{1., 0., 0.}}, y{{0., 1., 0.}}, z{{0., 0., 1.}};
+};
+
+HexSet hex_set(const std::vector<HexShape>& shapes, const uuid& block) {
+    HexSet set{HybridSolid<3>::create(), {}};
+    auto builder = HybridSolidBuilder<3>::create(*set.hexes);
+    for (const auto& shape : shapes) {
+        const auto& o = shape.origin;
+        const std::array<Point3D, 8> points{o, o + shape.x, o + shape.x + shape.y, o + shape.y,
+                                            o + shape.z, o + shape.x + shape.z,
+                                            o + shape.x + shape.y + shape.z, o + shape.y + shape.z};
+        std::array<index_t, 8> vertices{};
+        for (index_t i = 0; i < 8; ++i) vertices[i] = builder->create_point(points[i]);
+        set.hex_blocks.map(builder->create_hexahedron(vertices), block);
+    }
+    return set;
+}
+
+class HexesFilterTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { OstraHybridFrameFieldLibrary::initialize(); }
+
+    // Identity frames of unit length: a welding tolerance of 0.2.
+    HexesFilterTest()
+        : brep_(create_tetrahedral_box_model({{1, 1, 1}, 1, 1., BoxInternalLine::none})),
+          field_(brep_) {}
+
+    std::vector<Point3D> origins(const HexSet& set) const {
+        std::vector<Point3D> result;
+        for (index_t h = 0; h < set.hexes->nb_polyhedra(); ++h) {
+            result.push_back(set.hexes->point(set.hexes->polyhedron_vertex({h, 0})));
+        }
+        return result;
+    }
+
+    BRep brep_;
+    FrameField field_;
+    const uuid block_{};
+};
+
+TEST_F(HexesFilterTest, WeldsNeighboursAndRemovesLaterDuplicates) {
+    auto set = hex_set({{Point3D{}}, {Point3D{{1., 0., 0.}}}, {Point3D{{0.05, 0., 0.}}}}, block_);
+    filter_hexes(field_, set);
+    ASSERT_EQ(set.hexes->nb_polyhedra(), 2u);
+    EXPECT_EQ(set.hexes->nb_vertices(), 12u);
+    EXPECT_EQ(set.hexes->polyhedron_adjacent({0, 3}), std::optional<index_t>{1});
+    EXPECT_EQ(origins(set), (std::vector<Point3D>{Point3D{}, Point3D{{1., 0., 0.}}}));
+    for (index_t h = 0; h < 2; ++h) {
+        EXPECT_EQ(set.hex_blocks.in_to_out(h), std::vector<uuid>{block_});
+    }
+}
+
+TEST_F(HexesFilterTest, FaceAnglesDecideBadHexahedra) {
+    struct Case {
+        Vector3D y;
+        bool bad;
+    };
+    // Cosine of the x-y face angle: 0.6 is kept, 0.61 is bad (integer
+    // coordinates keep the 0.6 case exact at every corner).
+    const double s = std::sqrt(1. - 0.61 * 0.61);
+    for (const auto& [y, bad] : std::vector<Case>{{Vector3D{{0., 5., 0.}}, false},
+                                                  {Vector3D{{3., 4., 0.}}, false},
+                                                  {Vector3D{{0.61 * 5., s * 5., 0.}}, true}}) {
+        const auto set = hex_set(
+            {{Point3D{}, Vector3D{{5., 0., 0.}}, y, Vector3D{{0., 0., 5.}}}}, block_);
+        EXPECT_EQ(is_bad_hex(*set.hexes, 0), bad) << y.string();
+    }
+    auto set = hex_set({{Point3D{}}, {Point3D{{3., 0., 0.}}, Vector3D{{1., 0., 0.}},
+                                      Vector3D{{0.61, s, 0.}}}},
+                       block_);
+    filter_hexes(field_, set);
+    EXPECT_EQ(origins(set), std::vector<Point3D>{Point3D{}});
+}
+
+TEST_F(HexesFilterTest, CrossingBorderFacetsRemoveOneHexahedronOfTheTwo) {
+    auto set = hex_set({{Point3D{}}, {Point3D{{0.5, 0.5, 0.5}}}}, block_);
+    filter_hexes(field_, set);
+    EXPECT_EQ(set.hexes->nb_polyhedra(), 1u);
+}
+
+TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron) {
+    // 0 and 1 cross (both protected), 2 and 3 cross (neither protected), 4
+    // crosses protected 0.
+    auto set = hex_set({{Point3D{}},
+                        {Point3D{{0.5, 0.5, 0.5}}},
+                        {Point3D{{10., 0., 0.}}},
+                        {Point3D{{10.5, 0.5, 0.5}}},
+                        {Point3D{{-0.5, -0.5, -0.5}}}},
+                       block_);
+    filter_hexes_against(field_, set, {0, 1});
+    EXPECT_EQ(origins(set),
+              (std::vector<Point3D>{Point3D{}, Point3D{{0.5, 0.5, 0.5}}, Point3D{{10., 0., 0.}},
+                                    Point3D{{10.5, 0.5, 0.5}}}));
+}
+
+}  // namespace
+}  // namespace ostra::detail
