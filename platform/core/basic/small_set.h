@@ -23,6 +23,15 @@ public:
     SmallSet(std::initializer_list<T> values) {
         for (const T& value : values) insert(value);
     }
+    // Element-wise copies: GCC 12 reports a false "maybe uninitialized" on
+    // the block copy InlinedVector's own copy makes.
+    SmallSet(const SmallSet& other) : values_(other.values_.begin(), other.values_.end()) {}
+    SmallSet& operator=(const SmallSet& other) {
+        if (this != &other) values_.assign(other.values_.begin(), other.values_.end());
+        return *this;
+    }
+    SmallSet(SmallSet&&) noexcept = default;
+    SmallSet& operator=(SmallSet&&) noexcept = default;
 
     // Appends the value if absent; returns whether it was added.
     bool insert(const T& value) {
