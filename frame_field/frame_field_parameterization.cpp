@@ -6,12 +6,18 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "frame_field/cell_hexes.h"
+#include "frame_field/hexes_filter.h"
+#include "frame_field/hexes_to_brep.h"
+#include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/frame_transform.h"
 #include "platform/core/geometry/nn_search.h"
+#include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
 #include "platform/modification/linear_solver.h"
 
@@ -77,7 +83,28 @@ public:
                       timer.duration());
     }
 
+    ExtractedElements extract_elements() const {
+        const Timer timer;
+        Logger::trace("[FrameFieldParameterization] Extracting elements");
+        field_.apply_metric(metric_);
+        auto set = extract_hexes();
+        save_hybrid_solid(*set.hexes, "hexes.vx_hso3d");
+        auto elements = detail::build_element_model(field_, std::move(set));
+        Logger::trace("[FrameFieldParameterization] Extraction completed in ", timer.duration());
+        return elements;
+    }
+
 private:
+    detail::HexSet extract_hexes() const {
+        auto set = detail::build_cell_hexes(field_);
+        detail::filter_hexes(field_, set);
+        detail::add_layer_hexes(field_, vertex_search_, set);
+        detail::filter_hexes(field_, set);
+        const auto wells = detail::add_well_hexes(field_, metric_, set);
+        if (!wells.empty()) detail::filter_hexes_against(field_, set, wells);
+        return set;
+    }
+
     struct WorkingData {
         explicit WorkingData(const TetrahedralSolid<3>& solid)
             : vertex_parameters(solid.nb_vertices()),
@@ -265,6 +292,10 @@ FrameFieldParameterization::~FrameFieldParameterization() = default;
 
 void FrameFieldParameterization::compute_parameterization() {
     impl_->compute_parameterization();
+}
+
+ExtractedElements FrameFieldParameterization::extract_elements() const {
+    return impl_->extract_elements();
 }
 
 }  // namespace ostra

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/export.h"
+#include "frame_field/extracted_elements.h"
 #include "frame_field/frame_field.h"
 #include "platform/core/geometry/point.h"
 
@@ -43,6 +44,14 @@ public:
     // attributes. Throws the Point division error for a zero frame direction;
     // errors of the solver propagate.
     void compute_parameterization();
+
+    // Scales the frames by the metric, extracts the hexahedra of the
+    // parameterization's integer grid (cells, welding and filtering, layer
+    // hexahedra, filtering, well hexahedra protected in a last filtering),
+    // saves them to "hexes.vx_hso3d" in the working directory and builds the
+    // element model from them. Before compute_parameterization(), extracts
+    // nothing. Logically const: the attributes stay as they are.
+    ExtractedElements extract_elements() const;
 
 private:
     class Impl;
