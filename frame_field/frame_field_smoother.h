@@ -56,8 +56,9 @@ public:
     // compute_normal_constraints] Component type not handled" for a single
     // registration through a corner; std::bad_optional_access for a surface
     // vertex without a normal; OpenOstraException (the Point division error)
-    // for a zero line tangent or a zero solved harmonic; solver errors pass
-    // through. Frames not yet written keep their previous value.
+    // for a zero line tangent or a zero solved harmonic (so also when no
+    // record was built: nothing then moves the harmonics from zero); solver
+    // errors pass through. Frames not yet written keep their previous value.
     void smooth_frame_field();
 
     // The records built by the runs so far, in order.
