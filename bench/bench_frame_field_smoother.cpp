@@ -31,14 +31,15 @@ class TimedLog {
 public:
     TimedLog() {
         ostra::Logger::set_level(ostra::Logger::Level::trace);
-        ostra::Logger::set_sink([this](ostra::Logger::Level level, std::string_view text) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::duration<double>(timer_.elapsed_seconds()));
-            std::fprintf(stderr, "[%s +%s] %.*s\n",
-                         std::string{ostra::Logger::level_name(level)}.c_str(),
-                         ostra::Timer::duration_text(elapsed).c_str(),
-                         static_cast<int>(text.size()), text.data());
-        });
+        ostra::Logger::set_sink(
+            [this](ostra::Logger::Level level, std::string_view text) {
+                const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::duration<double>(timer_.elapsed_seconds()));
+                std::fprintf(stderr, "[%s +%s] %.*s\n",
+                             std::string{ostra::Logger::level_name(level)}.c_str(),
+                             ostra::Timer::duration_text(elapsed).c_str(),
+                             static_cast<int>(text.size()), text.data());
+            });
     }
     TimedLog(const TimedLog&) = delete;
     TimedLog& operator=(const TimedLog&) = delete;
@@ -61,14 +62,19 @@ void BM_SmoothFrameField(benchmark::State& state) {
         const TimedLog log;
         ostra::FrameFieldSmoother smoother{field};
         smoother.smooth_frame_field();
-        state.counters["constraints"] = static_cast<double>(smoother.normal_constraints().size());
+        state.counters["constraints"] =
+            static_cast<double>(smoother.normal_constraints().size());
     }
     state.counters["tetrahedra"] = field.solid().nb_polyhedra();
     state.counters["vertices"] = field.solid().nb_vertices();
     state.counters["edges"] = field.solid().edges().nb_edges();
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
 }
-BENCHMARK(BM_SmoothFrameField)->Arg(13)->Arg(28)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SmoothFrameField)
+    ->Arg(13)
+    ->Arg(28)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

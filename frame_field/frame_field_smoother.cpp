@@ -20,7 +20,8 @@ template <typename Body>
 void parallel_for_each_index(index_t end, const Body& body) {
     tbb::parallel_for(tbb::blocked_range<index_t>(0, end),
                       [&body](const tbb::blocked_range<index_t>& range) {
-                          for (auto index = range.begin(); index != range.end(); ++index) {
+                          for (auto index = range.begin(); index != range.end();
+                               ++index) {
                               body(index);
                           }
                       });
@@ -37,7 +38,10 @@ SquareMatrix<9> direction_rotation(const Vector<3>& direction) {
 class FrameFieldSmoother::Impl {
 public:
     explicit Impl(FrameField& field)
-        : field_(field), brep_(field.brep()), solid_(field.solid()), constraints_(brep_) {}
+        : field_(field),
+          brep_(field.brep()),
+          solid_(field.solid()),
+          constraints_(brep_) {}
 
     FrameFieldSmootherConstraints& constraints() { return constraints_; }
     const std::vector<NormalConstraint>& normal_constraints() const {
@@ -120,8 +124,8 @@ private:
         std::vector<Point<3>> points(nb_records);
         parallel_for_each_index(nb_records, [&](index_t i) {
             const auto& record = normal_constraints_[i];
-            harmonics[i] =
-                direction_rotation(record.direction) * frame_harmonic_tables().reference_harmonic;
+            harmonics[i] = direction_rotation(record.direction) *
+                           frame_harmonic_tables().reference_harmonic;
             points[i] = solid_.point(record.vertex);
         });
         const NNSearch<3> search{std::move(points)};
@@ -155,7 +159,9 @@ FrameFieldSmoother::FrameFieldSmoother(FrameField& field)
     : impl_(std::make_unique<Impl>(field)) {}
 FrameFieldSmoother::~FrameFieldSmoother() = default;
 
-void FrameFieldSmoother::smooth_frame_field() { impl_->smooth_frame_field(); }
+void FrameFieldSmoother::smooth_frame_field() {
+    impl_->smooth_frame_field();
+}
 
 const std::vector<NormalConstraint>& FrameFieldSmoother::normal_constraints() const {
     return impl_->normal_constraints();

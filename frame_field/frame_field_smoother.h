@@ -73,7 +73,8 @@ public:
     void add_line_constraint(const Line3D& line, double weight);
     void add_surface_constraint(const Surface3D& surface, double weight);
     void add_line_vertex_constraint(const Line3D& line, index_t vertex, double weight);
-    void add_surface_vertex_constraint(const Surface3D& surface, index_t vertex, double weight);
+    void add_surface_vertex_constraint(const Surface3D& surface, index_t vertex,
+                                       double weight);
 
     // Registers the interior (non-border) vertices of every block whose mesh
     // carries a double vertex attribute `attribute_name`, along its gradient:

@@ -28,8 +28,8 @@ void FrameFieldSmootherConstraints::add_surfaces(double weight) {
     for (const auto& surface : brep_.surfaces()) add_component(surface, weight);
 }
 
-void FrameFieldSmootherConstraints::add_vertex(const ComponentID& component, index_t vertex,
-                                               double weight) {
+void FrameFieldSmootherConstraints::add_vertex(const ComponentID& component,
+                                               index_t vertex, double weight) {
     const ComponentMeshVertex component_mesh_vertex{component, vertex};
     add_entry(brep_.unique_vertex(component_mesh_vertex),
               {component_mesh_vertex, std::nullopt, weight});
@@ -48,7 +48,8 @@ void FrameFieldSmootherConstraints::add_block_gradient(const Block3D& block,
                                                        std::string_view attribute_name,
                                                        double weight) {
     const auto& mesh = block.mesh();
-    const auto gradient_name = compute_solid_scalar_function_gradient(mesh, attribute_name);
+    const auto gradient_name =
+        compute_solid_scalar_function_gradient(mesh, attribute_name);
     const auto gradient =
         mesh.vertex_attribute_manager().find_or_create_attribute<VariableAttribute>(
             gradient_name, Vector<3>{});
@@ -63,7 +64,8 @@ void FrameFieldSmootherConstraints::add_block_gradient(const Block3D& block,
     }
 }
 
-void FrameFieldSmootherConstraints::add_entry(index_t unique_vertex, VertexConstraint entry) {
+void FrameFieldSmootherConstraints::add_entry(index_t unique_vertex,
+                                              VertexConstraint entry) {
     vertex_constraints_[unique_vertex].push_back(std::move(entry));
 }
 
@@ -75,8 +77,9 @@ void FrameFieldSmootherConstraints::compute_normal_constraints(
     }
     records.reserve(records.size() + vertex_constraints_.size());
     for (const auto& [unique_vertex, entries] : vertex_constraints_) {
-        auto record = entries.size() == 1 ? single_entry_record(unique_vertex, entries.front())
-                                          : several_entries_record(unique_vertex);
+        auto record = entries.size() == 1
+                          ? single_entry_record(unique_vertex, entries.front())
+                          : several_entries_record(unique_vertex);
         if (record) records.push_back(std::move(*record));
     }
 }
@@ -88,7 +91,8 @@ std::optional<NormalConstraint> FrameFieldSmootherConstraints::several_entries_r
     if (brep_.has_component_mesh_vertices(unique_vertex, ComponentType::corner())) {
         return std::nullopt;
     }
-    for (const auto& component_mesh_vertex : brep_.component_mesh_vertices(unique_vertex)) {
+    for (const auto& component_mesh_vertex :
+         brep_.component_mesh_vertices(unique_vertex)) {
         if (component_mesh_vertex.component_id.type() == ComponentType::line()) {
             return line_tangent_record(component_mesh_vertex, 1.);
         }
@@ -115,7 +119,8 @@ std::optional<NormalConstraint> FrameFieldSmootherConstraints::single_entry_reco
         return NormalConstraint{unique_vertex, entry.direction.value(), entry.weight};
     }
     throw OstraHybridFrameFieldException{
-        nullptr, 0, "[FrameFieldSmoother::compute_normal_constraints] Component type not handled"};
+        nullptr, 0,
+        "[FrameFieldSmoother::compute_normal_constraints] Component type not handled"};
 }
 
 // The edges around the vertex alternately added and subtracted: the chord

@@ -48,14 +48,15 @@ private:
     void add_block_gradient(const Block3D& block, std::string_view attribute_name,
                             double weight);
     std::optional<NormalConstraint> several_entries_record(index_t unique_vertex) const;
-    std::optional<NormalConstraint> single_entry_record(index_t unique_vertex,
-                                                        const VertexConstraint& entry) const;
+    std::optional<NormalConstraint> single_entry_record(
+        index_t unique_vertex, const VertexConstraint& entry) const;
     NormalConstraint line_tangent_record(const ComponentMeshVertex& line_vertex,
                                          double weight) const;
 
     const BRep& brep_;
     // Per unique vertex, its registrations in order.
-    absl::flat_hash_map<index_t, absl::InlinedVector<VertexConstraint, 2>> vertex_constraints_;
+    absl::flat_hash_map<index_t, absl::InlinedVector<VertexConstraint, 2>>
+        vertex_constraints_;
 };
 
 }  // namespace ostra

@@ -26,8 +26,9 @@ absl::InlinedVector<index_t, 20> vertices_around_vertex(const SolidMesh<3>& mesh
     return neighbors;
 }
 
-Vector<3> relaxed_value(const SolidMesh<3>& mesh, const VariableAttribute<Vector<3>>& attribute,
-                        double blend, index_t vertex) {
+Vector<3> relaxed_value(const SolidMesh<3>& mesh,
+                        const VariableAttribute<Vector<3>>& attribute, double blend,
+                        index_t vertex) {
     const auto& point = mesh.point(vertex);
     Vector<3> sum;
     double weights = 0;
@@ -44,14 +45,16 @@ Vector<3> relaxed_value(const SolidMesh<3>& mesh, const VariableAttribute<Vector
 
 }  // namespace
 
-void smooth_vertex_vectors(const SolidMesh<3>& mesh, VariableAttribute<Vector<3>>& attribute,
-                           double blend, absl::Span<const index_t> vertices) {
+void smooth_vertex_vectors(const SolidMesh<3>& mesh,
+                           VariableAttribute<Vector<3>>& attribute, double blend,
+                           absl::Span<const index_t> vertices) {
     std::vector<Vector<3>> values;
     values.reserve(vertices.size());
     for (const auto vertex : vertices) {
         values.push_back(relaxed_value(mesh, attribute, blend, vertex));
     }
-    for (size_t i = 0; i < vertices.size(); ++i) attribute.set_value(vertices[i], values[i]);
+    for (size_t i = 0; i < vertices.size(); ++i)
+        attribute.set_value(vertices[i], values[i]);
 }
 
 }  // namespace ostra

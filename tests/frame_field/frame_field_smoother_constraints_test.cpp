@@ -27,7 +27,8 @@ bool parallel(const Vector<3>& a, const Vector<3>& b) {
 
 Vector<3> line_direction(const Line3D& line) {
     const auto& mesh = line.mesh();
-    return Vector<3>{mesh.point(mesh.edge_vertices(0)[0]), mesh.point(mesh.edge_vertices(0)[1])};
+    return Vector<3>{mesh.point(mesh.edge_vertices(0)[0]),
+                     mesh.point(mesh.edge_vertices(0)[1])};
 }
 
 // The records built by one run, by vertex.
@@ -82,7 +83,10 @@ TEST_F(FrameFieldSmootherConstraintsTest, BoundaryRegistrations) {
          1.},
         {"gradient of an integer attribute",
          [](FrameFieldSmoother& smoother, const BRep& brep) {
-             brep.blocks().begin()->mesh().vertex_attribute_manager()
+             brep.blocks()
+                 .begin()
+                 ->mesh()
+                 .vertex_attribute_manager()
                  .find_or_create_attribute<VariableAttribute>("level", 1);
              smoother.add_gradient_constraint("level", 1.);
          },
@@ -101,7 +105,8 @@ TEST_F(FrameFieldSmootherConstraintsTest, BoundaryRegistrations) {
         for (index_t u = 0; u < brep.nb_unique_vertices(); ++u) {
             const auto record = records.find(u);
             const auto lines = brep.component_mesh_vertices(u, ComponentType::line());
-            const auto surfaces = brep.component_mesh_vertices(u, ComponentType::surface());
+            const auto surfaces =
+                brep.component_mesh_vertices(u, ComponentType::surface());
             if (brep.has_component_mesh_vertices(u, ComponentType::corner()) ||
                 (lines.empty() && (surfaces.empty() || !test_case.surface_weight))) {
                 EXPECT_EQ(record, records.end()) << u;
@@ -111,8 +116,9 @@ TEST_F(FrameFieldSmootherConstraintsTest, BoundaryRegistrations) {
             ASSERT_NE(record, records.end()) << u;
             if (!lines.empty()) {
                 EXPECT_EQ(record->second.weight, 1.);
-                EXPECT_TRUE(parallel(record->second.direction,
-                                     line_direction(brep.line(lines[0].component_id.id()))));
+                EXPECT_TRUE(
+                    parallel(record->second.direction,
+                             line_direction(brep.line(lines[0].component_id.id()))));
             } else {
                 ASSERT_EQ(surfaces.size(), 1u);
                 EXPECT_EQ(record->second.weight, *test_case.surface_weight);
@@ -149,8 +155,10 @@ TEST_F(FrameFieldSmootherConstraintsTest, GradientConstrainsInteriorBlockVertice
     FrameField field{brep};
     const auto& mesh = brep.blocks().begin()->mesh();
     const auto height =
-        mesh.vertex_attribute_manager().find_or_create_attribute<VariableAttribute>("height", 0.);
-    for (index_t v = 0; v < mesh.nb_vertices(); ++v) height->set_value(v, mesh.point(v)[2]);
+        mesh.vertex_attribute_manager().find_or_create_attribute<VariableAttribute>(
+            "height", 0.);
+    for (index_t v = 0; v < mesh.nb_vertices(); ++v)
+        height->set_value(v, mesh.point(v)[2]);
     FrameFieldSmoother smoother{field};
     smoother.add_gradient_constraint("height", 0.4);
     smoother.smooth_frame_field();
@@ -158,7 +166,8 @@ TEST_F(FrameFieldSmootherConstraintsTest, GradientConstrainsInteriorBlockVertice
     const auto records = records_by_vertex(smoother);
     index_t nb_interior = 0;
     for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
-        const auto record = records.find(brep.unique_vertex({brep.blocks().begin()->component_id(), v}));
+        const auto record =
+            records.find(brep.unique_vertex({brep.blocks().begin()->component_id(), v}));
         if (mesh.is_vertex_on_border(v)) {
             EXPECT_EQ(record, records.end()) << v;
             continue;

@@ -18,7 +18,9 @@
 namespace ostra {
 namespace {
 
-Point<3> point(double x, double y, double z) { return Point<3>{{x, y, z}}; }
+Point<3> point(double x, double y, double z) {
+    return Point<3>{{x, y, z}};
+}
 
 const std::array<Vector<3>, 3> AXES{Vector<3>{{1, 0, 0}}, Vector<3>{{0, 1, 0}},
                                     Vector<3>{{0, 0, 1}}};
@@ -33,7 +35,9 @@ double best_alignment(const Frame<3>& frame, const Vector<3>& direction) {
     return best;
 }
 
-double cos_degrees(double degrees) { return std::cos(degrees * std::numbers::pi / 180.); }
+double cos_degrees(double degrees) {
+    return std::cos(degrees * std::numbers::pi / 180.);
+}
 
 class FrameFieldSmootherTest : public testing::Test {
 protected:
@@ -53,7 +57,8 @@ protected:
         BRepBuilder builder{brep};
         auto solid = TetrahedralSolid<3>::create();
         auto solid_builder = TetrahedralSolidBuilder<3>::create(*solid);
-        for (const auto& p : {point(0, 0, 0), point(1, 0, 0), point(0, 1, 0), point(0, 0, 1)}) {
+        for (const auto& p :
+             {point(0, 0, 0), point(1, 0, 0), point(0, 1, 0), point(0, 0, 1)}) {
             solid_builder->create_point(p);
         }
         solid_builder->create_tetrahedron({0, 1, 2, 3});
@@ -79,7 +84,8 @@ protected:
     }
 };
 
-TEST_F(FrameFieldSmootherTest, ConstrainedTetrahedronFollowsTheNormalAndEveryVertexGetsAFrame) {
+TEST_F(FrameFieldSmootherTest,
+       ConstrainedTetrahedronFollowsTheNormalAndEveryVertexGetsAFrame) {
     auto brep = tetrahedron_under_flat_surface();
     FrameField field{brep};
     for (index_t v = 0; v < field.solid().nb_vertices(); ++v) {

@@ -18,13 +18,14 @@ class SmoothVertexVectorsTest : public testing::Test {
 protected:
     SmoothVertexVectorsTest() : solid_(TetrahedralSolid<3>::create()) {
         auto builder = TetrahedralSolidBuilder<3>::create(*solid_);
-        for (const auto& p : {Point<3>{{0, 0, 0}}, Point<3>{{1e-7, 0, 0}}, Point<3>{{0, 1, 0}},
-                              Point<3>{{0, 0, 1}}, Point<3>{{3, 3, 3}}}) {
+        for (const auto& p :
+             {Point<3>{{0, 0, 0}}, Point<3>{{1e-7, 0, 0}}, Point<3>{{0, 1, 0}},
+              Point<3>{{0, 0, 1}}, Point<3>{{3, 3, 3}}}) {
             builder->create_point(p);
         }
         builder->create_tetrahedron({0, 1, 2, 3});
-        values_ = solid_->vertex_attribute_manager().find_or_create_attribute<VariableAttribute>(
-            "values", Vector<3>{});
+        values_ = solid_->vertex_attribute_manager()
+                      .find_or_create_attribute<VariableAttribute>("values", Vector<3>{});
         values_->set_value(0, Vector<3>{{1, 0, 0}});
         values_->set_value(1, Vector<3>{{100, 100, 100}});
         values_->set_value(4, Vector<3>{{5, 5, 5}});
@@ -41,9 +42,10 @@ TEST_F(SmoothVertexVectorsTest, BlendsWithTheInverseDistanceMeanOfTheOldValues) 
     // Computed from the old value of 0, not the new one.
     const double d1 = std::sqrt(1 + 1e-14);
     const double weights = 1. + 1. / d1 + 1. / std::sqrt(2.);
-    const auto expected = (Vector<3>{{1, 0, 0}} + Vector<3>{{100, 100, 100}} * (1. / d1)) *
-                          (0.5 / weights);
-    for (local_index_t c = 0; c < 3; ++c) EXPECT_NEAR(values_->value(2)[c], expected[c], 1e-12);
+    const auto expected =
+        (Vector<3>{{1, 0, 0}} + Vector<3>{{100, 100, 100}} * (1. / d1)) * (0.5 / weights);
+    for (local_index_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(values_->value(2)[c], expected[c], 1e-12);
     // No neighbour: unchanged; vertices not listed: unchanged.
     EXPECT_EQ(values_->value(4), (Vector<3>{{5, 5, 5}}));
     EXPECT_EQ(values_->value(1), (Vector<3>{{100, 100, 100}}));
