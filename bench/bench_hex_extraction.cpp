@@ -1,6 +1,7 @@
 // The parameterization and the hexahedron extraction on two-block box models
 // of about 100k and 1M tetrahedra with identity frames, the metric making
-// hexahedra about twice the size of the tetrahedra's cells.
+// hexahedra about twice the size of the tetrahedra's cells (slightly more, so
+// that cell centres do not fall on mesh vertices).
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void BM_ParameterizationAndExtraction(benchmark::State& state) {
         state.PauseTiming();
         auto brep = box_model(side);
         ostra::FrameField field{brep};
-        const ostra::ConstantMetric<3> metric{2. / side};
+        const ostra::ConstantMetric<3> metric{2.1 / side};
         ostra::FrameFieldParameterization parameterization{field, metric};
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();

@@ -78,7 +78,8 @@ public:
                   .find_attribute<VariableAttribute, FrameFieldParameterization::CornerParameters>(
                       FrameFieldParameterization::corners_attribute_name)),
           singularities_(solid_.facets().facet_attribute_manager().find_attribute<VariableAttribute, bool>(
-              FrameFieldParameterization::singularities_attribute_name)) {}
+              FrameFieldParameterization::singularities_attribute_name)),
+          singular_tetrahedra_(singular_tetrahedra()) {}
 
     HexSet build() {
         HexSet set{HybridSolid<3>::create(), {}};
@@ -102,13 +103,23 @@ public:
     }
 
 private:
-    bool has_singular_facet(index_t tetrahedron) const {
-        for (const auto& vertices : solid_.polyhedron_facets_vertices(tetrahedron)) {
-            if (singularities_->value(solid_.facets().facet_from_vertices(vertices).value())) {
-                return true;
+    // Per tetrahedron, whether one of its facets is singular: asked for every
+    // tetrahedron every cell search reaches, so looked up once.
+    std::vector<bool> singular_tetrahedra() const {
+        std::vector<bool> singular(solid_.nb_polyhedra(), false);
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+            for (const auto& vertices : solid_.polyhedron_facets_vertices(t)) {
+                if (singularities_->value(solid_.facets().facet_from_vertices(vertices).value())) {
+                    singular[t] = true;
+                    break;
+                }
             }
         }
-        return false;
+        return singular;
+    }
+
+    bool has_singular_facet(index_t tetrahedron) const {
+        return singular_tetrahedra_[tetrahedron];
     }
 
     const uuid& block_of(index_t tetrahedron) const {
@@ -217,6 +228,7 @@ private:
     std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>
         corner_parameters_;
     std::shared_ptr<VariableAttribute<bool>> singularities_;
+    std::vector<bool> singular_tetrahedra_;
 };
 
 }  // namespace
