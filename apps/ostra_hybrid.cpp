@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/hex_elements.h"
 #include "apps/model_summary.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
@@ -65,6 +66,28 @@ int convert(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+int elements(const std::vector<std::string>& arguments) {
+    const auto& input = arguments[0];
+    const auto& output = arguments[2];
+    double size = 0;
+    try {
+        size = std::stod(arguments[1]);
+    } catch (const std::exception&) {
+        throw UsageError{"the target size '" + arguments[1] + "' is not a number"};
+    }
+    if (!(size > 0)) throw UsageError{"the target size must be positive"};
+    std::error_code ignored;
+    if (std::filesystem::weakly_canonical(input, ignored) ==
+        std::filesystem::weakly_canonical(output, ignored)) {
+        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
+    }
+    auto brep = ostra::load_brep_file(input);
+    const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
+    ostra::save_brep_file(elements.brep, output);
+    std::cout << "Wrote " << output << '\n';
+    return 0;
+}
+
 int version(const std::vector<std::string>&) {
     std::cout << "ostra-hybrid 0.1.0\n";
     return 0;
@@ -77,6 +100,10 @@ const std::vector<Command>& commands() {
         {"convert", "INPUT OUTPUT",
          "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
          convert},
+        {"elements", "MODEL SIZE OUTPUT",
+         "Hexahedral element model of a tetrahedral model for a target size: frame field, "
+         "parameterization, extraction; written as .vtu, .vx_brep or .msh",
+         3, elements},
         {"version", "", "Print the version", 0, version},
     };
     return all;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tool and runs it on a bundled two-block model: prints the model's
-# summary and topology check, and writes it for ParaView to out/.
+# Builds the tool and runs it on bundled models: prints a two-block model's
+# summary and topology check and writes it for ParaView to out/, then builds
+# the hexahedral element model of two cubes sharing a face (out/*.vtu).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -9,3 +10,4 @@ mkdir -p "$root/out"
 tool="$build_dir/bin/ostra-hybrid"
 "$tool" info "$root/data/sphere_in_cube.msh"
 "$tool" convert "$root/data/sphere_in_cube.msh" "$root/out/sphere_in_cube.vtu"
+"$tool" elements "$root/data/two_cubes.msh" 0.25 "$root/out/two_cubes_elements.vtu"

@@ -42,6 +42,11 @@ check "the .vtu file is VTK XML" "head -c 200 '$work/two_cubes.vtu' | grep -q 'U
 expect 0 "Wrote" convert "$work/two_cubes.vx_brep" "$work/two_cubes.msh"
 expect 0 "Components: 12 corners, 20 lines, 11 surfaces, 2 blocks" info "$work/two_cubes.msh"
 
+expect 0 "Extracted 128 hexahedra" elements "$data/two_cubes.msh" 0.25 "$work/elements.vx_brep"
+expect 0 "64 polyhedra, 64 hexahedra" info "$work/elements.vx_brep"
+expect 2 "the target size 'big' is not a number" elements "$data/two_cubes.msh" big "$work/e.vtu"
+check "no debug snapshot is left in the working directory" "[ ! -e hexes.vx_hso3d ]"
+
 expect 2 "usage: ostra-hybrid info MODEL" info
 expect 2 "unknown command 'remesh-everything'" remesh-everything
 expect 2 "missing.msh: cannot open the file" info "$work/missing.msh"
