@@ -29,13 +29,6 @@ namespace {
 constexpr double lock_cosine = 0.9238795325112867;
 constexpr double closing_tolerance = 1e-6;
 
-std::vector<Point<3>> vertex_points(const TetrahedralSolid<3>& solid) {
-    std::vector<Point<3>> points;
-    points.reserve(solid.nb_vertices());
-    for (index_t v = 0; v < solid.nb_vertices(); ++v) points.push_back(solid.point(v));
-    return points;
-}
-
 Point<3> rounded(const Point<3>& point) {
     return Point<3>{{std::round(point[0]), std::round(point[1]), std::round(point[2])}};
 }
@@ -57,7 +50,7 @@ public:
                              .facet_attribute_manager()
                              .find_or_create_attribute<VariableAttribute, bool>(
                                  singularities_attribute_name, false)),
-          vertex_search_(vertex_points(solid_)) {}
+          vertex_search_(solid_.points()) {}
 
     ~Impl() {
         field_.normalize();

@@ -13,13 +13,6 @@ namespace {
 constexpr std::array<std::array<local_index_t, 2>, 12> hexahedron_edges{
     {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 
-std::vector<Point<3>> vertex_points(const SolidMesh<3>& mesh) {
-    std::vector<Point<3>> points;
-    points.reserve(mesh.nb_vertices());
-    for (index_t v = 0; v < mesh.nb_vertices(); ++v) points.push_back(mesh.point(v));
-    return points;
-}
-
 // Per block, the blocks sharing a boundary surface with it, itself included.
 absl::flat_hash_map<uuid, BlockSet> block_neighbours(const BRep& brep) {
     absl::flat_hash_map<uuid, BlockSet> neighbours;
@@ -40,7 +33,7 @@ public:
           set_(set),
           hexes_(*set.hexes),
           builder_(HybridSolidBuilder<3>::create(hexes_)),
-          hex_search_(vertex_points(hexes_)),
+          hex_search_(hexes_.points()),
           vertex_blocks_(fill_vertex_blocks(set)),
           block_neighbours_(block_neighbours(field.brep())),
           ray_tracing_(field.brep()) {}

@@ -24,13 +24,6 @@ Axes cross_section_axes(const Vector<3>& d) {
     return {e0, d.cross(e0).normalize()};
 }
 
-std::vector<Point<3>> vertex_points(const SolidMesh<3>& mesh) {
-    std::vector<Point<3>> points;
-    points.reserve(mesh.nb_vertices());
-    for (index_t v = 0; v < mesh.nb_vertices(); ++v) points.push_back(mesh.point(v));
-    return points;
-}
-
 // The last cross-section built: its square's vertices in the hexahedra, the
 // line vertex it stands at, and the end, at the vertex the walk came from,
 // of the edge walked last.
@@ -48,7 +41,7 @@ public:
           set_(set),
           hexes_(*set.hexes),
           builder_(HybridSolidBuilder<3>::create(hexes_)),
-          hex_search_(vertex_points(hexes_)),
+          hex_search_(hexes_.points()),
           vertex_blocks_(fill_vertex_blocks(set)) {}
 
     std::vector<index_t> run() {

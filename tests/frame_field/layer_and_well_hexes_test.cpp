@@ -37,12 +37,6 @@ HexSet unit_cubes(const std::vector<Point3D>& origins, const uuid& block) {
     return set;
 }
 
-std::vector<Point3D> solid_points(const FrameField& field) {
-    std::vector<Point3D> points;
-    for (index_t v = 0; v < field.solid().nb_vertices(); ++v) points.push_back(field.solid().point(v));
-    return points;
-}
-
 class LayerAndWellHexesTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { OstraHybridFrameFieldLibrary::initialize(); }
@@ -54,7 +48,7 @@ protected:
 TEST_F(LayerAndWellHexesTest, LayerHexahedronFillsAOneElementGapInsideTheModel) {
     auto brep = create_tetrahedral_box_model({{1, 1, 3}, 1, 1., BoxInternalLine::none});
     const FrameField field{brep};
-    const NNSearch<3> vertex_search{solid_points(field)};
+    const NNSearch<3> vertex_search{field.solid().points()};
     const auto block = brep.blocks().begin()->id();
     for (const double shift : {0., 5.}) {
         auto set = unit_cubes({Point3D{{shift, 0., 0.}}, Point3D{{shift, 0., 2.}}}, block);

@@ -34,6 +34,13 @@ public:
     // Attributes may be created and written on a const mesh.
     AttributeManager& vertex_attribute_manager() const { return vertex_attributes_; }
     const Point<D>& point(index_t vertex) const { return points_->value(vertex); }
+    // The points of all vertices, in vertex order (e.g. to build a search).
+    std::vector<Point<D>> points() const {
+        std::vector<Point<D>> result;
+        result.reserve(nb_vertices_);
+        for (index_t vertex = 0; vertex < nb_vertices_; ++vertex) result.push_back(point(vertex));
+        return result;
+    }
     BoundingBox<D> bounding_box() const {
         BoundingBox<D> box;
         for (index_t vertex = 0; vertex < nb_vertices_; ++vertex) box.add_point(point(vertex));
