@@ -50,6 +50,10 @@ TEST(MshBRepInput, SampleModelsGiveTheirComponentsAndRelations) {
         {"two_cubes.msh", {12, 20, 11, 2}, 20 * 2 + 10 * 4 + 4 + 6 + 6, 255},
         {"two_cubes_binary.msh", {12, 20, 11, 2}, 20 * 2 + 10 * 4 + 4 + 6 + 6, 255},
         {"cube_internal_line.msh", {10, 13, 6, 1}, 13 * 2 + 6 * 4 + 6, 147},
+        // Two circles and a seam; the side bounded by all three lines, two disks.
+        {"cylinder.msh", {2, 3, 3, 1}, 2 + 2 + 3 + 2 + 3, 210},
+        // The sphere's two pole curves have no elements and are skipped.
+        {"sphere_in_cube.msh", {10, 13, 7, 2}, 59, 503},
     };
     for (const auto& test_case : cases) {
         SCOPED_TRACE(test_case.file);
