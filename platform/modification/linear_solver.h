@@ -25,7 +25,7 @@ struct LinearSolverOptions {
     LinearSolverMethod method{LinearSolverMethod::conjugate_gradient};
     // Conjugate gradients stop when the normal-equation residual, relative to
     // its right-hand side, falls below this.
-    double tolerance{1e-8};
+    double tolerance{1e-6};
     // 0: twice the number of free variables, at least 1000.
     index_t max_iterations{0};
 };
