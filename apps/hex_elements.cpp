@@ -4,12 +4,10 @@
 
 #include <unistd.h>
 
-#include "frame_field/frame_field_parameterization.h"
-#include "frame_field/frame_field_smoother.h"
-#include "frame_field/ostra_hybrid_frame_field_library.h"
+#include "brep/compute_elements.h"
+#include "brep/ostra_hybrid_brep_library.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/mesh/solid_mesh.h"
-#include "platform/remeshing/constant_metric.h"
 
 namespace ostra {
 namespace {
@@ -40,28 +38,13 @@ private:
 }  // namespace
 
 ExtractedElements compute_hex_elements(BRep& brep, double target_size, std::ostream& progress) {
-    OstraHybridFrameFieldLibrary::initialize();
+    OstraHybridBRepLibrary::initialize();
     const ScratchDirectory scratch;
-    const ConstantMetric<3> metric{target_size};
     const Timer timer;
-    FrameField field{brep};
-    progress << "Frame field: " << field.solid().nb_polyhedra() << " tetrahedra, "
-             << field.solid().nb_vertices() << " vertices (" << timer.duration() << ")"
-             << std::endl;
-    {
-        FrameFieldSmoother smoother{field};
-        smoother.add_brep_constraint(1.);
-        smoother.smooth_frame_field();
-    }
-    progress << "Smoothed along the boundary (" << timer.duration() << ")" << std::endl;
-    FrameFieldParameterization parameterization{field, metric};
-    parameterization.compute_parameterization();
-    progress << "Parameterization (" << timer.duration() << ")" << std::endl;
-    auto elements = parameterization.extract_elements();
+    auto elements = internal::compute_elements(brep, ConstantMetric<3>{target_size});
     index_t nb_hexahedra = 0;
     for (const auto& block : elements.brep.blocks()) nb_hexahedra += block.mesh().nb_polyhedra();
-    progress << "Extracted " << nb_hexahedra << " hexahedra (" << timer.duration() << ")"
-             << std::endl;
+    progress << "Extracted " << nb_hexahedra << " hexahedra in " << timer.duration() << std::endl;
     return elements;
 }
 

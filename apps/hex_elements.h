@@ -8,9 +8,8 @@
 namespace ostra {
 
 // The hexahedral element model of a model meshed with tetrahedra for one
-// target size everywhere: the frame field (which refines `brep` next to its
-// features), smoothed along the boundary, integrated into a parameterization
-// and extracted. Reports each phase and its duration on `progress`. The
+// target size everywhere (the frame field refines `brep` next to its
+// features), with its size and duration reported on `progress`. The
 // library's debug snapshots are written into a temporary folder that is
 // removed afterwards, so the working directory stays clean.
 ExtractedElements compute_hex_elements(BRep& brep, double target_size, std::ostream& progress);

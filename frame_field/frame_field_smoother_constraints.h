@@ -1,6 +1,5 @@
 #pragma once
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "frame_field/frame_field_smoother.h"
+#include "platform/core/basic/linked_hash_map.h"
 #include "platform/core/model/brep.h"
 
 namespace ostra {
@@ -54,9 +54,10 @@ private:
                                          double weight) const;
 
     const BRep& brep_;
-    // Per unique vertex, its registrations in order.
-    absl::flat_hash_map<index_t, absl::InlinedVector<VertexConstraint, 2>>
-        vertex_constraints_;
+    // Per unique vertex, its registrations in order; vertices in order of
+    // first registration, so that the records, and the solve, come out the
+    // same from run to run.
+    LinkedHashMap<index_t, absl::InlinedVector<VertexConstraint, 2>> vertex_constraints_;
 };
 
 }  // namespace ostra
