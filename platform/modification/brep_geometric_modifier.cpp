@@ -6,6 +6,10 @@
 #include "absl/strings/str_cat.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/barycentric_coordinates.h"
+#include "platform/core/geometry/owner_segment.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
+#include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
@@ -147,6 +151,33 @@ void connect_cavity(const Mesh& mesh, Builder& builder, const detail::SplitCavit
     }
 }
 
+// Barycentric weights of the split point in the split simplex, for the new
+// vertex's attributes; equal weights when the simplex is degenerate.
+std::vector<double> split_weights(const VertexSet<3>& mesh, absl::Span<const index_t> simplex,
+                                  const Point<3>& point) {
+    const auto at = [&mesh, simplex](std::size_t i) { return mesh.point(simplex[i]); };
+    try {
+        switch (simplex.size()) {
+            case 2: {
+                const auto weights = segment_barycentric_coordinates(point, OwnerSegment<3>{at(0), at(1)});
+                return {weights.begin(), weights.end()};
+            }
+            case 3: {
+                const auto weights =
+                    triangle_barycentric_coordinates(point, OwnerTriangle<3>{at(0), at(1), at(2)});
+                return {weights.begin(), weights.end()};
+            }
+            default: {
+                const auto weights = safe_tetrahedron_barycentric_coordinates(
+                    point, OwnerTetrahedron{at(0), at(1), at(2), at(3)});
+                return {weights.begin(), weights.end()};
+            }
+        }
+    } catch (const OpenOstraException&) {
+        return std::vector<double>(simplex.size(), 1. / static_cast<double>(simplex.size()));
+    }
+}
+
 // The new vertex of a cavity and its new elements, each with the simplex
 // position of the vertex it moved.
 struct CavitySplit {
@@ -158,7 +189,10 @@ template <typename Mesh>
 CavitySplit split_in_mesh(Mesh& mesh, const detail::SplitCavity& cavity,
                           const Point<3>& point) {
     auto builder = make_builder(mesh);
-    const auto vertex = builder->create_point(point);
+    const auto vertex = builder->create_vertex();
+    mesh.vertex_attribute_manager().interpolate(
+        vertex, cavity.simplex_vertices, split_weights(mesh, cavity.simplex_vertices, point));
+    builder->set_point(vertex, point);
     auto inactive =
         element_attributes(mesh).template find_or_create_attribute<VariableAttribute>(
             detail::INACTIVE_ATTRIBUTE_NAME, false);

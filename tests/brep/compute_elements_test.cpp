@@ -66,21 +66,15 @@ ExtractedElements two_boxes_elements(std::string_view attribute) {
 }
 
 // Two unit boxes at a target size of a quarter: the lattice of 2 x 64
-// hexahedra; an absent attribute adds no constraint.
+// hexahedra, also when following the gradient of x (the box's own field; the
+// refinement's new vertices get interpolated values) or an absent attribute.
 TEST_F(ComputeElementsTest, BoxesGiveTheirLattice) {
-    for (const auto* attribute : {"", "absent"}) {
+    for (const auto* attribute : {"", "temperature", "absent"}) {
         SCOPED_TRACE(attribute);
         const auto elements = two_boxes_elements(attribute);
         EXPECT_EQ(nb_hexahedra(elements), 128u);
         EXPECT_THAT(check_brep_topology(elements.brep), testing::IsEmpty());
     }
-}
-
-// The gradient constraint changes the field, the same way on every run.
-TEST_F(ComputeElementsTest, AttributeGradientGivesTheSameElementsEveryRun) {
-    const auto first = nb_hexahedra(two_boxes_elements("temperature"));
-    EXPECT_GT(first, 0u);
-    EXPECT_EQ(nb_hexahedra(two_boxes_elements("temperature")), first);
 }
 
 }  // namespace

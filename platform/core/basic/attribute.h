@@ -7,12 +7,27 @@
 #include <utility>
 #include <vector>
 
+#include <absl/types/span.h>
+
 #include "platform/core/basic/common.h"
 #include "platform/core/basic/export.h"
 
 namespace ostra {
 
 class AttributeManager;
+
+template <index_t D>
+class Point;
+template <index_t D>
+class Vector;
+
+// Value types whose values combine linearly (points and vectors).
+template <typename T>
+inline constexpr bool is_point_v = false;
+template <index_t D>
+inline constexpr bool is_point_v<Point<D>> = true;
+template <index_t D>
+inline constexpr bool is_point_v<Vector<D>> = true;
 
 // A named array of values, one per element of a mesh (vertex, polygon,
 // polyhedron, edge or facet), type-erased so an AttributeManager can resize,
@@ -38,6 +53,10 @@ protected:
     // new array that nothing maps to take the default value.
     virtual void remap(const std::vector<index_t>& old_to_new, index_t new_nb_elements) = 0;
     virtual std::shared_ptr<AttributeBase> clone() const = 0;
+    // Sets the element's value to the weighted sum of the sources' values
+    // when values can be combined; by default leaves it as it is.
+    virtual void interpolate(index_t /*element*/, absl::Span<const index_t> /*sources*/,
+                             absl::Span<const double> /*weights*/) {}
 };
 
 // One value of type T per element, with a default for new elements.
@@ -83,6 +102,16 @@ protected:
             }
         }
         values_ = std::move(remapped);
+    }
+    void interpolate(index_t element, absl::Span<const index_t> sources,
+                     absl::Span<const double> weights) override {
+        if constexpr (std::is_floating_point_v<T> || is_point_v<T>) {
+            T sum{};
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                sum = sum + values_[sources[s]] * weights[s];
+            }
+            values_[element] = sum;
+        }
     }
     std::shared_ptr<AttributeBase> clone() const override {
         auto copy = std::make_shared<VariableAttribute>(default_value_, 0);

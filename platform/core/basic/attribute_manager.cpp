@@ -120,6 +120,12 @@ void AttributeManager::remap(const std::vector<index_t>& old_to_new, index_t new
     nb_elements_ = new_nb_elements;
 }
 
+void AttributeManager::interpolate(index_t element, absl::Span<const index_t> sources,
+                                   absl::Span<const double> weights) {
+    std::lock_guard lock{mutex_};
+    for (auto& [name, attribute] : attributes_) attribute->interpolate(element, sources, weights);
+}
+
 void AttributeManager::copy(const AttributeManager& from) {
     if (&from == this) return;
     std::scoped_lock lock{mutex_, from.mutex_};

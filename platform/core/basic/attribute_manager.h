@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <absl/types/span.h>
+
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/common.h"
 #include "platform/core/basic/export.h"
@@ -77,6 +79,12 @@ public:
     void remap(const std::vector<index_t>& old_to_new, index_t new_nb_elements);
     // Replaces every attribute by a deep copy of the attributes of `from`.
     void copy(const AttributeManager& from);
+    // Gives `element` the weighted sum of the values of `sources` in every
+    // attribute whose values can be combined (floating-point numbers, points,
+    // vectors); the others keep their value. For an element created inside
+    // others, e.g. a vertex splitting an edge.
+    void interpolate(index_t element, absl::Span<const index_t> sources,
+                     absl::Span<const double> weights);
 
 private:
     using Factory = std::function<std::shared_ptr<AttributeBase>(index_t)>;

@@ -445,6 +445,23 @@ TEST_F(RandomSplits, LineEdgeSplitListsTheNewEdgesByEnd) {
     ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
 }
 
+// A split vertex takes the values of combinable vertex attributes
+// interpolated at its point: a linear field stays linear.
+TEST_F(RandomSplits, SplitVerticesInterpolateVertexAttributes) {
+    const auto& block = *blocks_.front();
+    auto field = block.mesh().vertex_attribute_manager().find_or_create_attribute<
+        VariableAttribute, double>("field", 0.);
+    const auto linear = [](const Point3D& p) { return 2. * p[0] - p[1] + 0.5 * p[2]; };
+    for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
+        field->set_value(v, linear(block.mesh().point(v)));
+    }
+    const auto point = block.mesh().polyhedron_barycenter(0);
+    const auto info = modifier_.split_tetrahedron(block, 0, point);
+    const auto vertex = info.component_records.at(block.id()).front().vertex;
+    EXPECT_NEAR(field->value(vertex), linear(point), 1e-12);
+    EXPECT_EQ(block.mesh().point(vertex), point);
+}
+
 // The model's own unbound unique vertices are not the clean's to remove.
 TEST_F(RandomSplits, CleanKeepsUniqueVerticesThatWereUnbound) {
     const auto unbound = builder_.create_unique_vertex();
