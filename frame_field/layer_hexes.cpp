@@ -4,14 +4,12 @@
 
 #include "frame_field/vertex_blocks.h"
 #include "platform/core/geometry/coordinate_system.h"
+#include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/model/brep_ray_tracing.h"
 
 namespace ostra::detail {
 namespace {
-
-constexpr std::array<std::array<local_index_t, 2>, 12> hexahedron_edges{
-    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 
 // Per block, the blocks sharing a boundary surface with it, itself included.
 absl::flat_hash_map<uuid, BlockSet> block_neighbours(const BRep& brep) {
@@ -118,7 +116,7 @@ private:
     // four vertex positions with it.
     void update_adjacencies(index_t hexahedron, const std::array<index_t, 8>& vertices) {
         std::vector<index_t> around{hexahedron};
-        for (const auto& [a, b] : hexahedron_edges) {
+        for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
             for (const auto other : hexes_.polyhedra_around_edge({vertices[a], vertices[b]})) {
                 if (std::find(around.begin(), around.end(), other) != around.end()) continue;
                 if (shares_a_face(other, vertices)) around.push_back(other);
