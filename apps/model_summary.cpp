@@ -28,6 +28,11 @@ BoundingBox<3> model_bounding_box(const BRep& brep) {
     return box;
 }
 
+// "1 block", "2 blocks".
+std::string counted(index_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string name_of(const Component& component) {
     return component.name().empty() ? component.id().string()
                                     : std::string{component.name()};
@@ -71,9 +76,9 @@ void write_surfaces(const BRep& brep, std::ostream& out) {
 }  // namespace
 
 void write_model_summary(const BRep& brep, std::ostream& out) {
-    out << "Components: " << brep.nb_corners() << " corners, " << brep.nb_lines()
-        << " lines, " << brep.nb_surfaces() << " surfaces, " << brep.nb_blocks()
-        << " blocks\n";
+    out << "Components: " << counted(brep.nb_corners(), "corner") << ", "
+        << counted(brep.nb_lines(), "line") << ", " << counted(brep.nb_surfaces(), "surface")
+        << ", " << counted(brep.nb_blocks(), "block") << '\n';
     out << "Relations: " << nb_relations(brep, RelationType::boundary) << " boundary, "
         << nb_relations(brep, RelationType::internal) << " internal\n";
     out << "Unique vertices: " << brep.nb_unique_vertices() << '\n';
