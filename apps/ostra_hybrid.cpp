@@ -3,6 +3,7 @@
 // Exit codes: 0 success; 1 the model has topology problems (info) or an
 // internal error; 2 bad usage or bad input (missing or malformed file,
 // unknown format), with a message naming the file and what is wrong.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "apps/hex_elements.h"
 #include "apps/model_summary.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/model/brep_topology_check.h"
@@ -110,14 +112,21 @@ const std::vector<Command>& commands() {
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid COMMAND [ARGUMENTS]\n\nCommands:\n";
+    out << "Usage: ostra-hybrid [--verbose] COMMAND [ARGUMENTS]\n\n"
+           "--verbose shows the library's progress lines.\n\nCommands:\n";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      " << command.help
             << '\n';
     }
 }
 
-int run(const std::vector<std::string>& words) {
+int run(std::vector<std::string> words) {
+    // --verbose anywhere: the library's progress lines (trace level) too.
+    const auto verbose = std::find(words.begin(), words.end(), "--verbose");
+    if (verbose != words.end()) {
+        ostra::Logger::set_level(ostra::Logger::Level::trace);
+        words.erase(verbose);
+    }
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
         return words.empty() ? exit_bad_input : 0;
