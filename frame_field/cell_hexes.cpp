@@ -153,12 +153,16 @@ private:
     bool place_corners(index_t tetrahedron, HexCell& cell) const {
         const auto& chart = cell.chart_cache.try_emplace(tetrahedron, ChartPoints{}).first->second;
         const auto parameters = tetrahedron_of(chart);
+        const auto box = parameters.bounding_box();
         const auto geometry = solid_.tetrahedron(tetrahedron);
         bool all_placed = true;
         for (std::size_t i = 0; i < 8; ++i) {
             if (cell.hosts[i] != NO_ID) continue;
-            if (point_tetrahedron_distance(cell.corners[i], parameters).distance >
-                inside_tolerance) {
+            // Farther from the box than the tolerance is farther from the
+            // tetrahedron: the exact distance is not needed.
+            if (box.distance2(cell.corners[i]) > inside_tolerance * inside_tolerance ||
+                point_tetrahedron_distance(cell.corners[i], parameters).distance >
+                    inside_tolerance) {
                 all_placed = false;
                 continue;
             }
