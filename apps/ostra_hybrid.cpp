@@ -36,6 +36,15 @@ struct Command {
     std::function<int(const std::vector<std::string>&)> run;
 };
 
+// Outputs never replace the input, whatever path names them.
+void refuse_to_overwrite(const std::string& input, const std::string& output) {
+    std::error_code ignored;
+    if (std::filesystem::weakly_canonical(input, ignored) ==
+        std::filesystem::weakly_canonical(output, ignored)) {
+        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
+    }
+}
+
 int info(const std::vector<std::string>& arguments) {
     const ostra::Timer timer;
     const auto brep = ostra::load_brep_file(arguments[0]);
@@ -54,11 +63,7 @@ int info(const std::vector<std::string>& arguments) {
 int convert(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[1];
-    std::error_code ignored;
-    if (std::filesystem::weakly_canonical(input, ignored) ==
-        std::filesystem::weakly_canonical(output, ignored)) {
-        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
-    }
+    refuse_to_overwrite(input, output);
     const ostra::Timer timer;
     const auto brep = ostra::load_brep_file(input);
     ostra::save_brep_file(brep, output);
@@ -78,11 +83,7 @@ int elements(const std::vector<std::string>& arguments) {
         throw UsageError{"the target size '" + arguments[1] + "' is not a number"};
     }
     if (!(size > 0)) throw UsageError{"the target size must be positive"};
-    std::error_code ignored;
-    if (std::filesystem::weakly_canonical(input, ignored) ==
-        std::filesystem::weakly_canonical(output, ignored)) {
-        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
-    }
+    refuse_to_overwrite(input, output);
     auto brep = ostra::load_brep_file(input);
     const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
     ostra::save_brep_file(elements.brep, output);

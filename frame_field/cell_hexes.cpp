@@ -7,6 +7,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include "frame_field/frame_field_parameterization.h"
+#include "frame_field/singular_tetrahedra.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/geometry/barycentric_coordinates.h"
 #include "platform/core/geometry/bounding_box.h"
@@ -77,9 +78,10 @@ public:
               solid_.polyhedron_attribute_manager()
                   .find_attribute<VariableAttribute, FrameFieldParameterization::CornerParameters>(
                       FrameFieldParameterization::corners_attribute_name)),
-          singularities_(solid_.facets().facet_attribute_manager().find_attribute<VariableAttribute, bool>(
-              FrameFieldParameterization::singularities_attribute_name)),
-          singular_tetrahedra_(singular_tetrahedra()) {}
+          // Asked for every tetrahedron every cell search reaches: looked up once.
+          singular_tetrahedra_(singular_tetrahedra(
+              solid_, *solid_.facets().facet_attribute_manager().find_attribute<VariableAttribute, bool>(
+                          FrameFieldParameterization::singularities_attribute_name))) {}
 
     HexSet build() {
         HexSet set{HybridSolid<3>::create(), {}};
@@ -103,21 +105,6 @@ public:
     }
 
 private:
-    // Per tetrahedron, whether one of its facets is singular: asked for every
-    // tetrahedron every cell search reaches, so looked up once.
-    std::vector<bool> singular_tetrahedra() const {
-        std::vector<bool> singular(solid_.nb_polyhedra(), false);
-        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
-            for (const auto& vertices : solid_.polyhedron_facets_vertices(t)) {
-                if (singularities_->value(solid_.facets().facet_from_vertices(vertices).value())) {
-                    singular[t] = true;
-                    break;
-                }
-            }
-        }
-        return singular;
-    }
-
     bool has_singular_facet(index_t tetrahedron) const {
         return singular_tetrahedra_[tetrahedron];
     }
@@ -231,7 +218,6 @@ private:
     const TetrahedralSolid<3>& solid_;
     std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>
         corner_parameters_;
-    std::shared_ptr<VariableAttribute<bool>> singularities_;
     std::vector<bool> singular_tetrahedra_;
 };
 

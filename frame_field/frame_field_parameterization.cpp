@@ -11,6 +11,7 @@
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "frame_field/singular_tetrahedra.h"
 #include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/logger.h"
@@ -244,18 +245,10 @@ private:
         }
     }
 
-    bool has_singular_facet(index_t tetrahedron) const {
-        for (const auto& vertices : solid_.polyhedron_facets_vertices(tetrahedron)) {
-            if (singularities_->value(solid_.facets().facet_from_vertices(vertices).value())) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     void write_corner_parameters(const WorkingData& data) const {
+        const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
-            if (has_singular_facet(t)) continue;
+            if (singular[t]) continue;
             const auto r0 = solid_.polyhedron_vertex({t, 0});
             CornerParameters corners;
             corners[0] = data.vertex_parameters[r0];
