@@ -48,16 +48,32 @@ Eigen::VectorXd inverse_diagonal(const SparseRows& matrix) {
 }  // namespace
 
 ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
-                                                 const Eigen::VectorXd& rhs,
-                                                 double tolerance, index_t max_iterations,
+                                                 const Eigen::VectorXd& rhs, double tolerance,
+                                                 index_t max_iterations,
+                                                 Eigen::VectorXd& solution) {
+    const auto inverse = inverse_diagonal(matrix);
+    return solve_conjugate_gradient(
+        [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
+            multiply(matrix, x.data(), result.data());
+        },
+        [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
+            for_each_index(x.size(), [&](Eigen::Index i) { result[i] = inverse[i] * x[i]; });
+        },
+        rhs, tolerance, max_iterations, solution);
+}
+
+ConjugateGradientResult solve_conjugate_gradient(const LinearOperator& matrix,
+                                                 const LinearOperator& preconditioner,
+                                                 const Eigen::VectorXd& rhs, double tolerance,
+                                                 index_t max_iterations,
                                                  Eigen::VectorXd& solution) {
     const auto size = rhs.size();
     solution = Eigen::VectorXd::Zero(size);
     const double rhs_norm = std::sqrt(dot(rhs, rhs));
     if (rhs_norm == 0) return {};
-    const auto preconditioner = inverse_diagonal(matrix);
     Eigen::VectorXd residual = rhs;
-    Eigen::VectorXd preconditioned = preconditioner.cwiseProduct(residual);
+    Eigen::VectorXd preconditioned(size);
+    preconditioner(residual, preconditioned);
     Eigen::VectorXd direction = preconditioned;
     Eigen::VectorXd product(size);
     double alignment = dot(residual, preconditioned);
@@ -65,7 +81,7 @@ ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
     ConjugateGradientResult result;
     double residual_norm = rhs_norm;
     while (result.iterations < max_iterations && residual_norm > threshold) {
-        multiply(matrix, direction.data(), product.data());
+        matrix(direction, product);
         const double curvature = dot(direction, product);
         // Zero curvature: the direction lies in the kernel, nothing left to gain.
         if (!(curvature > 0)) break;
@@ -73,8 +89,8 @@ ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
         for_each_index(size, [&](Eigen::Index i) {
             solution[i] += step * direction[i];
             residual[i] -= step * product[i];
-            preconditioned[i] = preconditioner[i] * residual[i];
         });
+        preconditioner(residual, preconditioned);
         const double next_alignment = dot(residual, preconditioned);
         const double ratio = next_alignment / alignment;
         alignment = next_alignment;
