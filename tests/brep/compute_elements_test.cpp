@@ -1,5 +1,6 @@
 #include "brep/compute_elements.h"
 
+#include <cmath>
 #include <typeindex>
 
 #include <gmock/gmock.h>
@@ -23,7 +24,8 @@ protected:
 
     static index_t nb_hexahedra(const ExtractedElements& elements) {
         index_t count = 0;
-        for (const auto& block : elements.brep.blocks()) count += block.mesh().nb_polyhedra();
+        for (const auto& block : elements.brep.blocks())
+            count += block.mesh().nb_polyhedra();
         return count;
     }
 };
@@ -40,7 +42,8 @@ TEST_F(ComputeElementsTest, LibraryBringsUpItsDependenciesOnce) {
 
 TEST_F(ComputeElementsTest, ExceptionCarriesCodeAndLibrary) {
     try {
-        throw OstraHybridBRepException{0, "[hex_dominant_remesh] Input BRep should be meshed."};
+        throw OstraHybridBRepException{
+            0, "[hex_dominant_remesh] Input BRep should be meshed."};
     } catch (const OstraHybridException& error) {
         EXPECT_STREQ(error.what(), "[hex_dominant_remesh] Input BRep should be meshed.");
         EXPECT_EQ(error.library_name(), "BRep");
@@ -50,19 +53,18 @@ TEST_F(ComputeElementsTest, ExceptionCarriesCodeAndLibrary) {
     }
 }
 
-ExtractedElements two_boxes_elements(std::string_view attribute) {
+BRep two_boxes_with_temperature() {
     auto brep = create_tetrahedral_box_model({{4, 4, 4}, 2, 0.25, BoxInternalLine::none});
     for (const auto& block : brep.blocks()) {
-        auto values = block.mesh().vertex_attribute_manager().find_or_create_attribute<
-            VariableAttribute, double>("temperature", 0.);
+        auto values =
+            block.mesh()
+                .vertex_attribute_manager()
+                .find_or_create_attribute<VariableAttribute, double>("temperature", 0.);
         for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
             values->set_value(v, block.mesh().point(v)[0]);
         }
     }
-    const ConstantMetric<3> metric{0.25};
-    return attribute.empty()
-               ? internal::compute_elements(brep, metric)
-               : internal::compute_elements_with_attribute(brep, metric, attribute);
+    return brep;
 }
 
 // Two unit boxes at a target size of a quarter: the lattice of 2 x 64
@@ -71,9 +73,41 @@ ExtractedElements two_boxes_elements(std::string_view attribute) {
 TEST_F(ComputeElementsTest, BoxesGiveTheirLattice) {
     for (const auto* attribute : {"", "temperature", "absent"}) {
         SCOPED_TRACE(attribute);
-        const auto elements = two_boxes_elements(attribute);
+        auto brep = two_boxes_with_temperature();
+        const ConstantMetric<3> metric{0.25};
+        const auto elements =
+            std::string_view{attribute}.empty()
+                ? internal::compute_elements(brep, metric)
+                : internal::compute_elements_with_attribute(brep, metric, attribute);
         EXPECT_EQ(nb_hexahedra(elements), 128u);
         EXPECT_THAT(check_brep_topology(elements.brep), testing::IsEmpty());
+    }
+}
+
+// Following an attribute registers its gradient (x) with weight 0.4 on the
+// blocks' interior vertices, next to the boundary's weight-1 records; without
+// one there is no weight-0.4 record.
+TEST_F(ComputeElementsTest, FollowingAnAttributeRegistersItsGradient) {
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows);
+        auto brep = two_boxes_with_temperature();
+        FrameField field{brep};
+        FrameFieldSmoother smoother{field};
+        internal::smooth_for_elements(
+            smoother,
+            follows ? std::optional<std::string_view>{"temperature"} : std::nullopt);
+        index_t nb_gradient = 0, nb_boundary = 0;
+        for (const auto& record : smoother.normal_constraints()) {
+            if (record.weight == 0.4) {
+                ++nb_gradient;
+                EXPECT_NEAR(std::fabs(record.direction[0]), 1., 1e-9);
+            } else {
+                EXPECT_EQ(record.weight, 1.);
+                ++nb_boundary;
+            }
+        }
+        EXPECT_GT(nb_boundary, 0u);
+        EXPECT_EQ(nb_gradient > 0, follows);
     }
 }
 
