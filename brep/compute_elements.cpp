@@ -28,7 +28,8 @@ ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric)
     return elements_of(model, metric, std::nullopt);
 }
 
-ExtractedElements compute_elements_with_attribute(BRep& model, const ConstantMetric<3>& metric,
+ExtractedElements compute_elements_with_attribute(BRep& model,
+                                                  const ConstantMetric<3>& metric,
                                                   std::string_view attribute_name) {
     return elements_of(model, metric, attribute_name);
 }

@@ -23,7 +23,8 @@ protected:
 
     static index_t nb_hexahedra(const ExtractedElements& elements) {
         index_t count = 0;
-        for (const auto& block : elements.brep.blocks()) count += block.mesh().nb_polyhedra();
+        for (const auto& block : elements.brep.blocks())
+            count += block.mesh().nb_polyhedra();
         return count;
     }
 };
@@ -40,7 +41,8 @@ TEST_F(ComputeElementsTest, LibraryBringsUpItsDependenciesOnce) {
 
 TEST_F(ComputeElementsTest, ExceptionCarriesCodeAndLibrary) {
     try {
-        throw OstraHybridBRepException{0, "[hex_dominant_remesh] Input BRep should be meshed."};
+        throw OstraHybridBRepException{
+            0, "[hex_dominant_remesh] Input BRep should be meshed."};
     } catch (const OstraHybridException& error) {
         EXPECT_STREQ(error.what(), "[hex_dominant_remesh] Input BRep should be meshed.");
         EXPECT_EQ(error.library_name(), "BRep");
@@ -53,8 +55,10 @@ TEST_F(ComputeElementsTest, ExceptionCarriesCodeAndLibrary) {
 ExtractedElements two_boxes_elements(std::string_view attribute) {
     auto brep = create_tetrahedral_box_model({{4, 4, 4}, 2, 0.25, BoxInternalLine::none});
     for (const auto& block : brep.blocks()) {
-        auto values = block.mesh().vertex_attribute_manager().find_or_create_attribute<
-            VariableAttribute, double>("temperature", 0.);
+        auto values =
+            block.mesh()
+                .vertex_attribute_manager()
+                .find_or_create_attribute<VariableAttribute, double>("temperature", 0.);
         for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
             values->set_value(v, block.mesh().point(v)[0]);
         }

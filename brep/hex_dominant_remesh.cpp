@@ -1,0 +1,45 @@
+#include "brep/hex_dominant_remesh.h"
+
+#include <algorithm>
+
+#include "brep/compute_elements.h"
+#include "brep/ostra_hybrid_brep_exception.h"
+#include "brep/remesh_from_elements.h"
+#include "platform/remeshing/constant_metric.h"
+
+namespace ostra {
+namespace {
+
+// A model without blocks counts as meshed: only blocks are looked at.
+bool is_meshed(const BRep& model) {
+    const auto blocks = model.blocks();
+    return std::all_of(blocks.begin(), blocks.end(), [](const Block3D& block) {
+        return block.mesh().nb_polyhedra() != 0;
+    });
+}
+
+const ConstantMetric<3>& checked_input(const BRep& model, const Metric<3>& metric) {
+    if (!is_meshed(model)) {
+        throw OstraHybridBRepException(
+            0, "[hex_dominant_remesh] Input BRep should be meshed.");
+    }
+    return dynamic_cast<const ConstantMetric<3>&>(metric);
+}
+
+}  // namespace
+
+void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
+    const auto& constant_metric = checked_input(model, metric);
+    const auto elements = internal::compute_elements(model, constant_metric);
+    remesh_from_elements(model, metric, elements);
+}
+
+void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
+                                             std::string_view attribute_name) {
+    const auto& constant_metric = checked_input(model, metric);
+    const auto elements =
+        internal::compute_elements_with_attribute(model, constant_metric, attribute_name);
+    remesh_from_elements(model, metric, elements);
+}
+
+}  // namespace ostra

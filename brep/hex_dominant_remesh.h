@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "common/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/remeshing/metric.h"
+
+namespace ostra {
+
+// Remeshes `model` in place into a conforming hex-dominant mesh sized by
+// `metric`: the model's vertices are resampled along the hexahedra extracted
+// from a frame field, then triangles are combined into quadrangles,
+// tetrahedra into hexahedra, and the transitions closed with pyramids.
+// Writes the debug snapshots "hexes.vx_hso3d", "param.vx_brep",
+// "decim.vx_brep", "relax.vx_brep", "quad.vx_brep" and "hex.vx_brep" into the
+// working directory.
+// Throws OstraHybridBRepException (code 0) when a block has no polyhedron,
+// then std::bad_cast when `metric` is not a ConstantMetric<3>; the model is
+// untouched in both cases. Later errors leave it as far as the remesh got.
+// OstraHybridBRepLibrary::initialize() must have been called.
+OSTRA_HYBRID_API void hex_dominant_remesh(BRep& model, const Metric<3>& metric);
+
+// As hex_dominant_remesh, the frame field also following the gradient of the
+// blocks' double vertex attribute `attribute_name`.
+OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
+    BRep& model, const Metric<3>& metric, std::string_view attribute_name);
+
+}  // namespace ostra

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "frame_field/extracted_elements.h"
+#include "platform/core/model/brep.h"
+#include "platform/remeshing/metric.h"
+
+namespace ostra {
+
+// Remeshes `model` in place along its extracted `elements`: the sampling
+// phase, then the combining phase. `elements` must outlive the call.
+void remesh_from_elements(BRep& model, const Metric<3>& metric,
+                          const ExtractedElements& elements);
+
+}  // namespace ostra

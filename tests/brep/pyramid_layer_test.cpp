@@ -1,0 +1,189 @@
+#include "brep/pyramid_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/core/model/brep_builder.h"
+
+namespace ostra {
+namespace {
+
+enum class Diagonal { none, d02, d13 };
+
+// A unit-cube hexahedron (vertices 0 to 7) with, on each facet that asks for
+// it, two tetrahedra against it reaching an apex outside the cube, along the
+// given diagonal of the facet.
+std::unique_ptr<HybridSolid<3>> hexahedron_with_tetrahedra(
+    const std::array<Diagonal, 6>& facets) {
+    auto solid = HybridSolid<3>::create();
+    auto builder = HybridSolidBuilder<3>::create(*solid);
+    for (const auto& xyz : std::array<std::array<double, 3>, 8>{{{0, 0, 0},
+                                                                 {1, 0, 0},
+                                                                 {1, 1, 0},
+                                                                 {0, 1, 0},
+                                                                 {0, 0, 1},
+                                                                 {1, 0, 1},
+                                                                 {1, 1, 1},
+                                                                 {0, 1, 1}}}) {
+        builder->create_point(Point<3>{xyz});
+    }
+    const auto hexahedron = builder->create_hexahedron({0, 1, 2, 3, 4, 5, 6, 7});
+    for (local_index_t facet = 0; facet < 6; ++facet) {
+        if (facets[facet] == Diagonal::none) continue;
+        const auto f = solid->polyhedron_facet_vertices({hexahedron, facet});
+        const auto inward = *solid->polyhedron_facet_normal({hexahedron, facet});
+        const auto apex = builder->create_point(
+            solid->polyhedron_facet_barycenter({hexahedron, facet}) - inward * 0.5);
+        if (facets[facet] == Diagonal::d02) {
+            builder->create_tetrahedron({f[0], f[2], f[1], apex});
+            builder->create_tetrahedron({f[0], f[3], f[2], apex});
+        } else {
+            builder->create_tetrahedron({f[0], f[3], f[1], apex});
+            builder->create_tetrahedron({f[1], f[3], f[2], apex});
+        }
+    }
+    builder->compute_polyhedron_adjacencies();
+    return solid;
+}
+
+std::map<CellType, index_t> counts_by_type(const SolidMesh<3>& solid) {
+    std::map<CellType, index_t> counts;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) ++counts[solid.polyhedron_type(p)];
+    return counts;
+}
+
+double total_volume(const SolidMesh<3>& solid) {
+    double volume = 0;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        EXPECT_GT(solid.polyhedron_volume(p), 0) << "polyhedron " << p;
+        volume += solid.polyhedron_volume(p);
+    }
+    return volume;
+}
+
+index_t nb_border_facets(const SolidMesh<3>& solid) {
+    index_t count = 0;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(p); ++f) {
+            count += solid.is_polyhedron_facet_on_border({p, f}) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+struct LayerCase {
+    const char* name;
+    std::array<Diagonal, 6> facets;
+    index_t nb_tetrahedra;
+    index_t nb_pyramids;
+    // Border facets after the layer: the outer faces of the input tetrahedra
+    // and the bases of the pyramids on the cube's free facets.
+    index_t nb_border_facets;
+};
+
+TEST(PyramidLayerTest, SplitsHexahedraAgainstTetrahedraConformingly) {
+    using enum Diagonal;
+    const std::array<LayerCase, 4> cases{{
+        {"one facet", {none, none, none, none, d02, none}, 4, 5, 4 + 5},
+        {"other diagonal", {none, none, none, none, d13, none}, 4, 5, 4 + 5},
+        {"all facets", {d02, d13, d02, d13, d02, d13}, 24, 0, 24},
+        {"two facets", {d02, none, none, d13, none, none}, 8, 4, 8 + 4},
+    }};
+    for (const auto& layer_case : cases) {
+        SCOPED_TRACE(layer_case.name);
+        auto solid = hexahedron_with_tetrahedra(layer_case.facets);
+        const auto volume_before = total_volume(*solid);
+        const auto nb_vertices = solid->nb_vertices();
+
+        internal::build_pyramid_layer(*solid);
+
+        auto counts = counts_by_type(*solid);
+        EXPECT_EQ(counts[CellType::hexahedron], 0u);
+        EXPECT_EQ(counts[CellType::tetrahedron], layer_case.nb_tetrahedra);
+        EXPECT_EQ(counts[CellType::pyramid], layer_case.nb_pyramids);
+        EXPECT_EQ(solid->nb_vertices(), nb_vertices + 1);
+        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        EXPECT_EQ(nb_border_facets(*solid), layer_case.nb_border_facets);
+    }
+}
+
+TEST(PyramidLayerTest, BothDiagonalsMatchingTakesTheFirst) {
+    auto solid =
+        hexahedron_with_tetrahedra({Diagonal::none, Diagonal::none, Diagonal::none,
+                                    Diagonal::none, Diagonal::d02, Diagonal::none});
+    {
+        // Overlapping tetrahedra on the other diagonal: only their triangles
+        // against the cube matter here.
+        auto builder = HybridSolidBuilder<3>::create(*solid);
+        const auto apex = builder->create_point(Point<3>{{0.5, 0.5, -0.7}});
+        builder->create_tetrahedron({0u, 3u, 1u, apex});
+        builder->create_tetrahedron({1u, 3u, 2u, apex});
+        builder->compute_polyhedron_adjacencies();
+    }
+    internal::build_pyramid_layer(*solid);
+    // The diagonal 0-2 was taken: a new tetrahedron holds the cube's vertices
+    // 0 and 2 and the barycentre, and none holds 1, 3 and the barycentre.
+    const auto barycenter = solid->nb_vertices() - 1;
+    bool diagonal_02 = false;
+    bool diagonal_13 = false;
+    for (index_t p = 0; p < solid->nb_polyhedra(); ++p) {
+        if (solid->polyhedron_type(p) != CellType::tetrahedron) continue;
+        const auto has = [&](index_t v) {
+            return solid->vertex_in_polyhedron(p, v).has_value();
+        };
+        if (!has(barycenter)) continue;
+        diagonal_02 |= has(0) && has(2);
+        diagonal_13 |= has(1) && has(3);
+    }
+    EXPECT_TRUE(diagonal_02);
+    EXPECT_FALSE(diagonal_13);
+}
+
+TEST(PyramidLayerTest, LeavesPureSolidsUnchanged) {
+    auto hexahedra = hexahedron_with_tetrahedra({});
+    internal::build_pyramid_layer(*hexahedra);
+    EXPECT_EQ(hexahedra->nb_polyhedra(), 1u);
+    EXPECT_EQ(hexahedra->polyhedron_type(0), CellType::hexahedron);
+
+    auto tetrahedra = HybridSolid<3>::create();
+    auto builder = HybridSolidBuilder<3>::create(*tetrahedra);
+    builder->create_point(Point<3>{{0, 0, 0}});
+    builder->create_point(Point<3>{{1, 0, 0}});
+    builder->create_point(Point<3>{{0, 1, 0}});
+    builder->create_point(Point<3>{{0, 0, 1}});
+    builder->create_tetrahedron({0, 1, 2, 3});
+    builder->compute_polyhedron_adjacencies();
+    internal::build_pyramid_layer(*tetrahedra);
+    EXPECT_EQ(tetrahedra->nb_polyhedra(), 1u);
+    EXPECT_EQ(tetrahedra->nb_vertices(), 4u);
+}
+
+TEST(PyramidLayerTest, GivesEachBarycentreItsOwnUniqueVertex) {
+    BRep model;
+    BRepBuilder builder{model};
+    const auto block_id = builder.add_block(HybridSolid<3>::type_name_static());
+    builder.update_block_mesh(
+        model.block(block_id),
+        hexahedron_with_tetrahedra({Diagonal::d02, Diagonal::none, Diagonal::none,
+                                    Diagonal::none, Diagonal::none, Diagonal::none}));
+    const auto& block = model.block(block_id);
+    const auto first = builder.create_unique_vertices(block.mesh().nb_vertices());
+    for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
+        builder.set_unique_vertex({block.component_id(), v}, first + v);
+    }
+    const auto nb_unique_vertices = model.nb_unique_vertices();
+
+    internal::build_pyramid_layer(model, builder);
+
+    ASSERT_EQ(model.nb_unique_vertices(), nb_unique_vertices + 1);
+    const auto barycenter = block.mesh().nb_vertices() - 1;
+    const auto unique_vertex = model.unique_vertex({block.component_id(), barycenter});
+    EXPECT_EQ(unique_vertex, nb_unique_vertices);
+    EXPECT_EQ(model.component_mesh_vertices(unique_vertex).size(), 1u);
+}
+
+}  // namespace
+}  // namespace ostra
