@@ -32,3 +32,14 @@ if(OSTRA_PYTHON_PATH_FILE)
         message(STATUS "Cannot write into ${site_directory}: set PYTHONPATH=${OSTRA_PYTHON_DIR}")
     endif()
 endif()
+
+# ostra_add_python_test(FILE DEPENDS modules...): runs the unittest file with
+# the build's modules and the sample models.
+function(ostra_add_python_test FILE)
+    get_filename_component(name ${FILE} NAME_WE)
+    add_test(NAME python_${name}
+             COMMAND ${Python_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${FILE}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(python_${name} PROPERTIES ENVIRONMENT
+        "PYTHONPATH=${OSTRA_PYTHON_DIR};OSTRA_DATA_DIR=${PROJECT_SOURCE_DIR}/data;OSTRA_TOOL=$<TARGET_FILE:ostra-hybrid>")
+endfunction()
