@@ -48,7 +48,7 @@ std::vector<std::array<double, 2>> section(const SolidMesh<3>& mesh, index_t pol
     for (const auto& edge : mesh.polyhedron_edges_vertices(polyhedron)) {
         const auto& a = mesh.point(edge[0]);
         const auto& b = mesh.point(edge[1]);
-        if ((a[2] - level) * (b[2] - level) > 0 || a[2] == b[2]) continue;
+        if ((a[2] - level) * (b[2] - level) >= 0) continue;
         const double t = (level - a[2]) / (b[2] - a[2]);
         points.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
     }
@@ -70,11 +70,12 @@ std::vector<std::array<double, 2>> section(const SolidMesh<3>& mesh, index_t pol
 void draw_cut(cairo_t* cairo, const BRep& model) {
     BoundingBox<3> box;
     for (const auto& block : model.blocks()) box.add_box(block.mesh().bounding_box());
-    text(cairo, margin, margin - 12, "Cut at mid-height, seen from above", 16);
+    text(cairo, margin, margin - 12, "Polyhedra cut at mid-height, seen from above", 16);
     if (model.nb_blocks() == 0) return;
     const auto& low = box.min();
     const auto& high = box.max();
-    const double level = (low[2] + high[2]) / 2;
+    // Just off the middle, so that a regular grid's facets do not lie in it.
+    const double level = low[2] + 0.4937 * (high[2] - low[2]);
     const double extent = std::max({high[0] - low[0], high[1] - low[1], 1e-300});
     const double scale = cut_size / extent;
     const auto to_picture = [&](const std::array<double, 2>& point) {
@@ -87,6 +88,7 @@ void draw_cut(cairo_t* cairo, const BRep& model) {
         for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
             const auto points = section(mesh, polyhedron, level);
             if (points.empty()) continue;
+            cairo_new_path(cairo);
             for (const auto& point : points) {
                 const auto xy = to_picture(point);
                 cairo_line_to(cairo, xy[0], xy[1]);
@@ -144,8 +146,9 @@ void draw_summary(cairo_t* cairo, const MeshQualityReport& report, double x, dou
                       report.nb_inverted_polyhedra));
     text(cairo, x + 240, y + 44,
          absl::StrCat("facets shared by more than two ", report.nb_facets_shared_by_more_than_two,
-                      ", open ", report.nb_open_facets, ", quadrangles against triangles ",
-                      report.nb_quadrangles_against_triangles));
+                      ", open ", report.nb_open_facets));
+    text(cairo, x + 240, y + 66,
+         absl::StrCat("quadrangles against triangles ", report.nb_quadrangles_against_triangles));
 }
 
 }  // namespace
