@@ -20,15 +20,14 @@ constexpr std::array<std::array<local_index_t, 4>, 4> pyramid_corners{
     {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}}};
 constexpr std::array<std::array<local_index_t, 4>, 6> prism_corners{
     {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5}, {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}}};
-constexpr std::array<std::array<local_index_t, 4>, 8> hexahedron_corners{
-    {{0, 1, 3, 4},
-     {1, 2, 0, 5},
-     {2, 3, 1, 6},
-     {3, 0, 2, 7},
-     {4, 7, 5, 0},
-     {5, 4, 6, 1},
-     {6, 5, 7, 2},
-     {7, 6, 4, 3}}};
+constexpr std::array<std::array<local_index_t, 4>, 8> hexahedron_corners{{{0, 1, 3, 4},
+                                                                          {1, 2, 0, 5},
+                                                                          {2, 3, 1, 6},
+                                                                          {3, 0, 2, 7},
+                                                                          {4, 7, 5, 0},
+                                                                          {5, 4, 6, 1},
+                                                                          {6, 5, 7, 2},
+                                                                          {7, 6, 4, 3}}};
 
 Corners corners_of(CellType type) {
     switch (type) {
@@ -53,7 +52,8 @@ double dot(const Vec& a, const Vec& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 Vec cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+            a[0] * b[1] - a[1] * b[0]};
 }
 double norm(const Vec& a) {
     return std::sqrt(dot(a, a));
@@ -97,7 +97,8 @@ public:
             if (nb_uses == 1 && !surface_polygons_.contains(key)) ++report.nb_open_facets;
         }
         for (const auto& quadrangle : quadrangles_) {
-            if (facet_uses_.at(facet_key(quadrangle)) == 1 && covered_by_triangles(quadrangle)) {
+            if (facet_uses_.at(facet_key(quadrangle)) == 1 &&
+                covered_by_triangles(quadrangle)) {
                 ++report.nb_quadrangles_against_triangles;
             }
         }
@@ -132,7 +133,8 @@ private:
                 const auto key = facet_key(vertices);
                 ++facet_uses_[key];
                 if (vertices.size() == 4) {
-                    quadrangles_.push_back({vertices[0], vertices[1], vertices[2], vertices[3]});
+                    quadrangles_.push_back(
+                        {vertices[0], vertices[1], vertices[2], vertices[3]});
                 }
             }
         }
@@ -162,7 +164,8 @@ private:
     std::vector<std::array<index_t, 4>> quadrangles_;
 };
 
-void add_polyhedron(const SolidMesh<3>& mesh, index_t polyhedron, MeshQualityReport& report) {
+void add_polyhedron(const SolidMesh<3>& mesh, index_t polyhedron,
+                    MeshQualityReport& report) {
     const auto type = mesh.polyhedron_type(polyhedron);
     const auto index = static_cast<std::size_t>(type);
     const double volume = mesh.polyhedron_volume(polyhedron);
@@ -186,7 +189,8 @@ void QualityMeasure::add(double value) {
     ++nb_elements;
     sum_ += value;
     const auto bins = static_cast<double>(histogram.size());
-    const auto bin = static_cast<std::size_t>(std::clamp((value + 1.) / 2. * bins, 0., bins - 1.));
+    const auto bin =
+        static_cast<std::size_t>(std::clamp((value + 1.) / 2. * bins, 0., bins - 1.));
     ++histogram[bin];
 }
 

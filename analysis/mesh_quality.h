@@ -66,7 +66,8 @@ OSTRA_HYBRID_API MeshQualityReport mesh_quality(const BRep& model);
 
 // The measures of one polyhedron of a mesh, for scripts and tests.
 OSTRA_HYBRID_API double scaled_jacobian(const SolidMesh<3>& mesh, index_t polyhedron);
-OSTRA_HYBRID_API double tetrahedron_quality(const SolidMesh<3>& mesh, index_t tetrahedron);
+OSTRA_HYBRID_API double tetrahedron_quality(const SolidMesh<3>& mesh,
+                                            index_t tetrahedron);
 OSTRA_HYBRID_API bool is_inverted(const SolidMesh<3>& mesh, index_t polyhedron);
 
 }  // namespace ostra

@@ -8,7 +8,8 @@ namespace {
 template <typename Values>
 void write_array(const Values& values, std::ostream& out) {
     out << '[';
-    for (std::size_t i = 0; i < values.size(); ++i) out << (i > 0 ? ", " : "") << values[i];
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out << (i > 0 ? ", " : "") << values[i];
     out << ']';
 }
 
@@ -25,10 +26,12 @@ void write_measure(const char* name, const QualityMeasure& measure, std::ostream
 void write_quality_json(const MeshQualityReport& report, std::ostream& out) {
     const auto precision = out.precision(12);
     const auto& counts = report.nb_polyhedra;
-    out << "{\n  \"polyhedra\": {\"tetrahedra\": " << counts[0] << ", \"pyramids\": " << counts[1]
-        << ", \"prisms\": " << counts[2] << ", \"hexahedra\": " << counts[3] << "},\n"
+    out << "{\n  \"polyhedra\": {\"tetrahedra\": " << counts[0]
+        << ", \"pyramids\": " << counts[1] << ", \"prisms\": " << counts[2]
+        << ", \"hexahedra\": " << counts[3] << "},\n"
         << "  \"volumes\": {\"tetrahedra\": " << report.volumes[0]
-        << ", \"pyramids\": " << report.volumes[1] << ", \"prisms\": " << report.volumes[2]
+        << ", \"pyramids\": " << report.volumes[1]
+        << ", \"prisms\": " << report.volumes[2]
         << ", \"hexahedra\": " << report.volumes[3] << "},\n"
         << "  \"polygons\": {\"triangles\": " << report.nb_polygons[0]
         << ", \"quadrangles\": " << report.nb_polygons[1]
@@ -40,10 +43,11 @@ void write_quality_json(const MeshQualityReport& report, std::ostream& out) {
     write_measure("pyramid_scaled_jacobian", report.pyramid_scaled_jacobian, out);
     write_measure("tetrahedron_quality", report.tetrahedron_quality, out);
     out << ",\n  \"inverted_polyhedra\": " << report.nb_inverted_polyhedra << ",\n"
-        << "  \"facets_shared_by_more_than_two\": " << report.nb_facets_shared_by_more_than_two
+        << "  \"facets_shared_by_more_than_two\": "
+        << report.nb_facets_shared_by_more_than_two
         << ",\n  \"open_facets\": " << report.nb_open_facets << ",\n"
-        << "  \"quadrangles_against_triangles\": " << report.nb_quadrangles_against_triangles
-        << "\n}\n";
+        << "  \"quadrangles_against_triangles\": "
+        << report.nb_quadrangles_against_triangles << "\n}\n";
     out.precision(precision);
 }
 

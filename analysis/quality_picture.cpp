@@ -24,7 +24,8 @@ struct Colour {
 // By CellType: tetrahedra, pyramids, prisms, hexahedra.
 constexpr std::array<Colour, 4> type_colours{
     {{0.55, 0.75, 0.95}, {0.98, 0.62, 0.25}, {0.70, 0.50, 0.85}, {0.35, 0.75, 0.40}}};
-constexpr std::array<const char*, 4> type_names{"tetrahedra", "pyramids", "prisms", "hexahedra"};
+constexpr std::array<const char*, 4> type_names{"tetrahedra", "pyramids", "prisms",
+                                                "hexahedra"};
 
 using Image = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
@@ -33,7 +34,8 @@ void set_colour(cairo_t* cairo, const Colour& colour) {
     cairo_set_source_rgb(cairo, colour.red, colour.green, colour.blue);
 }
 
-void text(cairo_t* cairo, double x, double y, const std::string& words, double size = 14) {
+void text(cairo_t* cairo, double x, double y, const std::string& words,
+          double size = 14) {
     cairo_set_source_rgb(cairo, 0, 0, 0);
     cairo_set_font_size(cairo, size);
     cairo_move_to(cairo, x, y);
@@ -94,7 +96,9 @@ void draw_cut(cairo_t* cairo, const BRep& model) {
                 cairo_line_to(cairo, xy[0], xy[1]);
             }
             cairo_close_path(cairo);
-            set_colour(cairo, type_colours[static_cast<std::size_t>(mesh.polyhedron_type(polyhedron))]);
+            set_colour(
+                cairo,
+                type_colours[static_cast<std::size_t>(mesh.polyhedron_type(polyhedron))]);
             cairo_fill_preserve(cairo);
             cairo_set_source_rgb(cairo, 0.15, 0.15, 0.15);
             cairo_stroke(cairo);
@@ -102,16 +106,18 @@ void draw_cut(cairo_t* cairo, const BRep& model) {
     }
 }
 
-void draw_histogram(cairo_t* cairo, double x, double y, double w, double h, const char* title,
-                    const QualityMeasure& measure) {
+void draw_histogram(cairo_t* cairo, double x, double y, double w, double h,
+                    const char* title, const QualityMeasure& measure) {
     text(cairo, x, y - 8,
          absl::StrCat(title, ": ", measure.nb_elements, " elements, smallest ",
-                      absl::SixDigits(measure.minimum), ", mean ", absl::SixDigits(measure.mean)));
+                      absl::SixDigits(measure.minimum), ", mean ",
+                      absl::SixDigits(measure.mean)));
     cairo_set_source_rgb(cairo, 0.96, 0.96, 0.96);
     cairo_rectangle(cairo, x, y, w, h);
     cairo_fill(cairo);
     const auto& bins = measure.histogram;
-    const index_t highest = std::max<index_t>(1, *std::max_element(bins.begin(), bins.end()));
+    const index_t highest =
+        std::max<index_t>(1, *std::max_element(bins.begin(), bins.end()));
     const double bar = w / bins.size();
     for (std::size_t bin = 0; bin < bins.size(); ++bin) {
         const double bar_height = h * bins[bin] / highest;
@@ -121,7 +127,8 @@ void draw_histogram(cairo_t* cairo, double x, double y, double w, double h, cons
         } else {
             cairo_set_source_rgb(cairo, 0.25, 0.45, 0.75);
         }
-        cairo_rectangle(cairo, x + bin * bar + 1, y + h - bar_height, bar - 2, bar_height);
+        cairo_rectangle(cairo, x + bin * bar + 1, y + h - bar_height, bar - 2,
+                        bar_height);
         cairo_fill(cairo);
     }
     for (const double value : {-1., 0., 0.5, 1.}) {
@@ -134,21 +141,24 @@ void draw_summary(cairo_t* cairo, const MeshQualityReport& report, double x, dou
         set_colour(cairo, type_colours[type]);
         cairo_rectangle(cairo, x, y + 22 * type - 12, 14, 14);
         cairo_fill(cairo);
-        text(cairo, x + 22, y + 22 * type, absl::StrCat(report.nb_polyhedra[type], " ",
-                                                         type_names[type]));
+        text(cairo, x + 22, y + 22 * type,
+             absl::StrCat(report.nb_polyhedra[type], " ", type_names[type]));
     }
     text(cairo, x + 240, y,
          absl::StrCat("hexahedra: ", absl::SixDigits(100 * report.hexahedra_count_share),
-                      "% of the count, ", absl::SixDigits(100 * report.hexahedra_volume_share),
+                      "% of the count, ",
+                      absl::SixDigits(100 * report.hexahedra_volume_share),
                       "% of the volume"));
     text(cairo, x + 240, y + 22,
          absl::StrCat("volume ", absl::SixDigits(report.volume), ", inverted ",
                       report.nb_inverted_polyhedra));
     text(cairo, x + 240, y + 44,
-         absl::StrCat("facets shared by more than two ", report.nb_facets_shared_by_more_than_two,
-                      ", open ", report.nb_open_facets));
+         absl::StrCat("facets shared by more than two ",
+                      report.nb_facets_shared_by_more_than_two, ", open ",
+                      report.nb_open_facets));
     text(cairo, x + 240, y + 66,
-         absl::StrCat("quadrangles against triangles ", report.nb_quadrangles_against_triangles));
+         absl::StrCat("quadrangles against triangles ",
+                      report.nb_quadrangles_against_triangles));
 }
 
 }  // namespace
@@ -156,7 +166,7 @@ void draw_summary(cairo_t* cairo, const MeshQualityReport& report, double x, dou
 void draw_quality_png(const BRep& model, const MeshQualityReport& report,
                       const std::string& path) {
     Image surface{cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
-                    &cairo_surface_destroy};
+                  &cairo_surface_destroy};
     Context cairo{cairo_create(surface.get()), &cairo_destroy};
     cairo_set_source_rgb(cairo.get(), 1, 1, 1);
     cairo_paint(cairo.get());

@@ -12,19 +12,22 @@ void write_measure(const char* name, const QualityMeasure& measure, std::ostream
 
 void write_quality_text(const MeshQualityReport& report, std::ostream& out) {
     const auto& counts = report.nb_polyhedra;
-    out << "Polyhedra: " << counts[3] << " hexahedra, " << counts[2] << " prisms, " << counts[1]
-        << " pyramids, " << counts[0] << " tetrahedra\n"
+    out << "Polyhedra: " << counts[3] << " hexahedra, " << counts[2] << " prisms, "
+        << counts[1] << " pyramids, " << counts[0] << " tetrahedra\n"
         << "Surface polygons: " << report.nb_polygons[1] << " quadrangles, "
         << report.nb_polygons[0] << " triangles, " << report.nb_polygons[2] << " larger\n"
-        << "Volume: " << report.volume << " (hexahedra: " << 100 * report.hexahedra_count_share
-        << "% of the count, " << 100 * report.hexahedra_volume_share << "% of the volume)\n";
+        << "Volume: " << report.volume
+        << " (hexahedra: " << 100 * report.hexahedra_count_share << "% of the count, "
+        << 100 * report.hexahedra_volume_share << "% of the volume)\n";
     write_measure("Hexahedron scaled Jacobian", report.hexahedron_scaled_jacobian, out);
     write_measure("Pyramid scaled Jacobian", report.pyramid_scaled_jacobian, out);
     write_measure("Tetrahedron quality", report.tetrahedron_quality, out);
     out << "Inverted or flat polyhedra: " << report.nb_inverted_polyhedra << '\n'
         << "Facets shared by more than two polyhedra: "
-        << report.nb_facets_shared_by_more_than_two << "; open facets: " << report.nb_open_facets
-        << "; quadrangles against triangles: " << report.nb_quadrangles_against_triangles << '\n';
+        << report.nb_facets_shared_by_more_than_two
+        << "; open facets: " << report.nb_open_facets
+        << "; quadrangles against triangles: " << report.nb_quadrangles_against_triangles
+        << '\n';
 }
 
 }  // namespace ostra

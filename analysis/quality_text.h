@@ -7,6 +7,7 @@
 namespace ostra {
 
 // The report in a few lines for people.
-OSTRA_HYBRID_API void write_quality_text(const MeshQualityReport& report, std::ostream& out);
+OSTRA_HYBRID_API void write_quality_text(const MeshQualityReport& report,
+                                         std::ostream& out);
 
 }  // namespace ostra

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "apps/hex_elements.h"
 #include "analysis/mesh_quality.h"
 #include "analysis/quality_json.h"
 #include "analysis/quality_picture.h"
 #include "analysis/quality_text.h"
+#include "apps/hex_elements.h"
 #include "apps/model_summary.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
@@ -100,14 +100,18 @@ int elements(const std::vector<std::string>& arguments) {
 
 // MODEL [--json FILE] [--png FILE]
 int quality(const std::vector<std::string>& arguments) {
-    const UsageError usage{"usage: ostra-hybrid quality MODEL [--json FILE] [--png FILE]"};
+    const UsageError usage{
+        "usage: ostra-hybrid quality MODEL [--json FILE] [--png FILE]"};
     if (arguments.empty() || arguments.size() % 2 == 0) throw usage;
     const auto& input = arguments[0];
     std::string json;
     std::string png;
     for (std::size_t i = 1; i < arguments.size(); i += 2) {
-        auto& output = arguments[i] == "--json" ? json : arguments[i] == "--png" ? png : json;
-        if ((arguments[i] != "--json" && arguments[i] != "--png") || !output.empty()) throw usage;
+        auto& output = arguments[i] == "--json"  ? json
+                       : arguments[i] == "--png" ? png
+                                                 : json;
+        if ((arguments[i] != "--json" && arguments[i] != "--png") || !output.empty())
+            throw usage;
         output = arguments[i + 1];
         refuse_to_overwrite(input, output);
     }
@@ -145,8 +149,10 @@ const std::vector<Command>& commands() {
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
         {"quality", "MODEL [--json FILE] [--png FILE]",
-         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, tetrahedron "
-         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and the "
+         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
+         "tetrahedron "
+         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and "
+         "the "
          "histograms",
          -1, quality},
         {"version", "", "Print the version", 0, version},
@@ -155,8 +161,9 @@ const std::vector<Command>& commands() {
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose] COMMAND [ARGUMENTS]\n\n"
-           "--verbose shows the library's progress lines.\n\nCommands:\n";
+    out << "Usage: ostra-hybrid [--verbose | --quiet] COMMAND [ARGUMENTS]\n\n"
+           "--verbose shows the library's progress lines; --quiet hides the progress.\n\n"
+           "Commands:\n";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      "
             << command.help << '\n';
@@ -169,6 +176,12 @@ int run(std::vector<std::string> words) {
     if (verbose != words.end()) {
         ostra::Logger::set_level(ostra::Logger::Level::trace);
         words.erase(verbose);
+    }
+    // --quiet anywhere: no progress lines, only warnings and errors.
+    const auto quiet = std::find(words.begin(), words.end(), "--quiet");
+    if (quiet != words.end()) {
+        ostra::Logger::set_level(ostra::Logger::Level::warn);
+        words.erase(quiet);
     }
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
