@@ -60,6 +60,22 @@ struct MeshQualityReport {
     index_t nb_facets_shared_by_more_than_two{0};
     index_t nb_open_facets{0};
     index_t nb_quadrangles_against_triangles{0};
+
+    struct NamedMeasure {
+        // For files ("hexahedron_scaled_jacobian") and for people.
+        const char* key;
+        const char* title;
+        const QualityMeasure& measure;
+    };
+    // The three measures above, in that order.
+    std::array<NamedMeasure, 3> measures() const {
+        return {{{"hexahedron_scaled_jacobian", "Hexahedra, scaled Jacobian",
+                  hexahedron_scaled_jacobian},
+                 {"pyramid_scaled_jacobian", "Pyramids, scaled Jacobian",
+                  pyramid_scaled_jacobian},
+                 {"tetrahedron_quality", "Tetrahedra, 3 inradius / circumradius",
+                  tetrahedron_quality}}};
+    }
 };
 
 OSTRA_HYBRID_API MeshQualityReport mesh_quality(const BRep& model);

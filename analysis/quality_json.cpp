@@ -39,9 +39,8 @@ void write_quality_json(const MeshQualityReport& report, std::ostream& out) {
         << "  \"volume\": " << report.volume << ",\n"
         << "  \"hexahedra_count_share\": " << report.hexahedra_count_share << ",\n"
         << "  \"hexahedra_volume_share\": " << report.hexahedra_volume_share;
-    write_measure("hexahedron_scaled_jacobian", report.hexahedron_scaled_jacobian, out);
-    write_measure("pyramid_scaled_jacobian", report.pyramid_scaled_jacobian, out);
-    write_measure("tetrahedron_quality", report.tetrahedron_quality, out);
+    for (const auto& named : report.measures())
+        write_measure(named.key, named.measure, out);
     out << ",\n  \"inverted_polyhedra\": " << report.nb_inverted_polyhedra << ",\n"
         << "  \"facets_shared_by_more_than_two\": "
         << report.nb_facets_shared_by_more_than_two

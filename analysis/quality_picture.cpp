@@ -176,12 +176,11 @@ void draw_quality_png(const BRep& model, const MeshQualityReport& report,
     const double x = 2 * margin + cut_size;
     const double w = width - x - margin;
     draw_summary(cairo.get(), report, x, margin);
-    draw_histogram(cairo.get(), x, 170, w, 110, "Hexahedra, scaled Jacobian",
-                   report.hexahedron_scaled_jacobian);
-    draw_histogram(cairo.get(), x, 340, w, 110, "Pyramids, scaled Jacobian",
-                   report.pyramid_scaled_jacobian);
-    draw_histogram(cairo.get(), x, 510, w, 110, "Tetrahedra, 3 inradius / circumradius",
-                   report.tetrahedron_quality);
+    double y = 170;
+    for (const auto& named : report.measures()) {
+        draw_histogram(cairo.get(), x, y, w, 110, named.title, named.measure);
+        y += 170;
+    }
     cairo_surface_flush(surface.get());
     const auto status = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {

@@ -19,9 +19,8 @@ void write_quality_text(const MeshQualityReport& report, std::ostream& out) {
         << "Volume: " << report.volume
         << " (hexahedra: " << 100 * report.hexahedra_count_share << "% of the count, "
         << 100 * report.hexahedra_volume_share << "% of the volume)\n";
-    write_measure("Hexahedron scaled Jacobian", report.hexahedron_scaled_jacobian, out);
-    write_measure("Pyramid scaled Jacobian", report.pyramid_scaled_jacobian, out);
-    write_measure("Tetrahedron quality", report.tetrahedron_quality, out);
+    for (const auto& named : report.measures())
+        write_measure(named.title, named.measure, out);
     out << "Inverted or flat polyhedra: " << report.nb_inverted_polyhedra << '\n'
         << "Facets shared by more than two polyhedra: "
         << report.nb_facets_shared_by_more_than_two

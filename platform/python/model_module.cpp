@@ -41,6 +41,18 @@ std::vector<T> from_numpy(const InputArray<T>& array, py::ssize_t ndim, py::ssiz
     return {array.data(), array.data() + array.size()};
 }
 
+// Binds a one-dimensional array field as a numpy property (copied both ways).
+template <typename T>
+void def_array(py::class_<ComponentArrays>& binding, const char* name,
+               std::vector<T> ComponentArrays::*field, const char* doc) {
+    binding.def_property(
+        name, [field](const ComponentArrays& arrays) { return to_numpy(arrays.*field); },
+        [field, name](ComponentArrays& arrays, const InputArray<T>& values) {
+            arrays.*field = from_numpy(values, 1, 0, name);
+        },
+        doc);
+}
+
 py::array_t<index_t> elements_of_one_size(const ComponentArrays& arrays) {
     const auto& offsets = arrays.element_offsets;
     const auto nb_elements = static_cast<py::ssize_t>(offsets.size() - 1);
@@ -85,10 +97,11 @@ py::tuple relation_to_tuple(const ostra::RelationArrays& relation) {
 }
 
 void bind_component_mesh(py::module_& module) {
-    py::class_<ComponentArrays>(module, "ComponentMesh",
-                                "A component and its mesh as numpy arrays (copies: "
-                                "assign a property to change it)")
-        .def(py::init<>())
+    py::class_<ComponentArrays> binding(
+        module, "ComponentMesh",
+        "A component and its mesh as numpy arrays (copies: "
+        "assign a property to change it)");
+    binding.def(py::init<>())
         .def_readwrite("id", &ComponentArrays::id, "uuid text; empty for a new one")
         .def_readwrite("name", &ComponentArrays::name)
         .def_readwrite("mesh_type", &ComponentArrays::mesh_type,
@@ -103,41 +116,6 @@ void bind_component_mesh(py::module_& module) {
                 arrays.points = from_numpy(points, 2, 3, "points");
             },
             "(n, 3) float64 vertex coordinates")
-        .def_property(
-            "unique_vertices",
-            [](const ComponentArrays& arrays) {
-                return to_numpy(arrays.unique_vertices);
-            },
-            [](ComponentArrays& arrays, const InputArray<index_t>& values) {
-                arrays.unique_vertices = from_numpy(values, 1, 0, "unique_vertices");
-            },
-            "(n,) uint32 unique vertex of each vertex, 4294967295 when unbound")
-        .def_property(
-            "element_offsets",
-            [](const ComponentArrays& arrays) {
-                return to_numpy(arrays.element_offsets);
-            },
-            [](ComponentArrays& arrays, const InputArray<index_t>& values) {
-                arrays.element_offsets = from_numpy(values, 1, 0, "element_offsets");
-            },
-            "(m + 1,) uint32: element e is element_vertices[offsets[e]:offsets[e + 1]]")
-        .def_property(
-            "element_vertices",
-            [](const ComponentArrays& arrays) {
-                return to_numpy(arrays.element_vertices);
-            },
-            [](ComponentArrays& arrays, const InputArray<index_t>& values) {
-                arrays.element_vertices = from_numpy(values, 1, 0, "element_vertices");
-            })
-        .def_property(
-            "element_types",
-            [](const ComponentArrays& arrays) { return to_numpy(arrays.element_types); },
-            [](ComponentArrays& arrays, const InputArray<std::uint8_t>& values) {
-                arrays.element_types = from_numpy(values, 1, 0, "element_types");
-            },
-            "(m,) uint8 cell type of each block element: 0 tetrahedron, 1 pyramid, 2 "
-            "prism, "
-            "3 hexahedron")
         .def_property("elements", &elements_of_one_size, &set_elements_of_one_size,
                       "(m, k) uint32 when every element has k vertices")
         .def_property_readonly(
@@ -146,6 +124,17 @@ void bind_component_mesh(py::module_& module) {
         .def_property_readonly("nb_elements", [](const ComponentArrays& arrays) {
             return arrays.element_offsets.size() - 1;
         });
+    def_array(binding, "unique_vertices", &ComponentArrays::unique_vertices,
+              "(n,) uint32 unique vertex of each vertex, 4294967295 when unbound");
+    def_array(
+        binding, "element_offsets", &ComponentArrays::element_offsets,
+        "(m + 1,) uint32: element e is element_vertices[offsets[e]:offsets[e + 1]]");
+    def_array(binding, "element_vertices", &ComponentArrays::element_vertices,
+              "uint32 vertices of all elements, one after the other");
+    def_array(
+        binding, "element_types", &ComponentArrays::element_types,
+        "(m,) uint8 cell type of each block element: 0 tetrahedron, 1 pyramid, 2 prism, "
+        "3 hexahedron");
 }
 
 ostra::BRep from_arrays(
