@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/mesh_quality.h"
+#include "analysis/quality_json.h"
+#include "analysis/quality_picture.h"
+#include "analysis/quality_text.h"
 #include "apps/hex_elements.h"
 #include "apps/model_summary.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/output_file.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
@@ -32,6 +37,7 @@ struct Command {
     std::string name;
     std::string arguments;
     std::string help;
+    // -1: the command checks its own arguments.
     int nb_arguments;
     std::function<int(const std::vector<std::string>&)> run;
 };
@@ -92,6 +98,39 @@ int elements(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// MODEL [--json FILE] [--png FILE]
+int quality(const std::vector<std::string>& arguments) {
+    const UsageError usage{
+        "usage: ostra-hybrid quality MODEL [--json FILE] [--png FILE]"};
+    if (arguments.empty() || arguments.size() % 2 == 0) throw usage;
+    const auto& input = arguments[0];
+    std::string json;
+    std::string png;
+    for (std::size_t i = 1; i < arguments.size(); i += 2) {
+        auto& output = arguments[i] == "--json"  ? json
+                       : arguments[i] == "--png" ? png
+                                                 : json;
+        if ((arguments[i] != "--json" && arguments[i] != "--png") || !output.empty())
+            throw usage;
+        output = arguments[i + 1];
+        refuse_to_overwrite(input, output);
+    }
+    const auto model = ostra::load_brep_file(input);
+    const auto report = ostra::mesh_quality(model);
+    ostra::write_quality_text(report, std::cout);
+    if (!json.empty()) {
+        ostra::OutputFile file{json};
+        ostra::write_quality_json(report, file.stream());
+        file.commit();
+        std::cout << "Wrote " << json << '\n';
+    }
+    if (!png.empty()) {
+        ostra::draw_quality_png(model, report, png);
+        std::cout << "Wrote " << png << '\n';
+    }
+    return 0;
+}
+
 int version(const std::vector<std::string>&) {
     std::cout << "ostra-hybrid 0.1.0\n";
     return 0;
@@ -109,14 +148,22 @@ const std::vector<Command>& commands() {
          "field, "
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
+        {"quality", "MODEL [--json FILE] [--png FILE]",
+         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
+         "tetrahedron "
+         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and "
+         "the "
+         "histograms",
+         -1, quality},
         {"version", "", "Print the version", 0, version},
     };
     return all;
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose] COMMAND [ARGUMENTS]\n\n"
-           "--verbose shows the library's progress lines.\n\nCommands:\n";
+    out << "Usage: ostra-hybrid [--verbose | --quiet] COMMAND [ARGUMENTS]\n\n"
+           "--verbose shows the library's progress lines; --quiet hides the progress.\n\n"
+           "Commands:\n";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      "
             << command.help << '\n';
@@ -130,6 +177,12 @@ int run(std::vector<std::string> words) {
         ostra::Logger::set_level(ostra::Logger::Level::trace);
         words.erase(verbose);
     }
+    // --quiet anywhere: no progress lines, only warnings and errors.
+    const auto quiet = std::find(words.begin(), words.end(), "--quiet");
+    if (quiet != words.end()) {
+        ostra::Logger::set_level(ostra::Logger::Level::warn);
+        words.erase(quiet);
+    }
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
         return words.empty() ? exit_bad_input : 0;
@@ -137,7 +190,8 @@ int run(std::vector<std::string> words) {
     for (const auto& command : commands()) {
         if (command.name != words[0]) continue;
         const std::vector<std::string> arguments(words.begin() + 1, words.end());
-        if (static_cast<int>(arguments.size()) != command.nb_arguments) {
+        if (command.nb_arguments >= 0 &&
+            static_cast<int>(arguments.size()) != command.nb_arguments) {
             throw UsageError{"usage: ostra-hybrid " + command.name + " " +
                              command.arguments};
         }

@@ -11,7 +11,7 @@ if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTRA_BUILD_BENCHMARKS=OFF \
+    -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_BUILD_PYTHON=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer" \
     "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"

@@ -7,7 +7,8 @@ packages=(
     build-essential cmake ninja-build
     libabsl-dev libtbb-dev libeigen3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    pybind11-dev python3-dev
+    pybind11-dev python3-dev python3-numpy fonts-dejavu-core
+    libcairo2-dev python3-gmsh
 )
 
 missing=()

@@ -49,6 +49,13 @@ expect 2 "the target size 'big' is not a number" elements "$data/two_cubes.msh" 
 check "no debug snapshot is left in the working directory" "[ ! -e hexes.vx_hso3d ]"
 
 expect 2 "usage: ostra-hybrid info MODEL" info
+expect 0 "Polyhedra: 0 hexahedra, 0 prisms, 0 pyramids, 774 tetrahedra" \
+    quality "$data/two_cubes.msh" --json "$work/q.json" --png "$work/q.png"
+check "the quality JSON counts the tetrahedra" "grep -q '\"tetrahedra\": 774' '$work/q.json'"
+check "the quality picture is a PNG" "head -c 4 '$work/q.png' | grep -q PNG"
+expect 2 "usage: ostra-hybrid quality MODEL" quality "$data/cube.msh" --svg "$work/q.svg"
+expect 2 "usage: ostra-hybrid quality MODEL" quality "$data/cube.msh" --json
+expect 2 "refusing to overwrite" quality "$work/q.json" --json "$work/q.json"
 expect 2 "unknown command 'remesh-everything'" remesh-everything
 expect 2 "missing.msh: cannot open the file" info "$work/missing.msh"
 expect 2 "Unknown model file extension '.stl'" info "$data/../README.md.stl"

@@ -1,0 +1,32 @@
+#include "analysis/quality_text.h"
+
+namespace ostra {
+namespace {
+
+void write_measure(const char* name, const QualityMeasure& measure, std::ostream& out) {
+    if (measure.nb_elements == 0) return;
+    out << name << ": smallest " << measure.minimum << ", mean " << measure.mean << '\n';
+}
+
+}  // namespace
+
+void write_quality_text(const MeshQualityReport& report, std::ostream& out) {
+    const auto& counts = report.nb_polyhedra;
+    out << "Polyhedra: " << counts[3] << " hexahedra, " << counts[2] << " prisms, "
+        << counts[1] << " pyramids, " << counts[0] << " tetrahedra\n"
+        << "Surface polygons: " << report.nb_polygons[1] << " quadrangles, "
+        << report.nb_polygons[0] << " triangles, " << report.nb_polygons[2] << " larger\n"
+        << "Volume: " << report.volume
+        << " (hexahedra: " << 100 * report.hexahedra_count_share << "% of the count, "
+        << 100 * report.hexahedra_volume_share << "% of the volume)\n";
+    for (const auto& named : report.measures())
+        write_measure(named.title, named.measure, out);
+    out << "Inverted or flat polyhedra: " << report.nb_inverted_polyhedra << '\n'
+        << "Facets shared by more than two polyhedra: "
+        << report.nb_facets_shared_by_more_than_two
+        << "; open facets: " << report.nb_open_facets
+        << "; quadrangles against triangles: " << report.nb_quadrangles_against_triangles
+        << '\n';
+}
+
+}  // namespace ostra

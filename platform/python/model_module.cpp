@@ -1,0 +1,222 @@
+// ostra_py_model: the core model library's model, its files and its arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <tuple>
+
+#include "platform/core/model/brep_arrays.h"
+#include "platform/core/model/io/brep_file.h"
+#include "platform/core/model/open_ostra_model_library.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using ostra::ComponentArrays;
+using ostra::index_t;
+
+template <typename T>
+using InputArray = py::array_t<T, py::array::c_style | py::array::forcecast>;
+
+template <typename T>
+py::array_t<T> to_numpy(const std::vector<T>& values, std::vector<py::ssize_t> shape) {
+    py::array_t<T> array(shape);
+    std::copy(values.begin(), values.end(), array.mutable_data());
+    return array;
+}
+
+template <typename T>
+py::array_t<T> to_numpy(const std::vector<T>& values) {
+    return to_numpy(values, {static_cast<py::ssize_t>(values.size())});
+}
+
+// Takes an array of `ndim` dimensions whose last one, if given, is `width`.
+template <typename T>
+std::vector<T> from_numpy(const InputArray<T>& array, py::ssize_t ndim, py::ssize_t width,
+                          const char* what) {
+    if (array.ndim() != ndim || (width > 0 && array.shape(ndim - 1) != width)) {
+        throw py::value_error(std::string{what} + " has the wrong shape");
+    }
+    return {array.data(), array.data() + array.size()};
+}
+
+// Binds a one-dimensional array field as a numpy property (copied both ways).
+template <typename T>
+void def_array(py::class_<ComponentArrays>& binding, const char* name,
+               std::vector<T> ComponentArrays::*field, const char* doc) {
+    binding.def_property(
+        name, [field](const ComponentArrays& arrays) { return to_numpy(arrays.*field); },
+        [field, name](ComponentArrays& arrays, const InputArray<T>& values) {
+            arrays.*field = from_numpy(values, 1, 0, name);
+        },
+        doc);
+}
+
+py::array_t<index_t> elements_of_one_size(const ComponentArrays& arrays) {
+    const auto& offsets = arrays.element_offsets;
+    const auto nb_elements = static_cast<py::ssize_t>(offsets.size() - 1);
+    const py::ssize_t size = nb_elements == 0 ? 0 : offsets[1] - offsets[0];
+    for (py::ssize_t e = 0; e < nb_elements; ++e) {
+        if (static_cast<py::ssize_t>(offsets[e + 1] - offsets[e]) != size) {
+            throw py::value_error(
+                "the elements differ in size: use element_offsets and "
+                "element_vertices");
+        }
+    }
+    return to_numpy(arrays.element_vertices, {nb_elements, size});
+}
+
+void set_elements_of_one_size(ComponentArrays& arrays,
+                              const InputArray<index_t>& elements) {
+    arrays.element_vertices = from_numpy(elements, 2, 0, "elements");
+    const auto size = static_cast<index_t>(elements.shape(1));
+    arrays.element_offsets.assign(1, 0);
+    for (py::ssize_t e = 0; e < elements.shape(0); ++e) {
+        arrays.element_offsets.push_back(arrays.element_offsets.back() + size);
+    }
+}
+
+ostra::RelationArrays relation_from_tuple(
+    const std::tuple<std::string, std::string, index_t, std::string, index_t>& relation) {
+    const auto& [type, from_type, from, to_type, to] = relation;
+    if (type != "boundary" && type != "internal") {
+        throw py::value_error("a relation is 'boundary' or 'internal', not '" + type +
+                              "'");
+    }
+    return {type == "boundary" ? ostra::RelationType::boundary
+                               : ostra::RelationType::internal,
+            ostra::ComponentType{from_type}, from, ostra::ComponentType{to_type}, to};
+}
+
+py::tuple relation_to_tuple(const ostra::RelationArrays& relation) {
+    return py::make_tuple(
+        relation.type == ostra::RelationType::boundary ? "boundary" : "internal",
+        std::string{relation.from_type.name()}, relation.from,
+        std::string{relation.to_type.name()}, relation.to);
+}
+
+void bind_component_mesh(py::module_& module) {
+    py::class_<ComponentArrays> binding(
+        module, "ComponentMesh",
+        "A component and its mesh as numpy arrays (copies: "
+        "assign a property to change it)");
+    binding.def(py::init<>())
+        .def_readwrite("id", &ComponentArrays::id, "uuid text; empty for a new one")
+        .def_readwrite("name", &ComponentArrays::name)
+        .def_readwrite("mesh_type", &ComponentArrays::mesh_type,
+                       "mesh class such as 'TetrahedralSolid3D'; empty picks one")
+        .def_property(
+            "points",
+            [](const ComponentArrays& arrays) {
+                return to_numpy(arrays.points,
+                                {static_cast<py::ssize_t>(arrays.points.size() / 3), 3});
+            },
+            [](ComponentArrays& arrays, const InputArray<double>& points) {
+                arrays.points = from_numpy(points, 2, 3, "points");
+            },
+            "(n, 3) float64 vertex coordinates")
+        .def_property("elements", &elements_of_one_size, &set_elements_of_one_size,
+                      "(m, k) uint32 when every element has k vertices")
+        .def_property_readonly(
+            "nb_vertices",
+            [](const ComponentArrays& arrays) { return arrays.unique_vertices.size(); })
+        .def_property_readonly("nb_elements", [](const ComponentArrays& arrays) {
+            return arrays.element_offsets.size() - 1;
+        });
+    def_array(binding, "unique_vertices", &ComponentArrays::unique_vertices,
+              "(n,) uint32 unique vertex of each vertex, 4294967295 when unbound");
+    def_array(
+        binding, "element_offsets", &ComponentArrays::element_offsets,
+        "(m + 1,) uint32: element e is element_vertices[offsets[e]:offsets[e + 1]]");
+    def_array(binding, "element_vertices", &ComponentArrays::element_vertices,
+              "uint32 vertices of all elements, one after the other");
+    def_array(
+        binding, "element_types", &ComponentArrays::element_types,
+        "(m,) uint8 cell type of each block element: 0 tetrahedron, 1 pyramid, 2 prism, "
+        "3 hexahedron");
+}
+
+ostra::BRep from_arrays(
+    std::vector<ComponentArrays> corners, std::vector<ComponentArrays> lines,
+    std::vector<ComponentArrays> surfaces, std::vector<ComponentArrays> blocks,
+    const std::vector<
+        std::tuple<std::string, std::string, index_t, std::string, index_t>>& relations,
+    index_t nb_unique_vertices) {
+    ostra::BRepArrays arrays;
+    arrays.components = {std::move(corners), std::move(lines), std::move(surfaces),
+                         std::move(blocks)};
+    for (const auto& relation : relations)
+        arrays.relations.push_back(relation_from_tuple(relation));
+    arrays.nb_unique_vertices = nb_unique_vertices;
+    return ostra::brep_from_arrays(arrays);
+}
+
+void bind_brep(py::module_& module) {
+    py::class_<ostra::BRep>(module, "BRep", "A boundary-representation model")
+        .def(py::init<>())
+        .def_static(
+            "load", [](const std::string& path) { return ostra::load_brep_file(path); },
+            py::arg("path"), "Reads a .msh (gmsh MSH 4.1) or .vx_brep file")
+        .def(
+            "save",
+            [](const ostra::BRep& brep, const std::string& path) {
+                ostra::save_brep_file(brep, path);
+            },
+            py::arg("path"), "Writes a .vx_brep, .msh or .vtu file")
+        .def("nb_corners", &ostra::BRep::nb_corners)
+        .def("nb_lines", &ostra::BRep::nb_lines)
+        .def("nb_surfaces", &ostra::BRep::nb_surfaces)
+        .def("nb_blocks", &ostra::BRep::nb_blocks)
+        .def("nb_unique_vertices", &ostra::BRep::nb_unique_vertices)
+        .def(
+            "corners",
+            [](const ostra::BRep& brep) {
+                return ostra::components_to_arrays(brep, ostra::ComponentType::corner());
+            },
+            "The corners as ComponentMesh, in model order")
+        .def("lines",
+             [](const ostra::BRep& brep) {
+                 return ostra::components_to_arrays(brep, ostra::ComponentType::line());
+             })
+        .def("surfaces",
+             [](const ostra::BRep& brep) {
+                 return ostra::components_to_arrays(brep,
+                                                    ostra::ComponentType::surface());
+             })
+        .def("blocks",
+             [](const ostra::BRep& brep) {
+                 return ostra::components_to_arrays(brep, ostra::ComponentType::block());
+             })
+        .def(
+            "relations",
+            [](const ostra::BRep& brep) {
+                py::list result;
+                for (const auto& relation : ostra::brep_to_arrays(brep).relations) {
+                    result.append(relation_to_tuple(relation));
+                }
+                return result;
+            },
+            "Tuples (kind, from type, from index, to type, to index), kind 'boundary' or "
+            "'internal', types 'Corner', 'Line', 'Surface' or 'Block'")
+        .def_static("from_arrays", &from_arrays, py::arg("corners"), py::arg("lines"),
+                    py::arg("surfaces"), py::arg("blocks"), py::arg("relations"),
+                    py::arg("nb_unique_vertices"),
+                    "The model these components, relations and unique vertices describe");
+}
+
+}  // namespace
+
+PYBIND11_MODULE(ostra_py_model, module) {
+    module.doc() =
+        "OpenOstra model: BRep models, their files and their meshes as numpy arrays";
+
+    py::class_<ostra::OpenOstraModelLibrary,
+               std::unique_ptr<ostra::OpenOstraModelLibrary, py::nodelete>>(
+        module, "OpenOstraModelLibrary")
+        .def_static("initialize", &ostra::OpenOstraModelLibrary::initialize,
+                    "Registers the core model library; call it once before the rest");
+
+    bind_component_mesh(module);
+    bind_brep(module);
+}

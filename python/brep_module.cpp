@@ -1,0 +1,23 @@
+// ostra_hybrid_py_brep: the remeshing library's registration and entry point.
+// The model and metric types are those the platform's modules (ostra_py_model,
+// ostra_py_remeshing) register; import them before calling the remesh.
+#include <pybind11/pybind11.h>
+
+#include "brep/hex_dominant_remesh.h"
+#include "brep/ostra_hybrid_brep_library.h"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
+    module.doc() = "Ostra-Hybrid Python binding for brep";
+
+    // No constructor: the library instance lives in the platform's registry.
+    py::class_<ostra::OstraHybridBRepLibrary,
+               std::unique_ptr<ostra::OstraHybridBRepLibrary>>(module,
+                                                               "OstraHybridBRepLibrary")
+        .def_static("initialize", &ostra::OstraHybridBRepLibrary::initialize);
+
+    // Positional arguments only; the interpreter lock is kept for the whole
+    // remesh, as the model is the Python object's own.
+    module.def("hex_dominant_remesh", &ostra::hex_dominant_remesh);
+}

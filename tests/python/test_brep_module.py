@@ -1,0 +1,88 @@
+"""ostra_hybrid_py_brep: the remeshing library's registration and entry point."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+import ostra_hybrid_py_brep as brep_module
+import ostra_py_model as model
+import ostra_py_remeshing as remeshing
+
+DATA = os.environ["OSTRA_DATA_DIR"]
+
+
+def block_arrays(brep):
+    return [(block.points, block.element_vertices) for block in brep.blocks()]
+
+
+class BRepModuleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        model.OpenOstraModelLibrary.initialize()
+        brep_module.OstraHybridBRepLibrary.initialize()
+
+    def setUp(self):
+        # The remesh writes its debug snapshots into the working directory.
+        self.folder = tempfile.TemporaryDirectory()
+        self.previous = os.getcwd()
+        os.chdir(self.folder.name)
+
+    def tearDown(self):
+        os.chdir(self.previous)
+        self.folder.cleanup()
+
+    def test_module_surface(self):
+        self.assertEqual(brep_module.__doc__, "Ostra-Hybrid Python binding for brep")
+        with self.assertRaisesRegex(TypeError, "No constructor defined"):
+            brep_module.OstraHybridBRepLibrary()
+        self.assertIsNone(brep_module.OstraHybridBRepLibrary.initialize())
+        self.assertIsNone(brep_module.OstraHybridBRepLibrary.initialize())
+
+    def test_wrong_arguments_leave_the_model_untouched(self):
+        brep = model.BRep.load(os.path.join(DATA, "cube.msh"))
+        before = block_arrays(brep)
+        metric = remeshing.ConstantMetric3D(0.25)
+        calls = [(brep,), (), (brep, metric, metric), (metric, brep), (brep, 0.25),
+                 ("cube.msh", metric)]
+        for arguments in calls:
+            with self.subTest(arguments=arguments), \
+                    self.assertRaisesRegex(TypeError, "incompatible function arguments"):
+                brep_module.hex_dominant_remesh(*arguments)
+        with self.assertRaisesRegex(TypeError, "incompatible function arguments"):
+            brep_module.hex_dominant_remesh(model=brep, metric=metric)
+        for (points, elements), (points_after, elements_after) in zip(before, block_arrays(brep)):
+            np.testing.assert_array_equal(points, points_after)
+            np.testing.assert_array_equal(elements, elements_after)
+
+    def test_remesh_changes_the_model_object_in_place(self):
+        brep = model.BRep.load(os.path.join(DATA, "cube.msh"))
+        before = brep.blocks()[0]
+        self.assertIsNone(brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.25)))
+        after = brep.blocks()[0]
+        self.assertNotEqual(after.points.shape, before.points.shape)
+        self.assertTrue(os.path.exists("hexes.vx_hso3d"))
+
+    def test_library_errors_become_python_exceptions(self):
+        unmeshed = model.ComponentMesh()
+        unmeshed.points = np.zeros((0, 3))
+        unmeshed.unique_vertices = np.zeros(0, np.uint32)
+        brep = model.BRep.from_arrays([], [], [], [unmeshed], [], 0)
+        with self.assertRaisesRegex(RuntimeError,
+                                    r"\[hex_dominant_remesh\] Input BRep should be meshed."):
+            brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.25))
+
+    def test_without_the_model_modules_no_type_is_known(self):
+        script = ("import ostra_hybrid_py_brep as m\n"
+                  "try:\n    m.hex_dominant_remesh(object(), object())\n"
+                  "except TypeError as error:\n    print('TypeError', error)\n")
+        result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                                check=True)
+        self.assertIn("TypeError", result.stdout)
+        self.assertIn("ostra::BRep", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
