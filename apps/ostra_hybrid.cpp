@@ -41,7 +41,8 @@ void refuse_to_overwrite(const std::string& input, const std::string& output) {
     std::error_code ignored;
     if (std::filesystem::weakly_canonical(input, ignored) ==
         std::filesystem::weakly_canonical(output, ignored)) {
-        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
+        throw UsageError{"the output '" + output +
+                         "' is the input: refusing to overwrite it"};
     }
 }
 
@@ -104,7 +105,8 @@ const std::vector<Command>& commands() {
          "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
          convert},
         {"elements", "MODEL SIZE OUTPUT",
-         "Hexahedral element model of a tetrahedral model for a target size: frame field, "
+         "Hexahedral element model of a tetrahedral model for a target size: frame "
+         "field, "
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
         {"version", "", "Print the version", 0, version},
@@ -116,8 +118,8 @@ void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose] COMMAND [ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines.\n\nCommands:\n";
     for (const auto& command : commands()) {
-        out << "  " << command.name << ' ' << command.arguments << "\n      " << command.help
-            << '\n';
+        out << "  " << command.name << ' ' << command.arguments << "\n      "
+            << command.help << '\n';
     }
 }
 
@@ -136,7 +138,8 @@ int run(std::vector<std::string> words) {
         if (command.name != words[0]) continue;
         const std::vector<std::string> arguments(words.begin() + 1, words.end());
         if (static_cast<int>(arguments.size()) != command.nb_arguments) {
-            throw UsageError{"usage: ostra-hybrid " + command.name + " " + command.arguments};
+            throw UsageError{"usage: ostra-hybrid " + command.name + " " +
+                             command.arguments};
         }
         return command.run(arguments);
     }
