@@ -22,15 +22,25 @@ namespace {
 using Hex = BRepCombiningData::Hex;
 using Triangle = std::array<index_t, 3>;
 
-inline constexpr std::array<std::array<local_index_t, 2>, 12> HEX_EDGE_CORNERS{
-    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6},
-     {3, 7}}};
+inline constexpr std::array<std::array<local_index_t, 2>, 12> HEX_EDGE_CORNERS{{{0, 1},
+                                                                                {1, 2},
+                                                                                {2, 3},
+                                                                                {3, 0},
+                                                                                {4, 5},
+                                                                                {5, 6},
+                                                                                {6, 7},
+                                                                                {7, 4},
+                                                                                {0, 4},
+                                                                                {1, 5},
+                                                                                {2, 6},
+                                                                                {3, 7}}};
 
 // Equal up to a cyclic rotation (not a permutation: orientation counts).
 template <typename A, typename B>
 bool same_oriented_triangle(const A& a, const B& b) {
     for (int shift = 0; shift < 3; ++shift) {
-        if (a[0] == b[shift] && a[1] == b[(shift + 1) % 3] && a[2] == b[(shift + 2) % 3]) {
+        if (a[0] == b[shift] && a[1] == b[(shift + 1) % 3] &&
+            a[2] == b[(shift + 2) % 3]) {
             return true;
         }
     }
@@ -43,7 +53,8 @@ std::array<index_t, 4> facet_corners(const auto& corners, local_index_t facet) {
     return result;
 }
 
-Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t pattern, int triangle) {
+Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t pattern,
+                          int triangle) {
     const auto& local = FACET_PATTERN_TRIANGLES[pattern][triangle];
     return {facet[local[0]], facet[local[1]], facet[local[2]]};
 }
@@ -63,7 +74,8 @@ public:
           mapping_(data.unique_vertices_mapping()) {}
 
     std::optional<Hex> find_hex(index_t polyhedron) {
-        const auto corners = polyhedron_unique_vertices(elements_.brep, element_block_, polyhedron);
+        const auto corners =
+            polyhedron_unique_vertices(elements_.brep, element_block_, polyhedron);
         std::array<index_t, 8> model_corners;
         for (int k = 0; k < 8; ++k) {
             if (!mapping_.has_mapping_input(corners[k])) return std::nullopt;
@@ -84,21 +96,24 @@ public:
 
 private:
     absl::InlinedVector<index_t, 1> block_vertices(index_t unique_vertex) const {
-        return model_.component_mesh_vertices(unique_vertex, block_.component_id());
+        return model_.component_mesh_vertices(unique_vertex, block_.id());
     }
 
     std::optional<std::uint8_t> facet_pattern(const std::array<index_t, 4>& element_facet,
                                               const std::array<index_t, 4>& model_facet) {
-        const auto surfaces = detail::surface_component_mesh_polygons(elements_.brep, element_facet);
+        const auto surfaces =
+            detail::surface_component_mesh_polygons(elements_.brep, element_facet);
         if (surfaces.empty()) return make_inner_facet(model_facet);
         if (surfaces.size() > 1) {
-            throw OstraHybridBRepException(1, "[HexCombiner::find_hex] Hex facet on several surfaces");
+            throw OstraHybridBRepException(
+                1, "[HexCombiner::find_hex] Hex facet on several surfaces");
         }
         const auto& [element_surface, polygons] = *surfaces.begin();
         const auto& surface = model_.surface(
             elements_.component_mapping.mapping("Surface").out_to_in(element_surface));
         if (polygons.size() > 1) {
-            throw OstraHybridBRepException(1, "[HexCombiner::find_hex] Hex facet on several quads");
+            throw OstraHybridBRepException(
+                1, "[HexCombiner::find_hex] Hex facet on several quads");
         }
         if (!data_.quad(surface, polygons.front())) return std::nullopt;
         return find_boundary_facet(model_facet);
@@ -106,13 +121,15 @@ private:
 
     // The block-mesh edge from a vertex of `first` to a vertex of `second`,
     // made by flips when the element edge is inside its block.
-    std::optional<PolyhedronFacetEdge> find_block_edge(bool inner, index_t first, index_t second) {
+    std::optional<PolyhedronFacetEdge> find_block_edge(bool inner, index_t first,
+                                                       index_t second) {
         for (const auto p : block_vertices(first)) {
             for (const auto q : block_vertices(second)) {
                 if (inner) {
                     const auto info = cutter_.swap_along_path(block_, p, q);
                     if (info && info.edges.size() == 1) return info.edges.front();
-                } else if (auto edge = mesh_.polyhedron_facet_edge_from_vertices({p, q})) {
+                } else if (auto edge =
+                               mesh_.polyhedron_facet_edge_from_vertices({p, q})) {
                     return edge;
                 }
             }
@@ -120,16 +137,16 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::array<index_t, 8>> find_edges(const auto& corners,
-                                                     const std::array<index_t, 8>& model_corners) {
+    std::optional<std::array<index_t, 8>> find_edges(
+        const auto& corners, const std::array<index_t, 8>& model_corners) {
         std::array<index_t, 8> vertices{};
         for (const auto& [a, b] : HEX_EDGE_CORNERS) {
-            const bool inner =
-                detail::surface_component_mesh_edges(elements_.brep, {corners[a], corners[b]})
-                    .empty();
-            if (!inner &&
-                detail::surface_component_mesh_edges(model_, {model_corners[a], model_corners[b]})
-                    .empty()) {
+            const bool inner = detail::surface_component_mesh_edges(
+                                   elements_.brep, {corners[a], corners[b]})
+                                   .empty();
+            if (!inner && detail::surface_component_mesh_edges(
+                              model_, {model_corners[a], model_corners[b]})
+                              .empty()) {
                 return std::nullopt;
             }
             const auto edge = find_block_edge(inner, model_corners[a], model_corners[b]);
@@ -143,8 +160,9 @@ private:
                 vertices[a] = y;
                 vertices[b] = x;
             } else {
-                throw OstraHybridBRepException(
-                    1, "[HexCombiner::find_edges] Unconsistent unique vertices of edge vertices");
+                throw OstraHybridBRepException(1,
+                                               "[HexCombiner::find_edges] Unconsistent "
+                                               "unique vertices of edge vertices");
             }
         }
         return vertices;
@@ -155,7 +173,8 @@ private:
         for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
             if (!find_block_edge(true, corners[pattern], corners[pattern + 2])) continue;
             for (int t = 0; t < 2; ++t) {
-                if (!make_inner_triangle(pattern_triangle(corners, pattern, t))) return std::nullopt;
+                if (!make_inner_triangle(pattern_triangle(corners, pattern, t)))
+                    return std::nullopt;
             }
             return pattern;
         }
@@ -170,13 +189,15 @@ private:
         const auto found = triplets.find(block_.id());
         if (found == triplets.end() || found->second.size() != 1) return false;
         const auto [t0, t1, t2] = found->second.front();
-        const OwnerTriangle<3> triangle{mesh_.point(t0), mesh_.point(t1), mesh_.point(t2)};
+        const OwnerTriangle<3> triangle{mesh_.point(t0), mesh_.point(t1),
+                                        mesh_.point(t2)};
         const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
         return info && info.facets.size() == 1;
     }
 
     // The pattern whose two triangles the surface combining left on the facet.
-    std::optional<std::uint8_t> find_boundary_facet(const std::array<index_t, 4>& corners) const {
+    std::optional<std::uint8_t> find_boundary_facet(
+        const std::array<index_t, 4>& corners) const {
         for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
             if (has_block_facet(pattern_triangle(corners, pattern, 0)) &&
                 has_block_facet(pattern_triangle(corners, pattern, 1))) {
@@ -193,7 +214,8 @@ private:
         return std::any_of(found->second.begin(), found->second.end(),
                            [&](const PolyhedronFacet& facet) {
                                return same_oriented_triangle(
-                                   polygon_unique_vertices(model_, block_, facet), unique_vertices);
+                                   polygon_unique_vertices(model_, block_, facet),
+                                   unique_vertices);
                            });
     }
 
@@ -210,7 +232,8 @@ private:
 // Flags the tetrahedra inside one recorded hexahedron: those behind its
 // twelve facet triangles, flooded without crossing them, and any flat
 // tetrahedron spanning one of its facets.
-void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex, std::vector<bool>& to_delete) {
+void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
+                       std::vector<bool>& to_delete) {
     std::vector<index_t> stack;
     absl::InlinedVector<index_t, 30> excluded;
     const auto is_excluded = [&](index_t p) {
@@ -230,13 +253,15 @@ void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex, std::vector<boo
         }
         for (int t = 0; t < 2; ++t) {
             const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
-            for (const auto& facet :
-                 mesh.polyhedra_from_facet_vertices({triangle[0], triangle[1], triangle[2]})) {
-                if (!same_oriented_triangle(mesh.polyhedron_facet_vertices(facet), triangle)) {
+            for (const auto& facet : mesh.polyhedra_from_facet_vertices(
+                     {triangle[0], triangle[1], triangle[2]})) {
+                if (!same_oriented_triangle(mesh.polyhedron_facet_vertices(facet),
+                                            triangle)) {
                     continue;
                 }
                 stack.push_back(facet.polyhedron);
-                if (const auto outside = mesh.polyhedron_adjacent(facet)) excluded.push_back(*outside);
+                if (const auto outside = mesh.polyhedron_adjacent(facet))
+                    excluded.push_back(*outside);
                 break;
             }
         }
@@ -249,7 +274,8 @@ void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex, std::vector<boo
         excluded.push_back(polyhedron);
         to_delete[polyhedron] = true;
         for (local_index_t f = 0; f < 4; ++f) {
-            if (const auto next = mesh.polyhedron_adjacent({polyhedron, f})) stack.push_back(*next);
+            if (const auto next = mesh.polyhedron_adjacent({polyhedron, f}))
+                stack.push_back(*next);
         }
     }
 }
@@ -260,7 +286,8 @@ void build_hexes(BRepCombiningData& data, const Block3D& block) {
     auto builder = HybridSolidBuilder<3>::create(mesh);
     std::vector<bool> to_delete(mesh.nb_polyhedra(), false);
     for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-        if (const auto& hex = data.hex(block, i)) flag_hex_interior(mesh, *hex, to_delete);
+        if (const auto& hex = data.hex(block, i))
+            flag_hex_interior(mesh, *hex, to_delete);
     }
     to_delete.resize(mesh.nb_polyhedra(), false);
     builder->delete_polyhedra(to_delete);

@@ -55,7 +55,8 @@ public:
                                  PolygonalSurface<3>::type_name_static());
         }
         for (const auto& block : model_.blocks()) {
-            convert_block_mesh(model_, *builder_, block, HybridSolid<3>::type_name_static());
+            convert_block_mesh(model_, *builder_, block,
+                               HybridSolid<3>::type_name_static());
         }
     }
 
@@ -102,19 +103,28 @@ BRepCombiningData::BRepCombiningData(BRep& model, const ExtractedElements& eleme
 
 BRepCombiningData::~BRepCombiningData() = default;
 
-const BRep& BRepCombiningData::model() const { return impl_->model_; }
+const BRep& BRepCombiningData::model() const {
+    return impl_->model_;
+}
 
-BRepBuilder& BRepCombiningData::builder() { return *impl_->builder_; }
+BRepBuilder& BRepCombiningData::builder() {
+    return *impl_->builder_;
+}
 
-BRepCutter& BRepCombiningData::modifier() { return *impl_->cutter_; }
+BRepCutter& BRepCombiningData::modifier() {
+    return *impl_->cutter_;
+}
 
 BijectiveMapping<index_t, index_t>& BRepCombiningData::unique_vertices_mapping() {
     return impl_->unique_vertices_mapping_;
 }
 
-const ExtractedElements& BRepCombiningData::elements() const { return impl_->elements_; }
+const ExtractedElements& BRepCombiningData::elements() const {
+    return impl_->elements_;
+}
 
-void BRepCombiningData::register_quad(const Surface3D& surface, index_t index, Quad quad) {
+void BRepCombiningData::register_quad(const Surface3D& surface, index_t index,
+                                      Quad quad) {
     impl_->quads_.at(surface.id())[index] = std::move(quad);
 }
 
@@ -122,8 +132,8 @@ index_t BRepCombiningData::nb_quads(const Surface3D& surface) const {
     return impl_->nb_element_polygons(surface);
 }
 
-const std::optional<BRepCombiningData::Quad>& BRepCombiningData::quad(const Surface3D& surface,
-                                                                      index_t index) const {
+const std::optional<BRepCombiningData::Quad>& BRepCombiningData::quad(
+    const Surface3D& surface, index_t index) const {
     return impl_->quads_.at(surface.id()).at(index);
 }
 
@@ -140,8 +150,12 @@ const std::optional<BRepCombiningData::Hex>& BRepCombiningData::hex(const Block3
     return impl_->hexes_.at(block.id()).at(index);
 }
 
-void BRepCombiningData::convert_to_hybrid_storage() { impl_->convert_to_hybrid_storage(); }
+void BRepCombiningData::convert_to_hybrid_storage() {
+    impl_->convert_to_hybrid_storage();
+}
 
-BRepGeometricModifier::CleanMappings BRepCombiningData::clean() { return impl_->clean(); }
+BRepGeometricModifier::CleanMappings BRepCombiningData::clean() {
+    return impl_->clean();
+}
 
 }  // namespace ostra::internal

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/basic/progress_logger.h"
+#include "platform/core/geometry/plane.h"
 #include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/polygonal_surface.h"
 #include "platform/core/mesh/polygonal_surface_builder.h"
@@ -13,8 +14,8 @@
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
+#include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
-#include "platform/modification/swap_validity.h"
 
 namespace ostra::internal {
 namespace {
@@ -25,8 +26,7 @@ using Quad = BRepCombiningData::Quad;
 class QuadCombiner {
 public:
     QuadCombiner(BRepCombiningData& data, const Surface3D& surface)
-        : data_(data),
-          model_(data.model()),
+        : model_(data.model()),
           cutter_(data.modifier()),
           surface_(surface),
           mesh_(dynamic_cast<const TriangulatedSurface<3>&>(surface.mesh())),
@@ -37,7 +37,8 @@ public:
           mapping_(data.unique_vertices_mapping()) {}
 
     std::optional<Quad> find_quad(index_t polygon) {
-        const auto corners = polygon_unique_vertices(elements_.brep, element_surface_, polygon);
+        const auto corners =
+            polygon_unique_vertices(elements_.brep, element_surface_, polygon);
         const auto normal = element_mesh_.polygon_normal(polygon).value();
         Quad quad;
         for (local_index_t j = 0; j < 4; ++j) {
@@ -53,7 +54,7 @@ public:
 
 private:
     absl::InlinedVector<index_t, 1> surface_vertices(index_t unique_vertex) const {
-        return model_.component_mesh_vertices(unique_vertex, surface_.component_id());
+        return model_.component_mesh_vertices(unique_vertex, surface_.id());
     }
 
     std::optional<PolygonEdge> find_side(const std::array<index_t, 2>& element_edge,
@@ -68,14 +69,16 @@ private:
         const auto m1 = mapping_.in_to_out(element_edge[1]);
         if (!on_line) return find_edge(m0, m1, normal);
         // Lines are never swapped: the side must already be a line edge.
-        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty()) return std::nullopt;
+        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty())
+            return std::nullopt;
         return existing_edge(m0, m1);
     }
 
     std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {
         for (const auto first : surface_vertices(m0)) {
             for (const auto second : surface_vertices(m1)) {
-                if (auto edge = mesh_.polygon_edge_from_vertices({first, second})) return edge;
+                if (auto edge = mesh_.polygon_edge_from_vertices({first, second}))
+                    return edge;
             }
         }
         return std::nullopt;
@@ -84,12 +87,13 @@ private:
     // The edge from a vertex of m0 to a vertex of m1 on this surface, made by
     // swapping the edges that the segment between them crosses, in the plane
     // holding the segment and the element quadrangle's normal.
-    std::optional<PolygonEdge> find_edge(index_t m0, index_t m1, const Vector<3>& normal) {
+    std::optional<PolygonEdge> find_edge(index_t m0, index_t m1,
+                                         const Vector<3>& normal) {
         for (const auto a : surface_vertices(m0)) {
             for (const auto b : surface_vertices(m1)) {
                 const auto origin = mesh_.point(a);
-                const auto direction = mesh_.point(b) - origin;
-                const Plane plane{origin, direction.cross(normal)};
+                const Vector<3> direction{origin, mesh_.point(b)};
+                const Plane plane{origin, direction.cross(normal).normalize()};
                 const auto path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
                 if (!path) continue;
                 swap_crossed_edges(*path);
@@ -99,10 +103,11 @@ private:
         return std::nullopt;
     }
 
-    void swap_crossed_edges(const SurfacePath& path) {
+    void swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
         std::vector<std::array<index_t, 2>> crossed;
         for (const auto& item : path) {
-            if (item.vertex == NO_ID) crossed.push_back(mesh_.polygon_edge_vertices(item.edge));
+            if (item.vertex == NO_ID)
+                crossed.push_back(mesh_.polygon_edge_vertices(item.edge));
         }
         for (auto pair = crossed.rbegin(); pair != crossed.rend(); ++pair) {
             // An earlier swap of this walk may have removed the edge already.
@@ -124,7 +129,8 @@ private:
         };
         for (const auto& edge : quad.edges) {
             stack.push_back(edge.polygon);
-            if (const auto outside = mesh_.polygon_adjacent(edge)) excluded.push_back(*outside);
+            if (const auto outside = mesh_.polygon_adjacent(edge))
+                excluded.push_back(*outside);
         }
         while (!stack.empty()) {
             const auto triangle = stack.back();
@@ -140,13 +146,13 @@ private:
                 }
             }
             for (local_index_t e = 0; e < 3; ++e) {
-                if (const auto next = mesh_.polygon_adjacent({triangle, e})) stack.push_back(*next);
+                if (const auto next = mesh_.polygon_adjacent({triangle, e}))
+                    stack.push_back(*next);
             }
         }
         return true;
     }
 
-    BRepCombiningData& data_;
     const BRep& model_;
     BRepCutter& cutter_;
     const Surface3D& surface_;
@@ -174,7 +180,8 @@ void build_quads(BRepCombiningData& data, const Surface3D& surface) {
             builder->set_polygon_adjacent({created, j}, outside->polygon);
             neighbours.push_back(*outside);
         }
-        for (const auto& neighbour : neighbours) builder->set_polygon_adjacent(neighbour, created);
+        for (const auto& neighbour : neighbours)
+            builder->set_polygon_adjacent(neighbour, created);
     }
     to_delete.resize(mesh.nb_polygons(), false);
     builder->delete_polygons(to_delete);
@@ -187,7 +194,8 @@ void combining_surfaces(BRepCombiningData& data) {
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-            if (auto quad = combiner.find_quad(i)) data.register_quad(surface, i, std::move(*quad));
+            if (auto quad = combiner.find_quad(i))
+                data.register_quad(surface, i, std::move(*quad));
         }
         progress.increment();
     }
