@@ -106,4 +106,20 @@ double parse_target_size(const std::string& text) {
     return size;
 }
 
+void check_target_size(const BRep& brep, double size, const InputCheckOptions& options) {
+    double volume = 0;
+    for (const auto& block : brep.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
+            volume += std::abs(mesh.polyhedron_volume(polyhedron));
+        }
+    }
+    const double nb_elements = volume / (size * size * size);
+    if (!(nb_elements > options.max_elements)) return;
+    throw InputError(absl::StrCat(
+        "the target size ", size, " would give about ", absl::SixDigits(nb_elements),
+        " elements for a model of volume ", volume, " (at most ", options.max_elements,
+        "; --no-check goes on regardless): take a larger size"));
+}
+
 }  // namespace ostra

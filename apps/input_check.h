@@ -21,6 +21,10 @@ struct InputCheckOptions {
     // caller's own risk on inverted or flat elements, surfaces that are not
     // made of block facets, empty components and the like.
     bool check_topology{true};
+    // The most elements a target size may ask for: far more than memory
+    // holds, while a size tiny for its model (or a model stretched by a wild
+    // coordinate) would otherwise run for hours before failing.
+    double max_elements{1e8};
 };
 
 // Checks that the model read from `name` is one the computing commands
@@ -40,5 +44,10 @@ BRep load_computing_input(const std::string& path, const InputCheckOptions& opti
 // The target edge length written `text` on a command line: throws InputError
 // unless it is a finite positive number.
 double parse_target_size(const std::string& text);
+
+// Throws InputError when cells of edge `size` filling the blocks of `brep`
+// (their volume over the size cubed) would number more than
+// options.max_elements.
+void check_target_size(const BRep& brep, double size, const InputCheckOptions& options);
 
 }  // namespace ostra

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,7 @@ int elements(const std::vector<std::string>& arguments) {
     const auto size = ostra::parse_target_size(arguments[1]);
     refuse_to_overwrite(input, output);
     auto brep = ostra::load_computing_input(input, input_check_options);
+    ostra::check_target_size(brep, size, input_check_options);
     const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
     ostra::save_brep_file(elements.brep, output);
     std::cout << "Wrote " << output << '\n';
@@ -115,9 +117,9 @@ const std::vector<Command>& commands() {
 void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose] [--no-check] COMMAND [ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines.\n"
-           "--no-check skips the topology check the computing commands run on their input\n"
-           "(inverted or flat elements, surfaces that are not block facets, ...): at your\n"
-           "own risk.\n\nCommands:\n";
+           "--no-check skips the checks the computing commands run on their input (inverted\n"
+           "or flat elements, surfaces that are not block facets, a size giving more than\n"
+           "1e8 elements, ...): at your own risk.\n\nCommands:\n";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      " << command.help
             << '\n';
@@ -136,7 +138,10 @@ int run(std::vector<std::string> words) {
     // --verbose anywhere: the library's progress lines (trace level) too.
     if (take_flag(words, "--verbose")) ostra::Logger::set_level(ostra::Logger::Level::trace);
     // --no-check anywhere: the computing commands skip their input's topology check.
-    input_check_options.check_topology = !take_flag(words, "--no-check");
+    if (take_flag(words, "--no-check")) {
+        input_check_options.check_topology = false;
+        input_check_options.max_elements = std::numeric_limits<double>::infinity();
+    }
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
         return words.empty() ? exit_bad_input : 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/core/basic/binary_file.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/model/brep_topology_check.h"
@@ -50,6 +51,8 @@ void read(FuzzedFormat format, std::string_view data) {
 
 void read_fuzz_input(FuzzedFormat format, std::string_view data) {
     OpenOstraModelLibrary::initialize();
+    // Warnings about odd but readable input would flood the fuzzer's output.
+    Logger::set_level(Logger::Level::error);
     try {
         read(format, data);
     } catch (const OpenOstraException&) {
