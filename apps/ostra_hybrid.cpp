@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/mesh_quality.h"
@@ -15,6 +17,7 @@
 #include "analysis/quality_picture.h"
 #include "analysis/quality_text.h"
 #include "apps/hex_elements.h"
+#include "apps/input_check.h"
 #include "apps/model_summary.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
@@ -80,18 +83,17 @@ int convert(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// What the options before or after the command ask of the computing commands;
+// set once by run() before the command starts.
+ostra::InputCheckOptions input_check_options;
+
 int elements(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[2];
-    double size = 0;
-    try {
-        size = std::stod(arguments[1]);
-    } catch (const std::exception&) {
-        throw UsageError{"the target size '" + arguments[1] + "' is not a number"};
-    }
-    if (!(size > 0)) throw UsageError{"the target size must be positive"};
+    const auto size = ostra::parse_target_size(arguments[1]);
     refuse_to_overwrite(input, output);
-    auto brep = ostra::load_brep_file(input);
+    auto brep = ostra::load_computing_input(input, input_check_options);
+    ostra::check_target_size(brep, size, input_check_options);
     const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
     ostra::save_brep_file(elements.brep, output);
     std::cout << "Wrote " << output << '\n';
@@ -161,28 +163,43 @@ const std::vector<Command>& commands() {
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose | --quiet] COMMAND [ARGUMENTS]\n\n"
-           "--verbose shows the library's progress lines; --quiet hides the progress.\n\n"
-           "Commands:\n";
+    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND [ARGUMENTS]
+
+"
+           "--verbose shows the library's progress lines; --quiet hides the progress.
+"
+           "--no-check skips the checks the computing commands run on their input (inverted
+"
+           "or flat elements, surfaces that are not block facets, a size giving more than
+"
+           "1e8 elements, ...): at your own risk.
+
+Commands:
+";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      "
             << command.help << '\n';
     }
 }
 
+// Removes `flag` from `words`, wherever it is; returns whether it was there.
+bool take_flag(std::vector<std::string>& words, std::string_view flag) {
+    const auto found = std::find(words.begin(), words.end(), flag);
+    if (found == words.end()) return false;
+    words.erase(found);
+    return true;
+}
+
 int run(std::vector<std::string> words) {
     // --verbose anywhere: the library's progress lines (trace level) too.
-    const auto verbose = std::find(words.begin(), words.end(), "--verbose");
-    if (verbose != words.end()) {
-        ostra::Logger::set_level(ostra::Logger::Level::trace);
-        words.erase(verbose);
+    if (take_flag(words, "--verbose")) ostra::Logger::set_level(ostra::Logger::Level::trace);
+    // --no-check anywhere: the computing commands skip their input's topology check.
+    if (take_flag(words, "--no-check")) {
+        input_check_options.check_topology = false;
+        input_check_options.max_elements = std::numeric_limits<double>::infinity();
     }
     // --quiet anywhere: no progress lines, only warnings and errors.
-    const auto quiet = std::find(words.begin(), words.end(), "--quiet");
-    if (quiet != words.end()) {
-        ostra::Logger::set_level(ostra::Logger::Level::warn);
-        words.erase(quiet);
-    }
+    if (take_flag(words, "--quiet")) ostra::Logger::set_level(ostra::Logger::Level::warn);
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
         return words.empty() ? exit_bad_input : 0;
