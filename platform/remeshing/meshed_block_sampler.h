@@ -30,7 +30,7 @@ public:
     // than NEIGHBOURHOOD.
     std::vector<Triangle> compute_new_elements(absl::Span<const Point<3>> neighbours,
                                                const Point<3>& point) override;
-    // The box of the block's boundary surfaces.
+    // The box of the block's mesh.
     BoundingBox<3> compute_bbox() override;
 
 private:
