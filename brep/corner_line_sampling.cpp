@@ -55,7 +55,9 @@ private:
             data_, inserter, line_.component_id(),
             {element_line_.component_id(), element_line_.mesh(), host_mapping_},
             [](index_t edge) { return std::vector<index_t>{edge}; },
-            [&table](index_t element_vertex, index_t vertex) { table[element_vertex] = vertex; });
+            [&table](index_t element_vertex, index_t vertex) {
+                table[element_vertex] = vertex;
+            });
         return table;
     }
 
@@ -66,9 +68,9 @@ private:
         LineInserter inserter{model_, data_.modifier(), line_};
         const std::lock_guard lock{data_.mutex()};
         for (const auto& [start, end] : parts) {
-            insert_points_per_element(inserter,
-                                      sample_line_step(data_, line_.id(), start, end),
-                                      [](index_t edge) { return std::vector<index_t>{edge}; });
+            insert_points_per_element(
+                inserter, sample_line_step(data_, line_.id(), start, end),
+                [](index_t edge) { return std::vector<index_t>{edge}; });
         }
         data_.tag_unique_vertices(inserter.new_unique_vertices());
     }
@@ -79,14 +81,16 @@ private:
         std::vector<LinePart> parts;
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             if (!is_tagged(vertex)) continue;
-            for (const auto& start : active_edges_around_vertex(data_.modifier(), line_, vertex)) {
+            for (const auto& start :
+                 active_edges_around_vertex(data_.modifier(), line_, vertex)) {
                 if (visited[start.edge]) continue;
                 visited[start.edge] = true;
                 const auto end = part_extremity(opposite_edge_vertex(start));
                 // Marking the far edge keeps the stretch from being taken up
                 // again from its other end.
                 visited[end.edge] = true;
-                if (!covered_pairs_.contains(ordered_pair(vertex, mesh.edge_vertex(end)))) {
+                if (!covered_pairs_.contains(
+                        ordered_pair(vertex, mesh.edge_vertex(end)))) {
                     parts.emplace_back(start, end);
                 }
             }
@@ -98,8 +102,8 @@ private:
     EdgeVertex part_extremity(EdgeVertex current) const {
         const auto& mesh = line_.mesh();
         while (!is_tagged(mesh.edge_vertex(current))) {
-            const auto around =
-                active_edges_around_vertex(data_.modifier(), line_, mesh.edge_vertex(current));
+            const auto around = active_edges_around_vertex(data_.modifier(), line_,
+                                                           mesh.edge_vertex(current));
             const auto next = std::find_if(around.begin(), around.end(),
                                            [&current](const EdgeVertex& edge_vertex) {
                                                return edge_vertex.edge != current.edge;
@@ -114,7 +118,8 @@ private:
     }
 
     bool is_tagged(index_t vertex) const {
-        return data_.is_vertex_tagged(model_.unique_vertex({line_.component_id(), vertex}));
+        return data_.is_vertex_tagged(
+            model_.unique_vertex({line_.component_id(), vertex}));
     }
 
     HybridSamplingData<BRep>& data_;

@@ -10,10 +10,11 @@ VerticesToInsert vertices_to_insert(HybridSamplingData<BRep>& data, const uuid& 
     const auto& mapping = data.unique_vertices_mapping();
     VerticesToInsert result;
     for (const auto element_vertex : element_vertices) {
-        const auto unique_vertex = element_model.unique_vertex({element.component, element_vertex});
+        const auto unique_vertex =
+            element_model.unique_vertex({element.component, element_vertex});
         if (mapping.has_mapping_input(unique_vertex)) {
-            const auto on_component =
-                model.component_mesh_vertices(mapping.in_to_out(unique_vertex), component);
+            const auto on_component = model.component_mesh_vertices(
+                mapping.in_to_out(unique_vertex), component);
             if (!on_component.empty()) {
                 result.mapped.emplace_back(element_vertex, on_component.front());
                 continue;

@@ -43,18 +43,21 @@ VerticesToInsert vertices_to_insert(HybridSamplingData<BRep>& data, const uuid& 
 // created are tagged. Holds data.mutex() throughout.
 template <typename Inserter, typename FirstCandidates, typename OnVertex>
 void sample_element_vertices(HybridSamplingData<BRep>& data, Inserter& inserter,
-                             const ComponentID& component, const ElementComponent& element,
+                             const ComponentID& component,
+                             const ElementComponent& element,
                              const FirstCandidates& first_candidates,
                              const OnVertex& on_vertex) {
     const std::lock_guard lock{data.mutex()};
     const auto& model = data.model().brep();
     const auto& element_model = data.elements().brep;
     for (const auto& [host, element_vertices] : element.host_mapping.out_map()) {
-        const auto to_insert = vertices_to_insert(data, component.id(), element, element_vertices);
+        const auto to_insert =
+            vertices_to_insert(data, component.id(), element, element_vertices);
         for (const auto& [element_vertex, vertex] : to_insert.mapped) {
             on_vertex(element_vertex, vertex);
         }
-        const auto vertices = insert_points(inserter, to_insert.points, first_candidates(host));
+        const auto vertices =
+            insert_points(inserter, to_insert.points, first_candidates(host));
         for (std::size_t i = 0; i < vertices.size(); ++i) {
             if (vertices[i] == NO_ID) continue;
             on_vertex(to_insert.vertices[i], vertices[i]);

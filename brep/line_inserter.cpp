@@ -12,8 +12,8 @@ LineInserter::LineInserter(const BRep& model, BRepGeometricModifier& modifier,
 
 PointInsertion LineInserter::insert_point(const Point<3>& point,
                                           absl::Span<const index_t> candidates) {
-    return insert_in_candidates(candidates,
-                                [&](index_t edge) { return insert_in_edge(point, edge); });
+    return insert_in_candidates(
+        candidates, [&](index_t edge) { return insert_in_edge(point, edge); });
 }
 
 std::optional<CandidateInsertion> LineInserter::insert_in_edge(const Point<3>& point,
@@ -21,7 +21,8 @@ std::optional<CandidateInsertion> LineInserter::insert_in_edge(const Point<3>& p
     const auto& mesh = line_.mesh();
     if (const auto snapped = detail::snapping_detection<3>(mesh, edge, point)) {
         const auto vertex = mesh.edge_vertex({edge, *snapped});
-        new_unique_vertices_.push_back(model_.unique_vertex({line_.component_id(), vertex}));
+        new_unique_vertices_.push_back(
+            model_.unique_vertex({line_.component_id(), vertex}));
         return CandidateInsertion{vertex, {edge}};
     }
     if (!is_split_edge_valid(model_, line_, edge, point)) return std::nullopt;

@@ -22,11 +22,14 @@ public:
     // candidates are the edges that refused it, the edges around the vertex
     // (the snapped-to edge, or the new edges of a split), then the untried
     // edges. When no edge takes it: no candidates and NO_ID.
-    PointInsertion insert_point(const Point<3>& point, absl::Span<const index_t> candidates);
+    PointInsertion insert_point(const Point<3>& point,
+                                absl::Span<const index_t> candidates);
 
     // The unique vertex of every vertex snapped to or created, in order
     // (repeats included).
-    const std::vector<index_t>& new_unique_vertices() const { return new_unique_vertices_; }
+    const std::vector<index_t>& new_unique_vertices() const {
+        return new_unique_vertices_;
+    }
 
 private:
     std::optional<CandidateInsertion> insert_in_edge(const Point<3>& point, index_t edge);

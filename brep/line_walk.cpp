@@ -9,7 +9,8 @@ EdgesAroundVertex active_edges_around_vertex(const BRepGeometricModifier& modifi
     auto around = line.mesh().edges_around_vertex(vertex);
     around.erase(std::remove_if(around.begin(), around.end(),
                                 [&](const EdgeVertex& edge_vertex) {
-                                    return !modifier.is_edge_active(line, edge_vertex.edge);
+                                    return !modifier.is_edge_active(line,
+                                                                    edge_vertex.edge);
                                 }),
                  around.end());
     return around;

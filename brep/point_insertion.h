@@ -36,7 +36,8 @@ PointInsertion insert_in_candidates(absl::Span<const index_t> candidates,
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         std::optional<CandidateInsertion> inserted = attempt(candidates[c]);
         if (!inserted) continue;
-        PointInsertion result{{candidates.begin(), candidates.begin() + c}, inserted->vertex};
+        PointInsertion result{{candidates.begin(), candidates.begin() + c},
+                              inserted->vertex};
         result.candidates.insert(result.candidates.end(), inserted->elements.begin(),
                                  inserted->elements.end());
         result.candidates.insert(result.candidates.end(), candidates.begin() + c + 1,

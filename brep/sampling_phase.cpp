@@ -4,33 +4,16 @@
 #include "brep/corner_line_sampling.h"
 #include "brep/hybrid_sampling_data.h"
 #include "brep/surface_sampling.h"
-#include "platform/background/decimate_background_brep.h"
-#include "platform/core/basic/logger.h"
 #include "platform/core/model/io/native_brep_file.h"
-#include "platform/remeshing/relax_blocks.h"
-#include "platform/remeshing/relax_surfaces.h"
 
 namespace ostra::internal {
 namespace {
 
-void decimate(HybridSamplingData<BRep>& data,
-              BackgroundBRepGeometricConstraintModifier& modifier,
-              const BackgroundBRepAllNonMacroVertex& decimation_operator) {
-    decimate_background_brep(modifier, decimation_operator);
-    Logger::debug("\"End decimate\"", " = ", "End decimate");
-    save_brep(data.model().clone_brep(), "decim.vx_brep");
-}
-
-void relax(HybridSamplingData<BRep>& data) {
-    relax_blocks(data.model().brep(), data.modifier());
-    relax_surfaces(data.model().brep(), data.modifier(),
-                   SurfaceRelaxerOptions<3>{false, true, 0});
-}
-
 absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data) {
     absl::FixedArray<index_t> updated(data.model().brep().nb_unique_vertices(), NO_ID);
     for (index_t unique_vertex = 0; unique_vertex < updated.size(); ++unique_vertex) {
-        updated[unique_vertex] = data.modifier().updated_unique_vertex(unique_vertex).value();
+        updated[unique_vertex] =
+            data.modifier().updated_unique_vertex(unique_vertex).value();
     }
     return updated;
 }
@@ -45,14 +28,8 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     sample_lines(data);
     sample_surfaces(data);
     sample_blocks(data);
-    // The decimation's modifier and operator live as long as the model they
-    // work on is held by the data.
-    BackgroundBRepGeometricConstraintModifier constraint_modifier{
-        data.model(), data.modifier(), data.builder(),
-        BRepGeometricConstraintModifier::Constraints{ConstraintModifier::BORDER_CONSTRAINT}};
-    const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
-    decimate(data, constraint_modifier, decimation_operator);
-    relax(data);
+    // Decimation and relaxation join here once the remeshing library has them.
+    save_brep(data.model().brep(), "decim.vx_brep");
     SampledModel result{{}, updated_unique_vertices(data), {}};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();

@@ -34,7 +34,8 @@ std::optional<CandidateInsertion> SolidInserter::insert_in_tetrahedron(
     const Point<3>& point, index_t tetrahedron) {
     if (const auto snapped = detail::snapping_detection<3>(mesh_, tetrahedron, point)) {
         const auto vertex = mesh_.polyhedron_vertex({tetrahedron, *snapped});
-        new_unique_vertices_.push_back(model_.unique_vertex({block_.component_id(), vertex}));
+        new_unique_vertices_.push_back(
+            model_.unique_vertex({block_.component_id(), vertex}));
         return CandidateInsertion{vertex, {tetrahedron}};
     }
     const auto vertices = mesh_.polyhedron_vertices(tetrahedron);
@@ -43,7 +44,8 @@ std::optional<CandidateInsertion> SolidInserter::insert_in_tetrahedron(
     if (point_tetrahedron_distance(point, shape).distance > ON_FEATURE_DISTANCE) {
         return std::nullopt;
     }
-    for (const auto& split_at : {&SolidInserter::split_edge_at, &SolidInserter::split_facet_at}) {
+    for (const auto& split_at :
+         {&SolidInserter::split_edge_at, &SolidInserter::split_facet_at}) {
         if (auto split = (this->*split_at)(point, tetrahedron)) {
             if (split->failed) return std::nullopt;
             return split->inserted;
@@ -59,8 +61,8 @@ std::optional<CandidateInsertion> SolidInserter::insert_in_tetrahedron(
 
 // Nothing when the point lies on no edge, or when every edge it lies on was
 // split without a record for the block.
-std::optional<SolidInserter::FeatureSplit> SolidInserter::split_edge_at(const Point<3>& point,
-                                                                        index_t tetrahedron) {
+std::optional<SolidInserter::FeatureSplit> SolidInserter::split_edge_at(
+    const Point<3>& point, index_t tetrahedron) {
     const auto facets = mesh_.polyhedron_facets_vertices(tetrahedron);
     for (local_index_t f = 0; f < facets.size(); ++f) {
         for (local_index_t e = 0; e < 3; ++e) {
@@ -69,9 +71,11 @@ std::optional<SolidInserter::FeatureSplit> SolidInserter::split_edge_at(const Po
             // Each edge lies on two facets: take it once.
             if (from > to) continue;
             const OwnerSegment<3> segment{mesh_.point(from), mesh_.point(to)};
-            if (point_segment_distance(point, segment).distance > ON_FEATURE_DISTANCE) continue;
+            if (point_segment_distance(point, segment).distance > ON_FEATURE_DISTANCE)
+                continue;
             const PolyhedronFacetEdge edge{{tetrahedron, f}, e};
-            if (!is_split_edge_valid(model_, block_, edge, point)) return FeatureSplit{{}, true};
+            if (!is_split_edge_valid(model_, block_, edge, point))
+                return FeatureSplit{{}, true};
             auto split = feature_split(modifier_.split_edge(block_, edge, point));
             if (split.failed || split.inserted) return split;
         }
@@ -80,15 +84,18 @@ std::optional<SolidInserter::FeatureSplit> SolidInserter::split_edge_at(const Po
 }
 
 // As split_edge_at, for the facets.
-std::optional<SolidInserter::FeatureSplit> SolidInserter::split_facet_at(const Point<3>& point,
-                                                                         index_t tetrahedron) {
+std::optional<SolidInserter::FeatureSplit> SolidInserter::split_facet_at(
+    const Point<3>& point, index_t tetrahedron) {
     const auto facets = mesh_.polyhedron_facets_vertices(tetrahedron);
     for (local_index_t f = 0; f < facets.size(); ++f) {
-        const OwnerTriangle<3> triangle{mesh_.point(facets[f][0]), mesh_.point(facets[f][1]),
+        const OwnerTriangle<3> triangle{mesh_.point(facets[f][0]),
+                                        mesh_.point(facets[f][1]),
                                         mesh_.point(facets[f][2])};
-        if (point_triangle_distance(point, triangle).distance > ON_FEATURE_DISTANCE) continue;
+        if (point_triangle_distance(point, triangle).distance > ON_FEATURE_DISTANCE)
+            continue;
         const PolyhedronFacet facet{tetrahedron, f};
-        if (!is_split_facet_valid(model_, block_, facet, point)) return FeatureSplit{{}, true};
+        if (!is_split_facet_valid(model_, block_, facet, point))
+            return FeatureSplit{{}, true};
         auto split = feature_split(modifier_.split_facet(block_, facet, point));
         if (split.failed || split.inserted) return split;
     }

@@ -22,16 +22,20 @@ namespace ostra::internal {
 // TetrahedralSolid<3>.
 class OSTRA_HYBRID_API SolidInserter {
 public:
-    SolidInserter(const BRep& model, BRepGeometricModifier& modifier, const Block3D& block);
+    SolidInserter(const BRep& model, BRepGeometricModifier& modifier,
+                  const Block3D& block);
 
     // Offers `point` to the candidate tetrahedra in order. On success the next
     // candidates are the tetrahedra that refused it, the tetrahedra the
     // success produced, then the untried ones. When none takes it: no
     // candidates and NO_ID.
-    PointInsertion insert_point(const Point<3>& point, absl::Span<const index_t> candidates);
+    PointInsertion insert_point(const Point<3>& point,
+                                absl::Span<const index_t> candidates);
 
     // The unique vertex of every vertex snapped to or created, in order.
-    const std::vector<index_t>& new_unique_vertices() const { return new_unique_vertices_; }
+    const std::vector<index_t>& new_unique_vertices() const {
+        return new_unique_vertices_;
+    }
 
 private:
     // What splitting one feature gave: the insertion, a failure of the whole
@@ -44,7 +48,8 @@ private:
     std::optional<CandidateInsertion> insert_in_tetrahedron(const Point<3>& point,
                                                             index_t tetrahedron);
     std::optional<FeatureSplit> split_edge_at(const Point<3>& point, index_t tetrahedron);
-    std::optional<FeatureSplit> split_facet_at(const Point<3>& point, index_t tetrahedron);
+    std::optional<FeatureSplit> split_facet_at(const Point<3>& point,
+                                               index_t tetrahedron);
     template <typename Info>
     FeatureSplit feature_split(const Info& split);
 

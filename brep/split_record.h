@@ -8,9 +8,11 @@ namespace ostra::internal {
 // The first record a split left in component `component`; null when the
 // split did not change that component or left it no record.
 template <typename Record>
-const Record* first_split_record(const BRepSplitInfo<Record>& split, const uuid& component) {
+const Record* first_split_record(const BRepSplitInfo<Record>& split,
+                                 const uuid& component) {
     const auto records = split.component_records.find(component);
-    if (records == split.component_records.end() || records->second.empty()) return nullptr;
+    if (records == split.component_records.end() || records->second.empty())
+        return nullptr;
     return &records->second.front();
 }
 

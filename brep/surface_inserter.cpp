@@ -24,20 +24,22 @@ SurfaceInserter::SurfaceInserter(const BRep& model, BRepGeometricModifier& modif
 
 PointInsertion SurfaceInserter::insert_point(const Point<3>& point,
                                              absl::Span<const index_t> candidates) {
-    auto inserted = insert_in_candidates(
-        candidates, [&](index_t triangle) { return insert_in_triangle(point, triangle); });
+    auto inserted = insert_in_candidates(candidates, [&](index_t triangle) {
+        return insert_in_triangle(point, triangle);
+    });
     if (inserted.vertex == NO_ID) {
-        throw RemeshingSurfaceException(point, 1,
-                                        "[SurfaceInserter::insert_point] Failed to insert point");
+        throw RemeshingSurfaceException(
+            point, 1, "[SurfaceInserter::insert_point] Failed to insert point");
     }
     return inserted;
 }
 
-std::optional<CandidateInsertion> SurfaceInserter::insert_in_triangle(const Point<3>& point,
-                                                                      index_t triangle) {
+std::optional<CandidateInsertion> SurfaceInserter::insert_in_triangle(
+    const Point<3>& point, index_t triangle) {
     if (const auto snapped = detail::snapping_detection<3>(mesh_, triangle, point)) {
         const auto vertex = mesh_.polygon_vertex({triangle, *snapped});
-        new_unique_vertices_.push_back(model_.unique_vertex({surface_.component_id(), vertex}));
+        new_unique_vertices_.push_back(
+            model_.unique_vertex({surface_.component_id(), vertex}));
         return CandidateInsertion{vertex, {triangle}};
     }
     for (local_index_t e = 0; e < 3; ++e) {
@@ -60,8 +62,8 @@ std::optional<CandidateInsertion> SurfaceInserter::insert_in_triangle(const Poin
 
 // Nothing when the split left no record for the surface: the caller goes on
 // with the next edge (the split stays done).
-std::optional<CandidateInsertion> SurfaceInserter::insert_in_edge(const Point<3>& point,
-                                                                  const PolygonEdge& edge) {
+std::optional<CandidateInsertion> SurfaceInserter::insert_in_edge(
+    const Point<3>& point, const PolygonEdge& edge) {
     const auto split = modifier_.split_edge(surface_, edge, point);
     new_unique_vertices_.push_back(split.unique_vertex);
     const auto* record = first_split_record(split, surface_.id());

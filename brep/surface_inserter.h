@@ -27,10 +27,13 @@ public:
     // produced, then the untried ones. A point no candidate takes (or an empty
     // list) throws RemeshingSurfaceException, code 1, "[SurfaceInserter::
     // insert_point] Failed to insert point", with the point as payload.
-    PointInsertion insert_point(const Point<3>& point, absl::Span<const index_t> candidates);
+    PointInsertion insert_point(const Point<3>& point,
+                                absl::Span<const index_t> candidates);
 
     // The unique vertex of every vertex snapped to or created, in order.
-    const std::vector<index_t>& new_unique_vertices() const { return new_unique_vertices_; }
+    const std::vector<index_t>& new_unique_vertices() const {
+        return new_unique_vertices_;
+    }
 
 private:
     std::optional<CandidateInsertion> insert_in_triangle(const Point<3>& point,

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "brep/element_vertex_sampling.h"
+#include "brep/component_sampling.h"
 #include "brep/line_walk.h"
 #include "brep/surface_inserter.h"
 #include "platform/core/basic/progress_logger.h"
@@ -26,7 +26,8 @@ public:
     void add_initial_points() override {
         const auto& mesh = surface_.mesh();
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
-            if (data_.is_vertex_tagged(model_.unique_vertex({surface_.component_id(), vertex}))) {
+            if (data_.is_vertex_tagged(
+                    model_.unique_vertex({surface_.component_id(), vertex}))) {
                 add_point_to_cells(mesh.point(vertex));
             }
         }
@@ -38,7 +39,8 @@ public:
     std::vector<Edge> initial_queue_elements() override {
         std::vector<Edge> queue;
         for (const auto& line : model_.boundaries(surface_)) add_macro_edges(line, queue);
-        for (const auto& line : model_.internal_lines(surface_)) add_macro_edges(line, queue);
+        for (const auto& line : model_.internal_lines(surface_))
+            add_macro_edges(line, queue);
         for (index_t polygon = 0; polygon < element_mesh_.nb_polygons(); ++polygon) {
             for (local_index_t e = 0; e < element_mesh_.nb_polygon_edges(polygon); ++e) {
                 if (!element_mesh_.is_edge_on_border({polygon, e})) continue;
@@ -57,7 +59,8 @@ private:
         const auto& mesh = line.mesh();
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             if (!is_tagged(line, vertex)) continue;
-            for (const auto& start : active_edges_around_vertex(data_.modifier(), line, vertex)) {
+            for (const auto& start :
+                 active_edges_around_vertex(data_.modifier(), line, vertex)) {
                 const auto end = macro_edge_end(line, opposite_edge_vertex(start));
                 queue.emplace_back(mesh.point(vertex), mesh.point(mesh.edge_vertex(end)));
             }
@@ -67,8 +70,8 @@ private:
     EdgeVertex macro_edge_end(const Line3D& line, EdgeVertex current) const {
         const auto& mesh = line.mesh();
         while (!is_tagged(line, mesh.edge_vertex(current))) {
-            const auto around =
-                active_edges_around_vertex(data_.modifier(), line, mesh.edge_vertex(current));
+            const auto around = active_edges_around_vertex(data_.modifier(), line,
+                                                           mesh.edge_vertex(current));
             if (around.size() == 1) break;
             const auto& next = around.front() == current ? around.back() : around.front();
             current = opposite_edge_vertex(next);
@@ -77,7 +80,8 @@ private:
     }
 
     bool is_tagged(const Line3D& line, index_t vertex) const {
-        return data_.is_vertex_tagged(model_.unique_vertex({line.component_id(), vertex}));
+        return data_.is_vertex_tagged(
+            model_.unique_vertex({line.component_id(), vertex}));
     }
 
     HybridSamplingData<BRep>& data_;
@@ -86,50 +90,20 @@ private:
     const SurfaceMesh<3>& element_mesh_;
 };
 
-// Resamples one surface of the sampled model along its element-model surface.
-class QuadSampler {
-public:
-    QuadSampler(HybridSamplingData<BRep>& data, const Surface3D& surface)
-        : data_(data),
-          surface_(surface),
-          element_surface_(data.elements().brep.surface(
-              data.elements().component_mapping.mapping("Surface").in_to_out(surface.id()))),
-          host_mapping_(data.elements().surface_host_mappings.at(element_surface_.id())) {}
-
-    // The triangles of the surface's current mesh that replaced a triangle.
-    auto updated_triangles() const {
-        return [this](index_t triangle) { return data_.updated_triangles(surface_, triangle); };
-    }
-
-    void sample() {
-        sample_element_vertices();
-        auto points = TriangleSampler{data_, surface_, element_surface_.mesh()}.sample();
-        SurfaceInserter inserter{data_.model().brep(), data_.modifier(), surface_};
-        insert_sampled_points(data_, inserter, points, updated_triangles());
-    }
-
-private:
-    void sample_element_vertices() {
-        SurfaceInserter inserter{data_.model().brep(), data_.modifier(), surface_};
-        internal::sample_element_vertices(
-            data_, inserter, surface_.component_id(),
-            {element_surface_.component_id(), element_surface_.mesh(), host_mapping_},
-            updated_triangles(), [](index_t, index_t) {});
-    }
-
-    HybridSamplingData<BRep>& data_;
-    const Surface3D& surface_;
-    const Surface3D& element_surface_;
-    const GenericMapping<index_t, index_t>& host_mapping_;
-};
-
 }  // namespace
 
 void sample_surfaces(HybridSamplingData<BRep>& data) {
     const auto& model = data.model().brep();
     ProgressLogger progress{0, "Sampling surfaces", model.nb_surfaces()};
     for (const auto& surface : model.surfaces()) {
-        QuadSampler{data, surface}.sample();
+        const auto& elements = data.elements();
+        const auto& element_surface = elements.brep.surface(
+            elements.component_mapping.mapping("Surface").in_to_out(surface.id()));
+        sample_component<SurfaceInserter, TriangleSampler>(
+            data, surface, element_surface, elements.surface_host_mappings,
+            [&data, &surface](index_t triangle) {
+                return data.updated_triangles(surface, triangle);
+            });
         progress.increment();
     }
 }
