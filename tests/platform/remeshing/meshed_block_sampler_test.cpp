@@ -4,6 +4,7 @@
 
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/geometry/point_tetrahedron_distance.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 #include "tests/platform/remeshing/box_sampling_fixture.h"
 
 namespace ostra {
@@ -11,18 +12,6 @@ namespace {
 
 const Block3D& first_block(const BRep& model) {
     return *model.blocks().begin();
-}
-
-std::vector<Point<3>> tagged_block_points(const SamplingData<BRep>& data,
-                                          const Block3D& block) {
-    std::vector<Point<3>> points;
-    for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
-        if (data.is_vertex_tagged(
-                data.model().brep().unique_vertex({block.component_id(), v}))) {
-            points.push_back(block.mesh().point(v));
-        }
-    }
-    return points;
 }
 
 TEST(MeshedBlockSampler, FillsTheBlockWithSpacedPointsInTheirHostTetrahedra) {
@@ -46,7 +35,7 @@ TEST(MeshedBlockSampler, FillsTheBlockWithSpacedPointsInTheirHostTetrahedra) {
     }
     auto placed = all_points(result);
     const auto kept = placed.size();
-    const auto seeds = tagged_block_points(box.data, block);
+    const auto seeds = detail::tagged_vertex_points(box.data, block);
     placed.insert(placed.end(), seeds.begin(), seeds.end());
     EXPECT_GE(smallest_distance(placed), Sampler<Triangle>::TOO_CLOSE * length);
     // A spacing between 0.76 and 1.24 target lengths: about one point per

@@ -4,6 +4,7 @@
 
 #include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/geometry/point_triangle_distance.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 #include "tests/platform/remeshing/box_sampling_fixture.h"
 
 namespace ostra {
@@ -37,12 +38,8 @@ TEST(SurfaceSampler3D, FillsTheSurfaceWithSpacedPointsOnTheirHostTriangles) {
     }
     auto placed = all_points(result);
     EXPECT_GT(placed.size(), 4u);
-    for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
-        if (box.data.is_vertex_tagged(
-                box.model.unique_vertex({surface.component_id(), v}))) {
-            placed.push_back(mesh.point(v));
-        }
-    }
+    const auto seeds = detail::tagged_vertex_points(box.data, surface);
+    placed.insert(placed.end(), seeds.begin(), seeds.end());
     EXPECT_GE(smallest_distance(placed), SurfaceSampler3D::TOO_CLOSE * length);
     const auto plane = mesh.point(0)[0];
     for (const double y : {0.3, 0.7, 1., 1.3, 1.7}) {
