@@ -12,6 +12,7 @@ namespace ostra {
 // features), with its size and duration reported on `progress`. The
 // library's debug snapshots are written into a temporary folder that is
 // removed afterwards, so the working directory stays clean.
-ExtractedElements compute_hex_elements(BRep& brep, double target_size, std::ostream& progress);
+ExtractedElements compute_hex_elements(BRep& brep, double target_size,
+                                       std::ostream& progress);
 
 }  // namespace ostra

@@ -22,7 +22,8 @@ index_t nb_relations(const BRep& brep, RelationType type) {
 BoundingBox<3> model_bounding_box(const BRep& brep) {
     BoundingBox<3> box;
     for (const auto& block : brep.blocks()) box.add_box(block.mesh().bounding_box());
-    for (const auto& surface : brep.surfaces()) box.add_box(surface.mesh().bounding_box());
+    for (const auto& surface : brep.surfaces())
+        box.add_box(surface.mesh().bounding_box());
     for (const auto& line : brep.lines()) box.add_box(line.mesh().bounding_box());
     for (const auto& corner : brep.corners()) box.add_box(corner.mesh().bounding_box());
     return box;
@@ -77,8 +78,9 @@ void write_surfaces(const BRep& brep, std::ostream& out) {
 
 void write_model_summary(const BRep& brep, std::ostream& out) {
     out << "Components: " << counted(brep.nb_corners(), "corner") << ", "
-        << counted(brep.nb_lines(), "line") << ", " << counted(brep.nb_surfaces(), "surface")
-        << ", " << counted(brep.nb_blocks(), "block") << '\n';
+        << counted(brep.nb_lines(), "line") << ", "
+        << counted(brep.nb_surfaces(), "surface") << ", "
+        << counted(brep.nb_blocks(), "block") << '\n';
     out << "Relations: " << nb_relations(brep, RelationType::boundary) << " boundary, "
         << nb_relations(brep, RelationType::internal) << " internal\n";
     out << "Unique vertices: " << brep.nb_unique_vertices() << '\n';

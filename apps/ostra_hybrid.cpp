@@ -12,6 +12,7 @@
 
 #include "apps/hex_elements.h"
 #include "apps/model_summary.h"
+#include "apps/tet_remesh.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
@@ -41,7 +42,8 @@ void refuse_to_overwrite(const std::string& input, const std::string& output) {
     std::error_code ignored;
     if (std::filesystem::weakly_canonical(input, ignored) ==
         std::filesystem::weakly_canonical(output, ignored)) {
-        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
+        throw UsageError{"the output '" + output +
+                         "' is the input: refusing to overwrite it"};
     }
 }
 
@@ -73,20 +75,37 @@ int convert(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+double target_size(const std::string& argument) {
+    double size = 0;
+    try {
+        size = std::stod(argument);
+    } catch (const std::exception&) {
+        throw UsageError{"the target size '" + argument + "' is not a number"};
+    }
+    if (!(size > 0)) throw UsageError{"the target size must be positive"};
+    return size;
+}
+
 int elements(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[2];
-    double size = 0;
-    try {
-        size = std::stod(arguments[1]);
-    } catch (const std::exception&) {
-        throw UsageError{"the target size '" + arguments[1] + "' is not a number"};
-    }
-    if (!(size > 0)) throw UsageError{"the target size must be positive"};
+    const double size = target_size(arguments[1]);
     refuse_to_overwrite(input, output);
     auto brep = ostra::load_brep_file(input);
     const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
     ostra::save_brep_file(elements.brep, output);
+    std::cout << "Wrote " << output << '\n';
+    return 0;
+}
+
+int tet_remesh(const std::vector<std::string>& arguments) {
+    const auto& input = arguments[0];
+    const auto& output = arguments[2];
+    const double size = target_size(arguments[1]);
+    refuse_to_overwrite(input, output);
+    auto brep = ostra::load_brep_file(input);
+    ostra::tet_remesh(brep, size, std::cout);
+    ostra::save_brep_file(brep, output);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
@@ -104,9 +123,17 @@ const std::vector<Command>& commands() {
          "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
          convert},
         {"elements", "MODEL SIZE OUTPUT",
-         "Hexahedral element model of a tetrahedral model for a target size: frame field, "
+         "Hexahedral element model of a tetrahedral model for a target size: frame "
+         "field, "
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
+        {"tet-remesh", "MODEL SIZE OUTPUT",
+         "Isotropic tetrahedral remesh of every corner, line, surface and block at a "
+         "target "
+         "size; reports element counts, edge lengths and quality; written as .vtu, "
+         ".vx_brep or "
+         ".msh",
+         3, tet_remesh},
         {"version", "", "Print the version", 0, version},
     };
     return all;
@@ -116,8 +143,8 @@ void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose] COMMAND [ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines.\n\nCommands:\n";
     for (const auto& command : commands()) {
-        out << "  " << command.name << ' ' << command.arguments << "\n      " << command.help
-            << '\n';
+        out << "  " << command.name << ' ' << command.arguments << "\n      "
+            << command.help << '\n';
     }
 }
 
@@ -136,7 +163,8 @@ int run(std::vector<std::string> words) {
         if (command.name != words[0]) continue;
         const std::vector<std::string> arguments(words.begin() + 1, words.end());
         if (static_cast<int>(arguments.size()) != command.nb_arguments) {
-            throw UsageError{"usage: ostra-hybrid " + command.name + " " + command.arguments};
+            throw UsageError{"usage: ostra-hybrid " + command.name + " " +
+                             command.arguments};
         }
         return command.run(arguments);
     }

@@ -7,6 +7,7 @@
 #include "platform/core/geometry/point_distance.h"
 #include "platform/core/geometry/point_tetrahedron_distance.h"
 #include "platform/core/model/helpers/aabb_model_helpers.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 
 namespace ostra {
 
@@ -48,13 +49,8 @@ MeshedBlockSampler::MeshedBlockSampler(SamplingData<BRep>& data, const Block3D& 
 MeshedBlockSampler::~MeshedBlockSampler() = default;
 
 void MeshedBlockSampler::add_initial_points() {
-    const auto& model = impl_->data_.model().brep();
-    const auto& mesh = impl_->mesh_;
-    for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
-        const auto unique_vertex =
-            model.unique_vertex({impl_->block_.component_id(), vertex});
-        if (impl_->data_.is_vertex_tagged(unique_vertex))
-            add_point_to_cells(mesh.point(vertex));
+    for (const auto& point : detail::tagged_vertex_points(impl_->data_, impl_->block_)) {
+        add_point_to_cells(point);
     }
 }
 
