@@ -5,6 +5,7 @@
 #include "brep/component_sampling.h"
 #include "brep/solid_inserter.h"
 #include "platform/core/basic/progress_logger.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 #include "platform/remeshing/meshed_block_sampler.h"
 
 namespace ostra::internal {
@@ -23,12 +24,8 @@ public:
           element_mesh_(element_mesh) {}
 
     void add_initial_points() override {
-        const auto& mesh = block_.mesh();
-        for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
-            if (data_.is_vertex_tagged(
-                    model_.unique_vertex({block_.component_id(), vertex}))) {
-                add_point_to_cells(mesh.point(vertex));
-            }
+        for (const auto& point : detail::tagged_vertex_points(data_, block_)) {
+            add_point_to_cells(point);
         }
         for (index_t polyhedron = 0; polyhedron < element_mesh_.nb_polyhedra();
              ++polyhedron) {

@@ -6,6 +6,7 @@
 #include "brep/line_walk.h"
 #include "brep/surface_inserter.h"
 #include "platform/core/basic/progress_logger.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 #include "platform/remeshing/surface_sampler_3d.h"
 
 namespace ostra::internal {
@@ -24,12 +25,8 @@ public:
           element_mesh_(element_mesh) {}
 
     void add_initial_points() override {
-        const auto& mesh = surface_.mesh();
-        for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
-            if (data_.is_vertex_tagged(
-                    model_.unique_vertex({surface_.component_id(), vertex}))) {
-                add_point_to_cells(mesh.point(vertex));
-            }
+        for (const auto& point : detail::tagged_vertex_points(data_, surface_)) {
+            add_point_to_cells(point);
         }
         for (index_t polygon = 0; polygon < element_mesh_.nb_polygons(); ++polygon) {
             add_point_to_cells(element_mesh_.polygon_barycenter(polygon));
