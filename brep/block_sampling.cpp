@@ -5,8 +5,8 @@
 #include "brep/component_sampling.h"
 #include "brep/solid_inserter.h"
 #include "platform/core/basic/progress_logger.h"
-#include "platform/remeshing/tagged_vertex_points.h"
 #include "platform/remeshing/meshed_block_sampler.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 
 namespace ostra::internal {
 namespace {

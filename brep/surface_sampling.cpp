@@ -6,8 +6,8 @@
 #include "brep/line_walk.h"
 #include "brep/surface_inserter.h"
 #include "platform/core/basic/progress_logger.h"
-#include "platform/remeshing/tagged_vertex_points.h"
 #include "platform/remeshing/surface_sampler_3d.h"
+#include "platform/remeshing/tagged_vertex_points.h"
 
 namespace ostra::internal {
 namespace {
