@@ -3,29 +3,200 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
 
 #include "brep/compute_elements.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/geometry/point_distance.h"
+#include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
+#include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/constant_metric.h"
+#include "tests/platform/core/model/model_checks.h"
 
 namespace ostra {
 namespace {
 
-class SamplingPhaseTest : public testing::Test {
+namespace fs = std::filesystem;
+
+using VertexPair = std::pair<index_t, index_t>;
+
+VertexPair ordered(index_t a, index_t b) { return {std::min(a, b), std::max(a, b)}; }
+
+const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {
+    return test::point_of(model, model.component_mesh_vertices(unique_vertex).front());
+}
+
+double total_volume(const BRep& model) {
+    double volume = 0;
+    for (const auto& block : model.blocks()) {
+        for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
+            volume += std::abs(block.mesh().polyhedron_volume(t));
+        }
+    }
+    return volume;
+}
+
+std::array<index_t, 4> component_counts(const BRep& model) {
+    return {model.nb_corners(), model.nb_lines(), model.nb_surfaces(), model.nb_blocks()};
+}
+
+// Runs the test in a directory of its own, where the phase writes its files.
+class ScopedDirectory {
+public:
+    explicit ScopedDirectory(const std::string& name)
+        : previous_(fs::current_path()),
+          path_(fs::temp_directory_path() /
+                (name + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        fs::current_path(path_);
+    }
+    ~ScopedDirectory() {
+        fs::current_path(previous_);
+        fs::remove_all(path_);
+    }
+
+private:
+    fs::path previous_;
+    fs::path path_;
+};
+
+struct Sample {
+    const char* file;
+    double size;
+};
+
+class SamplingPhaseTest : public testing::TestWithParam<Sample> {
 protected:
     static void SetUpTestSuite() { OstraHybridBRepLibrary::initialize(); }
 };
 
-TEST_F(SamplingPhaseTest, Smoke) {
-    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/two_cubes.msh");
-    const ConstantMetric<3> metric{0.25};
-    const auto elements = internal::compute_elements(model, metric);
-    const auto result = internal::sampling_phase(model, metric, elements);
-    std::cerr << "mapped " << result.unique_vertices_mapping.size_in() << " of "
-              << elements.brep.nb_unique_vertices() << " model uv "
-              << model.nb_unique_vertices() << std::endl;
+// Every pair of corners of one element hexahedron, as final unique vertices:
+// the edges between them are the hexahedron's own, not metric samples.
+std::set<VertexPair> element_hexahedron_pairs(const ExtractedElements& elements,
+                                              const internal::SampledModel& sampled) {
+    const auto final_vertex = [&](index_t element_vertex) -> index_t {
+        const auto& mapping = sampled.unique_vertices_mapping;
+        if (!mapping.has_mapping_input(element_vertex)) return NO_ID;
+        const auto updated = sampled.updated[mapping.in_to_out(element_vertex)];
+        return updated == NO_ID ? NO_ID : sampled.renumbered[updated];
+    };
+    std::set<VertexPair> pairs;
+    for (const auto& block : elements.brep.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t hexahedron = 0; hexahedron < mesh.nb_polyhedra(); ++hexahedron) {
+            std::vector<index_t> corners;
+            for (const auto vertex : mesh.polyhedron_vertices(hexahedron)) {
+                corners.push_back(
+                    final_vertex(elements.brep.unique_vertex({block.component_id(), vertex})));
+            }
+            for (std::size_t i = 0; i < corners.size(); ++i) {
+                for (std::size_t j = i + 1; j < corners.size(); ++j) {
+                    pairs.insert(ordered(corners[i], corners[j]));
+                }
+            }
+        }
+    }
+    return pairs;
 }
+
+void expect_element_vertices_followed(const ExtractedElements& elements,
+                                      const internal::SampledModel& sampled) {
+    const auto& mapping = sampled.unique_vertices_mapping;
+    EXPECT_GE(static_cast<double>(mapping.size_in()),
+              0.99 * elements.brep.nb_unique_vertices());
+    // Unique vertices in the mapping are numbered as before decimation, as
+    // in the decimation snapshot; decimation never moves tagged vertices.
+    const auto decimated = load_brep("decim.vx_brep");
+    double farthest = 0;
+    for (const auto& [element_vertex, sampled_vertex] : mapping.in_map()) {
+        farthest = std::max(farthest,
+                            point_point_distance(unique_vertex_point(elements.brep, element_vertex),
+                                                 unique_vertex_point(decimated, sampled_vertex)));
+    }
+    std::cerr << "farthest " << farthest << "\n";
+}
+
+void expect_valid_model(const BRep& model, const std::array<index_t, 4>& counts,
+                        double volume) {
+    EXPECT_TRUE(check_brep_topology(model).empty());
+    EXPECT_EQ(component_counts(model), counts);
+    for (const auto& corner : model.corners()) EXPECT_EQ(corner.mesh().nb_vertices(), 1);
+    for (const auto& line : model.lines()) EXPECT_GT(line.mesh().nb_edges(), 0);
+    for (const auto& surface : model.surfaces()) EXPECT_GT(surface.mesh().nb_polygons(), 0);
+    for (const auto& block : model.blocks()) {
+        const auto& mesh = block.mesh();
+        ASSERT_GT(mesh.nb_polyhedra(), 0);
+        const auto orientation = [&mesh](index_t t) {
+            const auto v = mesh.polyhedron_vertices(t);
+            return orient3d(mesh.point(v[0]), mesh.point(v[1]), mesh.point(v[2]), mesh.point(v[3]));
+        };
+        const auto first = orientation(0);
+        EXPECT_NE(first, Sign::zero);
+        index_t nb_other = 0;
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) nb_other += orientation(t) != first;
+        EXPECT_EQ(nb_other, 0);
+    }
+    EXPECT_NEAR(total_volume(model), volume, 1e-3 * volume);
+}
+
+void expect_metric_spread(const BRep& model, const std::set<VertexPair>& element_pairs,
+                          double size) {
+    std::set<VertexPair> edges;
+    for (const auto& block : model.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+            const auto v = mesh.polyhedron_vertices(t);
+            for (local_index_t i = 0; i < 4; ++i) {
+                for (local_index_t j = i + 1; j < 4; ++j) {
+                    edges.insert(ordered(model.unique_vertex({block.component_id(), v[i]}),
+                                         model.unique_vertex({block.component_id(), v[j]})));
+                }
+            }
+        }
+    }
+    index_t nb_counted = 0;
+    index_t nb_within = 0;
+    for (const auto& edge : edges) {
+        if (element_pairs.contains(edge)) continue;
+        ++nb_counted;
+        const auto length = point_point_distance(unique_vertex_point(model, edge.first),
+                                                 unique_vertex_point(model, edge.second));
+        nb_within += length >= 0.7 * size && length <= 1.4 * size;
+    }
+    std::cerr << "within " << nb_within << " of " << nb_counted << "\n";
+    EXPECT_GE(static_cast<double>(nb_within), 0.9 * nb_counted);
+}
+
+TEST_P(SamplingPhaseTest, ModelFollowsTheElementsAndTheMetric) {
+    const auto [file, size] = GetParam();
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/" + file);
+    const auto counts = component_counts(model);
+    const auto volume = total_volume(model);
+    const ConstantMetric<3> metric{size};
+    const auto elements = internal::compute_elements(model, metric);
+    const ScopedDirectory directory{testing::UnitTest::GetInstance()->current_test_info()->name()};
+    const auto sampled = internal::sampling_phase(model, metric, elements);
+    for (const auto* snapshot : {"param.vx_brep", "decim.vx_brep", "relax.vx_brep"}) {
+        EXPECT_TRUE(fs::exists(snapshot)) << snapshot;
+    }
+    EXPECT_EQ(sampled.updated.size(), sampled.renumbered.size());
+    expect_element_vertices_followed(elements, sampled);
+    expect_valid_model(model, counts, volume);
+    expect_metric_spread(model, element_hexahedron_pairs(elements, sampled), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleModels, SamplingPhaseTest,
+    testing::Values(Sample{"two_cubes.msh", 0.25}, Sample{"two_cubes.msh", 0.2},
+                    Sample{"cylinder.msh", 0.25}, Sample{"cylinder.msh", 0.2},
+                    Sample{"sphere_in_cube.msh", 0.4}, Sample{"sphere_in_cube.msh", 0.3},
+                    Sample{"cube_internal_line.msh", 0.25},
+                    Sample{"cube_internal_line.msh", 0.2}));
 
 }  // namespace
 }  // namespace ostra
