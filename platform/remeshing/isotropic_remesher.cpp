@@ -88,6 +88,10 @@ public:
         return statistics;
     }
 
+    RelaxationStatistics relax() {
+        return relax_blocks(data_.model().brep(), data_.modifier());
+    }
+
     void clean() {
         data_.clean_model();
         data_.release_model();
@@ -105,6 +109,8 @@ IsotropicRemesher::~IsotropicRemesher() = default;
 SamplingStatistics IsotropicRemesher::sample() {
     return impl_->sample();
 }
+
+RelaxationStatistics IsotropicRemesher::relax() { return impl_->relax(); }
 
 void IsotropicRemesher::clean() {
     impl_->clean();
