@@ -1,6 +1,7 @@
 #include "platform/remeshing/isotropic_remesher.h"
 
 #include "platform/remeshing/meshed_block_sampler.h"
+#include "platform/remeshing/relax_surfaces.h"
 #include "platform/remeshing/sample_corners.h"
 #include "platform/remeshing/sample_line_step.h"
 #include "platform/remeshing/sampling_data.h"
@@ -88,6 +89,15 @@ public:
         return statistics;
     }
 
+    RelaxationStatistics relax() {
+        const auto& model = data_.model().brep();
+        auto statistics = relax_blocks(model, data_.modifier());
+        const auto surfaces = relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{});
+        statistics.nb_moves += surfaces.nb_moves;
+        statistics.nb_swaps += surfaces.nb_swaps;
+        return statistics;
+    }
+
     void clean() {
         data_.clean_model();
         data_.release_model();
@@ -105,6 +115,8 @@ IsotropicRemesher::~IsotropicRemesher() = default;
 SamplingStatistics IsotropicRemesher::sample() {
     return impl_->sample();
 }
+
+RelaxationStatistics IsotropicRemesher::relax() { return impl_->relax(); }
 
 void IsotropicRemesher::clean() {
     impl_->clean();

@@ -6,6 +6,7 @@
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
 #include "platform/remeshing/point_insertion.h"
+#include "platform/remeshing/relax_blocks.h"
 
 namespace ostra {
 
@@ -29,6 +30,8 @@ public:
     ~IsotropicRemesher();
 
     SamplingStatistics sample();
+    // Improves the elements of the blocks, then of the surfaces.
+    RelaxationStatistics relax();
     // Removes the replaced elements and unused vertices, and gives the model
     // back as an ordinary model. Call once, last.
     void clean();
