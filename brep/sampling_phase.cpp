@@ -5,9 +5,17 @@
 #include "brep/hybrid_sampling_data.h"
 #include "brep/surface_sampling.h"
 #include "platform/core/model/io/native_brep_file.h"
+#include "platform/remeshing/relax_blocks.h"
+#include "platform/remeshing/relax_surfaces.h"
 
 namespace ostra::internal {
 namespace {
+
+void relax(HybridSamplingData<BRep>& data) {
+    relax_blocks(data.model().brep(), data.modifier());
+    relax_surfaces(data.model().brep(), data.modifier(),
+                   SurfaceRelaxerOptions<3>{false, true, 0});
+}
 
 absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data) {
     absl::FixedArray<index_t> updated(data.model().brep().nb_unique_vertices(), NO_ID);
@@ -28,8 +36,9 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     sample_lines(data);
     sample_surfaces(data);
     sample_blocks(data);
-    // Decimation and relaxation join here once the remeshing library has them.
+    // Decimation joins here once the remeshing library has it.
     save_brep(data.model().brep(), "decim.vx_brep");
+    relax(data);
     SampledModel result{{}, updated_unique_vertices(data), {}};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();
