@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/hex_elements.h"
+#include "apps/hex_remesh.h"
 #include "apps/model_summary.h"
 #include "apps/tet_remesh.h"
 #include "platform/core/basic/logger.h"
@@ -35,6 +37,9 @@ struct Command {
     std::string help;
     int nb_arguments;
     std::function<int(const std::vector<std::string>&)> run;
+    // An optional "--name VALUE" the command takes anywhere among its
+    // arguments (empty for none); its value reaches `run` after them.
+    std::string option{};
 };
 
 // Outputs never replace the input, whatever path names them.
@@ -110,6 +115,20 @@ int tet_remesh(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+int remesh(const std::vector<std::string>& arguments) {
+    const auto& input = arguments[0];
+    const auto& output = arguments[2];
+    const double size = target_size(arguments[1]);
+    refuse_to_overwrite(input, output);
+    std::optional<std::filesystem::path> snapshots;
+    if (arguments.size() > 3) snapshots = arguments[3];
+    auto brep = ostra::load_brep_file(input);
+    ostra::hex_remesh(brep, size, snapshots, std::cout);
+    ostra::save_brep_file(brep, output);
+    std::cout << "Wrote " << output << '\n';
+    return 0;
+}
+
 int version(const std::vector<std::string>&) {
     std::cout << "ostra-hybrid 0.1.0\n";
     return 0;
@@ -134,6 +153,10 @@ const std::vector<Command>& commands() {
          ".vx_brep or "
          ".msh",
          3, tet_remesh},
+        {"remesh", "MODEL SIZE OUTPUT [--snapshots DIR]",
+         "Hex-dominant remesh of a tetrahedral model for a target size, written as .vtu, "
+         ".vx_brep or .msh; --snapshots keeps the library's snapshot files in DIR",
+         3, remesh, "--snapshots"},
         {"version", "", "Print the version", 0, version},
     };
     return all;
@@ -161,11 +184,18 @@ int run(std::vector<std::string> words) {
     }
     for (const auto& command : commands()) {
         if (command.name != words[0]) continue;
-        const std::vector<std::string> arguments(words.begin() + 1, words.end());
-        if (static_cast<int>(arguments.size()) != command.nb_arguments) {
-            throw UsageError{"usage: ostra-hybrid " + command.name + " " +
-                             command.arguments};
+        std::vector<std::string> arguments(words.begin() + 1, words.end());
+        const auto usage =
+            UsageError{"usage: ostra-hybrid " + command.name + " " + command.arguments};
+        const auto option = std::find(arguments.begin(), arguments.end(), command.option);
+        std::optional<std::string> option_value;
+        if (!command.option.empty() && option != arguments.end()) {
+            if (option + 1 == arguments.end()) throw usage;
+            option_value = *(option + 1);
+            arguments.erase(option, option + 2);
         }
+        if (static_cast<int>(arguments.size()) != command.nb_arguments) throw usage;
+        if (option_value) arguments.push_back(*option_value);
         return command.run(arguments);
     }
     throw UsageError{"unknown command '" + words[0] + "' (see 'ostra-hybrid help')"};

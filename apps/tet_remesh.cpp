@@ -28,9 +28,10 @@ void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
     write_insertions(report, "blocks", sampling.blocks);
     timer = Timer{};
     const auto relaxation = remesher.relax();
-    report << "Relaxation: " << timer.duration() << " (" << relaxation.nb_moves << " moves, "
-           << relaxation.nb_swaps << " flips; worst quality " << relaxation.worst_quality_before
-           << " -> " << relaxation.worst_quality_after << ")\n";
+    report << "Relaxation: " << timer.duration() << " (" << relaxation.nb_moves
+           << " moves, " << relaxation.nb_swaps << " flips; worst quality "
+           << relaxation.worst_quality_before << " -> " << relaxation.worst_quality_after
+           << ")\n";
     timer = Timer{};
     remesher.clean();
     report << "Clean: " << timer.duration() << '\n';
