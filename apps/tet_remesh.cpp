@@ -18,6 +18,7 @@ void write_insertions(std::ostream& report, const char* what,
 }  // namespace
 
 void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
+    const double input_volume = measure_remesh(brep, target_size).volume;
     const ConstantMetric<3> metric{target_size};
     IsotropicRemesher remesher{brep, metric};
     Timer timer;
@@ -47,7 +48,8 @@ void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
            << "Tetrahedron quality (inradius / circumradius, 1 regular): min "
            << measures.min_quality << ", mean " << measures.mean_quality << '\n'
            << "Inverted or flat tetrahedra: " << measures.nb_inverted << '\n'
-           << "Volume: " << measures.volume << '\n';
+           << "Volume: " << measures.volume << " (relative change "
+           << (measures.volume - input_volume) / input_volume << ")\n";
 }
 
 }  // namespace ostra

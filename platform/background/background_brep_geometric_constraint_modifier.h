@@ -30,6 +30,7 @@ public:
     ~BackgroundBRepGeometricConstraintModifier();
 
     BackgroundBRep& model() { return model_; }
+    const BRepGeometricModifier& geometric_modifier() const { return modifier_; }
     const BRepGeometricConstraintModifier::Constraints& constraints() const {
         return constraints_;
     }

@@ -51,6 +51,8 @@ std::vector<index_t> mesh_neighbours(const BRep& model,
     return result;
 }
 
+}  // namespace
+
 const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {
     const auto& vertex = model.component_mesh_vertices(unique_vertex).front();
     const auto& id = vertex.component_id.id();
@@ -62,8 +64,6 @@ const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {
         return model.surface(id).mesh().point(vertex.vertex);
     return model.block(id).mesh().point(vertex.vertex);
 }
-
-}  // namespace
 
 std::vector<index_t> unique_vertex_neighbours(const BRep& model,
                                               const BRepGeometricModifier& modifier,

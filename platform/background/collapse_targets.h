@@ -23,4 +23,8 @@ OPENOSTRA_API std::vector<index_t> border_constrained_collapse_targets(
 OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(
     const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
 
+// The point of a unique vertex bound to at least one component mesh vertex.
+OPENOSTRA_API const Point<3>& unique_vertex_point(const BRep& model,
+                                                  index_t unique_vertex);
+
 }  // namespace ostra::detail

@@ -14,6 +14,18 @@ constexpr double GOOD_QUALITY = 0.5;
 // A change must raise the worst quality it touches by more than this.
 constexpr double MIN_GAIN = 1e-6;
 constexpr index_t DEFAULT_SWEEPS = 5;
+// Only edges between triangles this close to coplanar (cosine of the angle
+// between their normals) are swapped: on a curved surface a swap would move
+// the surface, and the model's shape and volume must stay.
+constexpr double COPLANAR_COSINE = 1. - 1e-9;
+
+bool is_flat(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
+    const auto adjacent = mesh.polygon_adjacent(edge);
+    if (!adjacent) return false;
+    const auto normal = mesh.polygon_normal(edge.polygon);
+    const auto other = mesh.polygon_normal(*adjacent);
+    return normal && other && normal->dot(*other) >= COPLANAR_COSINE;
+}
 
 // How much the swap raises the worst quality of the triangles and
 // tetrahedra it replaces.
@@ -51,7 +63,7 @@ bool swap_around(const BRep& model, const Surface3D& surface,
     std::optional<PolygonEdge> best;
     for (local_index_t e = 0; e < 3; ++e) {
         const PolygonEdge edge{triangle, e};
-        if (mesh.is_edge_on_border(edge)) continue;
+        if (!is_flat(mesh, edge)) continue;
         const auto swap = detail::plan_surface_edge_swap(model, surface, edge);
         if (!swap) continue;
         const double gain = swap_gain(model, mesh, *swap);
