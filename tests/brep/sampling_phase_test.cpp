@@ -231,15 +231,13 @@ TEST_P(SamplingPhaseTest, ModelFollowsTheElements) {
     EXPECT_EQ(run.sampled->updated.size(), run.sampled->renumbered.size());
     expect_element_vertices_followed(run.elements, *run.sampled, run.decimated);
     expect_valid_model(run.model, run.counts);
-    EXPECT_NEAR(total_volume(run.decimated), run.volume, 1e-3 * run.volume);
+    EXPECT_NEAR(total_volume(run.model), run.volume, 1e-3 * run.volume);
 }
 
 // Needs the remeshing library's decimation, which removes the model's own
-// vertices between the samples; relaxation moves the cylinder's volume by
-// about 1.4e-3 today.
+// vertices between the samples.
 TEST_P(SamplingPhaseTest, DISABLED_VerticesBetweenElementVerticesFollowTheMetric) {
     const auto run = run_sampling_phase(GetParam());
-    EXPECT_NEAR(total_volume(run.model), run.volume, 1e-3 * run.volume);
     expect_metric_spread(run.model, element_hexahedron_pairs(run.elements, *run.sampled),
                          GetParam().size);
 }
