@@ -4,7 +4,7 @@
 // are about twice its cells. The element computation is not timed.
 #include <chrono>
 #include <filesystem>
-#include <functional>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -23,40 +23,52 @@ namespace {
 
 using Sampler = void (*)(ostra::internal::HybridSamplingData<ostra::BRep>&);
 
+// A model with its metric and its elements, ready for the sampling phase.
 struct Input {
     ostra::BRep model;
-    double size;
+    std::unique_ptr<ostra::ConstantMetric<3>> metric;
+    ostra::ExtractedElements elements;
 };
 
-// 6 * 2 * s * 2s * 2s tetrahedra: s = 28 gives 1.05M.
+// The demo model for side 0, else a box of 6 * 2 * s * 2s * 2s tetrahedra
+// (s = 28 gives 1.05M).
 Input input(std::int64_t side) {
+    Input input;
     if (side == 0) {
-        return {ostra::load_brep_file(std::string{OSTRA_DATA_DIR} + "/two_cubes.msh"),
-                0.25};
+        input.model =
+            ostra::load_brep_file(std::string{OSTRA_DATA_DIR} + "/two_cubes.msh");
+        input.metric = std::make_unique<ostra::ConstantMetric<3>>(0.25);
+    } else {
+        const auto s = static_cast<ostra::index_t>(side);
+        input.model = ostra::create_tetrahedral_box_model(
+            {{s, 2 * s, 2 * s}, 2, 1. / s, ostra::BoxInternalLine::none});
+        input.metric = std::make_unique<ostra::ConstantMetric<3>>(2.1 / s);
     }
-    const auto s = static_cast<ostra::index_t>(side);
-    return {ostra::create_tetrahedral_box_model(
-                {{s, 2 * s, 2 * s}, 2, 1. / s, ostra::BoxInternalLine::none}),
-            2.1 / s};
+    input.elements = ostra::internal::compute_elements(input.model, *input.metric);
+    return input;
 }
 
-void BM_Samplers(benchmark::State& state) {
+// Brings the library up and works in a folder of its own, where the phase
+// writes its snapshots.
+void set_up() {
     ostra::OstraHybridBRepLibrary::initialize();
     const auto work = std::filesystem::temp_directory_path() / "bench_sampling_phase";
     std::filesystem::create_directories(work);
     std::filesystem::current_path(work);
+}
+
+void BM_Samplers(benchmark::State& state) {
+    set_up();
     for (auto _ : state) {
         state.PauseTiming();
-        auto [model, size] = input(state.range(0));
-        const ostra::ConstantMetric<3> metric{size};
-        const auto elements = ostra::internal::compute_elements(model, metric);
+        auto [model, metric, elements] = input(state.range(0));
         state.counters["tetrahedra"] = 0;
         for (const auto& block : model.blocks()) {
             state.counters["tetrahedra"] += block.mesh().nb_polyhedra();
         }
         state.counters["elements_peak_MB"] = ostra::bench::peak_memory_mb();
         state.ResumeTiming();
-        ostra::internal::HybridSamplingData<ostra::BRep> data{model, metric, elements};
+        ostra::internal::HybridSamplingData<ostra::BRep> data{model, *metric, elements};
         for (const auto& [name, sample] :
              {std::pair<const char*, Sampler>{"corners", ostra::internal::sample_corners},
               {"lines", ostra::internal::sample_lines},
@@ -78,17 +90,12 @@ BENCHMARK(BM_Samplers)->Arg(0)->Arg(28)->Unit(benchmark::kMillisecond)->Iteratio
 
 // The whole phase, decimation, relaxation, clean and snapshots included.
 void BM_SamplingPhase(benchmark::State& state) {
-    ostra::OstraHybridBRepLibrary::initialize();
-    const auto work = std::filesystem::temp_directory_path() / "bench_sampling_phase";
-    std::filesystem::create_directories(work);
-    std::filesystem::current_path(work);
+    set_up();
     for (auto _ : state) {
         state.PauseTiming();
-        auto [model, size] = input(state.range(0));
-        const ostra::ConstantMetric<3> metric{size};
-        const auto elements = ostra::internal::compute_elements(model, metric);
+        auto [model, metric, elements] = input(state.range(0));
         state.ResumeTiming();
-        ostra::internal::sampling_phase(model, metric, elements);
+        ostra::internal::sampling_phase(model, *metric, elements);
     }
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
 }

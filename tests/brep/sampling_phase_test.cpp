@@ -109,21 +109,28 @@ std::set<VertexPair> element_hexahedron_pairs(const ExtractedElements& elements,
     return pairs;
 }
 
-// The longest edge of the model's tetrahedra.
-double longest_edge(const BRep& model) {
-    double longest = 0;
+// Calls edge(block, a, b) for every pair of vertices of every tetrahedron.
+template <typename Edge>
+void for_each_tetrahedron_edge(const BRep& model, const Edge& edge) {
     for (const auto& block : model.blocks()) {
         const auto& mesh = block.mesh();
         for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
             const auto v = mesh.polyhedron_vertices(t);
             for (local_index_t i = 0; i < 4; ++i) {
-                for (local_index_t j = i + 1; j < 4; ++j) {
-                    longest = std::max(longest, point_point_distance(mesh.point(v[i]),
-                                                                     mesh.point(v[j])));
-                }
+                for (local_index_t j = i + 1; j < 4; ++j) edge(block, v[i], v[j]);
             }
         }
     }
+}
+
+// The longest edge of the model's tetrahedra.
+double longest_edge(const BRep& model) {
+    double longest = 0;
+    for_each_tetrahedron_edge(
+        model, [&longest](const Block3D& block, index_t a, index_t b) {
+            longest = std::max(longest, point_point_distance(block.mesh().point(a),
+                                                             block.mesh().point(b)));
+        });
     return longest;
 }
 
@@ -175,19 +182,10 @@ void expect_valid_model(const BRep& model, const std::array<index_t, 4>& counts)
 void expect_metric_spread(const BRep& model, const std::set<VertexPair>& element_pairs,
                           double size) {
     std::set<VertexPair> edges;
-    for (const auto& block : model.blocks()) {
-        const auto& mesh = block.mesh();
-        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
-            const auto v = mesh.polyhedron_vertices(t);
-            for (local_index_t i = 0; i < 4; ++i) {
-                for (local_index_t j = i + 1; j < 4; ++j) {
-                    edges.insert(
-                        ordered(model.unique_vertex({block.component_id(), v[i]}),
-                                model.unique_vertex({block.component_id(), v[j]})));
-                }
-            }
-        }
-    }
+    for_each_tetrahedron_edge(model, [&](const Block3D& block, index_t a, index_t b) {
+        edges.insert(ordered(model.unique_vertex({block.component_id(), a}),
+                             model.unique_vertex({block.component_id(), b})));
+    });
     index_t nb_counted = 0;
     index_t nb_within = 0;
     for (const auto& edge : edges) {
