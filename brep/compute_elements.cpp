@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "frame_field/frame_field_parameterization.h"
-#include "frame_field/frame_field_smoother.h"
 
 namespace ostra::internal {
 namespace {
@@ -14,15 +13,20 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
                               std::optional<std::string_view> attribute_name) {
     FrameField field{model};
     FrameFieldSmoother smoother{field};
-    if (attribute_name) smoother.add_gradient_constraint(*attribute_name, 0.4);
-    smoother.add_brep_constraint(1.0);
-    smoother.smooth_frame_field();
+    smooth_for_elements(smoother, attribute_name);
     FrameFieldParameterization parameterization{field, metric};
     parameterization.compute_parameterization();
     return parameterization.extract_elements();
 }
 
 }  // namespace
+
+void smooth_for_elements(FrameFieldSmoother& smoother,
+                         std::optional<std::string_view> attribute_name) {
+    if (attribute_name) smoother.add_gradient_constraint(*attribute_name, 0.4);
+    smoother.add_brep_constraint(1.0);
+    smoother.smooth_frame_field();
+}
 
 ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric) {
     return elements_of(model, metric, std::nullopt);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
+#include "frame_field/frame_field_smoother.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/constant_metric.h"
 
@@ -22,5 +24,11 @@ OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
 // the blocks' double vertex attribute `attribute_name`.
 OSTRA_HYBRID_API ExtractedElements compute_elements_with_attribute(
     BRep& model, const ConstantMetric<3>& metric, std::string_view attribute_name);
+
+// The smoothing both build on: the gradient constraint of the named
+// attribute (weight 0.4) when there is one, then the model-boundary
+// constraint (weight 1.0), then smooth_frame_field().
+OSTRA_HYBRID_API void smooth_for_elements(FrameFieldSmoother& smoother,
+                                          std::optional<std::string_view> attribute_name);
 
 }  // namespace ostra::internal

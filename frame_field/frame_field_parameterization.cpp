@@ -54,7 +54,15 @@ public:
           vertex_search_(solid_.points()) {}
 
     ~Impl() {
-        field_.normalize();
+        // A frame direction of zero length cannot be normalized; it already
+        // failed the parameterization, whose error is the one the caller must
+        // get, so this one is only logged (throwing here would end the process).
+        try {
+            field_.normalize();
+        } catch (const std::exception& error) {
+            Logger::warn("[FrameFieldParameterization] Frames left unnormalized: ",
+                         error.what());
+        }
         solid_.polyhedron_attribute_manager().delete_attribute(corners_attribute_name);
         solid_.facets().facet_attribute_manager().delete_attribute(
             singularities_attribute_name);
@@ -84,7 +92,8 @@ public:
         auto set = extract_hexes();
         save_hybrid_solid(*set.hexes, "hexes.vx_hso3d");
         auto elements = detail::build_element_model(field_, std::move(set));
-        Logger::trace("[FrameFieldParameterization] Extraction completed in ", timer.duration());
+        Logger::trace("[FrameFieldParameterization] Extraction completed in ",
+                      timer.duration());
         return elements;
     }
 
@@ -128,7 +137,8 @@ private:
                           [&](const tbb::blocked_range<index_t>& range) {
                               for (auto e = range.begin(); e != range.end(); ++e) {
                                   const auto [a, b] = edges.edge_vertices(e);
-                                  const auto matched = frame(a) + transform(a, b).apply(frame(b));
+                                  const auto matched =
+                                      frame(a) + transform(a, b).apply(frame(b));
                                   const Vector<3> edge{solid_.point(a), solid_.point(b)};
                                   data.edge_targets[e] = (matched * edge) / 2.;
                               }
@@ -193,7 +203,9 @@ private:
         }
         if (nb_added != nb_rows) {
             throw OstraHybridFrameFieldException{
-                nullptr, 1, "[FrameFieldParameterization::initialize_frame_field] Wrong number of rows"};
+                nullptr, 1,
+                "[FrameFieldParameterization::initialize_frame_field] Wrong number of "
+                "rows"};
         }
     }
 
@@ -215,14 +227,24 @@ private:
     Point<3> edge_jump(const WorkingData& data, index_t a, index_t b) const {
         const auto edge = solid_.edges().edge_from_vertices({a, b}).value();
         const auto& stored = data.edge_targets[edge];
-        const auto target = solid_.edges().edge_vertices(edge)[0] == a ? stored : stored * -1.;
+        const auto matching = transform(a, b);
+        // The stored target is measured along the axes of the edge's first
+        // vertex: from b, it is turned into a's axes before being reversed.
+        const auto target = solid_.edges().edge_vertices(edge)[0] == a
+                                ? stored
+                                : matching.apply(stored) * -1.;
         return rounded(data.vertex_parameters[a] -
-                       transform(a, b).apply(data.vertex_parameters[b]) + target);
+                       matching.apply(data.vertex_parameters[b]) + target);
     }
 
-    bool is_singular(const WorkingData& data, const PolyhedronFacetVertices& vertices) const {
+    bool is_singular(const WorkingData& data,
+                     const PolyhedronFacetVertices& vertices) const {
+        // The matchings compose around the facet as M(q0, q1)·M(q1, q2)·M(q2, q0):
+        // the last one is applied first. Applied from q0 on, the product is
+        // taken in reverse and differs from the identity for a field whose
+        // frames close up through matchings about different axes.
         Frame<3> rotation;
-        for (local_index_t j = 0; j < 3; ++j) {
+        for (local_index_t j = 3; j-- > 0;) {
             rotation = transform(vertices[j], vertices[(j + 1) % 3]).apply(rotation);
         }
         for (local_index_t k = 0; k < 3; ++k) {
@@ -241,7 +263,8 @@ private:
     void mark_singular_facets(const WorkingData& data) const {
         const auto& facets = solid_.facets();
         for (index_t f = 0; f < facets.nb_facets(); ++f) {
-            if (is_singular(data, facets.facet_vertices(f))) singularities_->set_value(f, true);
+            if (is_singular(data, facets.facet_vertices(f)))
+                singularities_->set_value(f, true);
         }
     }
 

@@ -8,7 +8,7 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/nn_search.h"
-#include "platform/modification/linear_solver.h"
+#include "platform/modification/laplacian_block_solver.h"
 
 namespace ostra {
 namespace {
@@ -26,6 +26,8 @@ void parallel_for_each_index(index_t end, const Body& body) {
                           }
                       });
 }
+
+using HarmonicSolver = LaplacianBlockSolver<NB_COEFFICIENTS>;
 
 // The rotation taking the reference frame to one with its third axis along
 // `direction`.
@@ -53,12 +55,10 @@ public:
         Logger::trace("[FrameFieldSmoother] Assembling matrix");
         constraints_.compute_normal_constraints(normal_constraints_);
         const auto& edges = solid_.edges();
-        const auto nb_records = static_cast<index_t>(normal_constraints_.size());
-        solver_ = std::make_unique<LinearSolver>(NB_COEFFICIENTS * solid_.nb_vertices() +
-                                                 2 * nb_records);
-        solver_->create_system(NB_COEFFICIENTS * (edges.nb_edges() + nb_records));
-        add_smoothness_rows();
-        add_constraint_rows();
+        solver_ = std::make_unique<HarmonicSolver>(
+            solid_.nb_vertices(), edges.nb_edges(),
+            [&edges](index_t e) { return edges.edge_vertices(e); });
+        add_constraint_terms();
         compute_initial_guess();
         solver_->solve();
         Logger::trace("[FrameFieldSmoother] Saving result");
@@ -67,48 +67,47 @@ public:
     }
 
 private:
-    index_t variable(index_t vertex, index_t coefficient) const {
-        return NB_COEFFICIENTS * vertex + coefficient;
-    }
-    index_t free_variable(index_t record, index_t which) const {
-        return NB_COEFFICIENTS * solid_.nb_vertices() + 2 * record + which;
-    }
-
-    // Neighbouring harmonics should be equal.
-    void add_smoothness_rows() {
-        const auto& edges = solid_.edges();
-        for (index_t e = 0; e < edges.nb_edges(); ++e) {
-            const auto& vertices = edges.edge_vertices(e);
-            for (index_t j = 0; j < NB_COEFFICIENTS; ++j) {
-                const auto row = NB_COEFFICIENTS * e + j;
-                solver_->add_coefficient(row, variable(vertices[0], j), -1.);
-                solver_->add_coefficient(row, variable(vertices[1], j), 1.);
-            }
-        }
-    }
-
-    // h = √(7/12)·R·e4 − √(5/12)·(x·R·e0 + y·R·e8) is the harmonic of a frame
-    // with one axis along the direction, turned about it by an angle that
-    // (x, y) encodes; the unit-circle condition on (x, y) is dropped to keep
-    // the system linear.
-    void add_constraint_rows() {
+    // The least-squares system has one row per edge and coefficient (the
+    // harmonics of its two vertices should be equal) and, per record i with
+    // s = 100·weight, nine rows
+    //   s·(h + √(5/12)·(x·R·e0 + y·R·e8)) = s·√(7/12)·R·e4,
+    // h being the vertex's harmonic and (x, y) the record's two free
+    // variables: the harmonic of a frame with one axis along the direction,
+    // turned about it by an angle that (x, y) encodes (the unit-circle
+    // condition on (x, y) is dropped to keep the system linear). The free
+    // variables appear in their record's rows only, so they are eliminated
+    // exactly: with P = [R·e0, R·e8] and Π = P(PᵀP)⁻¹Pᵀ, the record adds
+    //   s²·|(I − Π)(h − √(7/12)·R·e4)|²
+    // to the vertex. What remains is the edge Laplacian shared by the nine
+    // coefficients plus one 9×9 term per constrained vertex.
+    void add_constraint_terms() {
         const auto& tables = frame_harmonic_tables();
-        index_t row = NB_COEFFICIENTS * solid_.edges().nb_edges();
-        for (index_t i = 0; i < normal_constraints_.size(); ++i) {
-            const auto& record = normal_constraints_[i];
+        for (const auto& record : normal_constraints_) {
             const auto scale = 100. * record.weight;
             const auto rotation = direction_rotation(record.direction);
-            const auto r_e0 = rotation * tables.e0;
-            const auto r_e4 = rotation * tables.e4;
-            const auto r_e8 = rotation * tables.e8;
-            for (index_t j = 0; j < NB_COEFFICIENTS; ++j, ++row) {
-                solver_->add_coefficient(row, variable(record.vertex, j), scale);
-                solver_->add_coefficient(row, free_variable(i, 0),
-                                         r_e0[j] * scale * tables.sqrt_5_12);
-                solver_->add_coefficient(row, free_variable(i, 1),
-                                         r_e8[j] * scale * tables.sqrt_5_12);
-                solver_->add_rhs(row, r_e4[j] * tables.sqrt_7_12 * scale);
+            const auto p = rotation * tables.e0;
+            const auto q = rotation * tables.e8;
+            const auto target = rotation * tables.e4 * tables.sqrt_7_12;
+            const double pp = p.dot(p), pq = p.dot(q), qq = q.dot(q);
+            const double determinant = pp * qq - pq * pq;
+            HarmonicSolver::BlockMatrix quadratic;
+            for (index_t i = 0; i < NB_COEFFICIENTS; ++i) {
+                for (index_t j = 0; j < NB_COEFFICIENTS; ++j) {
+                    const double projection =
+                        (qq * p[i] * p[j] - pq * (p[i] * q[j] + q[i] * p[j]) +
+                         pp * q[i] * q[j]) /
+                        determinant;
+                    quadratic[NB_COEFFICIENTS * i + j] =
+                        scale * scale * ((i == j ? 1. : 0.) - projection);
+                }
             }
+            HarmonicSolver::Block linear{};
+            for (index_t i = 0; i < NB_COEFFICIENTS; ++i) {
+                for (index_t j = 0; j < NB_COEFFICIENTS; ++j) {
+                    linear[i] += quadratic[NB_COEFFICIENTS * i + j] * target[j];
+                }
+            }
+            solver_->add_vertex_term(record.vertex, quadratic, linear);
         }
     }
 
@@ -130,20 +129,13 @@ private:
         });
         const NNSearch<3> search{std::move(points)};
         parallel_for_each_index(solid_.nb_vertices(), [&](index_t v) {
-            const auto& harmonic = harmonics[search.closest_neighbor(solid_.point(v))];
-            for (index_t j = 0; j < NB_COEFFICIENTS; ++j) {
-                solver_->set_variable(variable(v, j), harmonic[j]);
-            }
+            solver_->set_value(v, harmonics[search.closest_neighbor(solid_.point(v))].values());
         });
     }
 
     void save_frames() {
         parallel_for_each_index(solid_.nb_vertices(), [&](index_t v) {
-            Vector<9> harmonic;
-            for (index_t j = 0; j < NB_COEFFICIENTS; ++j) {
-                harmonic[j] = solver_->variable(variable(v, j));
-            }
-            field_.set_frame(v, project_harmonic(harmonic));
+            field_.set_frame(v, project_harmonic(Vector<9>{solver_->value(v)}));
         });
     }
 
@@ -152,7 +144,7 @@ private:
     const TetrahedralSolid<3>& solid_;
     std::vector<NormalConstraint> normal_constraints_;
     FrameFieldSmootherConstraints constraints_;
-    std::unique_ptr<LinearSolver> solver_;
+    std::unique_ptr<HarmonicSolver> solver_;
 };
 
 FrameFieldSmoother::FrameFieldSmoother(FrameField& field)

@@ -47,6 +47,7 @@ public:
     std::vector<index_t> run() {
         Logger::trace("[FrameFieldParameterization] Extracting well hexes");
         for (const auto& block : brep_.blocks()) {
+            block_ = &block;
             for (const auto& line : brep_.internal_lines(block)) walk(line);
         }
         hexes_.vertex_attribute_manager().delete_attribute(vertex_blocks_attribute_name);
@@ -63,19 +64,30 @@ private:
         const auto around_start = mesh.edges_around_vertex(*start);
         if (around_start.empty()) return;
         auto state = start_well(*start, around_start.front());
+        const auto first_square = state.square;
         auto vertex = other_end(state.edge_end);
         auto around = mesh.edges_around_vertex(vertex);
-        // A closed line comes back to its start: the walk stops there.
-        auto is_last = [&] { return around.size() < 2 || vertex == *start; };
-        extend_well(state, vertex, is_last());
+        // A closed line comes back to its start: the walk stops there, on the
+        // first square, so that the ring closes conformingly.
+        const auto closes = [&] { return vertex == *start; };
+        auto is_last = [&] { return around.size() < 2 || closes(); };
+        const auto step = [&] {
+            if (closes()) {
+                close_well(state, first_square);
+            } else {
+                extend_well(state, vertex, is_last());
+            }
+        };
+        step();
         while (!is_last()) {
-            const EdgeVertex walked{state.edge_end.edge,
-                                    static_cast<local_index_t>(
-                                        mesh.edge_vertices(state.edge_end.edge)[0] == vertex ? 0 : 1)};
+            const EdgeVertex walked{
+                state.edge_end.edge,
+                static_cast<local_index_t>(
+                    mesh.edge_vertices(state.edge_end.edge)[0] == vertex ? 0 : 1)};
             state.edge_end = around.front() == walked ? around.back() : around.front();
             vertex = other_end(state.edge_end);
             around = mesh.edges_around_vertex(vertex);
-            extend_well(state, vertex, is_last());
+            step();
         }
     }
 
@@ -107,11 +119,11 @@ private:
     }
 
     Axes well_direction(index_t vertex, const WellState& state) const {
-        const auto on_lines =
-            brep_.component_mesh_vertices(unique_vertex(*line_, vertex), ComponentType::line());
+        const auto on_lines = brep_.component_mesh_vertices(unique_vertex(*line_, vertex),
+                                                            ComponentType::line());
         if (on_lines.size() == 2) {
-            const auto& current = on_lines[0].component_id.id() == line_->id() ? on_lines[0]
-                                                                                 : on_lines[1];
+            const auto& current =
+                on_lines[0].component_id.id() == line_->id() ? on_lines[0] : on_lines[1];
             const auto& other = &current == &on_lines[0] ? on_lines[1] : on_lines[0];
             const auto difference =
                 line_tangent(brep_.line(current.component_id.id()), current.vertex) -
@@ -124,7 +136,8 @@ private:
 
     Axes axes_between(index_t from, index_t to) const {
         const auto& mesh = line_->mesh();
-        return cross_section_axes(Vector<3>{mesh.point(from), mesh.point(to)}.normalize());
+        return cross_section_axes(
+            Vector<3>{mesh.point(from), mesh.point(to)}.normalize());
     }
 
     Vector<3> line_tangent(const Line3D& line, index_t vertex) const {
@@ -140,26 +153,44 @@ private:
     std::array<index_t, 4> create_square(const Axes& axes, const Point<3>& centre) {
         const auto a = axes.e0 * metric_.length(centre, axes.e0);
         const auto b = axes.e1 * metric_.length(centre, axes.e1);
-        const std::array<Point<3>, 4> corners{centre - (a + b) / 2., centre + (a - b) / 2.,
-                                              centre + (a + b) / 2., centre + (b - a) / 2.};
+        const std::array<Point<3>, 4> corners{
+            centre - (a + b) / 2., centre + (a - b) / 2., centre + (a + b) / 2.,
+            centre + (b - a) / 2.};
         std::array<index_t, 4> square{};
-        for (std::size_t i = 0; i < 4; ++i) square[i] = builder_->create_point(corners[i]);
+        for (std::size_t i = 0; i < 4; ++i)
+            square[i] = builder_->create_point(corners[i]);
         return square;
     }
 
     void extend_well(WellState& state, index_t vertex, bool is_last) {
-        const auto axes = is_last ? well_direction(vertex, state) : axes_between(state.vertex, vertex);
+        const auto axes =
+            is_last ? well_direction(vertex, state) : axes_between(state.vertex, vertex);
         const auto square = create_square(axes, line_->mesh().point(vertex));
-        const auto hexahedron = builder_->create_hexahedron(
-            {state.square[0], state.square[1], state.square[2], state.square[3], square[0],
-             square[1], square[2], square[3]});
-        const auto nearest = hex_search_.closest_neighbor(hexes_.polyhedron_barycenter(hexahedron));
-        const auto blocks = vertex_blocks_->value(nearest);
-        for (const auto& block : blocks) set_.hex_blocks.map(hexahedron, block);
+        const auto blocks = add_hexahedron(state.square, square);
         for (const auto v : square) vertex_blocks_->set_value(v, blocks);
-        well_hexes_.push_back(hexahedron);
         state.square = square;
         state.vertex = vertex;
+    }
+
+    void close_well(WellState& state, const std::array<index_t, 4>& first_square) {
+        add_hexahedron(state.square, first_square);
+        state.square = first_square;
+    }
+
+    // The hexahedron between two squares, mapped to the blocks of the nearest
+    // hexahedron vertex present when the pass began, or to the line's block
+    // when there was none.
+    BlockSet add_hexahedron(const std::array<index_t, 4>& bottom,
+                            const std::array<index_t, 4>& top) {
+        const auto hexahedron = builder_->create_hexahedron(
+            {bottom[0], bottom[1], bottom[2], bottom[3], top[0], top[1], top[2], top[3]});
+        const auto nearest =
+            hex_search_.closest_neighbor(hexes_.polyhedron_barycenter(hexahedron));
+        const auto blocks = nearest == NO_ID ? BlockSet{block_->id()}
+                                             : BlockSet{vertex_blocks_->value(nearest)};
+        for (const auto& block : blocks) set_.hex_blocks.map(hexahedron, block);
+        well_hexes_.push_back(hexahedron);
+        return blocks;
     }
 
     const BRep& brep_;
@@ -170,6 +201,7 @@ private:
     NNSearch<3> hex_search_;
     std::shared_ptr<VariableAttribute<BlockSet>> vertex_blocks_;
     std::vector<index_t> well_hexes_;
+    const Block3D* block_{nullptr};
     const Line3D* line_{nullptr};
     bool first_{true};
 };

@@ -12,6 +12,7 @@
 #include "platform/core/mesh/mesh_element_indices.h"
 #include "platform/core/model/brep.h"
 #include "platform/core/model/brep_builder.h"
+#include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra {
 
@@ -96,6 +97,30 @@ public:
     BRepSplitTetrahedronInfo split_tetrahedron(const Block3D& block, index_t tetrahedron,
                                                const Point<3>& point);
 
+    // Flips of a block's tetrahedra (see tetrahedral_flips.h): 2-3 across an
+    // inner facet, 3-2 and 4-4 around an inner edge of three or four
+    // tetrahedra, and edge removal around an inner edge of any ring (the
+    // best triangulation of the ring). A flip is valid when every new
+    // tetrahedron is positively oriented (exact orientation) and the facet or
+    // edge it removes lies on no surface or line of the model. Each flip
+    // throws OpenOstraException when it is not valid and returns the new
+    // tetrahedra; the replaced ones become inactive, as with the splits.
+    bool is_flip23_valid(const Block3D& block, const PolyhedronFacet& facet) const;
+    std::vector<index_t> flip23(const Block3D& block, const PolyhedronFacet& facet);
+    bool is_flip32_valid(const Block3D& block, const PolyhedronFacetEdge& edge) const;
+    std::vector<index_t> flip32(const Block3D& block, const PolyhedronFacetEdge& edge);
+    bool is_flip44_valid(const Block3D& block, const PolyhedronFacetEdge& edge) const;
+    std::vector<index_t> flip44(const Block3D& block, const PolyhedronFacetEdge& edge);
+    bool is_edge_removal_valid(const Block3D& block, const PolyhedronFacetEdge& edge) const;
+    std::vector<index_t> remove_edge(const Block3D& block, const PolyhedronFacetEdge& edge);
+
+    // Flips the edge shared by two triangles of the surface and
+    // re-tetrahedralizes around it every block holding it, so the blocks stay
+    // conforming to the surface. Throws OpenOstraException unless
+    // is_swap_edge_valid (surface_edge_swap.h) holds. Returns the two new
+    // triangles; the old ones become inactive.
+    std::array<index_t, 2> swap_edge(const Surface3D& surface, const PolygonEdge& edge);
+
     // False for an element a split replaced (until clean()).
     bool is_edge_active(const Line3D& line, index_t edge) const;
     bool is_polygon_active(const Surface3D& surface, index_t polygon) const;
@@ -111,6 +136,13 @@ public:
     // unique vertices this leaves bound to no component mesh vertex (unique
     // vertices that were unbound before stay).
     CleanMappings clean();
+
+protected:
+    BRep& model() { return model_; }
+    BRepBuilder& builder() { return builder_; }
+    // Retires the replaced tetrahedra of the block and creates the new ones.
+    std::vector<index_t> replace_tetrahedra(const uuid& block,
+                                            const detail::TetrahedraReplacement& replacement);
 
 private:
     template <typename Record>

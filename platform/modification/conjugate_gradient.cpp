@@ -9,8 +9,6 @@
 namespace ostra::detail {
 namespace {
 
-using RowMatrix = RowMajorView;
-
 // Large enough chunks that a task outweighs its scheduling, fixed so that the
 // deterministic reductions always cut the same way.
 constexpr Eigen::Index grain = 4096;
@@ -25,33 +23,23 @@ double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
         std::plus<>{});
 }
 
-void multiply(const RowMatrix& matrix, const Eigen::VectorXd& x, Eigen::VectorXd& result) {
-    tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, matrix.rows(), grain),
-                      [&](const tbb::blocked_range<Eigen::Index>& range) {
-                          for (auto row = range.begin(); row != range.end(); ++row) {
-                              double sum = 0;
-                              for (RowMatrix::InnerIterator it(matrix, row); it; ++it) {
-                                  sum += it.value() * x[it.index()];
-                              }
-                              result[row] = sum;
-                          }
-                      });
-}
-
-// y = a * x + y, elementwise in parallel.
+// Calls operation(i) for every index below size, in parallel.
 template <typename Operation>
 void for_each_index(Eigen::Index size, const Operation& operation) {
     tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, size, grain),
                       [&](const tbb::blocked_range<Eigen::Index>& range) {
-                          for (auto i = range.begin(); i != range.end(); ++i) operation(i);
+                          for (auto i = range.begin(); i != range.end(); ++i)
+                              operation(i);
                       });
 }
 
-Eigen::VectorXd inverse_diagonal(const RowMatrix& matrix) {
-    Eigen::VectorXd inverse = Eigen::VectorXd::Ones(matrix.rows());
-    for_each_index(matrix.rows(), [&](Eigen::Index row) {
-        for (RowMatrix::InnerIterator it(matrix, row); it; ++it) {
-            if (it.index() == row && it.value() > 0) inverse[row] = 1. / it.value();
+Eigen::VectorXd inverse_diagonal(const SparseRows& matrix) {
+    Eigen::VectorXd inverse = Eigen::VectorXd::Ones(matrix.nb_rows());
+    for_each_index(matrix.nb_rows(), [&](Eigen::Index row) {
+        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+            if (matrix.columns[k] == row && matrix.values[k] > 0) {
+                inverse[row] = 1. / matrix.values[k];
+            }
         }
     });
     return inverse;
@@ -59,7 +47,23 @@ Eigen::VectorXd inverse_diagonal(const RowMatrix& matrix) {
 
 }  // namespace
 
-ConjugateGradientResult solve_conjugate_gradient(const RowMatrix& matrix,
+ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
+                                                 const Eigen::VectorXd& rhs, double tolerance,
+                                                 index_t max_iterations,
+                                                 Eigen::VectorXd& solution) {
+    const auto inverse = inverse_diagonal(matrix);
+    return solve_conjugate_gradient(
+        [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
+            multiply(matrix, x.data(), result.data());
+        },
+        [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
+            for_each_index(x.size(), [&](Eigen::Index i) { result[i] = inverse[i] * x[i]; });
+        },
+        rhs, tolerance, max_iterations, solution);
+}
+
+ConjugateGradientResult solve_conjugate_gradient(const LinearOperator& matrix,
+                                                 const LinearOperator& preconditioner,
                                                  const Eigen::VectorXd& rhs, double tolerance,
                                                  index_t max_iterations,
                                                  Eigen::VectorXd& solution) {
@@ -67,9 +71,9 @@ ConjugateGradientResult solve_conjugate_gradient(const RowMatrix& matrix,
     solution = Eigen::VectorXd::Zero(size);
     const double rhs_norm = std::sqrt(dot(rhs, rhs));
     if (rhs_norm == 0) return {};
-    const auto preconditioner = inverse_diagonal(matrix);
     Eigen::VectorXd residual = rhs;
-    Eigen::VectorXd preconditioned = preconditioner.cwiseProduct(residual);
+    Eigen::VectorXd preconditioned(size);
+    preconditioner(residual, preconditioned);
     Eigen::VectorXd direction = preconditioned;
     Eigen::VectorXd product(size);
     double alignment = dot(residual, preconditioned);
@@ -77,7 +81,7 @@ ConjugateGradientResult solve_conjugate_gradient(const RowMatrix& matrix,
     ConjugateGradientResult result;
     double residual_norm = rhs_norm;
     while (result.iterations < max_iterations && residual_norm > threshold) {
-        multiply(matrix, direction, product);
+        matrix(direction, product);
         const double curvature = dot(direction, product);
         // Zero curvature: the direction lies in the kernel, nothing left to gain.
         if (!(curvature > 0)) break;
@@ -85,8 +89,8 @@ ConjugateGradientResult solve_conjugate_gradient(const RowMatrix& matrix,
         for_each_index(size, [&](Eigen::Index i) {
             solution[i] += step * direction[i];
             residual[i] -= step * product[i];
-            preconditioned[i] = preconditioner[i] * residual[i];
         });
+        preconditioner(residual, preconditioned);
         const double next_alignment = dot(residual, preconditioned);
         const double ratio = next_alignment / alignment;
         alignment = next_alignment;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <Eigen/Core>
-#include <Eigen/SparseCore>
 
 #include "platform/core/basic/common.h"
+#include "platform/modification/sparse_rows.h"
 
 namespace ostra::detail {
-
-using RowMajorView = Eigen::Map<const Eigen::SparseMatrix<double, Eigen::RowMajor, int>>;
 
 struct ConjugateGradientResult {
     index_t iterations{0};
@@ -15,15 +15,27 @@ struct ConjugateGradientResult {
     double relative_residual{0};
 };
 
-// Jacobi-preconditioned conjugate gradients on a symmetric positive
-// semi-definite matrix (both triangles stored, row-major), started from
-// zero. Products and dot products run in parallel; the dot products are
-// reduced in a fixed order, so results do not depend on the thread count.
-// On a singular but consistent system the iterates stay in the matrix's
-// range: the result is the minimum-norm solution.
-ConjugateGradientResult solve_conjugate_gradient(
-    const RowMajorView& matrix,
-    const Eigen::VectorXd& rhs, double tolerance, index_t max_iterations,
-    Eigen::VectorXd& solution);
+// result = M · x for a symmetric operator M; `result` has the size of x.
+using LinearOperator = std::function<void(const Eigen::VectorXd& x, Eigen::VectorXd& result)>;
+
+// Preconditioned conjugate gradients on a symmetric positive semi-definite
+// operator, started from zero; the preconditioner must be symmetric positive
+// definite on the operator's range. Vector updates and dot products run in
+// parallel; the dot products are reduced in a fixed order, so results do not
+// depend on the thread count as long as the operators' do not. On a singular
+// but consistent system the iterates stay in the range: the result is the
+// minimum-norm solution (for preconditioners that keep the range).
+ConjugateGradientResult solve_conjugate_gradient(const LinearOperator& matrix,
+                                                 const LinearOperator& preconditioner,
+                                                 const Eigen::VectorXd& rhs, double tolerance,
+                                                 index_t max_iterations,
+                                                 Eigen::VectorXd& solution);
+
+// Jacobi-preconditioned conjugate gradients on a matrix stored with both
+// triangles.
+ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
+                                                 const Eigen::VectorXd& rhs, double tolerance,
+                                                 index_t max_iterations,
+                                                 Eigen::VectorXd& solution);
 
 }  // namespace ostra::detail

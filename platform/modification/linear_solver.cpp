@@ -1,30 +1,32 @@
 #include "platform/modification/linear_solver.h"
 
 #include <cmath>
+#include <numeric>
 
-#include <Eigen/SparseCholesky>
 #include <absl/strings/str_cat.h>
+#include <Eigen/SparseCholesky>
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
 #include "platform/modification/conjugate_gradient.h"
+#include "platform/modification/sparse_rows.h"
 
 namespace ostra {
 namespace {
 
-using SparseMatrix = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
-using Triplet = Eigen::Triplet<double, int>;
+using detail::SparseRows;
 
 [[noreturn]] void fail(const std::string& message) {
-    throw OpenOstraPlatformException("Modification", absl::StrCat("[LinearSolver] ", message));
+    throw OpenOstraPlatformException("Modification",
+                                     absl::StrCat("[LinearSolver] ", message));
 }
 
 // The least-squares problem restricted to the free variables: minimise
 // |A x - b|^2 where locked columns have been moved into b.
 struct FreeSystem {
-    SparseMatrix matrix;
-    Eigen::VectorXd rhs;
+    SparseRows matrix;
+    std::vector<double> rhs;
     std::vector<index_t> free_variables;
 };
 
@@ -56,7 +58,8 @@ public:
     }
 
     void add_rhs(index_t row, double value) {
-        if (row >= nb_rows()) fail(absl::StrCat("right-hand side row ", row, " out of range"));
+        if (row >= nb_rows())
+            fail(absl::StrCat("right-hand side row ", row, " out of range"));
         rhs_[row] += value;
     }
 
@@ -68,24 +71,27 @@ public:
     void solve() {
         const Timer timer;
         auto system = free_system();
-        if (system.free_variables.empty()) return;
-        SparseMatrix normal = SparseMatrix(system.matrix.transpose()) * system.matrix;
-        Eigen::VectorXd start(system.free_variables.size());
-        for (std::size_t i = 0; i < system.free_variables.size(); ++i) {
+        const auto size = system.free_variables.size();
+        if (size == 0) return;
+        Eigen::VectorXd start(size);
+        for (std::size_t i = 0; i < size; ++i)
             start[i] = values_[system.free_variables[i]];
-        }
         // Solving for the correction from the starting values makes the
         // minimum-norm correction, i.e. the minimiser closest to the start,
         // the answer when the minimiser is not unique.
-        const Eigen::VectorXd residual =
-            system.matrix.transpose() * system.rhs - normal * start;
-        system.matrix = SparseMatrix{};
-        Logger::debug("[LinearSolver] Normal equations of ", system.free_variables.size(),
-                      " variables built in ", timer.duration());
-        const Eigen::VectorXd correction = options_.method == LinearSolverMethod::cholesky
-                                               ? solve_cholesky(normal, residual)
-                                               : solve_conjugate_gradient(normal, residual);
-        for (std::size_t i = 0; i < system.free_variables.size(); ++i) {
+        std::vector<double> row_residual(system.rhs.size());
+        detail::multiply(system.matrix, start.data(), row_residual.data());
+        for (std::size_t r = 0; r < row_residual.size(); ++r) {
+            row_residual[r] = system.rhs[r] - row_residual[r];
+        }
+        auto normal = normal_equations(system.matrix, row_residual);
+        Logger::debug("[LinearSolver] Normal equations of ", size, " variables built in ",
+                      timer.duration());
+        const Eigen::VectorXd correction =
+            options_.method == LinearSolverMethod::cholesky
+                ? solve_cholesky(normal.matrix, normal.rhs)
+                : solve_conjugate_gradient(normal.matrix, normal.rhs);
+        for (std::size_t i = 0; i < size; ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
             values_[system.free_variables[i]] = value;
@@ -93,63 +99,108 @@ public:
     }
 
 private:
-    FreeSystem free_system() const {
+    struct NormalEquations {
+        SparseRows matrix;
+        Eigen::VectorXd rhs;
+    };
+
+    // AᵀA and Aᵀr; releases A.
+    static NormalEquations normal_equations(SparseRows& matrix,
+                                            const std::vector<double>& row_residual) {
+        NormalEquations normal;
+        const auto transpose = detail::transposed(matrix);
+        normal.rhs.resize(transpose.nb_rows());
+        detail::multiply(transpose, row_residual.data(), normal.rhs.data());
+        normal.matrix = detail::normal_product(matrix, transpose);
+        matrix = SparseRows{};
+        return normal;
+    }
+
+    // Rows go straight into compressed storage (a counting sort of the
+    // coefficients by row), and the coefficient list is released.
+    FreeSystem free_system() {
         FreeSystem system;
-        std::vector<int> free_index(values_.size(), -1);
+        std::vector<index_t> free_index(values_.size(), NO_ID);
         for (index_t v = 0; v < values_.size(); ++v) {
             if (locked_[v] != 0) continue;
-            free_index[v] = static_cast<int>(system.free_variables.size());
+            free_index[v] = static_cast<index_t>(system.free_variables.size());
             system.free_variables.push_back(v);
         }
-        system.rhs = Eigen::Map<const Eigen::VectorXd>(rhs_.data(), rhs_.size());
-        std::vector<Triplet> triplets;
-        triplets.reserve(coefficients_.size());
+        system.rhs = rhs_;
+        auto& matrix = system.matrix;
+        matrix.nb_columns = static_cast<index_t>(system.free_variables.size());
+        matrix.offsets.assign(rhs_.size() + 1, 0);
         for (const auto& coefficient : coefficients_) {
-            const int column = free_index[coefficient.column];
-            if (column < 0) {
-                system.rhs[coefficient.row] -= coefficient.value * values_[coefficient.column];
-            } else {
-                triplets.emplace_back(static_cast<int>(coefficient.row), column,
-                                      coefficient.value);
-            }
+            if (free_index[coefficient.column] != NO_ID)
+                ++matrix.offsets[coefficient.row + 1];
         }
-        system.matrix.resize(static_cast<int>(rhs_.size()),
-                             static_cast<int>(system.free_variables.size()));
-        system.matrix.setFromTriplets(triplets.begin(), triplets.end());
+        std::partial_sum(matrix.offsets.begin(), matrix.offsets.end(),
+                         matrix.offsets.begin());
+        matrix.columns.resize(matrix.offsets.back());
+        matrix.values.resize(matrix.offsets.back());
+        std::vector<std::size_t> next(matrix.offsets.begin(), matrix.offsets.end() - 1);
+        for (const auto& coefficient : coefficients_) {
+            const auto column = free_index[coefficient.column];
+            if (column == NO_ID) {
+                system.rhs[coefficient.row] -=
+                    coefficient.value * values_[coefficient.column];
+                continue;
+            }
+            const auto slot = next[coefficient.row]++;
+            matrix.columns[slot] = column;
+            matrix.values[slot] = coefficient.value;
+        }
+        std::vector<Coefficient>{}.swap(coefficients_);
+        detail::merge_row_entries(matrix);
         return system;
     }
 
-    Eigen::VectorXd solve_conjugate_gradient(SparseMatrix& normal,
+    Eigen::VectorXd solve_conjugate_gradient(const SparseRows& normal,
                                              const Eigen::VectorXd& rhs) const {
         const auto size = static_cast<index_t>(rhs.size());
         const index_t max_iterations = options_.max_iterations != 0
                                            ? options_.max_iterations
                                            : std::max<index_t>(1000, 2 * size);
         const Timer timer;
-        // The normal matrix is symmetric: its column-major storage is its
-        // row-major storage too.
-        normal.makeCompressed();
-        const detail::RowMajorView rows{normal.rows(), normal.cols(), normal.nonZeros(),
-                                        normal.outerIndexPtr(), normal.innerIndexPtr(),
-                                        normal.valuePtr()};
         Eigen::VectorXd correction;
-        const auto result = detail::solve_conjugate_gradient(rows, rhs, options_.tolerance,
-                                                             max_iterations, correction);
+        const auto result = detail::solve_conjugate_gradient(
+            normal, rhs, options_.tolerance, max_iterations, correction);
         Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
                       " iterations, relative residual ", result.relative_residual, " in ",
                       timer.duration());
         return correction;
     }
 
-    static Eigen::VectorXd solve_cholesky(SparseMatrix& normal, const Eigen::VectorXd& rhs) {
+    static Eigen::VectorXd solve_cholesky(const SparseRows& normal,
+                                          const Eigen::VectorXd& rhs) {
         // A tiny diagonal shift keeps the factorisation defined on singular
         // systems; it pulls free directions towards a zero correction.
         double largest = 0;
-        for (int i = 0; i < normal.cols(); ++i) largest = std::max(largest, normal.coeff(i, i));
+        for (index_t row = 0; row < normal.nb_rows(); ++row) {
+            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
+                if (normal.columns[k] == row)
+                    largest = std::max(largest, normal.values[k]);
+            }
+        }
         const double shift = 1e-12 * std::max(largest, 1.);
-        for (int i = 0; i < normal.cols(); ++i) normal.coeffRef(i, i) += shift;
-        Eigen::SimplicialLDLT<SparseMatrix> solver;
-        solver.compute(normal);
+        // The matrix is symmetric: its rows serve as the columns Eigen wants.
+        const auto size = static_cast<int>(normal.nb_rows());
+        Eigen::SparseMatrix<double> matrix(size, size);
+        Eigen::VectorXi counts(size);
+        for (int row = 0; row < size; ++row) {
+            counts[row] =
+                static_cast<int>(normal.offsets[row + 1] - normal.offsets[row]) + 1;
+        }
+        matrix.reserve(counts);
+        for (int row = 0; row < size; ++row) {
+            matrix.insert(row, row) = shift;
+            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
+                matrix.coeffRef(static_cast<int>(normal.columns[k]), row) +=
+                    normal.values[k];
+            }
+        }
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
+        solver.compute(matrix);
         if (solver.info() != Eigen::Success) fail("the factorisation failed");
         return solver.solve(rhs);
     }
@@ -167,21 +218,35 @@ LinearSolver::~LinearSolver() = default;
 LinearSolver::LinearSolver(LinearSolver&&) noexcept = default;
 LinearSolver& LinearSolver::operator=(LinearSolver&&) noexcept = default;
 
-index_t LinearSolver::nb_variables() const { return impl_->nb_variables(); }
-index_t LinearSolver::nb_rows() const { return impl_->nb_rows(); }
-void LinearSolver::create_system(index_t nb_rows) { impl_->create_system(nb_rows); }
+index_t LinearSolver::nb_variables() const {
+    return impl_->nb_variables();
+}
+index_t LinearSolver::nb_rows() const {
+    return impl_->nb_rows();
+}
+void LinearSolver::create_system(index_t nb_rows) {
+    impl_->create_system(nb_rows);
+}
 void LinearSolver::add_coefficient(const Coefficient& coefficient) {
     impl_->add_coefficient(coefficient);
 }
-void LinearSolver::add_rhs(index_t row, double value) { impl_->add_rhs(row, value); }
+void LinearSolver::add_rhs(index_t row, double value) {
+    impl_->add_rhs(row, value);
+}
 void LinearSolver::set_variable(index_t index, double value) {
     impl_->set_variable(index, value);
 }
-void LinearSolver::lock_variable(index_t index) { impl_->lock_variable(index); }
+void LinearSolver::lock_variable(index_t index) {
+    impl_->lock_variable(index);
+}
 bool LinearSolver::is_variable_locked(index_t index) const {
     return impl_->is_variable_locked(index);
 }
-double LinearSolver::variable(index_t index) const { return impl_->variable(index); }
-void LinearSolver::solve() { impl_->solve(); }
+double LinearSolver::variable(index_t index) const {
+    return impl_->variable(index);
+}
+void LinearSolver::solve() {
+    impl_->solve();
+}
 
 }  // namespace ostra

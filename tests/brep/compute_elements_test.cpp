@@ -1,5 +1,6 @@
 #include "brep/compute_elements.h"
 
+#include <cmath>
 #include <typeindex>
 
 #include <gmock/gmock.h>
@@ -52,7 +53,7 @@ TEST_F(ComputeElementsTest, ExceptionCarriesCodeAndLibrary) {
     }
 }
 
-ExtractedElements two_boxes_elements(std::string_view attribute) {
+BRep two_boxes_with_temperature() {
     auto brep = create_tetrahedral_box_model({{4, 4, 4}, 2, 0.25, BoxInternalLine::none});
     for (const auto& block : brep.blocks()) {
         auto values =
@@ -63,10 +64,7 @@ ExtractedElements two_boxes_elements(std::string_view attribute) {
             values->set_value(v, block.mesh().point(v)[0]);
         }
     }
-    const ConstantMetric<3> metric{0.25};
-    return attribute.empty()
-               ? internal::compute_elements(brep, metric)
-               : internal::compute_elements_with_attribute(brep, metric, attribute);
+    return brep;
 }
 
 // Two unit boxes at a target size of a quarter: the lattice of 2 x 64
@@ -75,9 +73,41 @@ ExtractedElements two_boxes_elements(std::string_view attribute) {
 TEST_F(ComputeElementsTest, BoxesGiveTheirLattice) {
     for (const auto* attribute : {"", "temperature", "absent"}) {
         SCOPED_TRACE(attribute);
-        const auto elements = two_boxes_elements(attribute);
+        auto brep = two_boxes_with_temperature();
+        const ConstantMetric<3> metric{0.25};
+        const auto elements =
+            std::string_view{attribute}.empty()
+                ? internal::compute_elements(brep, metric)
+                : internal::compute_elements_with_attribute(brep, metric, attribute);
         EXPECT_EQ(nb_hexahedra(elements), 128u);
         EXPECT_THAT(check_brep_topology(elements.brep), testing::IsEmpty());
+    }
+}
+
+// Following an attribute registers its gradient (x) with weight 0.4 on the
+// blocks' interior vertices, next to the boundary's weight-1 records; without
+// one there is no weight-0.4 record.
+TEST_F(ComputeElementsTest, FollowingAnAttributeRegistersItsGradient) {
+    for (const bool follows : {false, true}) {
+        SCOPED_TRACE(follows);
+        auto brep = two_boxes_with_temperature();
+        FrameField field{brep};
+        FrameFieldSmoother smoother{field};
+        internal::smooth_for_elements(
+            smoother,
+            follows ? std::optional<std::string_view>{"temperature"} : std::nullopt);
+        index_t nb_gradient = 0, nb_boundary = 0;
+        for (const auto& record : smoother.normal_constraints()) {
+            if (record.weight == 0.4) {
+                ++nb_gradient;
+                EXPECT_NEAR(std::fabs(record.direction[0]), 1., 1e-9);
+            } else {
+                EXPECT_EQ(record.weight, 1.);
+                ++nb_boundary;
+            }
+        }
+        EXPECT_GT(nb_boundary, 0u);
+        EXPECT_EQ(nb_gradient > 0, follows);
     }
 }
 

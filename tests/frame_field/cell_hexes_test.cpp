@@ -1,11 +1,13 @@
 #include "frame_field/cell_hexes.h"
 
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
+#include "platform/core/basic/attribute.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
 
@@ -41,7 +43,8 @@ TEST(CellCandidates, CentresInsideOrWithinTheTolerance) {
         const auto centres = cell_candidates(test_case.corners);
         ASSERT_EQ(centres.size(), test_case.expected.size());
         for (std::size_t c = 0; c < centres.size(); ++c) {
-            EXPECT_TRUE(centres[c].inexact_equal(test_case.expected[c])) << centres[c].string();
+            EXPECT_TRUE(centres[c].inexact_equal(test_case.expected[c]))
+                << centres[c].string();
         }
     }
 }
@@ -49,47 +52,115 @@ TEST(CellCandidates, CentresInsideOrWithinTheTolerance) {
 class CellHexesTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { OstraHybridFrameFieldLibrary::initialize(); }
+
+    // Two blocks of side 1 along x, tetrahedra of 0.5, lattice of 0.25.
+    CellHexesTest()
+        : brep_(create_tetrahedral_box_model({{2, 2, 2}, 2, 0.5, BoxInternalLine::none})),
+          field_(brep_) {}
+
+    using Cell = std::array<long, 3>;
+
+    // The lattice cell of every hexahedron, by block (true: the first one),
+    // each checked to have its eight vertices on the cell's corners.
+    std::map<Cell, std::vector<bool>> lattice_cells(const HexSet& set) const {
+        const auto& hexes = *set.hexes;
+        const auto first_block = brep_.blocks().begin()->id();
+        std::map<Cell, std::vector<bool>> cells;
+        for (index_t h = 0; h < hexes.nb_polyhedra(); ++h) {
+            std::set<Cell> corners;
+            for (const auto vertex : hexes.polyhedron_vertices(h)) {
+                const auto& point = hexes.point(vertex);
+                corners.insert({std::lround(point[0] / 0.25),
+                                std::lround(point[1] / 0.25),
+                                std::lround(point[2] / 0.25)});
+                for (local_index_t k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(point[k] / 0.25, std::round(point[k] / 0.25), 1e-9) << h;
+                }
+            }
+            const auto low = *corners.begin();
+            EXPECT_EQ(corners.size(), 8u) << h;
+            EXPECT_EQ(*corners.rbegin(), (Cell{low[0] + 1, low[1] + 1, low[2] + 1})) << h;
+            EXPECT_GT(hexes.polyhedron_volume(h), 0.) << h;
+            const auto& blocks = set.hex_blocks.in_to_out(h);
+            EXPECT_EQ(blocks.size(), 1u);
+            cells[low].push_back(blocks.front() == first_block);
+        }
+        return cells;
+    }
+
+    index_t vertex_at(const Point3D& point) const {
+        for (index_t v = 0; v < field_.solid().nb_vertices(); ++v) {
+            if (field_.solid().point(v).inexact_equal(point)) return v;
+        }
+        return NO_ID;
+    }
+
+    BRep brep_;
+    FrameField field_;
+    const ConstantMetric<3> metric_{0.25};
 };
 
-// Identity frames, metric 0.5 on a two-block box of side 2 x 1 x 1: every
-// lattice cell of spacing 0.5 gets a hexahedron on its eight lattice points,
-// mapped to the block it lies in.
-TEST_F(CellHexesTest, IdentityFramesGiveTheLatticeCells) {
-    auto brep = create_tetrahedral_box_model({{2, 2, 2}, 2, 0.5, BoxInternalLine::none});
-    FrameField field{brep};
-    const ConstantMetric<3> metric{0.25};
-    FrameFieldParameterization parameterization{field, metric};
-    parameterization.compute_parameterization();
-    const auto set = build_cell_hexes(field);
-    const auto& hexes = *set.hexes;
-    std::set<std::array<long, 3>> cells;
-    const auto first_block = brep.blocks().begin()->id();
-    for (index_t h = 0; h < hexes.nb_polyhedra(); ++h) {
-        const auto base = hexes.point(hexes.polyhedron_vertex({h, 0}));
-        for (local_index_t i = 0; i < 8; ++i) {
-            const auto expected =
-                base + Point3D{{i == 1 || i == 2 || i == 5 || i == 6 ? 0.25 : 0.,
-                                i == 2 || i == 3 || i == 6 || i == 7 ? 0.25 : 0.,
-                                i >= 4 ? 0.25 : 0.}};
-            ASSERT_TRUE(hexes.point(hexes.polyhedron_vertex({h, i})).inexact_equal(expected))
-                << h << " " << int{i};
+// Every lattice cell of spacing 0.25 gets a hexahedron on its eight lattice
+// points, mapped to the block it lies in; also when the frames of most
+// vertices name the same axes in another order (quarter turns about z and
+// about x), so that charts meet through 90° matchings.
+TEST_F(CellHexesTest, LatticeCellsAlsoAcrossQuarterTurnedCharts) {
+    const Frame3D about_z{
+        {Vector3D{{0., 1., 0.}}, Vector3D{{-1., 0., 0.}}, Vector3D{{0., 0., 1.}}}};
+    const Frame3D about_x{
+        {Vector3D{{1., 0., 0.}}, Vector3D{{0., 0., 1.}}, Vector3D{{0., -1., 0.}}}};
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned);
+        if (turned) {
+            for (index_t v = 0; v < field_.solid().nb_vertices(); ++v) {
+                if (v % 3 == 1) field_.set_frame(v, about_z);
+                if (v % 3 == 2) field_.set_frame(v, about_x);
+            }
         }
-        const std::array<long, 3> cell{std::lround(base[0] / 0.25), std::lround(base[1] / 0.25),
-                                       std::lround(base[2] / 0.25)};
-        cells.insert(cell);
-        const auto& blocks = set.hex_blocks.in_to_out(h);
-        ASSERT_EQ(blocks.size(), 1u);
-        EXPECT_EQ(blocks.front() == first_block, cell[0] < 4) << h;
+        FrameFieldParameterization parameterization{field_, metric_};
+        parameterization.compute_parameterization();
+        const auto cells = lattice_cells(build_cell_hexes(field_));
+        EXPECT_EQ(cells.size(), 8u * 4u * 4u);
+        for (const auto& [cell, in_first_block] : cells) {
+            for (const bool first : in_first_block) EXPECT_EQ(first, cell[0] < 4);
+        }
     }
-    EXPECT_EQ(cells.size(), 8u * 4u * 4u);
+}
+
+// Two tetrahedra of the second block that touch the first block only at the
+// vertex (1, 0, 0) share a singular facet. The first block's cells there
+// reach the second block's tetrahedra across the interface, which neither
+// extend the search nor so meet the singular ones: all 64 remain. In the
+// second block the cell at that vertex has non-singular start tetrahedra,
+// but its search meets the singular ones: it is dropped; far cells stay.
+TEST_F(CellHexesTest, SearchStopsAtSingularNeighboursAndAtOtherBlocks) {
+    FrameFieldParameterization parameterization{field_, metric_};
+    parameterization.compute_parameterization();
+    const auto& solid = field_.solid();
+    const auto facet = solid.facets()
+                           .facet_from_vertices({vertex_at(Point3D{{1., 0., 0.}}),
+                                                 vertex_at(Point3D{{1.5, 0., 0.}}),
+                                                 vertex_at(Point3D{{1.5, 0.5, 0.5}})})
+                           .value();
+    solid.facets()
+        .facet_attribute_manager()
+        .find_attribute<VariableAttribute, bool>(
+            FrameFieldParameterization::singularities_attribute_name)
+        ->set_value(facet, true);
+
+    const auto cells = lattice_cells(build_cell_hexes(field_));
+    index_t nb_first = 0, nb_second = 0;
+    for (const auto& [cell, in_first_block] : cells)
+        (cell[0] < 4 ? nb_first : nb_second)++;
+    EXPECT_EQ(nb_first, 64u);
+    EXPECT_LT(nb_second, 64u);
+    EXPECT_FALSE(cells.contains(Cell{4, 0, 0}));
+    EXPECT_TRUE(cells.contains(Cell{7, 3, 3}));
 }
 
 TEST_F(CellHexesTest, NoParameterizationGivesNoHexahedron) {
-    auto brep = create_tetrahedral_box_model({{2, 2, 2}, 1, 1., BoxInternalLine::none});
-    FrameField field{brep};
-    const ConstantMetric<3> metric{0.5};
-    FrameFieldParameterization parameterization{field, metric};
-    EXPECT_EQ(build_cell_hexes(field).hexes->nb_polyhedra(), 0u);
+    const FrameFieldParameterization parameterization{field_, metric_};
+    EXPECT_EQ(build_cell_hexes(field_).hexes->nb_polyhedra(), 0u);
 }
 
 }  // namespace

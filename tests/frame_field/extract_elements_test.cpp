@@ -54,14 +54,23 @@ TEST_F(ExtractElementsTest, IdentityFramesGiveTheLatticeModel) {
     EXPECT_EQ(elements.block_host_mappings.size(), model.nb_blocks());
 }
 
-TEST_F(ExtractElementsTest, NothingBeforeTheParameterization) {
-    auto brep = create_tetrahedral_box_model({{1, 1, 1}, 1, 1., BoxInternalLine::none});
-    FrameField field{brep};
-    const ConstantMetric<3> metric{0.5};
-    const FrameFieldParameterization parameterization{field, metric};
-    const auto elements = parameterization.extract_elements();
-    EXPECT_EQ(elements.brep.nb_blocks(), 1u);
-    EXPECT_EQ(elements.brep.blocks().begin()->mesh().nb_polyhedra(), 0u);
+// No cell hexahedra; an internal line still gets its well, whose hexahedra
+// take the line's block as there is no other hexahedron to take one from.
+TEST_F(ExtractElementsTest, OnlyWellsBeforeTheParameterization) {
+    for (const auto line : {BoxInternalLine::none, BoxInternalLine::along_z}) {
+        auto brep = create_tetrahedral_box_model({{2, 2, 3}, 1, 1., line});
+        FrameField field{brep};
+        const ConstantMetric<3> metric{0.5};
+        const FrameFieldParameterization parameterization{field, metric};
+        const auto elements = parameterization.extract_elements();
+        const auto& block = *brep.blocks().begin();
+        index_t nb_wells = 0;
+        for (const auto& internal : brep.internal_lines(block)) {
+            nb_wells += internal.mesh().nb_edges();
+        }
+        ASSERT_EQ(elements.brep.nb_blocks(), 1u);
+        EXPECT_EQ(elements.brep.blocks().begin()->mesh().nb_polyhedra(), nb_wells);
+    }
 }
 
 }  // namespace

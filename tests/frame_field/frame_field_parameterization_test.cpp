@@ -6,6 +6,7 @@
 
 #include "frame_field/ostra_hybrid_frame_field_library.h"
 #include "platform/core/basic/attribute.h"
+#include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
 
@@ -51,14 +52,16 @@ protected:
 TEST_F(FrameFieldParameterizationTest, IdentityFramesGiveTheScaledCoordinates) {
     FrameFieldParameterization parameterization{field_, metric_};
     parameterization.compute_parameterization();
-    for (index_t f = 0; f < solid().facets().nb_facets(); ++f) ASSERT_FALSE(is_singular(f));
+    for (index_t f = 0; f < solid().facets().nb_facets(); ++f)
+        ASSERT_FALSE(is_singular(f));
     index_t nb_checked_corners = 0;
     for (index_t t = 0; t < solid().nb_polyhedra(); ++t) {
         const auto c = corners(t);
         const auto r0 = solid().polyhedron_vertex({t, 0});
         for (local_index_t j = 1; j < 4; ++j) {
             const auto expected =
-                (solid().point(solid().polyhedron_vertex({t, j})) - solid().point(r0)) / 0.5;
+                (solid().point(solid().polyhedron_vertex({t, j})) - solid().point(r0)) /
+                0.5;
             for (local_index_t k = 0; k < 3; ++k) {
                 ASSERT_NEAR(c[j][k] - c[0][k], expected[k], 1e-6) << t;
             }
@@ -91,6 +94,23 @@ TEST_F(FrameFieldParameterizationTest, FramesThatDoNotCloseUpMakeASingularFacet)
     for (const auto& around : solid().polyhedra_from_facet_vertices(vertices)) {
         EXPECT_EQ(corners(around.polyhedron), CornerParameters{});
     }
+}
+
+// The zero direction fails the parameterization; the destructor, which cannot
+// normalize it either, must leave that first error to the caller.
+TEST_F(FrameFieldParameterizationTest, ZeroFrameDirectionReachesTheCaller) {
+    field_.set_frame(
+        0, Frame3D{{Vector3D{}, Vector3D{{0., 1., 0.}}, Vector3D{{0., 0., 1.}}}});
+    try {
+        FrameFieldParameterization parameterization{field_, metric_};
+        parameterization.compute_parameterization();
+        FAIL() << "no error";
+    } catch (const OpenOstraException& error) {
+        EXPECT_STREQ(error.what(),
+                     "[Point::operator/] Cannot divide Point by something close to zero");
+    }
+    EXPECT_FALSE(solid().polyhedron_attribute_manager().attribute_exists(
+        FrameFieldParameterization::corners_attribute_name));
 }
 
 TEST_F(FrameFieldParameterizationTest, DestructorRestoresUnitFramesAndDropsAttributes) {

@@ -1,0 +1,325 @@
+#include "brep/block_combining.h"
+
+#include <absl/container/inlined_vector.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "brep/ostra_hybrid_brep_exception.h"
+#include "platform/core/basic/progress_logger.h"
+#include "platform/core/geometry/owner_triangle.h"
+#include "platform/core/mesh/hybrid_solid.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/core/mesh/tetrahedral_solid.h"
+#include "platform/core/model/helpers/component_mesh_elements.h"
+#include "platform/core/model/helpers/component_mesh_vertex_tuples.h"
+#include "platform/core/model/helpers/element_unique_vertices.h"
+#include "platform/modification/brep_cutter.h"
+
+namespace ostra::internal {
+namespace {
+
+using Hex = BRepCombiningData::Hex;
+using Triangle = std::array<index_t, 3>;
+
+inline constexpr std::array<std::array<local_index_t, 2>, 12> HEX_EDGE_CORNERS{{{0, 1},
+                                                                                {1, 2},
+                                                                                {2, 3},
+                                                                                {3, 0},
+                                                                                {4, 5},
+                                                                                {5, 6},
+                                                                                {6, 7},
+                                                                                {7, 4},
+                                                                                {0, 4},
+                                                                                {1, 5},
+                                                                                {2, 6},
+                                                                                {3, 7}}};
+
+// Equal up to a cyclic rotation (not a permutation: orientation counts).
+template <typename A, typename B>
+bool same_oriented_triangle(const A& a, const B& b) {
+    for (int shift = 0; shift < 3; ++shift) {
+        if (a[0] == b[shift] && a[1] == b[(shift + 1) % 3] &&
+            a[2] == b[(shift + 2) % 3]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::array<index_t, 4> facet_corners(const auto& corners, local_index_t facet) {
+    std::array<index_t, 4> result;
+    for (int k = 0; k < 4; ++k) result[k] = corners[HEX_FACET_CORNERS[facet][k]];
+    return result;
+}
+
+Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t pattern,
+                          int triangle) {
+    const auto& local = FACET_PATTERN_TRIANGLES[pattern][triangle];
+    return {facet[local[0]], facet[local[1]], facet[local[2]]};
+}
+
+// The search of the tetrahedra filling the hexahedra of one model block.
+class HexCombiner {
+public:
+    HexCombiner(BRepCombiningData& data, const Block3D& block)
+        : data_(data),
+          model_(data.model()),
+          cutter_(data.modifier()),
+          block_(block),
+          mesh_(dynamic_cast<const TetrahedralSolid<3>&>(block.mesh())),
+          elements_(data.elements()),
+          element_block_(elements_.brep.block(
+              elements_.component_mapping.mapping("Block").in_to_out(block.id()))),
+          mapping_(data.unique_vertices_mapping()) {}
+
+    std::optional<Hex> find_hex(index_t polyhedron) {
+        const auto corners =
+            polyhedron_unique_vertices(elements_.brep, element_block_, polyhedron);
+        std::array<index_t, 8> model_corners;
+        for (int k = 0; k < 8; ++k) {
+            if (!mapping_.has_mapping_input(corners[k])) return std::nullopt;
+            model_corners[k] = mapping_.in_to_out(corners[k]);
+        }
+        Hex hex;
+        const auto vertices = find_edges(corners, model_corners);
+        if (!vertices) return std::nullopt;
+        hex.vertices = *vertices;
+        for (local_index_t f = 0; f < 6; ++f) {
+            const auto pattern =
+                facet_pattern(facet_corners(corners, f), facet_corners(model_corners, f));
+            if (!pattern) return std::nullopt;
+            hex.diagonals[f] = *pattern;
+        }
+        return hex;
+    }
+
+private:
+    absl::InlinedVector<index_t, 1> block_vertices(index_t unique_vertex) const {
+        return model_.component_mesh_vertices(unique_vertex, block_.id());
+    }
+
+    std::optional<std::uint8_t> facet_pattern(const std::array<index_t, 4>& element_facet,
+                                              const std::array<index_t, 4>& model_facet) {
+        const auto surfaces =
+            detail::surface_component_mesh_polygons(elements_.brep, element_facet);
+        if (surfaces.empty()) return make_inner_facet(model_facet);
+        if (surfaces.size() > 1) {
+            throw OstraHybridBRepException(
+                1, "[HexCombiner::find_hex] Hex facet on several surfaces");
+        }
+        const auto& [element_surface, polygons] = *surfaces.begin();
+        const auto& surface = model_.surface(
+            elements_.component_mapping.mapping("Surface").out_to_in(element_surface));
+        if (polygons.size() > 1) {
+            throw OstraHybridBRepException(
+                1, "[HexCombiner::find_hex] Hex facet on several quads");
+        }
+        if (!data_.quad(surface, polygons.front())) return std::nullopt;
+        return find_boundary_facet(model_facet);
+    }
+
+    // The block-mesh edge from a vertex of `first` to a vertex of `second`,
+    // made by flips when the element edge is inside its block.
+    std::optional<PolyhedronFacetEdge> find_block_edge(bool inner, index_t first,
+                                                       index_t second) {
+        for (const auto p : block_vertices(first)) {
+            for (const auto q : block_vertices(second)) {
+                if (inner) {
+                    const auto info = cutter_.swap_along_path(block_, p, q);
+                    if (info && info.edges.size() == 1) return info.edges.front();
+                } else if (auto edge =
+                               mesh_.polyhedron_facet_edge_from_vertices({p, q})) {
+                    return edge;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::array<index_t, 8>> find_edges(
+        const auto& corners, const std::array<index_t, 8>& model_corners) {
+        std::array<index_t, 8> vertices{};
+        for (const auto& [a, b] : HEX_EDGE_CORNERS) {
+            const bool inner = detail::surface_component_mesh_edges(
+                                   elements_.brep, {corners[a], corners[b]})
+                                   .empty();
+            if (!inner && detail::surface_component_mesh_edges(
+                              model_, {model_corners[a], model_corners[b]})
+                              .empty()) {
+                return std::nullopt;
+            }
+            const auto edge = find_block_edge(inner, model_corners[a], model_corners[b]);
+            if (!edge) return std::nullopt;
+            const auto [x, y] = mesh_.polyhedron_facet_edge_vertices(*edge);
+            const auto x_unique = model_.unique_vertex({block_.component_id(), x});
+            if (x_unique == model_corners[a]) {
+                vertices[a] = x;
+                vertices[b] = y;
+            } else if (x_unique == model_corners[b]) {
+                vertices[a] = y;
+                vertices[b] = x;
+            } else {
+                throw OstraHybridBRepException(1,
+                                               "[HexCombiner::find_edges] Unconsistent "
+                                               "unique vertices of edge vertices");
+            }
+        }
+        return vertices;
+    }
+
+    // Recovers one diagonal of an inner facet and its two triangles by flips.
+    std::optional<std::uint8_t> make_inner_facet(const std::array<index_t, 4>& corners) {
+        for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
+            if (!find_block_edge(true, corners[pattern], corners[pattern + 2])) continue;
+            for (int t = 0; t < 2; ++t) {
+                if (!make_inner_triangle(pattern_triangle(corners, pattern, t)))
+                    return std::nullopt;
+            }
+            return pattern;
+        }
+        return std::nullopt;
+    }
+
+    bool make_inner_triangle(const Triangle& unique_vertices) {
+        const auto triplets = component_mesh_vertex_triplets(
+            model_.component_mesh_vertices(unique_vertices[0]),
+            model_.component_mesh_vertices(unique_vertices[1]),
+            model_.component_mesh_vertices(unique_vertices[2]), ComponentType::block());
+        const auto found = triplets.find(block_.id());
+        if (found == triplets.end() || found->second.size() != 1) return false;
+        const auto [t0, t1, t2] = found->second.front();
+        const OwnerTriangle<3> triangle{mesh_.point(t0), mesh_.point(t1),
+                                        mesh_.point(t2)};
+        const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
+        return info && info.facets.size() == 1;
+    }
+
+    // The pattern whose two triangles the surface combining left on the facet.
+    std::optional<std::uint8_t> find_boundary_facet(
+        const std::array<index_t, 4>& corners) const {
+        for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
+            if (has_block_facet(pattern_triangle(corners, pattern, 0)) &&
+                has_block_facet(pattern_triangle(corners, pattern, 1))) {
+                return pattern;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool has_block_facet(const Triangle& unique_vertices) const {
+        const auto polygons = component_mesh_polygons(model_, unique_vertices);
+        const auto found = polygons.block_facets.find(block_.id());
+        if (found == polygons.block_facets.end()) return false;
+        return std::any_of(found->second.begin(), found->second.end(),
+                           [&](const PolyhedronFacet& facet) {
+                               return same_oriented_triangle(
+                                   polygon_unique_vertices(model_, block_, facet),
+                                   unique_vertices);
+                           });
+    }
+
+    BRepCombiningData& data_;
+    const BRep& model_;
+    BRepCutter& cutter_;
+    const Block3D& block_;
+    const TetrahedralSolid<3>& mesh_;
+    const ExtractedElements& elements_;
+    const Block3D& element_block_;
+    const BijectiveMapping<index_t, index_t>& mapping_;
+};
+
+// Flags the tetrahedra inside one recorded hexahedron: those behind its
+// twelve facet triangles, flooded without crossing them, and any flat
+// tetrahedron spanning one of its facets.
+void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
+                       std::vector<bool>& to_delete) {
+    std::vector<index_t> stack;
+    absl::InlinedVector<index_t, 30> excluded;
+    const auto is_excluded = [&](index_t p) {
+        return std::find(excluded.begin(), excluded.end(), p) != excluded.end();
+    };
+    for (local_index_t f = 0; f < 6; ++f) {
+        const auto corners = facet_corners(hex.vertices, f);
+        auto sorted = corners;
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto& around : mesh.polyhedra_around_vertex(sorted[0])) {
+            const auto vertices = mesh.polyhedron_vertices(around.polyhedron);
+            if (vertices.size() != 4) continue;
+            std::array<index_t, 4> polyhedron_sorted;
+            std::copy(vertices.begin(), vertices.end(), polyhedron_sorted.begin());
+            std::sort(polyhedron_sorted.begin(), polyhedron_sorted.end());
+            if (polyhedron_sorted == sorted) to_delete[around.polyhedron] = true;
+        }
+        for (int t = 0; t < 2; ++t) {
+            const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
+            for (const auto& facet : mesh.polyhedra_from_facet_vertices(
+                     {triangle[0], triangle[1], triangle[2]})) {
+                if (!same_oriented_triangle(mesh.polyhedron_facet_vertices(facet),
+                                            triangle)) {
+                    continue;
+                }
+                stack.push_back(facet.polyhedron);
+                if (const auto outside = mesh.polyhedron_adjacent(facet))
+                    excluded.push_back(*outside);
+                break;
+            }
+        }
+    }
+    if (stack.size() != 12) return;
+    while (!stack.empty()) {
+        const auto polyhedron = stack.back();
+        stack.pop_back();
+        if (is_excluded(polyhedron)) continue;
+        excluded.push_back(polyhedron);
+        to_delete[polyhedron] = true;
+        for (local_index_t f = 0; f < 4; ++f) {
+            if (const auto next = mesh.polyhedron_adjacent({polyhedron, f}))
+                stack.push_back(*next);
+        }
+    }
+}
+
+void build_hexes(BRepCombiningData& data, const Block3D& block) {
+    auto& modifiable = data.builder().modifiable_block(block.id());
+    auto& mesh = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
+    auto builder = HybridSolidBuilder<3>::create(mesh);
+    std::vector<bool> to_delete(mesh.nb_polyhedra(), false);
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        if (const auto& hex = data.hex(block, i))
+            flag_hex_interior(mesh, *hex, to_delete);
+    }
+    to_delete.resize(mesh.nb_polyhedra(), false);
+    builder->delete_polyhedra(to_delete);
+    std::vector<index_t> created;
+    created.reserve(data.nb_hexes(block));
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        if (const auto& hex = data.hex(block, i)) {
+            created.push_back(builder->create_hexahedron(hex->vertices));
+        }
+    }
+    builder->compute_polyhedron_adjacencies(created);
+}
+
+}  // namespace
+
+void combining_blocks(BRepCombiningData& data) {
+    ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
+    for (const auto& block : data.model().blocks()) {
+        HexCombiner combiner{data, block};
+        for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+            if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
+        }
+        progress.increment();
+    }
+}
+
+void build_blocks_hexes(BRepCombiningData& data) {
+    ProgressLogger progress{0, "Building block hexes", data.model().nb_blocks()};
+    for (const auto& block : data.model().blocks()) {
+        build_hexes(data, block);
+        progress.increment();
+    }
+}
+
+}  // namespace ostra::internal

@@ -1,0 +1,44 @@
+#include "brep/combining_phase.h"
+
+#include "brep/block_combining.h"
+#include "brep/brep_combining_data.h"
+#include "brep/pyramid_layer.h"
+#include "brep/surface_combining.h"
+#include "platform/core/basic/logger.h"
+#include "platform/core/model/io/native_brep_file.h"
+
+namespace ostra::internal {
+namespace {
+
+void compose_vertex_mapping(BRepCombiningData& data,
+                            const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                            const absl::FixedArray<index_t>& updated,
+                            const std::vector<index_t>& renumbered) {
+    auto& mapping = data.unique_vertices_mapping();
+    for (const auto& [element_vertex, sampled_vertex] : sampled_mapping.in_map()) {
+        mapping.map(element_vertex, renumbered.at(updated.at(sampled_vertex)));
+    }
+}
+
+}  // namespace
+
+void run_combining_phase(BRep& model, const ExtractedElements& elements,
+                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                         const absl::FixedArray<index_t>& updated,
+                         const std::vector<index_t>& renumbered) {
+    BRepCombiningData data{model, elements};
+    Logger::debug("data.unique_vertices_mapping().in2out_map().size()", " = ",
+                  sampled_mapping.size_in());
+    compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
+    combining_surfaces(data);
+    combining_blocks(data);
+    data.clean();
+    data.convert_to_hybrid_storage();
+    build_surfaces_quads(data);
+    save_brep(model, "quad.vx_brep");
+    build_blocks_hexes(data);
+    save_brep(model, "hex.vx_brep");
+    build_pyramid_layer(model, data.builder());
+}
+
+}  // namespace ostra::internal

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <absl/container/fixed_array.h>
+
+#include <vector>
+
+#include "frame_field/extracted_elements.h"
+#include "platform/core/basic/bijective_mapping.h"
+#include "platform/core/model/brep.h"
+
+namespace ostra::internal {
+
+// The second half of a remesh, on the model left by the sampling phase:
+// quadrangles and hexahedra of the element model are found among the model's
+// triangles and tetrahedra (through `sampled_mapping`, from element-model
+// unique vertices to those of the sampled model, brought to the final model
+// by `updated` then `renumbered`), built, and closed with pyramids. Writes
+// "quad.vx_brep" and "hex.vx_brep" into the working directory.
+void run_combining_phase(BRep& model, const ExtractedElements& elements,
+                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                         const absl::FixedArray<index_t>& updated,
+                         const std::vector<index_t>& renumbered);
+
+}  // namespace ostra::internal

@@ -1,0 +1,212 @@
+#include "brep/surface_combining.h"
+
+#include <absl/container/inlined_vector.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/core/basic/progress_logger.h"
+#include "platform/core/geometry/plane.h"
+#include "platform/core/mesh/mesh_factory.h"
+#include "platform/core/mesh/polygonal_surface.h"
+#include "platform/core/mesh/polygonal_surface_builder.h"
+#include "platform/core/mesh/triangulated_surface.h"
+#include "platform/core/model/helpers/component_mesh_elements.h"
+#include "platform/core/model/helpers/element_unique_vertices.h"
+#include "platform/modification/brep_cutter.h"
+#include "platform/modification/surface_edge_swap.h"
+#include "platform/modification/surface_segment_finder.h"
+
+namespace ostra::internal {
+namespace {
+
+using Quad = BRepCombiningData::Quad;
+
+// The search of the triangles covering the quadrangles of one model surface.
+class QuadCombiner {
+public:
+    QuadCombiner(BRepCombiningData& data, const Surface3D& surface)
+        : model_(data.model()),
+          cutter_(data.modifier()),
+          surface_(surface),
+          mesh_(dynamic_cast<const TriangulatedSurface<3>&>(surface.mesh())),
+          elements_(data.elements()),
+          element_surface_(elements_.brep.surface(
+              elements_.component_mapping.mapping("Surface").in_to_out(surface.id()))),
+          element_mesh_(element_surface_.mesh()),
+          mapping_(data.unique_vertices_mapping()) {}
+
+    std::optional<Quad> find_quad(index_t polygon) {
+        const auto corners =
+            polygon_unique_vertices(elements_.brep, element_surface_, polygon);
+        const auto normal = element_mesh_.polygon_normal(polygon).value();
+        Quad quad;
+        for (local_index_t j = 0; j < 4; ++j) {
+            const std::array<index_t, 2> element_edge{corners[j], corners[(j + 1) % 4]};
+            const auto edge = find_side(element_edge, normal);
+            if (!edge) return std::nullopt;
+            quad.edges[j] = *edge;
+            quad.vertices[j] = mesh_.polygon_vertex(PolygonVertex{*edge});
+        }
+        if (!fill_quad(quad)) return std::nullopt;
+        return quad;
+    }
+
+private:
+    absl::InlinedVector<index_t, 1> surface_vertices(index_t unique_vertex) const {
+        return model_.component_mesh_vertices(unique_vertex, surface_.id());
+    }
+
+    std::optional<PolygonEdge> find_side(const std::array<index_t, 2>& element_edge,
+                                         const Vector<3>& normal) {
+        const bool on_line =
+            !detail::line_component_mesh_edges(elements_.brep, element_edge).empty();
+        if (!mapping_.has_mapping_input(element_edge[0]) ||
+            !mapping_.has_mapping_input(element_edge[1])) {
+            return std::nullopt;
+        }
+        const auto m0 = mapping_.in_to_out(element_edge[0]);
+        const auto m1 = mapping_.in_to_out(element_edge[1]);
+        if (!on_line) return find_edge(m0, m1, normal);
+        // Lines are never swapped: the side must already be a line edge.
+        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty())
+            return std::nullopt;
+        return existing_edge(m0, m1);
+    }
+
+    std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {
+        for (const auto first : surface_vertices(m0)) {
+            for (const auto second : surface_vertices(m1)) {
+                if (auto edge = mesh_.polygon_edge_from_vertices({first, second}))
+                    return edge;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The edge from a vertex of m0 to a vertex of m1 on this surface, made by
+    // swapping the edges that the segment between them crosses, in the plane
+    // holding the segment and the element quadrangle's normal.
+    std::optional<PolygonEdge> find_edge(index_t m0, index_t m1,
+                                         const Vector<3>& normal) {
+        for (const auto a : surface_vertices(m0)) {
+            for (const auto b : surface_vertices(m1)) {
+                const auto origin = mesh_.point(a);
+                const Vector<3> direction{origin, mesh_.point(b)};
+                const Plane plane{origin, direction.cross(normal).normalize()};
+                const auto path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                if (!path) continue;
+                swap_crossed_edges(*path);
+                return mesh_.polygon_edge_from_vertices({a, b});
+            }
+        }
+        return std::nullopt;
+    }
+
+    void swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
+        std::vector<std::array<index_t, 2>> crossed;
+        for (const auto& item : path) {
+            if (item.vertex == NO_ID)
+                crossed.push_back(mesh_.polygon_edge_vertices(item.edge));
+        }
+        for (auto pair = crossed.rbegin(); pair != crossed.rend(); ++pair) {
+            // An earlier swap of this walk may have removed the edge already.
+            const auto edges = mesh_.polygons_from_edge_vertices(*pair);
+            if (edges.empty()) continue;
+            if (is_swap_edge_valid(model_, surface_, edges.front())) {
+                cutter_.swap_edge(surface_, edges.front());
+            }
+        }
+    }
+
+    // Collects the triangles enclosed by the four sides; false when one of
+    // them has a vertex that is not a corner of the quadrangle.
+    bool fill_quad(Quad& quad) const {
+        std::vector<index_t> stack;
+        absl::InlinedVector<index_t, 10> excluded;
+        const auto is_excluded = [&](index_t polygon) {
+            return std::find(excluded.begin(), excluded.end(), polygon) != excluded.end();
+        };
+        for (const auto& edge : quad.edges) {
+            stack.push_back(edge.polygon);
+            if (const auto outside = mesh_.polygon_adjacent(edge))
+                excluded.push_back(*outside);
+        }
+        while (!stack.empty()) {
+            const auto triangle = stack.back();
+            stack.pop_back();
+            if (is_excluded(triangle)) continue;
+            excluded.push_back(triangle);
+            quad.polygons.push_back(triangle);
+            for (local_index_t v = 0; v < 3; ++v) {
+                const auto vertex = mesh_.polygon_vertex({triangle, v});
+                if (std::find(quad.vertices.begin(), quad.vertices.end(), vertex) ==
+                    quad.vertices.end()) {
+                    return false;
+                }
+            }
+            for (local_index_t e = 0; e < 3; ++e) {
+                if (const auto next = mesh_.polygon_adjacent({triangle, e}))
+                    stack.push_back(*next);
+            }
+        }
+        return true;
+    }
+
+    const BRep& model_;
+    BRepCutter& cutter_;
+    const Surface3D& surface_;
+    const TriangulatedSurface<3>& mesh_;
+    const ExtractedElements& elements_;
+    const Surface3D& element_surface_;
+    const SurfaceMesh<3>& element_mesh_;
+    const BijectiveMapping<index_t, index_t>& mapping_;
+};
+
+void build_quads(BRepCombiningData& data, const Surface3D& surface) {
+    auto& modifiable = data.builder().modifiable_surface(surface.id());
+    auto& mesh = dynamic_cast<PolygonalSurface<3>&>(modifiable.modifiable_mesh());
+    auto builder = create_builder(mesh);
+    std::vector<bool> to_delete(mesh.nb_polygons(), false);
+    for (index_t i = 0; i < data.nb_quads(surface); ++i) {
+        const auto& quad = data.quad(surface, i);
+        if (!quad) continue;
+        const auto created = builder->create_polygon(quad->vertices);
+        for (const auto polygon : quad->polygons) to_delete.at(polygon) = true;
+        absl::InlinedVector<PolygonEdge, 4> neighbours;
+        for (local_index_t j = 0; j < 4; ++j) {
+            const auto outside = mesh.polygon_adjacent_edge(quad->edges[j]);
+            if (!outside) continue;
+            builder->set_polygon_adjacent({created, j}, outside->polygon);
+            neighbours.push_back(*outside);
+        }
+        for (const auto& neighbour : neighbours)
+            builder->set_polygon_adjacent(neighbour, created);
+    }
+    to_delete.resize(mesh.nb_polygons(), false);
+    builder->delete_polygons(to_delete);
+}
+
+}  // namespace
+
+void combining_surfaces(BRepCombiningData& data) {
+    ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
+    for (const auto& surface : data.model().surfaces()) {
+        QuadCombiner combiner{data, surface};
+        for (index_t i = 0; i < data.nb_quads(surface); ++i) {
+            if (auto quad = combiner.find_quad(i))
+                data.register_quad(surface, i, std::move(*quad));
+        }
+        progress.increment();
+    }
+}
+
+void build_surfaces_quads(BRepCombiningData& data) {
+    ProgressLogger progress{0, "Building surface quads", data.model().nb_surfaces()};
+    for (const auto& surface : data.model().surfaces()) {
+        build_quads(data, surface);
+        progress.increment();
+    }
+}
+
+}  // namespace ostra::internal

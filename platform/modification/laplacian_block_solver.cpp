@@ -1,0 +1,426 @@
+#include "platform/modification/laplacian_block_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <absl/strings/str_cat.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "platform/core/basic/logger.h"
+#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/timer.h"
+#include "platform/modification/conjugate_gradient.h"
+
+namespace ostra {
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+    throw OpenOstraPlatformException("Modification",
+                                     absl::StrCat("[LaplacianBlockSolver] ", message));
+}
+
+// Levels this small are solved exactly.
+constexpr index_t coarsest_size = 64;
+// Damping of the block Jacobi smoother: 2/3 damps the high frequencies of a
+// Laplacian best.
+constexpr double smoothing_damping = 2. / 3.;
+
+template <typename Body>
+void for_each_vertex(index_t nb_vertices, const Body& body) {
+    tbb::parallel_for(tbb::blocked_range<index_t>(0, nb_vertices, 512),
+                      [&](const tbb::blocked_range<index_t>& range) {
+                          for (auto v = range.begin(); v != range.end(); ++v) body(v);
+                      });
+}
+
+// The pseudo-inverse of a symmetric positive semi-definite matrix: its
+// kernel, if any, is left out.
+template <typename Matrix>
+Matrix pseudo_inverse(const Matrix& matrix) {
+    const Eigen::LDLT<Matrix> ldlt{matrix};
+    const auto& pivots = ldlt.vectorD();
+    const double largest = pivots.cwiseAbs().maxCoeff();
+    if (ldlt.info() == Eigen::Success && largest > 0 && pivots.minCoeff() > 1e-10 * largest) {
+        return ldlt.solve(Matrix::Identity(matrix.rows(), matrix.cols()));
+    }
+    const Eigen::SelfAdjointEigenSolver<Matrix> eigen{matrix};
+    const auto& values = eigen.eigenvalues();
+    const double top = values.cwiseAbs().maxCoeff();
+    Eigen::VectorXd inverted = Eigen::VectorXd::Zero(values.size());
+    for (Eigen::Index i = 0; i < values.size(); ++i) {
+        if (values[i] > 1e-10 * top) inverted[i] = 1. / values[i];
+    }
+    return eigen.eigenvectors() * inverted.asDiagonal() * eigen.eigenvectors().transpose();
+}
+
+}  // namespace
+
+template <index_t Size>
+class LaplacianBlockSolver<Size>::Impl {
+    using Vector = Eigen::VectorXd;
+    using BlockVector = Eigen::Matrix<double, Size, 1>;
+    using Matrix = Eigen::Matrix<double, Size, Size, Eigen::RowMajor>;
+
+    // L ⊗ I + diag(Q): a weighted graph Laplacian shared by the components
+    // plus the summed vertex terms.
+    struct Level {
+        std::vector<std::size_t> offsets{0};
+        std::vector<index_t> neighbours;
+        std::vector<double> weights;
+        std::vector<double> degrees;
+        // Per vertex, the index of its summed term, or NO_ID.
+        std::vector<index_t> term_slots;
+        std::vector<Matrix> terms;
+        // Pseudo-inverses of the diagonal blocks, per term slot.
+        std::vector<Matrix> inverse_blocks;
+        // The aggregate (vertex of the next level) of each vertex, and the
+        // members of each aggregate in increasing order.
+        std::vector<index_t> aggregates;
+        std::vector<std::size_t> member_offsets;
+        std::vector<index_t> members;
+        // Exact inverse, on the coarsest level only.
+        Eigen::MatrixXd coarsest_inverse;
+
+        index_t nb_vertices() const { return static_cast<index_t>(degrees.size()); }
+    };
+
+public:
+    Impl(index_t nb_vertices, index_t nb_edges, const EdgeVertices& edge_vertices,
+         LaplacianBlockSolverOptions options)
+        : options_(options),
+          values_(Vector::Zero(Eigen::Index{Size} * nb_vertices)),
+          linear_(Vector::Zero(Eigen::Index{Size} * nb_vertices)) {
+        levels_.resize(1);
+        auto& level = levels_.front();
+        level.term_slots.assign(nb_vertices, NO_ID);
+        build_graph(level, nb_vertices, nb_edges, edge_vertices);
+    }
+
+    index_t nb_vertices() const { return static_cast<index_t>(values_.size() / Size); }
+
+    void add_vertex_term(index_t vertex, const BlockMatrix& quadratic, const Block& linear) {
+        if (vertex >= nb_vertices()) fail(absl::StrCat("vertex ", vertex, " out of range"));
+        auto& level = levels_.front();
+        auto& slot = level.term_slots[vertex];
+        if (slot == NO_ID) {
+            slot = static_cast<index_t>(level.terms.size());
+            level.terms.push_back(Matrix::Zero());
+        }
+        level.terms[slot] += Eigen::Map<const Matrix>(quadratic.data());
+        linear_.template segment<Size>(std::size_t{Size} * vertex) +=
+            Eigen::Map<const BlockVector>(linear.data());
+    }
+
+    void set_value(index_t vertex, const Block& value) {
+        values_.template segment<Size>(std::size_t{Size} * vertex) =
+            Eigen::Map<const BlockVector>(value.data());
+    }
+
+    Block value(index_t vertex) const {
+        Block result;
+        Eigen::Map<BlockVector>(result.data()) =
+            values_.template segment<Size>(std::size_t{Size} * vertex);
+        return result;
+    }
+
+    void solve() {
+        const Timer timer;
+        build_preconditioner();
+        Logger::debug("[LaplacianBlockSolver] ", levels_.size(), " levels built in ",
+                      timer.duration());
+        Vector rhs(values_.size());
+        apply(levels_.front(), values_, rhs);
+        rhs = linear_ - rhs;
+        const index_t max_iterations =
+            options_.max_iterations != 0
+                ? options_.max_iterations
+                : std::max<index_t>(1000, 2 * static_cast<index_t>(values_.size()));
+        Vector correction;
+        const auto result = detail::solve_conjugate_gradient(
+            [&](const Vector& x, Vector& product) { apply(levels_.front(), x, product); },
+            [&](const Vector& x, Vector& preconditioned) { precondition(0, x, preconditioned); }, rhs,
+            options_.tolerance, max_iterations, correction);
+        values_ += correction;
+        if (!values_.allFinite()) fail("the solution is not finite");
+        Logger::debug("[LaplacianBlockSolver] Conjugate gradients: ", result.iterations,
+                      " iterations, relative residual ", result.relative_residual, " in ",
+                      timer.duration());
+    }
+
+private:
+    static BlockVector block(const Vector& x, index_t vertex) {
+        return x.template segment<Size>(std::size_t{Size} * vertex);
+    }
+
+    static void build_graph(Level& level, index_t nb_vertices, index_t nb_edges,
+                            const EdgeVertices& edge_vertices) {
+        std::vector<std::array<index_t, 2>> edges(nb_edges);
+        level.offsets.assign(std::size_t{nb_vertices} + 1, 0);
+        for (index_t e = 0; e < nb_edges; ++e) {
+            edges[e] = edge_vertices(e);
+            for (const auto v : edges[e]) {
+                if (v >= nb_vertices) fail(absl::StrCat("edge vertex ", v, " out of range"));
+                ++level.offsets[v + 1];
+            }
+        }
+        std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
+        level.neighbours.resize(level.offsets.back());
+        level.weights.assign(level.offsets.back(), 1.);
+        std::vector<std::size_t> next(level.offsets.begin(), level.offsets.end() - 1);
+        for (const auto& [a, b] : edges) {
+            level.neighbours[next[a]++] = b;
+            level.neighbours[next[b]++] = a;
+        }
+        level.degrees.resize(nb_vertices);
+        for (index_t v = 0; v < nb_vertices; ++v) {
+            level.degrees[v] = static_cast<double>(level.offsets[v + 1] - level.offsets[v]);
+        }
+    }
+
+    // product = (L ⊗ I + diag(Q)) x, in parallel over the vertices.
+    static void apply(const Level& level, const Vector& x, Vector& product) {
+        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+            BlockVector sum = level.degrees[v] * block(x, v);
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+                sum -= level.weights[k] * block(x, level.neighbours[k]);
+            }
+            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+                sum += level.terms[slot] * block(x, v);
+            }
+            product.template segment<Size>(std::size_t{Size} * v) = sum;
+        });
+    }
+
+    // result = D⁻¹ x, D the diagonal blocks.
+    static void apply_block_inverse(const Level& level, const Vector& x, Vector& result) {
+        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+            auto out = result.template segment<Size>(std::size_t{Size} * v);
+            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+                out = level.inverse_blocks[slot] * block(x, v);
+            } else {
+                // A vertex in no edge and no term has a zero row: its value
+                // keeps the start.
+                out = level.degrees[v] > 0 ? BlockVector(block(x, v) / level.degrees[v])
+                                           : BlockVector::Zero();
+            }
+        });
+    }
+
+    void build_preconditioner() {
+        levels_.resize(1);
+        invert_blocks(levels_.front());
+        if (options_.preconditioner != LaplacianBlockPreconditioner::multigrid) return;
+        while (levels_.back().nb_vertices() > coarsest_size) {
+            Level coarse = coarsened(levels_.back());
+            // Aggregation has stalled (a graph of isolated vertices): stop here.
+            if (coarse.nb_vertices() * 10 > levels_.back().nb_vertices() * 9) break;
+            invert_blocks(coarse);
+            levels_.push_back(std::move(coarse));
+        }
+        auto& coarsest = levels_.back();
+        if (coarsest.nb_vertices() <= coarsest_size) {
+            coarsest.coarsest_inverse = pseudo_inverse(dense_matrix(coarsest));
+        }
+    }
+
+    static void invert_blocks(Level& level) {
+        level.inverse_blocks.resize(level.terms.size());
+        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+            const auto slot = level.term_slots[v];
+            if (slot == NO_ID) return;
+            const Matrix diagonal = level.terms[slot] + level.degrees[v] * Matrix::Identity();
+            level.inverse_blocks[slot] = pseudo_inverse(diagonal);
+        });
+    }
+
+    static Eigen::MatrixXd dense_matrix(const Level& level) {
+        const Eigen::Index size = Eigen::Index{Size} * level.nb_vertices();
+        Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(size, size);
+        for (index_t v = 0; v < level.nb_vertices(); ++v) {
+            const auto row = Eigen::Index{Size} * v;
+            dense.template block<Size, Size>(row, row) += level.degrees[v] * Matrix::Identity();
+            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+                dense.template block<Size, Size>(row, row) += level.terms[slot];
+            }
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+                const auto column = Eigen::Index{Size} * level.neighbours[k];
+                dense.template block<Size, Size>(row, column) -=
+                    level.weights[k] * Matrix::Identity();
+            }
+        }
+        return dense;
+    }
+
+    // Aggregates: each vertex whose neighbours are all free takes them (in
+    // index order); leftovers join the aggregate of their most strongly
+    // coupled neighbour, isolated ones stay alone. The coarse level is the
+    // Galerkin product with the piecewise-constant prolongation, which keeps
+    // the form "graph Laplacian plus vertex blocks".
+    static Level coarsened(Level& fine) {
+        const auto n = fine.nb_vertices();
+        auto& aggregate = fine.aggregates;
+        aggregate.assign(n, NO_ID);
+        index_t nb_aggregates = 0;
+        for (index_t v = 0; v < n; ++v) {
+            if (aggregate[v] != NO_ID) continue;
+            bool free = true;
+            for (auto k = fine.offsets[v]; k < fine.offsets[v + 1] && free; ++k) {
+                free = aggregate[fine.neighbours[k]] == NO_ID;
+            }
+            if (!free) continue;
+            aggregate[v] = nb_aggregates;
+            for (auto k = fine.offsets[v]; k < fine.offsets[v + 1]; ++k) {
+                aggregate[fine.neighbours[k]] = nb_aggregates;
+            }
+            ++nb_aggregates;
+        }
+        const auto first_pass = aggregate;
+        for (index_t v = 0; v < n; ++v) {
+            if (aggregate[v] != NO_ID) continue;
+            double strongest = 0;
+            for (auto k = fine.offsets[v]; k < fine.offsets[v + 1]; ++k) {
+                const auto neighbour_aggregate = first_pass[fine.neighbours[k]];
+                if (neighbour_aggregate != NO_ID && fine.weights[k] > strongest) {
+                    strongest = fine.weights[k];
+                    aggregate[v] = neighbour_aggregate;
+                }
+            }
+            if (aggregate[v] == NO_ID) aggregate[v] = nb_aggregates++;
+        }
+        fine.member_offsets.assign(std::size_t{nb_aggregates} + 1, 0);
+        for (const auto a : aggregate) ++fine.member_offsets[a + 1];
+        std::partial_sum(fine.member_offsets.begin(), fine.member_offsets.end(),
+                         fine.member_offsets.begin());
+        fine.members.resize(n);
+        std::vector<std::size_t> next(fine.member_offsets.begin(), fine.member_offsets.end() - 1);
+        for (index_t v = 0; v < n; ++v) fine.members[next[aggregate[v]]++] = v;
+        return galerkin_level(fine, nb_aggregates);
+    }
+
+    static Level galerkin_level(const Level& fine, index_t nb_aggregates) {
+        Level coarse;
+        coarse.degrees.assign(nb_aggregates, 0.);
+        coarse.term_slots.assign(nb_aggregates, NO_ID);
+        coarse.offsets.assign(std::size_t{nb_aggregates} + 1, 0);
+        std::vector<double> coupling(nb_aggregates, 0.);
+        std::vector<index_t> met;
+        for (index_t a = 0; a < nb_aggregates; ++a) {
+            met.clear();
+            for (auto m = fine.member_offsets[a]; m < fine.member_offsets[a + 1]; ++m) {
+                const auto v = fine.members[m];
+                for (auto k = fine.offsets[v]; k < fine.offsets[v + 1]; ++k) {
+                    const auto b = fine.aggregates[fine.neighbours[k]];
+                    if (b == a) continue;
+                    if (coupling[b] == 0.) met.push_back(b);
+                    coupling[b] += fine.weights[k];
+                }
+                if (const auto slot = fine.term_slots[v]; slot != NO_ID) {
+                    auto& coarse_slot = coarse.term_slots[a];
+                    if (coarse_slot == NO_ID) {
+                        coarse_slot = static_cast<index_t>(coarse.terms.size());
+                        coarse.terms.push_back(Matrix::Zero());
+                    }
+                    coarse.terms[coarse_slot] += fine.terms[slot];
+                }
+            }
+            std::sort(met.begin(), met.end());
+            for (const auto b : met) {
+                coarse.neighbours.push_back(b);
+                coarse.weights.push_back(coupling[b]);
+                coarse.degrees[a] += coupling[b];
+                coupling[b] = 0.;
+            }
+            coarse.offsets[a + 1] = coarse.neighbours.size();
+        }
+        return coarse;
+    }
+
+    // One V-cycle from level `index` on the residual x: symmetric (as many
+    // damped Jacobi sweeps after the coarse correction as before), so that it
+    // can precondition conjugate gradients.
+    void precondition(std::size_t index, const Vector& x, Vector& result) const {
+        const auto& level = levels_[index];
+        if (index + 1 == levels_.size() && level.coarsest_inverse.size() > 0) {
+            result = level.coarsest_inverse * x;
+            return;
+        }
+        if (index + 1 == levels_.size()) {
+            apply_block_inverse(level, x, result);
+            return;
+        }
+        Vector residual(x.size()), step(x.size());
+        apply_block_inverse(level, x, result);
+        result *= smoothing_damping;
+        apply(level, result, residual);
+        residual = x - residual;
+        const auto& coarse = levels_[index + 1];
+        Vector coarse_residual(std::size_t{Size} * coarse.nb_vertices());
+        for_each_vertex(coarse.nb_vertices(), [&](index_t a) {
+            BlockVector sum = BlockVector::Zero();
+            for (auto m = level.member_offsets[a]; m < level.member_offsets[a + 1]; ++m) {
+                sum += block(residual, level.members[m]);
+            }
+            coarse_residual.template segment<Size>(std::size_t{Size} * a) = sum;
+        });
+        Vector coarse_correction(coarse_residual.size());
+        precondition(index + 1, coarse_residual, coarse_correction);
+        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+            result.template segment<Size>(std::size_t{Size} * v) +=
+                block(coarse_correction, level.aggregates[v]);
+        });
+        apply(level, result, residual);
+        residual = x - residual;
+        apply_block_inverse(level, residual, step);
+        result += smoothing_damping * step;
+    }
+
+    LaplacianBlockSolverOptions options_;
+    std::vector<Level> levels_;
+    Vector values_;
+    Vector linear_;
+};
+
+template <index_t Size>
+LaplacianBlockSolver<Size>::LaplacianBlockSolver(index_t nb_vertices, index_t nb_edges,
+                                                 const EdgeVertices& edge_vertices,
+                                                 LaplacianBlockSolverOptions options)
+    : impl_(std::make_unique<Impl>(nb_vertices, nb_edges, edge_vertices, options)) {}
+template <index_t Size>
+LaplacianBlockSolver<Size>::~LaplacianBlockSolver() = default;
+template <index_t Size>
+LaplacianBlockSolver<Size>::LaplacianBlockSolver(LaplacianBlockSolver&&) noexcept = default;
+template <index_t Size>
+LaplacianBlockSolver<Size>& LaplacianBlockSolver<Size>::operator=(
+    LaplacianBlockSolver&&) noexcept = default;
+
+template <index_t Size>
+index_t LaplacianBlockSolver<Size>::nb_vertices() const {
+    return impl_->nb_vertices();
+}
+template <index_t Size>
+void LaplacianBlockSolver<Size>::add_vertex_term(index_t vertex, const BlockMatrix& quadratic,
+                                                 const Block& linear) {
+    impl_->add_vertex_term(vertex, quadratic, linear);
+}
+template <index_t Size>
+void LaplacianBlockSolver<Size>::set_value(index_t vertex, const Block& value) {
+    impl_->set_value(vertex, value);
+}
+template <index_t Size>
+typename LaplacianBlockSolver<Size>::Block LaplacianBlockSolver<Size>::value(
+    index_t vertex) const {
+    return impl_->value(vertex);
+}
+template <index_t Size>
+void LaplacianBlockSolver<Size>::solve() {
+    impl_->solve();
+}
+
+// The frame field's harmonics have nine coefficients.
+template class LaplacianBlockSolver<9>;
+
+}  // namespace ostra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/basic/common.h"
+
+namespace ostra::detail {
+
+// A sparse matrix stored row by row (compressed rows): the entries of row r
+// are columns[k], values[k] for k from offsets[r] to offsets[r + 1], columns
+// increasing and distinct within a row.
+struct SparseRows {
+    index_t nb_columns{0};
+    std::vector<std::size_t> offsets{0};
+    std::vector<index_t> columns;
+    std::vector<double> values;
+
+    index_t nb_rows() const { return static_cast<index_t>(offsets.size() - 1); }
+    std::size_t nb_entries() const { return columns.size(); }
+};
+
+// Sorts the entries of every row by column and adds up those of one column
+// (in the order they are stored, so the sums do not depend on threads), in
+// parallel over the rows; the storage shrinks to the merged entries.
+void merge_row_entries(SparseRows& matrix);
+
+// The transpose; each of its rows lists the source rows in increasing order.
+SparseRows transposed(const SparseRows& matrix);
+
+// result = matrix · x, in parallel over the rows.
+void multiply(const SparseRows& matrix, const double* x, double* result);
+
+// AᵀA from A and Aᵀ (as `transposed` gives it), built straight into
+// compressed rows: a counting pass then a filling pass, both in parallel over
+// the rows of the product; each entry is summed in a fixed order.
+SparseRows normal_product(const SparseRows& matrix, const SparseRows& transpose);
+
+}  // namespace ostra::detail

@@ -1,0 +1,256 @@
+#include "platform/modification/surface_edge_swap.h"
+
+#include <algorithm>
+
+#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/mesh/surface_mesh_builder.h"
+#include "platform/modification/brep_geometric_modifier.h"
+#include "platform/modification/split_cavity.h"
+
+namespace ostra {
+namespace {
+
+// The quadrangle of the flip: p-q the old diagonal, r and s the new one.
+struct Quadrangle {
+    std::array<index_t, 4> vertices{};  // p, q, r, s
+    std::array<index_t, 2> triangles{};
+};
+
+std::optional<Quadrangle> quadrangle(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
+    if (edge.polygon >= mesh.nb_polygons() || mesh.nb_polygon_vertices(edge.polygon) != 3 ||
+        edge.edge_id >= 3 || !detail::is_polygon_active(mesh, edge.polygon)) {
+        return std::nullopt;
+    }
+    const auto other = mesh.polygon_adjacent_edge(edge);
+    if (!other || mesh.nb_polygon_vertices(other->polygon) != 3) return std::nullopt;
+    const auto [p, q] = mesh.polygon_edge_vertices(edge);
+    const auto r = mesh.polygon_vertex(
+        {edge.polygon, static_cast<local_index_t>((edge.edge_id + 2) % 3)});
+    const auto s = mesh.polygon_vertex(
+        {other->polygon, static_cast<local_index_t>((other->edge_id + 2) % 3)});
+    if (r == s) return std::nullopt;
+    return Quadrangle{{p, q, r, s}, {edge.polygon, other->polygon}};
+}
+
+Vector<3> triangle_normal(const SurfaceMesh<3>& mesh, index_t a, index_t b, index_t c) {
+    return Vector<3>{mesh.point(a), mesh.point(b)}.cross(
+        Vector<3>{mesh.point(a), mesh.point(c)});
+}
+
+// Convex in the plane of the mean normal, and the new triangles face the
+// same way as the old ones.
+bool is_geometry_valid(const SurfaceMesh<3>& mesh, const Quadrangle& quad) {
+    const auto [p, q, r, s] = quad.vertices;
+    const std::array<Vector<3>, 2> old_normals{triangle_normal(mesh, p, q, r),
+                                               triangle_normal(mesh, q, p, s)};
+    const std::array<Vector<3>, 2> new_normals{triangle_normal(mesh, p, s, r),
+                                               triangle_normal(mesh, s, q, r)};
+    for (const auto& fresh : new_normals) {
+        for (const auto& old : old_normals) {
+            if (!(fresh.dot(old) > 0.)) return false;
+        }
+    }
+    const auto normal = old_normals[0] / old_normals[0].length() +
+                        old_normals[1] / old_normals[1].length();
+    const auto separates = [&mesh, &normal](index_t a, index_t b, index_t x, index_t y) {
+        const auto above = mesh.point(a) + normal;
+        const auto side_x = orient3d(mesh.point(a), mesh.point(b), above, mesh.point(x));
+        const auto side_y = orient3d(mesh.point(a), mesh.point(b), above, mesh.point(y));
+        return side_x != Sign::zero && side_y == opposite(side_x);
+    };
+    return separates(p, q, r, s) && separates(r, s, p, q);
+}
+
+bool surface_has_edge(const SurfaceMesh<3>& mesh, index_t a, index_t b) {
+    for (const auto& around : mesh.polygons_around_vertex(a)) {
+        if (!detail::is_polygon_active(mesh, around.polygon)) continue;
+        const auto vertices = mesh.polygon_vertices(around.polygon);
+        if (std::find(vertices.begin(), vertices.end(), b) != vertices.end()) return true;
+    }
+    return false;
+}
+
+// Whether another surface than `surface` has an active edge between the two
+// unique vertices.
+bool is_edge_shared(const BRep& model, const Surface3D& surface,
+                    const std::array<index_t, 2>& uniques) {
+    for (const auto& [component, vertex] :
+         model.component_mesh_vertices(uniques[0], ComponentType::surface())) {
+        if (component.id() == surface.id()) continue;
+        const auto& other = model.surface(component.id());
+        for (const auto end : model.component_mesh_vertices(uniques[1], component.id())) {
+            if (surface_has_edge(other.mesh(), vertex, end)) return true;
+        }
+    }
+    return false;
+}
+
+bool is_on_line(const BRep& model, const std::array<index_t, 2>& uniques) {
+    for (const auto& [component, vertex] :
+         model.component_mesh_vertices(uniques[0], ComponentType::line())) {
+        const auto& mesh = model.line(component.id()).mesh();
+        for (const auto& around : mesh.edges_around_vertex(vertex)) {
+            if (!detail::is_edge_active(mesh, around.edge)) continue;
+            const auto other = mesh.edge_vertex(
+                {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
+            if (model.unique_vertex({component, other}) == uniques[1]) return true;
+        }
+    }
+    return false;
+}
+
+// The part of the fan around p-q that runs from `from` to `to`.
+std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from, index_t to) {
+    const auto start = std::find(fan.ring.begin(), fan.ring.end(), from);
+    if (start == fan.ring.end()) return std::nullopt;
+    detail::EdgeFan result{fan.a, fan.b, {}, {}, false};
+    const auto size = fan.ring.size();
+    auto index = static_cast<std::size_t>(start - fan.ring.begin());
+    result.ring.push_back(from);
+    while (fan.ring[index] != to) {
+        if (!fan.closed && index + 1 >= size) return std::nullopt;
+        result.tetrahedra.push_back(fan.tetrahedra[index]);
+        index = (index + 1) % size;
+        result.ring.push_back(fan.ring[index]);
+        if (result.tetrahedra.size() > size) return std::nullopt;
+    }
+    return result;
+}
+
+// The block's re-tetrahedralization around the new diagonal r-s: each side
+// of the surface in the block is a fan from r to s (or s to r) around p-q,
+// whose ring, closed by r-s, is triangulated and joined to p and q.
+// None when the block cannot follow; an empty replacement when the block
+// does not hold the edge.
+std::optional<detail::TetrahedraReplacement> plan_block(const BRep& model,
+                                                        const Block3D& block,
+                                                        const std::array<index_t, 4>& uniques) {
+    std::array<index_t, 4> vertices{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto found = model.component_mesh_vertices(uniques[i], block.id());
+        if (found.size() != 1) {
+            if (found.empty() && i < 2) return detail::TetrahedraReplacement{};
+            return std::nullopt;
+        }
+        vertices[i] = found.front();
+    }
+    const auto [p, q, r, s] = vertices;
+    const detail::BlockFlips flips{model, block};
+    if (!flips.tetrahedron_with_edge(p, q)) return detail::TetrahedraReplacement{};
+    const auto fan = flips.edge_fan(p, q);
+    if (!fan) return std::nullopt;
+    if (flips.tetrahedron_with_edge(r, s)) return std::nullopt;
+    detail::TetrahedraReplacement replacement;
+    for (const auto& [from, to] : {std::pair{r, s}, std::pair{s, r}}) {
+        const auto side = sub_fan(*fan, from, to);
+        if (!side) continue;
+        if (side->tetrahedra.size() < 2) return std::nullopt;
+        const auto tetrahedra = flips.triangulate_fan(p, q, side->ring);
+        if (!tetrahedra) return std::nullopt;
+        replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
+                                          side->tetrahedra.begin(), side->tetrahedra.end());
+        replacement.new_tetrahedra.insert(replacement.new_tetrahedra.end(),
+                                          tetrahedra->begin(), tetrahedra->end());
+    }
+    if (replacement.old_tetrahedra.size() != fan->tetrahedra.size()) return std::nullopt;
+    return replacement;
+}
+
+void replace_triangles(SurfaceMesh<3>& mesh, const detail::SurfaceEdgeSwap& swap,
+                       std::array<index_t, 2>& created) {
+    auto builder = SurfaceMeshBuilder<3>::create(mesh);
+    struct Outer {
+        std::array<index_t, 2> vertices;
+        std::optional<PolygonEdge> outside;
+    };
+    absl::InlinedVector<Outer, 4> outer;
+    for (const auto triangle : swap.old_triangles) {
+        for (local_index_t e = 0; e < 3; ++e) {
+            const auto outside = mesh.polygon_adjacent_edge({triangle, e});
+            if (outside && (outside->polygon == swap.old_triangles[0] ||
+                            outside->polygon == swap.old_triangles[1])) {
+                continue;
+            }
+            outer.push_back({mesh.polygon_edge_vertices({triangle, e}), outside});
+        }
+    }
+    auto inactive = mesh.polygon_attribute_manager().find_or_create_attribute<VariableAttribute>(
+        detail::INACTIVE_ATTRIBUTE_NAME, false);
+    for (const auto triangle : swap.old_triangles) inactive->set_value(triangle, true);
+    for (std::size_t i = 0; i < 2; ++i) created[i] = builder->create_polygon(swap.new_triangles[i]);
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (local_index_t e = 0; e < 3; ++e) {
+            const PolygonEdge edge{created[i], e};
+            const auto vertices = mesh.polygon_edge_vertices(edge);
+            const auto match = std::find_if(outer.begin(), outer.end(), [&](const Outer& o) {
+                return o.vertices == vertices;
+            });
+            if (match != outer.end()) {
+                if (!match->outside) continue;
+                builder->set_polygon_adjacent(edge, match->outside->polygon);
+                builder->set_polygon_adjacent(*match->outside, created[i]);
+            } else {
+                // The new diagonal, between the two new triangles.
+                builder->set_polygon_adjacent(edge, created[1 - i]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<SurfaceEdgeSwap> plan_surface_edge_swap(const BRep& model,
+                                                      const Surface3D& surface,
+                                                      const PolygonEdge& edge) {
+    const auto& mesh = surface.mesh();
+    const auto quad = quadrangle(mesh, edge);
+    if (!quad) return std::nullopt;
+    const auto [p, q, r, s] = quad->vertices;
+    std::array<index_t, 4> uniques{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        uniques[i] = model.unique_vertex({surface.component_id(), quad->vertices[i]});
+        if (uniques[i] == NO_ID) return std::nullopt;
+    }
+    if (surface_has_edge(mesh, r, s) || is_on_line(model, {uniques[0], uniques[1]}) ||
+        is_edge_shared(model, surface, {uniques[0], uniques[1]}) ||
+        !is_geometry_valid(mesh, *quad)) {
+        return std::nullopt;
+    }
+    SurfaceEdgeSwap swap;
+    swap.old_triangles = quad->triangles;
+    swap.new_triangles = {{{p, s, r}, {s, q, r}}};
+    for (const auto& block : model.blocks()) {
+        if (!model.has_component_mesh_vertices(uniques[0], block.id())) continue;
+        auto replacement = plan_block(model, block, uniques);
+        if (!replacement) return std::nullopt;
+        if (!replacement->old_tetrahedra.empty()) {
+            swap.blocks.emplace_back(block.id(), std::move(*replacement));
+        }
+    }
+    return swap;
+}
+
+}  // namespace detail
+
+bool is_swap_edge_valid(const BRep& model, const Surface3D& surface, const PolygonEdge& edge) {
+    return detail::plan_surface_edge_swap(model, surface, edge).has_value();
+}
+
+std::array<index_t, 2> BRepGeometricModifier::swap_edge(const Surface3D& surface,
+                                                        const PolygonEdge& edge) {
+    const auto swap = detail::plan_surface_edge_swap(model_, surface, edge);
+    if (!swap) {
+        throw OpenOstraPlatformException(
+            "Modification", "[BRepGeometricModifier::swap_edge] The edge cannot be swapped");
+    }
+    for (const auto& [id, replacement] : swap->blocks) replace_tetrahedra(id, replacement);
+    std::array<index_t, 2> created{};
+    replace_triangles(builder_.modifiable_surface(surface.id()).modifiable_mesh(), *swap,
+                      created);
+    return created;
+}
+
+}  // namespace ostra

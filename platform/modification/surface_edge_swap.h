@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/modification/tetrahedral_flips.h"
+
+namespace ostra {
+
+// Whether BRepGeometricModifier::swap_edge may flip the edge: an active
+// inner edge of two triangles of the surface, on no line and no other
+// surface, whose quadrangle is convex in its plane, whose new diagonal is no
+// edge of the surface or of a block yet, whose new triangles face the way
+// the old ones did, and whose tetrahedra in every block holding it can be
+// re-tetrahedralized around the new diagonal with positive tetrahedra
+// (exact orientation).
+OPENOSTRA_API bool is_swap_edge_valid(const BRep& model, const Surface3D& surface,
+                                      const PolygonEdge& edge);
+
+namespace detail {
+
+// A planned surface edge flip: triangles (p, q, r) and (q, p, s) become
+// (p, s, r) and (s, q, r), and each listed block's tetrahedra change.
+struct SurfaceEdgeSwap {
+    std::array<index_t, 2> old_triangles{NO_ID, NO_ID};
+    std::array<std::array<index_t, 3>, 2> new_triangles{};
+    std::vector<std::pair<uuid, TetrahedraReplacement>> blocks;
+};
+
+// None when the flip is not valid (see is_swap_edge_valid).
+OPENOSTRA_API std::optional<SurfaceEdgeSwap> plan_surface_edge_swap(
+    const BRep& model, const Surface3D& surface, const PolygonEdge& edge);
+
+}  // namespace detail
+}  // namespace ostra

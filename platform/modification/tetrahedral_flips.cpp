@@ -1,0 +1,450 @@
+#include "platform/modification/tetrahedral_flips.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "absl/strings/str_cat.h"
+
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/modification/brep_geometric_modifier.h"
+#include "platform/modification/split_cavity.h"
+
+namespace ostra::detail {
+namespace {
+
+using FacetKey = std::array<index_t, 3>;
+
+FacetKey facet_key(FacetKey vertices) {
+    std::sort(vertices.begin(), vertices.end());
+    return vertices;
+}
+
+FacetKey facet_key(const SolidMesh<3>& mesh, const PolyhedronFacet& facet) {
+    const auto vertices = mesh.polyhedron_facet_vertices(facet);
+    return facet_key(FacetKey{vertices[0], vertices[1], vertices[2]});
+}
+
+// Whether the permutation of 0..3 is even.
+bool is_even(const std::array<local_index_t, 4>& permutation) {
+    int inversions = 0;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (permutation[i] > permutation[j]) ++inversions;
+        }
+    }
+    return inversions % 2 == 0;
+}
+
+// Mean-ratio-like quality in (0, 1] of a positive tetrahedron (1 for the
+// regular one), -infinity when it is not positive.
+double tetrahedron_quality(const SolidMesh<3>& mesh, const TetrahedronVertices& vertices) {
+    const auto& p0 = mesh.point(vertices[0]);
+    const auto& p1 = mesh.point(vertices[1]);
+    const auto& p2 = mesh.point(vertices[2]);
+    const auto& p3 = mesh.point(vertices[3]);
+    if (orient3d(p0, p1, p2, p3) != Sign::positive) {
+        return -std::numeric_limits<double>::infinity();
+    }
+    const Vector<3> e01{p0, p1};
+    const Vector<3> e02{p0, p2};
+    const Vector<3> e03{p0, p3};
+    const auto volume = e01.cross(e02).dot(e03) / 6.;
+    const auto squares = e01.length2() + e02.length2() + e03.length2() +
+                         Vector<3>{p1, p2}.length2() + Vector<3>{p1, p3}.length2() +
+                         Vector<3>{p2, p3}.length2();
+    const auto rms = std::sqrt(squares / 6.);
+    // A rounded volume of a barely positive tetrahedron may still be 0.
+    return std::max(6. * std::sqrt(2.) * volume / (rms * rms * rms),
+                    std::numeric_limits<double>::min());
+}
+
+bool line_has_edge(const BRep& model, const Line3D& line, index_t vertex,
+                   index_t other_unique) {
+    const auto& mesh = line.mesh();
+    for (const auto& around : mesh.edges_around_vertex(vertex)) {
+        if (!is_edge_active(mesh, around.edge)) continue;
+        const auto other = mesh.edge_vertex({around.edge, static_cast<local_index_t>(
+                                                               1 - around.vertex_id)});
+        if (model.unique_vertex({line.component_id(), other}) == other_unique) return true;
+    }
+    return false;
+}
+
+// Whether an active triangle of the surface around the vertex has all the
+// other unique vertices.
+bool surface_has_element(const BRep& model, const Surface3D& surface, index_t vertex,
+                         absl::Span<const index_t> other_uniques) {
+    const auto& mesh = surface.mesh();
+    for (const auto& around : mesh.polygons_around_vertex(vertex)) {
+        if (!is_polygon_active(mesh, around.polygon)) continue;
+        const auto vertices = mesh.polygon_vertices(around.polygon);
+        const auto has = [&](index_t unique) {
+            return std::any_of(vertices.begin(), vertices.end(), [&](index_t v) {
+                return model.unique_vertex({surface.component_id(), v}) == unique;
+            });
+        };
+        if (std::all_of(other_uniques.begin(), other_uniques.end(), has)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BlockFlips::BlockFlips(const BRep& model, const Block3D& block)
+    : model_(model), block_(block.component_id()), mesh_(block.mesh()) {
+    const auto& attributes = mesh_.polyhedron_attribute_manager();
+    if (attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) {
+        inactive_ = attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME);
+    }
+}
+
+std::optional<index_t> BlockFlips::tetrahedron_with_edge(index_t a, index_t b) const {
+    for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
+        if (!is_active(around.polyhedron)) continue;
+        if (mesh_.vertex_in_polyhedron(around.polyhedron, b)) return around.polyhedron;
+    }
+    return std::nullopt;
+}
+
+std::optional<PolyhedronFacetEdge> BlockFlips::facet_edge(index_t a, index_t b) const {
+    const auto tetrahedron = tetrahedron_with_edge(a, b);
+    if (!tetrahedron) return std::nullopt;
+    return mesh_.polyhedron_facet_edge_from_vertices({a, b}, *tetrahedron);
+}
+
+std::optional<PolyhedronFacet> BlockFlips::facet(const std::array<index_t, 3>& vertices) const {
+    const auto key = facet_key(vertices);
+    for (const auto& around : mesh_.polyhedra_around_vertex(vertices[0])) {
+        if (!is_active(around.polyhedron)) continue;
+        for (local_index_t f = 0; f < 4; ++f) {
+            if (f == around.vertex_id) continue;
+            if (facet_key(mesh_, {around.polyhedron, f}) == key) {
+                return PolyhedronFacet{around.polyhedron, f};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<EdgeFan> BlockFlips::edge_fan(index_t a, index_t b) const {
+    struct Wedge {
+        index_t from;
+        index_t to;
+        index_t tetrahedron;
+    };
+    absl::InlinedVector<Wedge, 12> wedges;
+    for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
+        const auto t = around.polyhedron;
+        if (!is_active(t)) continue;
+        const auto local_b = mesh_.vertex_in_polyhedron(t, b);
+        if (!local_b) continue;
+        std::array<local_index_t, 4> order{around.vertex_id, *local_b, 0, 0};
+        local_index_t next = 2;
+        for (local_index_t l = 0; l < 4; ++l) {
+            if (l != order[0] && l != order[1]) order[next++] = l;
+        }
+        if (!is_even(order)) std::swap(order[2], order[3]);
+        wedges.push_back({mesh_.polyhedron_vertex({t, order[2]}),
+                          mesh_.polyhedron_vertex({t, order[3]}), t});
+    }
+    if (wedges.empty()) return std::nullopt;
+    const auto wedge_from = [&wedges](index_t vertex) {
+        return std::find_if(wedges.begin(), wedges.end(),
+                            [vertex](const Wedge& w) { return w.from == vertex; });
+    };
+    // An open fan starts at the one wedge no other wedge leads to.
+    auto start = wedges.begin();
+    bool closed = true;
+    for (auto w = wedges.begin(); w != wedges.end(); ++w) {
+        if (std::none_of(wedges.begin(), wedges.end(),
+                         [&w](const Wedge& other) { return other.to == w->from; })) {
+            start = w;
+            closed = false;
+            break;
+        }
+    }
+    EdgeFan fan{a, b, {}, {}, closed};
+    auto current = start;
+    while (fan.tetrahedra.size() < wedges.size()) {
+        fan.ring.push_back(current->from);
+        fan.tetrahedra.push_back(current->tetrahedron);
+        const auto next = wedge_from(current->to);
+        if (next == wedges.end()) {
+            if (closed) return std::nullopt;
+            fan.ring.push_back(current->to);
+            break;
+        }
+        current = next;
+    }
+    if (fan.tetrahedra.size() != wedges.size()) return std::nullopt;
+    if (closed && current->to != start->from) return std::nullopt;
+    return fan;
+}
+
+bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
+    const auto ua = model_.unique_vertex({block_, a});
+    const auto ub = model_.unique_vertex({block_, b});
+    if (ua == NO_ID || ub == NO_ID) return false;
+    for (const auto& [component, vertex] : model_.component_mesh_vertices(ua)) {
+        if (component.type() == ComponentType::line()) {
+            if (line_has_edge(model_, model_.line(component.id()), vertex, ub)) return true;
+        } else if (component.type() == ComponentType::surface()) {
+            const std::array<index_t, 1> others{ub};
+            if (surface_has_element(model_, model_.surface(component.id()), vertex, others)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool BlockFlips::is_facet_on_surface(const std::array<index_t, 3>& vertices) const {
+    std::array<index_t, 3> uniques{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        uniques[i] =
+            model_.unique_vertex({block_, vertices[i]});
+        if (uniques[i] == NO_ID) return false;
+    }
+    for (const auto& [component, vertex] : model_.component_mesh_vertices(uniques[0])) {
+        if (component.type() != ComponentType::surface()) continue;
+        const std::array<index_t, 2> others{uniques[1], uniques[2]};
+        if (surface_has_element(model_, model_.surface(component.id()), vertex, others)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
+    const PolyhedronFacet& facet) const {
+    if (facet.facet_id >= 4 || !is_active(facet.polyhedron)) return std::nullopt;
+    const auto neighbour = mesh_.polyhedron_adjacent_facet(facet);
+    if (!neighbour) return std::nullopt;
+    const auto vertices = mesh_.polyhedron_facet_vertices(facet);
+    // The facet's order turns its normal toward d, so (e, d, p, q) and its
+    // rotations are positive orders.
+    const auto d = mesh_.polyhedron_vertex({facet.polyhedron, facet.facet_id});
+    const auto e = mesh_.polyhedron_vertex({neighbour->polyhedron, neighbour->facet_id});
+    if (tetrahedron_with_edge(d, e)) return std::nullopt;
+    if (is_facet_on_surface({vertices[0], vertices[1], vertices[2]})) return std::nullopt;
+    TetrahedraReplacement replacement;
+    replacement.old_tetrahedra = {facet.polyhedron, neighbour->polyhedron};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TetrahedronVertices tetrahedron{e, d, vertices[i], vertices[(i + 1) % 3]};
+        if (orient3d(mesh_.point(e), mesh_.point(d), mesh_.point(tetrahedron[2]),
+                     mesh_.point(tetrahedron[3])) != Sign::positive) {
+            return std::nullopt;
+        }
+        replacement.new_tetrahedra.push_back(tetrahedron);
+    }
+    return replacement;
+}
+
+std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(index_t a,
+                                                                   index_t b) const {
+    const auto fan = edge_fan(a, b);
+    if (!fan || !fan->closed || fan->ring.size() > MAX_RING_SIZE) return std::nullopt;
+    if (is_edge_on_feature(a, b)) return std::nullopt;
+    auto tetrahedra = triangulate_fan(a, b, fan->ring);
+    if (!tetrahedra) return std::nullopt;
+    return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
+                                 std::move(*tetrahedra)};
+}
+
+std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
+    index_t a, index_t b, absl::Span<const index_t> ring) const {
+    const auto n = ring.size();
+    if (n < 3) return std::nullopt;
+    constexpr auto none = -std::numeric_limits<double>::infinity();
+    // best[i][j]: largest smallest quality of the triangulations of
+    // ring[i..j]; split[i][j]: the apex k of its triangle on side i-j.
+    std::vector<double> best(n * n, std::numeric_limits<double>::infinity());
+    std::vector<std::size_t> split(n * n, 0);
+    const auto triangle_quality = [&](std::size_t i, std::size_t k, std::size_t j) {
+        return std::min(tetrahedron_quality(mesh_, {ring[i], ring[k], ring[j], b}),
+                        tetrahedron_quality(mesh_, {ring[i], ring[j], ring[k], a}));
+    };
+    for (std::size_t length = 2; length < n; ++length) {
+        for (std::size_t i = 0; i + length < n; ++i) {
+            const auto j = i + length;
+            auto& value = best[i * n + j];
+            value = none;
+            for (std::size_t k = i + 1; k < j; ++k) {
+                const auto candidate = std::min(
+                    {best[i * n + k], best[k * n + j], triangle_quality(i, k, j)});
+                if (candidate > value) {
+                    value = candidate;
+                    split[i * n + j] = k;
+                }
+            }
+        }
+    }
+    if (best[n - 1] == none) return std::nullopt;
+    std::vector<TetrahedronVertices> tetrahedra;
+    tetrahedra.reserve(2 * (n - 2));
+    absl::InlinedVector<std::pair<std::size_t, std::size_t>, 16> sides{{0, n - 1}};
+    while (!sides.empty()) {
+        const auto [i, j] = sides.back();
+        sides.pop_back();
+        if (j - i < 2) continue;
+        const auto k = split[i * n + j];
+        tetrahedra.push_back({ring[i], ring[k], ring[j], b});
+        tetrahedra.push_back({ring[i], ring[j], ring[k], a});
+        sides.push_back({k, j});
+        sides.push_back({i, k});
+    }
+    return tetrahedra;
+}
+
+Tetrahedra BlockFlips::apply(const TetrahedraReplacement& replacement,
+                             SolidMesh<3>& mesh) const {
+    struct Border {
+        FacetKey key;
+        std::optional<PolyhedronFacet> outside;
+    };
+    absl::InlinedVector<Border, 32> borders;
+    const auto& old_tetrahedra = replacement.old_tetrahedra;
+    for (const auto t : old_tetrahedra) {
+        for (local_index_t f = 0; f < 4; ++f) {
+            const auto outside = mesh_.polyhedron_adjacent_facet({t, f});
+            if (outside && std::find(old_tetrahedra.begin(), old_tetrahedra.end(),
+                                     outside->polyhedron) != old_tetrahedra.end()) {
+                continue;
+            }
+            borders.push_back({facet_key(mesh_, {t, f}), outside});
+        }
+    }
+    auto builder = SolidMeshBuilder<3>::create(mesh);
+    const auto inactive =
+        mesh.polyhedron_attribute_manager().find_or_create_attribute<VariableAttribute>(
+            INACTIVE_ATTRIBUTE_NAME, false);
+    for (const auto t : old_tetrahedra) inactive->set_value(t, true);
+    Tetrahedra created;
+    for (const auto& vertices : replacement.new_tetrahedra) {
+        created.push_back(builder->create_polyhedron(CellType::tetrahedron, vertices));
+    }
+    absl::InlinedVector<std::pair<FacetKey, PolyhedronFacet>, 64> inner;
+    for (const auto t : created) {
+        for (local_index_t f = 0; f < 4; ++f) {
+            const PolyhedronFacet facet{t, f};
+            const auto key = facet_key(mesh_, facet);
+            const auto border = std::find_if(borders.begin(), borders.end(),
+                                             [&key](const Border& b) { return b.key == key; });
+            if (border != borders.end()) {
+                if (!border->outside) continue;
+                builder->set_polyhedron_adjacent(facet, border->outside->polyhedron);
+                builder->set_polyhedron_adjacent(*border->outside, t);
+                continue;
+            }
+            const auto twin = std::find_if(inner.begin(), inner.end(),
+                                           [&key](const auto& entry) { return entry.first == key; });
+            if (twin == inner.end()) {
+                inner.emplace_back(key, facet);
+                continue;
+            }
+            builder->set_polyhedron_adjacent(facet, twin->second.polyhedron);
+            builder->set_polyhedron_adjacent(twin->second, t);
+            inner.erase(twin);
+        }
+    }
+    return created;
+}
+
+}  // namespace ostra::detail
+
+namespace ostra {
+namespace {
+
+// The plan of an edge flip whose ring has `ring_size` tetrahedra (any size
+// for none).
+std::optional<detail::TetrahedraReplacement> plan_edge_flip(
+    const BRep& model, const Block3D& block, const PolyhedronFacetEdge& edge,
+    std::optional<std::size_t> ring_size) {
+    const auto& mesh = block.mesh();
+    const auto tetrahedron = edge.polyhedron_facet.polyhedron;
+    if (tetrahedron >= mesh.nb_polyhedra() || edge.polyhedron_facet.facet_id >= 4 ||
+        edge.edge_id >= 3) {
+        return std::nullopt;
+    }
+    const detail::BlockFlips flips{model, block};
+    if (!flips.is_active(tetrahedron)) return std::nullopt;
+    const auto [a, b] = mesh.polyhedron_facet_edge_vertices(edge);
+    auto plan = flips.plan_edge_removal(a, b);
+    if (plan && ring_size && plan->old_tetrahedra.size() != *ring_size) return std::nullopt;
+    return plan;
+}
+
+std::optional<detail::TetrahedraReplacement> plan_facet_flip(const BRep& model,
+                                                             const Block3D& block,
+                                                             const PolyhedronFacet& facet) {
+    if (facet.polyhedron >= block.mesh().nb_polyhedra()) return std::nullopt;
+    return detail::BlockFlips{model, block}.plan_flip23(facet);
+}
+
+template <typename Plan>
+detail::TetrahedraReplacement valid_plan(Plan plan, const char* flip) {
+    if (!plan) {
+        throw OpenOstraPlatformException(
+            "Modification", absl::StrCat("[BRepGeometricModifier::", flip,
+                                         "] The flip is not valid"));
+    }
+    return std::move(*plan);
+}
+
+}  // namespace
+
+bool BRepGeometricModifier::is_flip23_valid(const Block3D& block,
+                                            const PolyhedronFacet& facet) const {
+    return plan_facet_flip(model_, block, facet).has_value();
+}
+
+std::vector<index_t> BRepGeometricModifier::flip23(const Block3D& block,
+                                                   const PolyhedronFacet& facet) {
+    return replace_tetrahedra(block.id(),
+                              valid_plan(plan_facet_flip(model_, block, facet), "flip23"));
+}
+
+bool BRepGeometricModifier::is_flip32_valid(const Block3D& block,
+                                            const PolyhedronFacetEdge& edge) const {
+    return plan_edge_flip(model_, block, edge, 3).has_value();
+}
+
+std::vector<index_t> BRepGeometricModifier::flip32(const Block3D& block,
+                                                   const PolyhedronFacetEdge& edge) {
+    return replace_tetrahedra(block.id(),
+                              valid_plan(plan_edge_flip(model_, block, edge, 3), "flip32"));
+}
+
+bool BRepGeometricModifier::is_flip44_valid(const Block3D& block,
+                                            const PolyhedronFacetEdge& edge) const {
+    return plan_edge_flip(model_, block, edge, 4).has_value();
+}
+
+std::vector<index_t> BRepGeometricModifier::flip44(const Block3D& block,
+                                                   const PolyhedronFacetEdge& edge) {
+    return replace_tetrahedra(block.id(),
+                              valid_plan(plan_edge_flip(model_, block, edge, 4), "flip44"));
+}
+
+bool BRepGeometricModifier::is_edge_removal_valid(const Block3D& block,
+                                                  const PolyhedronFacetEdge& edge) const {
+    return plan_edge_flip(model_, block, edge, std::nullopt).has_value();
+}
+
+std::vector<index_t> BRepGeometricModifier::remove_edge(const Block3D& block,
+                                                        const PolyhedronFacetEdge& edge) {
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_edge_flip(model_, block, edge, std::nullopt), "remove_edge"));
+}
+
+std::vector<index_t> BRepGeometricModifier::replace_tetrahedra(
+    const uuid& block, const detail::TetrahedraReplacement& replacement) {
+    const detail::BlockFlips flips{model_, model_.block(block)};
+    const auto created =
+        flips.apply(replacement, builder_.modifiable_block(block).modifiable_mesh());
+    return {created.begin(), created.end()};
+}
+
+}  // namespace ostra

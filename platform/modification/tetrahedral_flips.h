@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+#include <optional>
+
+#include "absl/container/inlined_vector.h"
+#include "platform/core/basic/attribute.h"
+#include "platform/core/basic/export.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
+#include "platform/core/model/brep.h"
+
+namespace ostra::detail {
+
+using TetrahedronVertices = std::array<index_t, 4>;
+using Tetrahedra = absl::InlinedVector<index_t, 16>;
+
+// The active tetrahedra around the edge a-b of a block mesh:
+// tetrahedra[i] has the vertices a, b, ring[i], ring[i + 1] (cyclically when
+// closed), and (a, b, ring[i], ring[i + 1]) is a positive order of them. An
+// open fan starts and ends on the block's border.
+struct EdgeFan {
+    index_t a{NO_ID};
+    index_t b{NO_ID};
+    absl::InlinedVector<index_t, 12> ring;
+    Tetrahedra tetrahedra;
+    bool closed{false};
+};
+
+// A change of a block mesh: tetrahedra that go and the tetrahedra (vertex
+// lists in positive order) that fill the same region.
+struct TetrahedraReplacement {
+    std::vector<index_t> old_tetrahedra;
+    std::vector<TetrahedronVertices> new_tetrahedra;
+};
+
+// Flips of the tetrahedra of one block, on its active tetrahedra. A flip is
+// planned (none when it is not valid) and then applied. A plan is valid
+// when every new tetrahedron is positively oriented (exact orientation) and
+// no facet or edge it removes lies on a surface or line of the model.
+// The model and the block must outlive the object; a plan is applied before
+// the mesh changes otherwise.
+class OPENOSTRA_API BlockFlips {
+public:
+    // Edge removal is only tried on rings of at most this many tetrahedra.
+    static constexpr index_t MAX_RING_SIZE{16};
+
+    BlockFlips(const BRep& model, const Block3D& block);
+
+    bool is_active(index_t tetrahedron) const {
+        return !inactive_ || !inactive_->value(tetrahedron);
+    }
+    const SolidMesh<3>& mesh() const { return mesh_; }
+
+    // An active tetrahedron holding both vertices, if any.
+    std::optional<index_t> tetrahedron_with_edge(index_t a, index_t b) const;
+    // The facet edge of an active tetrahedron that runs from a to b (or,
+    // failing that, from b to a).
+    std::optional<PolyhedronFacetEdge> facet_edge(index_t a, index_t b) const;
+    // An active tetrahedron facet with these three vertices, if any.
+    std::optional<PolyhedronFacet> facet(const std::array<index_t, 3>& vertices) const;
+    // None when the edge does not exist or its fan is not a manifold one.
+    std::optional<EdgeFan> edge_fan(index_t a, index_t b) const;
+
+    // Whether the edge or facet of block mesh vertices is one of a line or
+    // surface of the model (through the unique vertices).
+    bool is_edge_on_feature(index_t a, index_t b) const;
+    bool is_facet_on_surface(const std::array<index_t, 3>& vertices) const;
+
+    // Two tetrahedra sharing the facet become three around the edge joining
+    // their opposite vertices.
+    std::optional<TetrahedraReplacement> plan_flip23(const PolyhedronFacet& facet) const;
+    // The tetrahedra around an inner edge become the best (largest smallest
+    // quality) triangulation of its ring joined to both ends: 3-2 for a ring
+    // of three, 4-4 for four, n to 2n - 4 in general.
+    std::optional<TetrahedraReplacement> plan_edge_removal(index_t a, index_t b) const;
+
+    // Best triangulation of the polygon ring[0..] (closed by its last-first
+    // side), each triangle joined to b and, reversed, to a: none when some
+    // tetrahedron would not be positive. Used for edge fans of either kind.
+    std::optional<std::vector<TetrahedronVertices>> triangulate_fan(
+        index_t a, index_t b, absl::Span<const index_t> ring) const;
+
+    // Creates the new tetrahedra, connects them to each other and to the
+    // tetrahedra around the region, and retires the old ones; `mesh` is the
+    // block's mesh, taken for modification. Returns the new tetrahedra.
+    Tetrahedra apply(const TetrahedraReplacement& replacement, SolidMesh<3>& mesh) const;
+
+private:
+    const BRep& model_;
+    ComponentID block_;
+    const SolidMesh<3>& mesh_;
+    std::shared_ptr<VariableAttribute<bool>> inactive_;
+};
+
+}  // namespace ostra::detail

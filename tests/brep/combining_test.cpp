@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "brep/block_combining.h"
+#include "brep/brep_combining_data.h"
+#include "brep/compute_elements.h"
+#include "brep/ostra_hybrid_brep_library.h"
+#include "brep/pyramid_layer.h"
+#include "brep/surface_combining.h"
+#include "platform/core/geometry/nn_search.h"
+#include "platform/core/geometry/point_distance.h"
+#include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/mesh/surface_mesh.h"
+#include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/native_brep_file.h"
+#include "platform/core/model/tetrahedral_box_model.h"
+#include "platform/modification/brep_cutter.h"
+
+namespace ostra {
+namespace {
+
+using internal::BRepCombiningData;
+
+TetrahedralBoxModelOptions lattice_box() {
+    TetrahedralBoxModelOptions options;
+    options.block_cells = {2, 2, 2};
+    options.nb_blocks = 2;
+    options.cell_size = 0.5;
+    return options;
+}
+
+// The element model of a box whose cells are exactly the element hexahedra:
+// the box's tetrahedra already hold every element edge and facet.
+class CombiningTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { OstraHybridBRepLibrary::initialize(); }
+
+    CombiningTest() : model_(create_tetrahedral_box_model(lattice_box())) {
+        // The frame field refines the model it works on: it works on a copy
+        // with the same components.
+        save_brep(model_, "combining_box.vx_brep");
+        auto refined = load_brep("combining_box.vx_brep");
+        elements_ = internal::compute_elements(refined, ConstantMetric<3>{0.5});
+    }
+
+    // Element-model unique vertex to the model's unique vertex at its point.
+    void map_vertices_by_position(BRepCombiningData& data) const {
+        std::vector<Point<3>> points;
+        for (index_t v = 0; v < model_.nb_unique_vertices(); ++v) {
+            points.push_back(point_of(model_, v));
+        }
+        const NNSearch<3> search{points};
+        for (index_t v = 0; v < elements_.brep.nb_unique_vertices(); ++v) {
+            const auto point = point_of(elements_.brep, v);
+            const auto closest = search.closest_neighbor(point);
+            ASSERT_LT(point_point_distance(points[closest], point), 1e-9);
+            data.unique_vertices_mapping().map(v, closest);
+        }
+    }
+
+    static Point<3> point_of(const BRep& brep, index_t unique_vertex) {
+        const auto& vertex = brep.component_mesh_vertices(unique_vertex).front();
+        for (const auto& block : brep.blocks()) {
+            if (block.id() == vertex.component_id.id())
+                return block.mesh().point(vertex.vertex);
+        }
+        for (const auto& surface : brep.surfaces()) {
+            if (surface.id() == vertex.component_id.id())
+                return surface.mesh().point(vertex.vertex);
+        }
+        for (const auto& line : brep.lines()) {
+            if (line.id() == vertex.component_id.id())
+                return line.mesh().point(vertex.vertex);
+        }
+        return brep.corner(vertex.component_id.id()).mesh().point(vertex.vertex);
+    }
+
+    BRep model_;
+    ExtractedElements elements_;
+};
+
+TEST_F(CombiningTest, LatticeBoxBecomesHexahedraAndQuadrangles) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    internal::combining_surfaces(data);
+    internal::combining_blocks(data);
+    for (const auto& surface : model_.surfaces()) {
+        for (index_t i = 0; i < data.nb_quads(surface); ++i) {
+            EXPECT_TRUE(data.quad(surface, i).has_value()) << "quad " << i;
+        }
+    }
+    for (const auto& block : model_.blocks()) {
+        ASSERT_EQ(data.nb_hexes(block), 8u);
+        for (index_t i = 0; i < 8; ++i)
+            EXPECT_TRUE(data.hex(block, i).has_value()) << "hex " << i;
+    }
+    data.clean();
+    data.convert_to_hybrid_storage();
+    internal::build_surfaces_quads(data);
+    internal::build_blocks_hexes(data);
+    internal::build_pyramid_layer(model_, data.builder());
+
+    for (const auto& block : model_.blocks()) {
+        const auto& mesh = block.mesh();
+        ASSERT_EQ(mesh.nb_polyhedra(), 8u);
+        for (index_t p = 0; p < 8; ++p) {
+            EXPECT_EQ(mesh.polyhedron_type(p), CellType::hexahedron);
+            EXPECT_NEAR(mesh.polyhedron_volume(p), 0.125, 1e-12);
+        }
+    }
+    for (const auto& surface : model_.surfaces()) {
+        for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
+            EXPECT_EQ(surface.mesh().nb_polygon_vertices(p), 4u);
+        }
+    }
+    EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+TEST_F(CombiningTest, CleanDropsAQuadThatLostATriangle) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    internal::combining_surfaces(data);
+    const auto& surface = *model_.surfaces().begin();
+    ASSERT_GE(data.nb_quads(surface), 2u);
+    const auto& quad = *data.quad(surface, 0);
+    const auto triangle = quad.polygons.front();
+    const auto other = *data.quad(surface, 1);
+    data.modifier().split_triangle(surface, triangle,
+                                   surface.mesh().polygon_barycenter(triangle));
+    data.clean();
+    EXPECT_FALSE(data.quad(surface, 0).has_value());
+    ASSERT_TRUE(data.quad(surface, 1).has_value());
+    EXPECT_EQ(data.quad(surface, 1)->vertices, other.vertices);
+    EXPECT_THROW(data.quad(surface, data.nb_quads(surface)), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace ostra
