@@ -131,6 +131,9 @@ void draw_histogram(cairo_t* cairo, double x, double y, double w, double h,
                         bar_height);
         cairo_fill(cairo);
     }
+    if (measure.nb_elements > 0) {
+        text(cairo, x + 4, y + 14, absl::StrCat("highest bin: ", highest), 11);
+    }
     for (const double value : {-1., 0., 0.5, 1.}) {
         text(cairo, x + (value + 1) / 2 * w - 8, y + h + 14, absl::StrCat(value), 11);
     }

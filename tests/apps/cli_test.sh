@@ -45,6 +45,9 @@ expect 0 "Components: 12 corners, 20 lines, 11 surfaces, 2 blocks" info "$work/t
 expect 0 "Extracted 128 hexahedra" elements "$data/two_cubes.msh" 0.25 "$work/elements.vx_brep"
 expect 0 "64 polyhedra, 64 hexahedra" info "$work/elements.vx_brep"
 expect 0 "\[FrameFieldSmoother\] Completed in" --verbose elements "$data/cube.msh" 0.25 "$work/cube.vtu"
+expect 0 "Phase 2: FrameFieldParameterization at" elements "$data/cube.msh" 0.25 "$work/c.vtu"
+check "--quiet shows no phase" \
+    "! '$tool' --quiet elements '$data/cube.msh' 0.25 '$work/c.vtu' 2>&1 | grep -q Phase"
 expect 2 "the target size 'big' is not a number" elements "$data/two_cubes.msh" big "$work/e.vtu"
 check "no debug snapshot is left in the working directory" "[ ! -e hexes.vx_hso3d ]"
 

@@ -12,7 +12,7 @@ import ostra_py_model as model
 
 DATA = os.environ["OSTRA_DATA_DIR"]
 CUBE = [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0], [0, 0, 1], [1, 0, 1], [1, 1, 1], [0, 1, 1]]
-TETRAHEDRON, PYRAMID, HEXAHEDRON = 0, 1, 3
+TETRAHEDRON, PYRAMID, PRISM, HEXAHEDRON = 0, 1, 2, 3
 
 
 def signed_volume(points, cell):
@@ -73,6 +73,15 @@ class QualityReportTest(unittest.TestCase):
                 self.assertEqual(sum(report[measure]["histogram"]), 1)
                 self.assertAlmostEqual(report["volume"], volume, places=9)
                 self.assertEqual(report["inverted_polyhedra"], inverted)
+        prism = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1], [1, 0, 1], [0, 1, 1]]
+        for name, vertices, volume, inverted in (("prism", range(6), 0.5, 0),
+                                                 ("flipped prism", [3, 4, 5, 0, 1, 2], -0.5, 1),
+                                                 ("pinched prism", [0, 1, 2, 3, 4, 1], None, 1)):
+            with self.subTest(name):
+                report = analysis.mesh_quality(block_model(prism, [(PRISM, list(vertices))]))
+                self.assertEqual(report["inverted_polyhedra"], inverted)
+                if volume is not None:
+                    self.assertAlmostEqual(report["volume"], volume, places=9)
         report = analysis.mesh_quality(block_model(CUBE, [(HEXAHEDRON, range(8))]))
         self.assertEqual(report["hexahedron_scaled_jacobian"]["histogram"][-1], 1)
         self.assertEqual(report["open_facets"], 6)

@@ -17,6 +17,9 @@ struct LogState {
     std::mutex mutex;
     Logger::Sink sink;
     std::string status;
+    std::atomic<bool> has_observer{false};
+    std::mutex observer_mutex;
+    Logger::Sink observer;
 };
 
 LogState& state() {
@@ -53,6 +56,17 @@ void Logger::set_sink(Sink sink) {
     state().sink = std::move(sink);
 }
 
+void Logger::set_observer(Sink observer) {
+    auto& log_state = state();
+    const std::lock_guard<std::mutex> guard{log_state.observer_mutex};
+    log_state.has_observer.store(static_cast<bool>(observer), std::memory_order_relaxed);
+    log_state.observer = std::move(observer);
+}
+
+bool Logger::has_observer() {
+    return state().has_observer.load(std::memory_order_relaxed);
+}
+
 bool Logger::writes_to_terminal() {
     const std::lock_guard<std::mutex> guard{state().mutex};
     return !state().sink && stderr_is_terminal();
@@ -86,6 +100,11 @@ std::string_view Logger::level_name(Level level) {
 
 void Logger::write(Level level, std::string_view text) {
     auto& log_state = state();
+    if (log_state.has_observer.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> guard{log_state.observer_mutex};
+        if (log_state.observer) log_state.observer(level, text);
+    }
+    if (!is_enabled(level)) return;
     const std::lock_guard<std::mutex> guard{log_state.mutex};
     if (log_state.sink) {
         log_state.sink(level, text);

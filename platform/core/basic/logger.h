@@ -52,7 +52,7 @@ public:
     }
     template <typename... Pieces>
     static void log(Level level, const Pieces&... pieces) {
-        if (!is_enabled(level)) return;
+        if (!is_enabled(level) && !has_observer()) return;
         write(level, absl::StrCat(detail::log_piece(pieces)...));
     }
 
@@ -63,6 +63,11 @@ public:
 
     // Sends lines to the sink instead of stderr; an empty sink restores stderr.
     static void set_sink(Sink sink);
+
+    // Also receives every line, whatever the threshold, before it is written
+    // (and outside the log's lock, so it may call set_status); an empty
+    // observer removes it. A program uses it to follow the work's phases.
+    static void set_observer(Sink observer);
 
     // Whether lines go to stderr and stderr is a terminal, so that a status
     // line can be redrawn in place.
@@ -76,6 +81,7 @@ public:
     static std::string_view level_name(Level level);
 
 private:
+    static bool has_observer();
     static void write(Level level, std::string_view text);
 };
 

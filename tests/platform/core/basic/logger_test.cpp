@@ -56,6 +56,22 @@ TEST_F(LoggerTest, ThresholdDropsLowerLevels) {
     EXPECT_TRUE(lines_.empty());
 }
 
+TEST_F(LoggerTest, ObserverSeesEveryLevelAndMaySetTheStatus) {
+    capture_lines();
+    std::vector<std::string> observed;
+    Logger::set_observer([&observed](Logger::Level, std::string_view text) {
+        observed.emplace_back(text);
+        Logger::set_status(text);  // no deadlock: called outside the log's lock
+    });
+    Logger::trace("[Phase] step ", 1);
+    Logger::info("i");
+    Logger::set_observer({});
+    Logger::trace("after");
+    EXPECT_EQ(observed, (std::vector<std::string>{"[Phase] step 1", "i"}));
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0].second, "i");
+}
+
 TEST_F(LoggerTest, PiecesAreJoinedIntoOneLine) {
     capture_lines();
     const std::string name = "smoother";
