@@ -240,29 +240,28 @@ private:
     const BijectiveMapping<index_t, index_t>& mapping_;
 };
 
-// Flags the tetrahedra inside one recorded hexahedron: those behind its
-// twelve facet triangles, flooded without crossing them, and any flat
-// tetrahedron spanning one of its facets. False when the twelve triangles
-// are not all there: the interior is then left in place.
-bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
-                       std::vector<bool>& to_delete) {
-    std::vector<index_t> stack;
-    absl::InlinedVector<index_t, 30> excluded;
-    const auto is_excluded = [&](index_t p) {
-        return std::find(excluded.begin(), excluded.end(), p) != excluded.end();
-    };
+// The flat tetrahedra spanning a facet of the hexahedron (its four corners).
+void add_flat_tetrahedra(const SolidMesh<3>& mesh, const std::array<index_t, 4>& corners,
+                         std::vector<index_t>& flat) {
+    auto sorted = corners;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& around : mesh.polyhedra_around_vertex(sorted[0])) {
+        const auto vertices = mesh.polyhedron_vertices(around.polyhedron);
+        if (vertices.size() != 4) continue;
+        std::array<index_t, 4> polyhedron_sorted;
+        std::copy(vertices.begin(), vertices.end(), polyhedron_sorted.begin());
+        std::sort(polyhedron_sorted.begin(), polyhedron_sorted.end());
+        if (polyhedron_sorted == sorted) flat.push_back(around.polyhedron);
+    }
+}
+
+}  // namespace
+
+HexBoundary hex_boundary(const SolidMesh<3>& mesh, const Hex& hex) {
+    HexBoundary boundary;
     for (local_index_t f = 0; f < 6; ++f) {
         const auto corners = facet_corners(hex.vertices, f);
-        auto sorted = corners;
-        std::sort(sorted.begin(), sorted.end());
-        for (const auto& around : mesh.polyhedra_around_vertex(sorted[0])) {
-            const auto vertices = mesh.polyhedron_vertices(around.polyhedron);
-            if (vertices.size() != 4) continue;
-            std::array<index_t, 4> polyhedron_sorted;
-            std::copy(vertices.begin(), vertices.end(), polyhedron_sorted.begin());
-            std::sort(polyhedron_sorted.begin(), polyhedron_sorted.end());
-            if (polyhedron_sorted == sorted) to_delete[around.polyhedron] = true;
-        }
+        add_flat_tetrahedra(mesh, corners, boundary.flat);
         for (int t = 0; t < 2; ++t) {
             const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
             for (const auto& facet : mesh.polyhedra_from_facet_vertices(
@@ -271,18 +270,36 @@ bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
                                             triangle)) {
                     continue;
                 }
-                stack.push_back(facet.polyhedron);
-                if (const auto outside = mesh.polyhedron_adjacent(facet))
-                    excluded.push_back(*outside);
+                boundary.inside.push_back(facet.polyhedron);
+                if (const auto outside = mesh.polyhedron_adjacent(facet)) {
+                    boundary.outside.push_back(*outside);
+                }
                 break;
             }
         }
     }
-    if (stack.size() != 12) return false;
+    return boundary;
+}
+
+namespace {
+
+// Flags the tetrahedra inside one recorded hexahedron: those behind its
+// twelve facet triangles, flooded without crossing them, and the flat
+// tetrahedra spanning its facets. False when the twelve triangles are not
+// all there: the interior is then left in place, flat tetrahedra included
+// (removing them would open a hole).
+bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
+                       std::vector<bool>& to_delete) {
+    auto boundary = hex_boundary(mesh, hex);
+    if (!boundary.is_closed()) return false;
+    for (const auto flat : boundary.flat) to_delete[flat] = true;
+    auto& stack = boundary.inside;
+    auto& excluded = boundary.outside;
     while (!stack.empty()) {
         const auto polyhedron = stack.back();
         stack.pop_back();
-        if (is_excluded(polyhedron)) continue;
+        if (std::find(excluded.begin(), excluded.end(), polyhedron) != excluded.end())
+            continue;
         excluded.push_back(polyhedron);
         to_delete[polyhedron] = true;
         for (local_index_t f = 0; f < 4; ++f) {

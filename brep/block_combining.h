@@ -1,7 +1,12 @@
 #pragma once
 
+#include <absl/container/inlined_vector.h>
+
+#include <vector>
+
 #include "brep/brep_combining_data.h"
 #include "common/export.h"
+#include "platform/core/mesh/solid_mesh.h"
 
 namespace ostra::internal {
 
@@ -18,5 +23,21 @@ OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data);
 // hexahedron. Needs data.clean(), data.convert_to_hybrid_storage() and
 // build_surfaces_quads done.
 OSTRA_HYBRID_API void build_blocks_hexes(BRepCombiningData& data);
+
+// Where the tetrahedra of a block mesh meet a recorded hexahedron's twelve
+// facet triangles (those of its diagonals).
+struct HexBoundary {
+    // Per triangle found, the tetrahedron inside the hexahedron behind it.
+    std::vector<index_t> inside;
+    // The tetrahedra outside across those triangles.
+    absl::InlinedVector<index_t, 30> outside;
+    // Flat tetrahedra whose four vertices are the corners of a facet.
+    std::vector<index_t> flat;
+
+    // Every triangle was found: the tetrahedra inside can be told apart.
+    bool is_closed() const { return inside.size() == 12; }
+};
+OSTRA_HYBRID_API HexBoundary hex_boundary(const SolidMesh<3>& mesh,
+                                          const BRepCombiningData::Hex& hex);
 
 }  // namespace ostra::internal

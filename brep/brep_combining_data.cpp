@@ -128,6 +128,10 @@ void BRepCombiningData::register_quad(const Surface3D& surface, index_t index,
     impl_->quads_.at(surface.id())[index] = std::move(quad);
 }
 
+void BRepCombiningData::unregister_quad(const Surface3D& surface, index_t index) {
+    impl_->quads_.at(surface.id())[index].reset();
+}
+
 index_t BRepCombiningData::nb_quads(const Surface3D& surface) const {
     return impl_->nb_element_polygons(surface);
 }
@@ -139,6 +143,10 @@ const std::optional<BRepCombiningData::Quad>& BRepCombiningData::quad(
 
 void BRepCombiningData::register_hex(const Block3D& block, index_t index, Hex hex) {
     impl_->hexes_.at(block.id())[index] = hex;
+}
+
+void BRepCombiningData::unregister_hex(const Block3D& block, index_t index) {
+    impl_->hexes_.at(block.id())[index].reset();
 }
 
 index_t BRepCombiningData::nb_hexes(const Block3D& block) const {

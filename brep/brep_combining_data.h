@@ -82,7 +82,10 @@ public:
     index_t nb_quads(const Surface3D& surface) const;
     // Bounds-checked (std::out_of_range).
     const std::optional<Quad>& quad(const Surface3D& surface, index_t index) const;
+    // Empties the slot (not bounds-checked).
+    void unregister_quad(const Surface3D& surface, index_t index);
     void register_hex(const Block3D& block, index_t index, Hex hex);
+    void unregister_hex(const Block3D& block, index_t index);
     index_t nb_hexes(const Block3D& block) const;
     const std::optional<Hex>& hex(const Block3D& block, index_t index) const;
 

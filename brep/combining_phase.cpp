@@ -2,6 +2,7 @@
 
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
+#include "brep/combining_consistency.h"
 #include "brep/pyramid_layer.h"
 #include "brep/surface_combining.h"
 #include "platform/core/basic/logger.h"
@@ -33,6 +34,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     combining_surfaces(data);
     combining_blocks(data);
     data.clean();
+    drop_nonconforming_records(data);
     data.convert_to_hybrid_storage();
     build_surfaces_quads(data);
     save_brep(model, "quad.vx_brep");

@@ -4,6 +4,7 @@
 
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
+#include "brep/combining_consistency.h"
 #include "brep/compute_elements.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "brep/pyramid_layer.h"
@@ -96,6 +97,7 @@ TEST_F(CombiningTest, LatticeBoxBecomesHexahedraAndQuadrangles) {
             EXPECT_TRUE(data.hex(block, i).has_value()) << "hex " << i;
     }
     data.clean();
+    internal::drop_nonconforming_records(data);
     data.convert_to_hybrid_storage();
     internal::build_surfaces_quads(data);
     internal::build_blocks_hexes(data);
@@ -114,6 +116,30 @@ TEST_F(CombiningTest, LatticeBoxBecomesHexahedraAndQuadrangles) {
             EXPECT_EQ(surface.mesh().nb_polygon_vertices(p), 4u);
         }
     }
+    EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+TEST_F(CombiningTest, MissingHexahedronTakesItsQuadranglesAlong) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    internal::combining_surfaces(data);
+    internal::combining_blocks(data);
+    const auto& first_block = *model_.blocks().begin();
+    data.unregister_hex(first_block, 0);
+    data.clean();
+    internal::drop_nonconforming_records(data);
+    index_t nb_quads = 0;
+    for (const auto& surface : model_.surfaces()) {
+        for (index_t i = 0; i < data.nb_quads(surface); ++i)
+            nb_quads += data.quad(surface, i) ? 1 : 0;
+    }
+    // Two blocks of 2 x 2 x 2 cells: 40 boundary squares and 4 between the
+    // blocks; the missing corner cell takes three boundary squares along.
+    EXPECT_EQ(nb_quads, 44u - 3u);
+    data.convert_to_hybrid_storage();
+    internal::build_surfaces_quads(data);
+    internal::build_blocks_hexes(data);
+    internal::build_pyramid_layer(model_, data.builder());
     EXPECT_TRUE(check_brep_topology(model_).empty());
 }
 

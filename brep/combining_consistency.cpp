@@ -1,0 +1,153 @@
+#include "brep/combining_consistency.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "brep/block_combining.h"
+#include "platform/core/model/helpers/component_mesh_elements.h"
+#include "platform/core/model/helpers/element_unique_vertices.h"
+
+namespace ostra::internal {
+namespace {
+
+// A quadrangle, as the sorted unique vertices of its corners.
+using QuadKey = std::array<index_t, 4>;
+
+template <typename Component>
+QuadKey quad_key(const BRep& model, const Component& component,
+                 const std::array<index_t, 4>& mesh_vertices) {
+    QuadKey key;
+    for (int k = 0; k < 4; ++k) {
+        key[k] = model.unique_vertex({component.component_id(), mesh_vertices[k]});
+    }
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+struct QuadRecord {
+    const Surface3D* surface;
+    index_t slot;
+    // Polyhedra facing one of its triangles: one per side of the surface.
+    index_t nb_sides;
+    index_t nb_backing_hexes{0};
+    bool dropped{false};
+};
+
+struct HexRecord {
+    const Block3D* block;
+    index_t slot;
+    std::array<QuadKey, 6> facets;
+    bool dropped;
+};
+
+index_t nb_sides(const BRep& model, const Surface3D& surface, index_t triangle) {
+    const auto unique_vertices = polygon_unique_vertices(model, surface, triangle);
+    const auto polygons = component_mesh_polygons(model, unique_vertices);
+    index_t count = 0;
+    for (const auto& [block, facets] : polygons.block_facets) {
+        count += static_cast<index_t>(facets.size());
+    }
+    return count;
+}
+
+class RecordsConsistency {
+public:
+    explicit RecordsConsistency(BRepCombiningData& data) : data_(data) {
+        collect_quads();
+        collect_hexes();
+    }
+
+    void apply() {
+        while (drop_unbacked_quads() && drop_hexes_on_dropped_quads()) {
+        }
+        for (const auto& quad : quads_) {
+            if (quad.dropped) data_.unregister_quad(*quad.surface, quad.slot);
+        }
+        for (const auto& hex : hexes_) {
+            if (hex.dropped) data_.unregister_hex(*hex.block, hex.slot);
+        }
+    }
+
+private:
+    void collect_quads() {
+        const auto& model = data_.model();
+        for (const auto& surface : model.surfaces()) {
+            for (index_t i = 0; i < data_.nb_quads(surface); ++i) {
+                const auto& quad = data_.quad(surface, i);
+                if (!quad) continue;
+                quad_index_.emplace(quad_key(model, surface, quad->vertices),
+                                    quads_.size());
+                quads_.push_back(
+                    {&surface, i, nb_sides(model, surface, quad->polygons.front())});
+            }
+        }
+    }
+
+    void collect_hexes() {
+        const auto& model = data_.model();
+        for (const auto& block : model.blocks()) {
+            for (index_t i = 0; i < data_.nb_hexes(block); ++i) {
+                const auto& hex = data_.hex(block, i);
+                if (!hex) continue;
+                HexRecord record{
+                    &block, i, {}, !hex_boundary(block.mesh(), *hex).is_closed()};
+                for (local_index_t f = 0; f < 6; ++f) {
+                    std::array<index_t, 4> corners;
+                    for (int k = 0; k < 4; ++k)
+                        corners[k] = hex->vertices[HEX_FACET_CORNERS[f][k]];
+                    record.facets[f] = quad_key(model, block, corners);
+                }
+                hexes_.push_back(record);
+            }
+        }
+    }
+
+    // Returns whether a quadrangle was dropped.
+    bool drop_unbacked_quads() {
+        for (auto& quad : quads_) quad.nb_backing_hexes = 0;
+        for (const auto& hex : hexes_) {
+            if (hex.dropped) continue;
+            for (const auto& facet : hex.facets) {
+                const auto found = quad_index_.find(facet);
+                if (found != quad_index_.end()) ++quads_[found->second].nb_backing_hexes;
+            }
+        }
+        bool changed = false;
+        for (auto& quad : quads_) {
+            if (quad.dropped || quad.nb_backing_hexes >= quad.nb_sides) continue;
+            quad.dropped = true;
+            changed = true;
+        }
+        return changed;
+    }
+
+    // Returns whether a hexahedron was dropped.
+    bool drop_hexes_on_dropped_quads() {
+        bool changed = false;
+        for (auto& hex : hexes_) {
+            if (hex.dropped) continue;
+            hex.dropped = std::any_of(
+                hex.facets.begin(), hex.facets.end(), [&](const QuadKey& key) {
+                    const auto found = quad_index_.find(key);
+                    return found != quad_index_.end() && quads_[found->second].dropped;
+                });
+            changed |= hex.dropped;
+        }
+        return changed;
+    }
+
+    BRepCombiningData& data_;
+    std::vector<QuadRecord> quads_;
+    absl::flat_hash_map<QuadKey, std::size_t> quad_index_;
+    std::vector<HexRecord> hexes_;
+};
+
+}  // namespace
+
+void drop_nonconforming_records(BRepCombiningData& data) {
+    RecordsConsistency{data}.apply();
+}
+
+}  // namespace ostra::internal

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "brep/brep_combining_data.h"
+#include "common/export.h"
+
+namespace ostra::internal {
+
+// Empties the records that, once built, would leave the model non-conforming:
+// a hexahedron whose tetrahedra cannot all be found; a quadrangle that is not
+// backed, on every side of its surface, by a hexahedron to be built (its
+// triangles would face a quadrangle); a hexahedron with a facet on a surface
+// whose quadrangle is emptied. Repeats until nothing changes. Needs the
+// records found and the model cleaned, still tetrahedral.
+OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data);
+
+}  // namespace ostra::internal
