@@ -337,11 +337,27 @@ std::vector<Point<3>> cell_candidates(const std::array<Point<3>, 4>& corner_para
         box.add_point(
             Point<3>{{std::ceil(point[0]), std::ceil(point[1]), std::ceil(point[2])}});
     }
+    // Cells are counted in integers: a floating-point counter would stop
+    // advancing beyond 2^53. A box with more cells than any extraction can
+    // hold comes from a folded or broken parameterization (or non-finite
+    // parameters): it gives no candidate rather than an endless loop.
+    constexpr double max_box_cells = 1e9;
+    std::array<std::uint64_t, 3> counts{};
+    double nb_box_cells = 1;
+    for (local_index_t d = 0; d < 3; ++d) {
+        const double extent = box.max()[d] - box.min()[d];
+        nb_box_cells *= extent;
+        if (!(extent >= 0) || !(nb_box_cells <= max_box_cells)) return {};
+        counts[d] = static_cast<std::uint64_t>(extent);
+    }
     const auto tetrahedron = tetrahedron_of(corner_parameters);
     std::vector<Point<3>> centres;
-    for (double x = box.min()[0]; x < box.max()[0]; x += 1.) {
-        for (double y = box.min()[1]; y < box.max()[1]; y += 1.) {
-            for (double z = box.min()[2]; z < box.max()[2]; z += 1.) {
+    for (std::uint64_t i = 0; i < counts[0]; ++i) {
+        const double x = box.min()[0] + static_cast<double>(i);
+        for (std::uint64_t j = 0; j < counts[1]; ++j) {
+            const double y = box.min()[1] + static_cast<double>(j);
+            for (std::uint64_t k = 0; k < counts[2]; ++k) {
+                const double z = box.min()[2] + static_cast<double>(k);
                 const Point<3> centre{{x + 0.5, y + 0.5, z + 0.5}};
                 if (point_tetrahedron_distance(centre, tetrahedron).distance <=
                     inside_tolerance) {

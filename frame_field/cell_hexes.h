@@ -28,7 +28,8 @@ OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field);
 
 // Centres of the unit cells [x, x+1] × [y, y+1] × [z, z+1] within the integer
 // box of the four parameter points whose centre lies in their tetrahedron or
-// within 0.05 of it, x-major, then y, then z.
+// within 0.05 of it, x-major, then y, then z. None when a parameter is not
+// finite or the box holds more than 1e9 cells (a broken parameterization).
 OSTRA_HYBRID_API std::vector<Point<3>> cell_candidates(
     const std::array<Point<3>, 4>& corner_parameters);
 

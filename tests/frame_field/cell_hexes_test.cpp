@@ -1,5 +1,7 @@
 #include "frame_field/cell_hexes.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -47,6 +49,23 @@ TEST(CellCandidates, CentresInsideOrWithinTheTolerance) {
                 << centres[c].string();
         }
     }
+}
+
+// Parameters from a broken parameterization end at once: non-finite ones, a
+// flat tetrahedron across a huge box, and values beyond 2^53 where a unit
+// step no longer changes a double.
+TEST(CellCandidates, OddParametersGiveNoEndlessSearch) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // On the plane x = y.
+    const Corners flat{Point3D{}, Point3D{{1e6, 1e6, 0.}}, Point3D{{0., 0., 1e6}},
+                       Point3D{{1e6, 1e6, 1e6}}};
+    for (const auto& corners :
+         {tetrahedron(Point3D{{nan, 0., 0.}}, 2.), tetrahedron(Point3D{}, inf), flat}) {
+        EXPECT_TRUE(cell_candidates(corners).empty());
+    }
+    const auto far = cell_candidates(tetrahedron(Point3D{{1e17, 1e17, 1e17}}, 64.));
+    EXPECT_LE(far.size(), 64u * 64 * 64);
 }
 
 class CellHexesTest : public testing::Test {
