@@ -28,24 +28,34 @@ struct UsageError {
     std::string message;
 };
 
+using Words = std::vector<std::string>;
+
 struct Command {
     std::string name;
     std::string arguments;
     std::string help;
     int nb_arguments;
-    std::function<int(const std::vector<std::string>&)> run;
+    // Runs with the arguments and, apart, the flags of `flags` given.
+    std::function<int(const Words& arguments, const Words& flags)> run;
+    // Flags the command accepts anywhere among its arguments.
+    Words flags{};
 };
+
+bool has_flag(const Words& flags, const std::string& flag) {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
 
 // Outputs never replace the input, whatever path names them.
 void refuse_to_overwrite(const std::string& input, const std::string& output) {
     std::error_code ignored;
     if (std::filesystem::weakly_canonical(input, ignored) ==
         std::filesystem::weakly_canonical(output, ignored)) {
-        throw UsageError{"the output '" + output + "' is the input: refusing to overwrite it"};
+        throw UsageError{"the output '" + output +
+                         "' is the input: refusing to overwrite it"};
     }
 }
 
-int info(const std::vector<std::string>& arguments) {
+int info(const Words& arguments, const Words&) {
     const ostra::Timer timer;
     const auto brep = ostra::load_brep_file(arguments[0]);
     std::cout << "Model: " << arguments[0] << " (read in " << timer.duration() << ")\n";
@@ -60,7 +70,7 @@ int info(const std::vector<std::string>& arguments) {
     return exit_problems;
 }
 
-int convert(const std::vector<std::string>& arguments) {
+int convert(const Words& arguments, const Words&) {
     const auto& input = arguments[0];
     const auto& output = arguments[1];
     refuse_to_overwrite(input, output);
@@ -73,7 +83,7 @@ int convert(const std::vector<std::string>& arguments) {
     return 0;
 }
 
-int elements(const std::vector<std::string>& arguments) {
+int elements(const Words& arguments, const Words& flags) {
     const auto& input = arguments[0];
     const auto& output = arguments[2];
     double size = 0;
@@ -85,13 +95,16 @@ int elements(const std::vector<std::string>& arguments) {
     if (!(size > 0)) throw UsageError{"the target size must be positive"};
     refuse_to_overwrite(input, output);
     auto brep = ostra::load_brep_file(input);
-    const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
+    const auto options = has_flag(flags, "--specified")
+                             ? ostra::internal::ElementOptions::specified()
+                             : ostra::internal::ElementOptions{};
+    const auto elements = ostra::compute_hex_elements(brep, size, options, std::cout);
     ostra::save_brep_file(elements.brep, output);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
 
-int version(const std::vector<std::string>&) {
+int version(const Words&, const Words&) {
     std::cout << "ostra-hybrid 0.1.0\n";
     return 0;
 }
@@ -103,10 +116,17 @@ const std::vector<Command>& commands() {
         {"convert", "INPUT OUTPUT",
          "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
          convert},
-        {"elements", "MODEL SIZE OUTPUT",
-         "Hexahedral element model of a tetrahedral model for a target size: frame field, "
-         "parameterization, extraction; written as .vtu, .vx_brep or .msh",
-         3, elements},
+        {"elements",
+         "[--specified] MODEL SIZE OUTPUT",
+         "Hexahedral element model of a tetrahedral model for a target size: frame "
+         "field, "
+         "parameterization, extraction; written as .vtu, .vx_brep or .msh. --specified "
+         "computes exactly as the library's compute_elements does, without the settings "
+         "that "
+         "cover more of curved models with hexahedra",
+         3,
+         elements,
+         {"--specified"}},
         {"version", "", "Print the version", 0, version},
     };
     return all;
@@ -116,8 +136,8 @@ void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose] COMMAND [ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines.\n\nCommands:\n";
     for (const auto& command : commands()) {
-        out << "  " << command.name << ' ' << command.arguments << "\n      " << command.help
-            << '\n';
+        out << "  " << command.name << ' ' << command.arguments << "\n      "
+            << command.help << '\n';
     }
 }
 
@@ -134,11 +154,15 @@ int run(std::vector<std::string> words) {
     }
     for (const auto& command : commands()) {
         if (command.name != words[0]) continue;
-        const std::vector<std::string> arguments(words.begin() + 1, words.end());
-        if (static_cast<int>(arguments.size()) != command.nb_arguments) {
-            throw UsageError{"usage: ostra-hybrid " + command.name + " " + command.arguments};
+        Words arguments, flags;
+        for (auto word = words.begin() + 1; word != words.end(); ++word) {
+            (has_flag(command.flags, *word) ? flags : arguments).push_back(*word);
         }
-        return command.run(arguments);
+        if (static_cast<int>(arguments.size()) != command.nb_arguments) {
+            throw UsageError{"usage: ostra-hybrid " + command.name + " " +
+                             command.arguments};
+        }
+        return command.run(arguments, flags);
     }
     throw UsageError{"unknown command '" + words[0] + "' (see 'ostra-hybrid help')"};
 }
