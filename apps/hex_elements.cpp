@@ -11,12 +11,14 @@
 
 namespace ostra {
 ExtractedElements compute_hex_elements(BRep& brep, double target_size,
+                                       const internal::ElementOptions& options,
                                        std::ostream& progress) {
     OstraHybridBRepLibrary::initialize();
     const ScratchDirectory scratch;
     const Timer timer;
     std::optional<PhaseDisplay> display{std::in_place};
-    auto elements = internal::compute_elements(brep, ConstantMetric<3>{target_size});
+    auto elements =
+        internal::compute_elements(brep, ConstantMetric<3>{target_size}, options);
     index_t nb_hexahedra = 0;
     for (const auto& block : elements.brep.blocks())
         nb_hexahedra += block.mesh().nb_polyhedra();

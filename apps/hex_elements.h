@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "brep/compute_elements.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/model/brep.h"
 
@@ -13,6 +14,7 @@ namespace ostra {
 // library's debug snapshots are written into a temporary folder that is
 // removed afterwards, so the working directory stays clean.
 ExtractedElements compute_hex_elements(BRep& brep, double target_size,
+                                       const internal::ElementOptions& options,
                                        std::ostream& progress);
 
 }  // namespace ostra

@@ -22,7 +22,7 @@ void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
         hex_dominant_remesh_following_attribute(brep, metric,
                                                 *options.following_attribute);
     } else {
-        hex_dominant_remesh(brep, metric);
+        hex_dominant_remesh(brep, metric, options.remesh);
     }
     display.reset();
     progress << "Remeshed in " << timer.duration() << std::endl;

@@ -5,11 +5,13 @@
 #include <ostream>
 #include <string>
 
+#include "brep/hex_dominant_remesh.h"
 #include "platform/core/model/brep.h"
 
 namespace ostra {
 
 struct HexRemeshOptions {
+    RemeshOptions remesh;
     // The blocks' double vertex attribute whose gradient the hexahedra follow.
     std::optional<std::string> following_attribute;
     // Where the library's debug snapshots are kept; none: a temporary folder

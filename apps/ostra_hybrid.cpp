@@ -89,6 +89,7 @@ int convert(const std::vector<std::string>& arguments) {
 // What the options before or after the command ask of the computing commands;
 // set once by run() before the command starts.
 ostra::InputCheckOptions input_check_options;
+ostra::internal::ElementOptions element_options;
 
 int elements(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
@@ -97,7 +98,7 @@ int elements(const std::vector<std::string>& arguments) {
     refuse_to_overwrite(input, output);
     auto brep = ostra::load_computing_input(input, input_check_options);
     ostra::check_target_size(brep, size, input_check_options);
-    const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
+    const auto elements = ostra::compute_hex_elements(brep, size, element_options, std::cout);
     ostra::save_brep_file(elements.brep, output);
     std::cout << "Wrote " << output << '\n';
     return 0;
@@ -218,6 +219,8 @@ const std::vector<Command>& commands() {
 void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND [ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines; --quiet hides the progress.\n"
+           "--specified computes exactly as the library's functions without options, instead of\n"
+           "the tool's best settings (elements, remesh).\n"
            "--no-check skips the checks the computing commands run on their input (inverted\n"
            "or flat elements, surfaces that are not block facets, a size giving more than\n"
            "1e8 elements, ...): at your own risk.\n\nCommands:\n";
@@ -256,6 +259,10 @@ int run(std::vector<std::string> words) {
     }
     // --quiet anywhere: no progress lines, only warnings and errors.
     if (take_flag(words, "--quiet")) ostra::Logger::set_level(ostra::Logger::Level::warn);
+    if (take_flag(words, "--specified")) {
+        element_options = ostra::internal::ElementOptions::specified();
+        remesh_options.remesh = ostra::RemeshOptions::specified();
+    }
     remesh_options.following_attribute = take_option(words, "--following-attribute");
     if (const auto snapshots = take_option(words, "--snapshots")) {
         remesh_options.snapshots = *snapshots;

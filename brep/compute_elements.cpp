@@ -10,11 +10,12 @@ namespace {
 // Field, smoother and parameterization, destroyed in reverse order of
 // construction once the elements are out.
 ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
-                              std::optional<std::string_view> attribute_name) {
+                              std::optional<std::string_view> attribute_name,
+                              const ElementOptions& options) {
     FrameField field{model};
     FrameFieldSmoother smoother{field};
     smooth_for_elements(smoother, attribute_name);
-    FrameFieldParameterization parameterization{field, metric};
+    FrameFieldParameterization parameterization{field, metric, options.parameterization};
     parameterization.compute_parameterization();
     return parameterization.extract_elements();
 }
@@ -29,13 +30,25 @@ void smooth_for_elements(FrameFieldSmoother& smoother,
 }
 
 ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric) {
-    return elements_of(model, metric, std::nullopt);
+    return elements_of(model, metric, std::nullopt, ElementOptions::specified());
+}
+
+ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric,
+                                   const ElementOptions& options) {
+    return elements_of(model, metric, std::nullopt, options);
 }
 
 ExtractedElements compute_elements_with_attribute(BRep& model,
                                                   const ConstantMetric<3>& metric,
                                                   std::string_view attribute_name) {
-    return elements_of(model, metric, attribute_name);
+    return elements_of(model, metric, attribute_name, ElementOptions::specified());
+}
+
+ExtractedElements compute_elements_with_attribute(BRep& model,
+                                                  const ConstantMetric<3>& metric,
+                                                  std::string_view attribute_name,
+                                                  const ElementOptions& options) {
+    return elements_of(model, metric, attribute_name, options);
 }
 
 }  // namespace ostra::internal

@@ -5,6 +5,7 @@
 
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
+#include "frame_field/frame_field_parameterization.h"
 #include "frame_field/frame_field_smoother.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/constant_metric.h"
@@ -20,10 +21,26 @@ namespace ostra::internal {
 OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
                                                     const ConstantMetric<3>& metric);
 
+// How the options overload of compute_elements computes. Default-constructed:
+// the best settings measured on curved models (more of their volume covered
+// by hexahedra); specified(): exactly as compute_elements without options.
+struct ElementOptions {
+    ParameterizationOptions parameterization{ParameterizationOptions::improved()};
+
+    static ElementOptions specified() { return {ParameterizationOptions{}}; }
+};
+
+OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
+                                                    const ConstantMetric<3>& metric,
+                                                    const ElementOptions& options);
+
 // As compute_elements, the field also following (weight 0.4) the gradient of
 // the blocks' double vertex attribute `attribute_name`.
 OSTRA_HYBRID_API ExtractedElements compute_elements_with_attribute(
     BRep& model, const ConstantMetric<3>& metric, std::string_view attribute_name);
+OSTRA_HYBRID_API ExtractedElements compute_elements_with_attribute(
+    BRep& model, const ConstantMetric<3>& metric, std::string_view attribute_name,
+    const ElementOptions& options);
 
 // The smoothing both build on: the gradient constraint of the named
 // attribute (weight 0.4) when there is one, then the model-boundary

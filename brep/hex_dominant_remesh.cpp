@@ -29,16 +29,27 @@ const ConstantMetric<3>& checked_input(const BRep& model, const Metric<3>& metri
 }  // namespace
 
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
+    hex_dominant_remesh(model, metric, RemeshOptions::specified());
+}
+
+void hex_dominant_remesh(BRep& model, const Metric<3>& metric, const RemeshOptions& options) {
     const auto& constant_metric = checked_input(model, metric);
-    const auto elements = internal::compute_elements(model, constant_metric);
+    const auto elements = internal::compute_elements(model, constant_metric, options.elements);
     remesh_from_elements(model, metric, elements);
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
                                              std::string_view attribute_name) {
+    hex_dominant_remesh_following_attribute(model, metric, attribute_name,
+                                            RemeshOptions::specified());
+}
+
+void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
+                                             std::string_view attribute_name,
+                                             const RemeshOptions& options) {
     const auto& constant_metric = checked_input(model, metric);
-    const auto elements =
-        internal::compute_elements_with_attribute(model, constant_metric, attribute_name);
+    const auto elements = internal::compute_elements_with_attribute(
+        model, constant_metric, attribute_name, options.elements);
     remesh_from_elements(model, metric, elements);
 }
 

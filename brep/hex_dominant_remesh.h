@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "brep/compute_elements.h"
 #include "common/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
@@ -25,5 +26,21 @@ OSTRA_HYBRID_API void hex_dominant_remesh(BRep& model, const Metric<3>& metric);
 // blocks' double vertex attribute `attribute_name`.
 OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
     BRep& model, const Metric<3>& metric, std::string_view attribute_name);
+
+// How the options overloads remesh. Default-constructed: the best settings
+// measured (more hexahedra on curved models); specified(): exactly as the
+// overloads without options.
+struct RemeshOptions {
+    internal::ElementOptions elements;
+
+    static RemeshOptions specified() { return {internal::ElementOptions::specified()}; }
+};
+
+OSTRA_HYBRID_API void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
+                                          const RemeshOptions& options);
+OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(BRep& model,
+                                                              const Metric<3>& metric,
+                                                              std::string_view attribute_name,
+                                                              const RemeshOptions& options);
 
 }  // namespace ostra

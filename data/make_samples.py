@@ -54,7 +54,7 @@ SAMPLES = [
 ]
 
 
-def make(name, build, size, binary):
+def make(name, build, size, binary, folder=HERE):
     gmsh.model.add(name)
     build()
     gmsh.model.occ.synchronize()
@@ -65,7 +65,7 @@ def make(name, build, size, binary):
     gmsh.option.setNumber("Mesh.SaveAll", 1)
     gmsh.option.setNumber("General.Verbosity", 2)
     gmsh.model.mesh.generate(3)
-    gmsh.write(os.path.join(HERE, name + ".msh"))
+    gmsh.write(os.path.join(folder, name + ".msh"))
     gmsh.model.remove()
 
 

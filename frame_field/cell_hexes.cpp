@@ -113,19 +113,20 @@ private:
     absl::flat_hash_map<Key, std::vector<Point<3>>> buckets_;
 };
 
-// A tenth of the length one parameter unit spans in the tetrahedron (along
-// its longest edge in the chart): far below the distance between two cells,
-// far above the differences between the unfoldings of one cell from
-// different starts.
-double same_cell_radius(const OwnerTetrahedron& geometry, const ChartPoints& chart) {
+// The given share of the length one parameter unit spans in the tetrahedron
+// (along its longest edge in the chart). A tenth is far below the distance
+// between two cells and far above the differences between the unfoldings of
+// one cell from different starts.
+double same_cell_radius(const OwnerTetrahedron& geometry, const ChartPoints& chart,
+                        double share) {
     double longest = 0, radius = 0;
     for (local_index_t i = 0; i < 4; ++i) {
         for (local_index_t j = i + 1; j < 4; ++j) {
             const auto length = Vector<3>{chart[i], chart[j]}.length();
             if (length <= longest) continue;
             longest = length;
-            radius =
-                0.1 * Vector<3>{geometry.vertex(i), geometry.vertex(j)}.length() / length;
+            radius = share * Vector<3>{geometry.vertex(i), geometry.vertex(j)}.length() /
+                     length;
         }
     }
     return radius;
@@ -133,8 +134,9 @@ double same_cell_radius(const OwnerTetrahedron& geometry, const ChartPoints& cha
 
 class CellHexBuilder {
 public:
-    explicit CellHexBuilder(const FrameField& field)
-        : field_(field),
+    CellHexBuilder(const FrameField& field, const CellHexOptions& options)
+        : options_(options),
+          field_(field),
           solid_(field.solid()),
           corner_parameters_(
               solid_.polyhedron_attribute_manager()
@@ -161,7 +163,8 @@ public:
             const auto& chart = corner_parameters_->value(t);
             const auto candidates = cell_candidates(chart);
             if (candidates.empty()) continue;
-            const auto radius = same_cell_radius(solid_.tetrahedron(t), chart);
+            const auto radius =
+                same_cell_radius(solid_.tetrahedron(t), chart, options_.same_cell_share);
             for (const auto& centre : candidates) {
                 const auto position = position_in(t, chart, centre);
                 if (built.contains(position, radius)) continue;
@@ -189,7 +192,8 @@ private:
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
             if (has_singular_facet(t)) continue;
             const auto radius =
-                same_cell_radius(solid_.tetrahedron(t), corner_parameters_->value(t));
+                same_cell_radius(solid_.tetrahedron(t), corner_parameters_->value(t),
+                                 options_.same_cell_share);
             if (radius > 0) radii.push_back(radius);
         }
         if (radii.empty()) return 1.;
@@ -320,6 +324,7 @@ private:
         return result;
     }
 
+    CellHexOptions options_;
     const FrameField& field_;
     const TetrahedralSolid<3>& solid_;
     std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>
@@ -369,8 +374,8 @@ std::vector<Point<3>> cell_candidates(const std::array<Point<3>, 4>& corner_para
     return centres;
 }
 
-HexSet build_cell_hexes(const FrameField& field) {
-    return CellHexBuilder{field}.build();
+HexSet build_cell_hexes(const FrameField& field, const CellHexOptions& options) {
+    return CellHexBuilder{field, options}.build();
 }
 
 }  // namespace ostra::detail

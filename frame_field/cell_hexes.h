@@ -24,7 +24,13 @@ namespace ostra::detail {
 // Throws the Point division error on a degenerate parameter-space triangle
 // met while unfolding; std::bad_optional_access when a lookup that must
 // succeed fails.
-OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field);
+struct CellHexOptions {
+    // Candidates whose centres lie closer than this share of a cell to a
+    // cell already built are not built again.
+    double same_cell_share{0.1};
+};
+OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field,
+                                         const CellHexOptions& options = {});
 
 // Centres of the unit cells [x, x+1] × [y, y+1] × [z, z+1] within the integer
 // box of the four parameter points whose centre lies in their tetrahedron or

@@ -109,12 +109,13 @@ public:
 
 private:
     detail::HexSet extract_hexes() const {
-        auto set = detail::build_cell_hexes(field_);
-        detail::filter_hexes(field_, set);
+        const detail::HexesFilterOptions filtering{options_.settle_each_crossing_once};
+        auto set = detail::build_cell_hexes(field_, {options_.same_cell_share});
+        detail::filter_hexes(field_, set, filtering);
         detail::add_layer_hexes(field_, vertex_search_, set);
-        detail::filter_hexes(field_, set);
+        detail::filter_hexes(field_, set, filtering);
         const auto wells = detail::add_well_hexes(field_, metric_, set);
-        if (!wells.empty()) detail::filter_hexes_against(field_, set, wells);
+        if (!wells.empty()) detail::filter_hexes_against(field_, set, wells, filtering);
         return set;
     }
 
@@ -321,7 +322,7 @@ private:
         for (local_index_t k = 0; k < 3; ++k) {
             if (std::fabs(rotation.direction(k)[k] - 1.) > closing_tolerance) return true;
         }
-        if (options_.judge_charts_by_shape) return false;
+        if (options_.judge_charts_by_orientation) return false;
         const auto a = vertices[0], b = vertices[1], c = vertices[2];
         const auto closure =
             Vector<3>{edge_jump(data, a, b)} +
@@ -347,7 +348,7 @@ private:
     }
 
     void write_corner_parameters(const WorkingData& data) const {
-        if (options_.judge_charts_by_shape) mark_distorted_charts(data);
+        if (options_.judge_charts_by_orientation) mark_inverted_charts(data);
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
         for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             if (!singular[t]) corners_->set_value(t, chart(data, t));
@@ -368,14 +369,14 @@ private:
         return corners;
     }
 
-    void mark_distorted_charts(const WorkingData& data) const {
+    void mark_inverted_charts(const WorkingData& data) const {
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
-        std::vector<char> distorted(solid_.nb_polyhedra(), 0);
+        std::vector<char> inverted(solid_.nb_polyhedra(), 0);
         for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
-            distorted[t] = !singular[t] && !is_faithful(t, chart(data, t)) ? 1 : 0;
+            inverted[t] = !singular[t] && !is_oriented(t, chart(data, t)) ? 1 : 0;
         });
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
-            if (distorted[t] == 0) continue;
+            if (inverted[t] == 0) continue;
             for (const auto& vertices : solid_.polyhedron_facets_vertices(t)) {
                 singularities_->set_value(
                     solid_.facets().facet_from_vertices(vertices).value(), true);
@@ -383,21 +384,11 @@ private:
         }
     }
 
-    // The chart has the tetrahedron's orientation and every edge within half
-    // a cell of the edge measured with the frame of local vertex 0 (the frames
-    // carry the inverse metric here: one unit is one target size).
-    bool is_faithful(index_t tetrahedron, const CornerParameters& corners) const {
-        constexpr double largest_stray = 0.5;
+    // Whether the chart has the orientation of the tetrahedron seen through
+    // the frame of its local vertex 0.
+    bool is_oriented(index_t tetrahedron, const CornerParameters& corners) const {
         const auto& measure = frame(solid_.polyhedron_vertex({tetrahedron, 0}));
         const auto geometry = solid_.tetrahedron(tetrahedron);
-        for (local_index_t i = 0; i < 4; ++i) {
-            for (local_index_t j = i + 1; j < 4; ++j) {
-                const auto expected =
-                    measure * Vector<3>{geometry.vertex(i), geometry.vertex(j)};
-                const Vector<3> edge{corners[i], corners[j]};
-                if ((edge - expected).length() >= largest_stray) return false;
-            }
-        }
         const double frame_orientation =
             measure.direction(0).cross(measure.direction(1)).dot(measure.direction(2));
         const auto chart_volume =

@@ -24,20 +24,41 @@ namespace ostra {
 // tetrahedron) and the facet attribute "Frame Parameterization Singularities"
 // (bool), which the destructor deletes again after normalizing the frames.
 //
-// Departures from the parameterization described above; all off by default.
+// Departures from the parameterization and extraction described above, which
+// raise the share of a curved model's volume that the hexahedra cover. A
+// default-constructed value departs in nothing; improved() gives the best
+// settings measured.
 struct ParameterizationOptions {
-    // A facet is singular only when its frames do not close up; where they
-    // do but the rounded jumps do not, the tetrahedra keep their charts. A
-    // tetrahedron whose chart is inverted, or strays by half a cell or more
-    // from its shape measured with its frame, marks its facets singular
-    // instead. The cells only unfold charts across facets, so a wrong jump
-    // matters only where it bends a chart, and far fewer cells are lost.
-    bool judge_charts_by_shape{false};
+    // A facet is singular only when its frames do not close up; where they do
+    // but the rounded jumps do not, the tetrahedra keep their charts, and a
+    // tetrahedron whose chart is inverted against its frame marks its facets
+    // singular instead. Cells only unfold charts across facets, so a wrong
+    // jump matters only where it folds a chart.
+    bool judge_charts_by_orientation{false};
     // Solves again this many times, each time with extra rows pulling every
-    // free unknown toward unit modulus at its phase from the last solve
-    // (weighted by renormalization_weight against the seams' 1).
+    // free unknown toward unit modulus at its phase from the last solve,
+    // weighted by renormalization_weight against the seams' 1: without them
+    // the unknowns shrink toward zero wherever the seams cannot all hold, and
+    // the phases read there are noise.
     index_t renormalization_rounds{0};
-    double renormalization_weight{0.5};
+    double renormalization_weight{1.};
+    // Two cell candidates whose centres lie closer than this share of a cell
+    // are one cell: the later is not built. The default only merges the
+    // unfoldings of one cell from different tetrahedra; half a cell also
+    // drops cells shifted against one already built, which would overlap it.
+    double same_cell_share{0.1};
+    // In the filters, a crossing between two hexahedra one of which is
+    // already removed removes nothing more.
+    bool settle_each_crossing_once{false};
+
+    static ParameterizationOptions improved() {
+        ParameterizationOptions options;
+        options.judge_charts_by_orientation = true;
+        options.renormalization_rounds = 3;
+        options.same_cell_share = 0.5;
+        options.settle_each_crossing_once = true;
+        return options;
+    }
 };
 
 // The field and the metric must outlive it. Neither copyable nor movable.
@@ -45,7 +66,8 @@ class OSTRA_HYBRID_API FrameFieldParameterization {
 public:
     using CornerParameters = std::array<Point<3>, 4>;
 
-    static constexpr const char* corners_attribute_name = "Frame Parameterization at corners";
+    static constexpr const char* corners_attribute_name =
+        "Frame Parameterization at corners";
     static constexpr const char* singularities_attribute_name =
         "Frame Parameterization Singularities";
 

@@ -25,8 +25,9 @@ struct FacetTree {
 
 class HexesFilter {
 public:
-    HexesFilter(const FrameField& field, HexSet& set)
-        : set_(set),
+    HexesFilter(const FrameField& field, HexSet& set, const HexesFilterOptions& options)
+        : options_(options),
+          set_(set),
           tolerance_(field.frame(0).rescale(0.2)),
           merger_({std::cref<SolidMesh<3>>(*set.hexes)}) {
         unset_adjacencies(*set.hexes);
@@ -57,7 +58,8 @@ private:
         auto builder = HybridSolidBuilder<3>::create(hexes);
         for (index_t p = 0; p < hexes.nb_polyhedra(); ++p) {
             for (local_index_t f = 0; f < hexes.nb_polyhedron_facets(p); ++f) {
-                if (hexes.polyhedron_adjacent({p, f})) builder->unset_polyhedron_adjacent({p, f});
+                if (hexes.polyhedron_adjacent({p, f}))
+                    builder->unset_polyhedron_adjacent({p, f});
             }
         }
     }
@@ -68,8 +70,9 @@ private:
         for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
             barycenters.push_back(merged_->polyhedron_barycenter(p));
         }
-        const auto mapping =
-            NNSearch<3>{std::move(barycenters)}.colocated_index_mapping(tolerance_).colocated_mapping;
+        const auto mapping = NNSearch<3>{std::move(barycenters)}
+                                 .colocated_index_mapping(tolerance_)
+                                 .colocated_mapping;
         index_t count = 0;
         for (index_t p = 0; p < mapping.size(); ++p) {
             if (mapping[p] != p - count) {
@@ -133,20 +136,25 @@ private:
             Logger::trace("[HexesFilter] Removed ", count.load(), " intersections");
         };
         try {
-            facets.tree.compute_self_element_bbox_intersections([&](index_t first,
-                                                                    index_t second) {
-                const auto& facet1 = list.at(first);
-                const auto& facet2 = list.at(second);
-                const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
-                if (is_protected && (*is_protected)[p1] == (*is_protected)[p2]) return;
-                if (!polygons_intersection_detection(*merged_,
-                                                     merged_->polyhedron_facet_vertices(facet1),
-                                                     merged_->polyhedron_facet_vertices(facet2))) {
-                    return;
-                }
-                to_delete_[is_protected && (*is_protected)[p2] ? p1 : p2] = true;
-                ++count;
-            });
+            facets.tree.compute_self_element_bbox_intersections(
+                [&](index_t first, index_t second) {
+                    const auto& facet1 = list.at(first);
+                    const auto& facet2 = list.at(second);
+                    const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
+                    if (is_protected && (*is_protected)[p1] == (*is_protected)[p2])
+                        return;
+                    if (options_.settle_each_crossing_once &&
+                        (to_delete_[p1] || to_delete_[p2])) {
+                        return;
+                    }
+                    if (!polygons_intersection_detection(
+                            *merged_, merged_->polyhedron_facet_vertices(facet1),
+                            merged_->polyhedron_facet_vertices(facet2))) {
+                        return;
+                    }
+                    to_delete_[is_protected && (*is_protected)[p2] ? p1 : p2] = true;
+                    ++count;
+                });
         } catch (...) {
             log();
             throw;
@@ -177,6 +185,7 @@ private:
         set_.hex_blocks = std::move(blocks);
     }
 
+    HexesFilterOptions options_;
     HexSet& set_;
     Frame<3> tolerance_;
     SolidMeshMerger<3> merger_;
@@ -195,7 +204,8 @@ bool is_bad_hex(const SolidMesh<3>& mesh, index_t hexahedron) {
             const Vector<3> next{corner, mesh.point(facet[(k + 1) % size])};
             const Vector<3> previous{corner, mesh.point(facet[(k + size - 1) % size])};
             // A welded corner leaves a zero-length edge: the face is degenerate.
-            if (!(next.length() > GLOBAL_EPSILON) || !(previous.length() > GLOBAL_EPSILON)) {
+            if (!(next.length() > GLOBAL_EPSILON) ||
+                !(previous.length() > GLOBAL_EPSILON)) {
                 return true;
             }
             if (std::fabs((next / next.length()).dot(previous / previous.length())) >
@@ -207,11 +217,15 @@ bool is_bad_hex(const SolidMesh<3>& mesh, index_t hexahedron) {
     return false;
 }
 
-void filter_hexes(const FrameField& field, HexSet& set) { HexesFilter{field, set}.run_full(); }
+void filter_hexes(const FrameField& field, HexSet& set,
+                  const HexesFilterOptions& options) {
+    HexesFilter{field, set, options}.run_full();
+}
 
 void filter_hexes_against(const FrameField& field, HexSet& set,
-                          const std::vector<index_t>& protected_hexes) {
-    HexesFilter{field, set}.run_protected(protected_hexes);
+                          const std::vector<index_t>& protected_hexes,
+                          const HexesFilterOptions& options) {
+    HexesFilter{field, set, options}.run_protected(protected_hexes);
 }
 
 }  // namespace ostra::detail

@@ -18,13 +18,21 @@ namespace ostra::detail {
 // the welding), and crossings of border facets (facets without a kept
 // neighbour): of two crossing facets, the one later in the AABB tree's order
 // loses its hexahedron.
-OSTRA_HYBRID_API void filter_hexes(const FrameField& field, HexSet& set);
+struct HexesFilterOptions {
+    // A crossing between two hexahedra one of which is already removed
+    // removes nothing more (otherwise every crossing pair removes one).
+    bool settle_each_crossing_once{false};
+};
+
+OSTRA_HYBRID_API void filter_hexes(const FrameField& field, HexSet& set,
+                                   const HexesFilterOptions& options = {});
 
 // Protected mode: the hexahedra (indices of the set's mesh) crossing one of
 // `protected_hexes` with one of their facets are removed; crossings between
 // two protected or two unprotected hexahedra are ignored.
 OSTRA_HYBRID_API void filter_hexes_against(const FrameField& field, HexSet& set,
-                                           const std::vector<index_t>& protected_hexes);
+                                           const std::vector<index_t>& protected_hexes,
+                                           const HexesFilterOptions& options = {});
 
 // True when a face angle of the hexahedron has a cosine above 0.6 in
 // magnitude, or when a face has a zero-length edge.

@@ -43,6 +43,7 @@ expect 0 "Wrote" convert "$work/two_cubes.vx_brep" "$work/two_cubes.msh"
 expect 0 "Components: 12 corners, 20 lines, 11 surfaces, 2 blocks" info "$work/two_cubes.msh"
 
 expect 0 "Extracted 128 hexahedra" elements "$data/two_cubes.msh" 0.25 "$work/elements.vx_brep"
+expect 0 "Extracted 128 hexahedra" elements --specified "$data/two_cubes.msh" 0.25 "$work/specified.vx_brep"
 expect 0 "64 polyhedra, 64 hexahedra" info "$work/elements.vx_brep"
 expect 0 "\[FrameFieldSmoother\] Completed in" --verbose elements "$data/cube.msh" 0.25 "$work/cube.vtu"
 expect 0 "Phase 2: FrameFieldParameterization at" elements "$data/cube.msh" 0.25 "$work/c.vtu"

@@ -1,7 +1,11 @@
 #include "brep/compute_elements.h"
 
 #include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
 #include <typeindex>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "platform/core/basic/attribute.h"
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/remeshing_module.h"
 
@@ -69,19 +74,61 @@ BRep two_boxes_with_temperature() {
 
 // Two unit boxes at a target size of a quarter: the lattice of 2 x 64
 // hexahedra, also when following the gradient of x (the box's own field; the
-// refinement's new vertices get interpolated values) or an absent attribute.
+// refinement's new vertices get interpolated values) or an absent attribute,
+// and with the settings for curved models.
 TEST_F(ComputeElementsTest, BoxesGiveTheirLattice) {
-    for (const auto* attribute : {"", "temperature", "absent"}) {
-        SCOPED_TRACE(attribute);
+    const ConstantMetric<3> metric{0.25};
+    const std::vector<std::pair<std::string, std::function<ExtractedElements(BRep&)>>>
+        cases{
+            {"specified",
+             [&](BRep& brep) { return internal::compute_elements(brep, metric); }},
+            {"temperature",
+             [&](BRep& brep) {
+                 return internal::compute_elements_with_attribute(brep, metric,
+                                                                  "temperature");
+             }},
+            {"absent",
+             [&](BRep& brep) {
+                 return internal::compute_elements_with_attribute(brep, metric, "absent");
+             }},
+            {"improved",
+             [&](BRep& brep) {
+                 return internal::compute_elements(brep, metric,
+                                                   internal::ElementOptions{});
+             }},
+        };
+    for (const auto& [name, compute] : cases) {
+        SCOPED_TRACE(name);
         auto brep = two_boxes_with_temperature();
-        const ConstantMetric<3> metric{0.25};
-        const auto elements =
-            std::string_view{attribute}.empty()
-                ? internal::compute_elements(brep, metric)
-                : internal::compute_elements_with_attribute(brep, metric, attribute);
+        const auto elements = compute(brep);
         EXPECT_EQ(nb_hexahedra(elements), 128u);
         EXPECT_THAT(check_brep_topology(elements.brep), testing::IsEmpty());
     }
+}
+
+double hexahedra_volume(const ExtractedElements& elements) {
+    double volume = 0;
+    for (const auto& block : elements.brep.blocks()) {
+        for (index_t h = 0; h < block.mesh().nb_polyhedra(); ++h) {
+            volume += block.mesh().polyhedron_volume(h);
+        }
+    }
+    return volume;
+}
+
+// A cylinder of radius 0.5 and height 2: the settings for curved models
+// cover more of it with hexahedra than the specified computation.
+TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
+    const ConstantMetric<3> metric{0.1};
+    auto specified_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const auto specified =
+        hexahedra_volume(internal::compute_elements(specified_model, metric));
+    auto improved_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const auto improved = hexahedra_volume(
+        internal::compute_elements(improved_model, metric, internal::ElementOptions{}));
+    const double cylinder = std::numbers::pi * 0.25 * 2.;
+    EXPECT_GT(improved / cylinder, 0.2);
+    EXPECT_GT(improved, 5. * specified);
 }
 
 // Following an attribute registers its gradient (x) with weight 0.4 on the

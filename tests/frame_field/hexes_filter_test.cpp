@@ -21,9 +21,14 @@ HexSet hex_set(const std::vector<HexShape>& shapes, const uuid& block) {
     auto builder = HybridSolidBuilder<3>::create(*set.hexes);
     for (const auto& shape : shapes) {
         const auto& o = shape.origin;
-        const std::array<Point3D, 8> points{o, o + shape.x, o + shape.x + shape.y, o + shape.y,
-                                            o + shape.z, o + shape.x + shape.z,
-                                            o + shape.x + shape.y + shape.z, o + shape.y + shape.z};
+        const std::array<Point3D, 8> points{o,
+                                            o + shape.x,
+                                            o + shape.x + shape.y,
+                                            o + shape.y,
+                                            o + shape.z,
+                                            o + shape.x + shape.z,
+                                            o + shape.x + shape.y + shape.z,
+                                            o + shape.y + shape.z};
         std::array<index_t, 8> vertices{};
         for (index_t i = 0; i < 8; ++i) vertices[i] = builder->create_point(points[i]);
         set.hex_blocks.map(builder->create_hexahedron(vertices), block);
@@ -54,7 +59,8 @@ protected:
 };
 
 TEST_F(HexesFilterTest, WeldsNeighboursAndRemovesLaterDuplicates) {
-    auto set = hex_set({{Point3D{}}, {Point3D{{1., 0., 0.}}}, {Point3D{{0.05, 0., 0.}}}}, block_);
+    auto set = hex_set({{Point3D{}}, {Point3D{{1., 0., 0.}}}, {Point3D{{0.05, 0., 0.}}}},
+                       block_);
     filter_hexes(field_, set);
     ASSERT_EQ(set.hexes->nb_polyhedra(), 2u);
     EXPECT_EQ(set.hexes->nb_vertices(), 12u);
@@ -73,16 +79,18 @@ TEST_F(HexesFilterTest, FaceAnglesDecideBadHexahedra) {
     // Cosine of the x-y face angle: 0.6 is kept, 0.61 is bad (integer
     // coordinates keep the 0.6 case exact at every corner).
     const double s = std::sqrt(1. - 0.61 * 0.61);
-    for (const auto& [y, bad] : std::vector<Case>{{Vector3D{{0., 5., 0.}}, false},
-                                                  {Vector3D{{3., 4., 0.}}, false},
-                                                  {Vector3D{{0.61 * 5., s * 5., 0.}}, true}}) {
+    for (const auto& [y, bad] :
+         std::vector<Case>{{Vector3D{{0., 5., 0.}}, false},
+                           {Vector3D{{3., 4., 0.}}, false},
+                           {Vector3D{{0.61 * 5., s * 5., 0.}}, true}}) {
         const auto set = hex_set(
             {{Point3D{}, Vector3D{{5., 0., 0.}}, y, Vector3D{{0., 0., 5.}}}}, block_);
         EXPECT_EQ(is_bad_hex(*set.hexes, 0), bad) << y.string();
     }
-    auto set = hex_set({{Point3D{}}, {Point3D{{3., 0., 0.}}, Vector3D{{1., 0., 0.}},
-                                      Vector3D{{0.61, s, 0.}}}},
-                       block_);
+    auto set = hex_set(
+        {{Point3D{}},
+         {Point3D{{3., 0., 0.}}, Vector3D{{1., 0., 0.}}, Vector3D{{0.61, s, 0.}}}},
+        block_);
     filter_hexes(field_, set);
     EXPECT_EQ(origins(set), std::vector<Point3D>{Point3D{}});
 }
@@ -91,6 +99,23 @@ TEST_F(HexesFilterTest, CrossingBorderFacetsRemoveOneHexahedronOfTheTwo) {
     auto set = hex_set({{Point3D{}}, {Point3D{{0.5, 0.5, 0.5}}}}, block_);
     filter_hexes(field_, set);
     EXPECT_EQ(set.hexes->nb_polyhedra(), 1u);
+}
+
+// One hexahedron crosses three others that are far apart: every crossing
+// pair removes one of its two, unless, settling each crossing once, one of
+// the two is already removed.
+TEST_F(HexesFilterTest, SettlingEachCrossingOnceKeepsMore) {
+    const std::vector<HexShape> star{{Point3D{{0.5, 0.5, 0.5}}, Vector3D{{3., 0., 0.}}},
+                                     {Point3D{}},
+                                     {Point3D{{1.5, 0., 0.}}},
+                                     {Point3D{{3., 0., 0.}}}};
+    auto specified = hex_set(star, block_);
+    filter_hexes(field_, specified);
+    auto settled = hex_set(star, block_);
+    filter_hexes(field_, settled, {true});
+    EXPECT_EQ(specified.hexes->nb_polyhedra(), 1u);
+    EXPECT_EQ(origins(settled), (std::vector<Point3D>{Point3D{}, Point3D{{1.5, 0., 0.}},
+                                                      Point3D{{3., 0., 0.}}}));
 }
 
 TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron) {
@@ -104,8 +129,8 @@ TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron)
                        block_);
     filter_hexes_against(field_, set, {0, 1});
     EXPECT_EQ(origins(set),
-              (std::vector<Point3D>{Point3D{}, Point3D{{0.5, 0.5, 0.5}}, Point3D{{10., 0., 0.}},
-                                    Point3D{{10.5, 0.5, 0.5}}}));
+              (std::vector<Point3D>{Point3D{}, Point3D{{0.5, 0.5, 0.5}},
+                                    Point3D{{10., 0., 0.}}, Point3D{{10.5, 0.5, 0.5}}}));
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// Prints, for each curved model, with the specified computation and with the
+// improved settings (the tool's default): how much of its volume the element
+// model's hexahedra cover, the number of singular facets of the
+// parameterization (those whose frames do not close up, and the others), and
+// the smallest and mean scaled Jacobian of the hexahedra.
+//
+//     element_coverage FOLDER [SIZE]
+//
+// FOLDER holds the models that bench/make_curved_models.py writes; SIZE is
+// the target element size (default 0.05).
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brep/compute_elements.h"
+#include "brep/ostra_hybrid_brep_library.h"
+#include "frame_field/frame_field_parameterization.h"
+#include "frame_field/frame_field_smoother.h"
+#include "platform/core/basic/attribute.h"
+#include "platform/core/basic/timer.h"
+#include "platform/core/geometry/frame_transform.h"
+#include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/model/io/brep_file.h"
+
+namespace ostra {
+namespace {
+
+double model_volume(const BRep& model) {
+    double volume = 0;
+    for (const auto& block : model.blocks()) {
+        for (index_t p = 0; p < block.mesh().nb_polyhedra(); ++p) {
+            volume += block.mesh().polyhedron_volume(p);
+        }
+    }
+    return volume;
+}
+
+// The smallest, over the eight corners, of the determinant of the three unit
+// edges leaving the corner (bottom quadrangle 0-3, then top 4-7).
+double scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
+    const auto point = [&](index_t corner) {
+        return mesh.point(
+            mesh.polyhedron_vertex({hexahedron, static_cast<local_index_t>(corner)}));
+    };
+    double smallest = 1;
+    for (index_t c = 0; c < 8; ++c) {
+        const index_t level = c / 4 * 4, j = c % 4;
+        const index_t next = level + (j + 1) % 4, previous = level + (j + 3) % 4;
+        const index_t across = c < 4 ? c + 4 : c - 4;
+        const auto edge = [&](index_t to) {
+            return Vector<3>{point(c), point(to)}.normalize();
+        };
+        const auto a = c < 4 ? edge(next) : edge(previous);
+        const auto b = c < 4 ? edge(previous) : edge(next);
+        smallest = std::min(smallest, a.cross(b).dot(edge(across)));
+    }
+    return smallest;
+}
+
+struct Row {
+    double coverage{0};
+    index_t nb_rotation_singular{0};
+    index_t nb_translation_singular{0};
+    double smallest_jacobian{1};
+    double mean_jacobian{0};
+    index_t nb_hexahedra{0};
+    double seconds{0};
+};
+
+bool frames_close_up(const FrameField& field, const std::array<index_t, 3>& facet) {
+    Frame<3> rotation;
+    for (local_index_t j = 3; j-- > 0;) {
+        rotation =
+            FrameTransform<3>{field.frame(facet[j]), field.frame(facet[(j + 1) % 3])}
+                .apply(rotation);
+    }
+    for (local_index_t k = 0; k < 3; ++k) {
+        if (std::fabs(rotation.direction(k)[k] - 1.) > 1e-6) return false;
+    }
+    return true;
+}
+
+Row measure(const std::filesystem::path& path, double size,
+            const ParameterizationOptions& options) {
+    auto model = load_brep_file(path.string());
+    const auto volume = model_volume(model);
+    const Timer timer;
+    const ConstantMetric<3> metric{size};
+    Row row;
+    auto elements = [&] {
+        FrameField field{model};
+        FrameFieldSmoother smoother{field};
+        internal::smooth_for_elements(smoother, std::nullopt);
+        FrameFieldParameterization parameterization{field, metric, options};
+        parameterization.compute_parameterization();
+        const auto& solid = field.solid();
+        const auto singular =
+            solid.facets()
+                .facet_attribute_manager()
+                .find_attribute<VariableAttribute, bool>(
+                    FrameFieldParameterization::singularities_attribute_name);
+        for (index_t f = 0; f < solid.facets().nb_facets(); ++f) {
+            if (!singular->value(f)) continue;
+            const auto vertices = solid.facets().facet_vertices(f);
+            (frames_close_up(field, {vertices[0], vertices[1], vertices[2]})
+                 ? row.nb_translation_singular
+                 : row.nb_rotation_singular)++;
+        }
+        return parameterization.extract_elements();
+    }();
+    row.seconds = timer.elapsed_seconds();
+    double covered = 0, jacobians = 0;
+    for (const auto& block : elements.brep.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t h = 0; h < mesh.nb_polyhedra(); ++h) {
+            covered += mesh.polyhedron_volume(h);
+            const auto jacobian = scaled_jacobian(mesh, h);
+            row.smallest_jacobian = std::min(row.smallest_jacobian, jacobian);
+            jacobians += jacobian;
+            ++row.nb_hexahedra;
+        }
+    }
+    row.coverage = covered / volume;
+    row.mean_jacobian = row.nb_hexahedra == 0 ? 0 : jacobians / row.nb_hexahedra;
+    return row;
+}
+
+}  // namespace
+}  // namespace ostra
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "Usage: element_coverage FOLDER [SIZE]\n");
+        return 2;
+    }
+    const auto folder = std::filesystem::absolute(argv[1]);
+    const double size = argc == 3 ? std::stod(argv[2]) : 0.05;
+    ostra::OstraHybridBRepLibrary::initialize();
+    // The extraction leaves a snapshot in the working directory.
+    const auto scratch = std::filesystem::temp_directory_path() / "ostra-hybrid-coverage";
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+    std::printf("%-16s %-9s %9s %9s %9s %8s %8s %8s %7s\n", "model", "settings",
+                "coverage", "rot.sing", "oth.sing", "hexes", "min SJ", "mean SJ",
+                "time s");
+    const std::vector<std::pair<const char*, ostra::ParameterizationOptions>> settings{
+        {"specified", ostra::ParameterizationOptions{}},
+        {"improved", ostra::ParameterizationOptions::improved()}};
+    for (const auto* name : {"cylinder", "disk_with_holes", "sphere_in_box", "l_part"}) {
+        for (const auto& [setting, options] : settings) {
+            const auto row =
+                ostra::measure(folder / (std::string{name} + ".msh"), size, options);
+            std::printf("%-16s %-9s %8.1f%% %9u %9u %8u %8.3f %8.3f %7.1f\n", name,
+                        setting, 100 * row.coverage, row.nb_rotation_singular,
+                        row.nb_translation_singular, row.nb_hexahedra,
+                        row.smallest_jacobian, row.mean_jacobian, row.seconds);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
