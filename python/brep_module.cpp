@@ -18,6 +18,14 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
         .def_static("initialize", &ostra::OstraHybridBRepLibrary::initialize);
 
     // Positional arguments only; the interpreter lock is kept for the whole
-    // remesh, as the model is the Python object's own.
-    module.def("hex_dominant_remesh", &ostra::hex_dominant_remesh);
+    // remesh, as the model is the Python object's own. The best settings by
+    // default; the second function computes exactly as the library's
+    // function without options.
+    module.def("hex_dominant_remesh", [](ostra::BRep& model, const ostra::Metric<3>& metric) {
+        ostra::hex_dominant_remesh(model, metric, ostra::RemeshOptions{});
+    });
+    module.def("hex_dominant_remesh_specified",
+               [](ostra::BRep& model, const ostra::Metric<3>& metric) {
+                   ostra::hex_dominant_remesh(model, metric);
+               });
 }
