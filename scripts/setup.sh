@@ -8,6 +8,7 @@ packages=(
     libabsl-dev libtbb-dev libeigen3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     pybind11-dev python3-dev
+    python3-gmsh
 )
 
 missing=()
