@@ -5,15 +5,10 @@
 // elapsed since the run started, which gives the phase timings.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <string>
-
 #include "bench/peak_memory.h"
+#include "bench/timed_log.h"
 #include "frame_field/frame_field_smoother.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
-#include "platform/core/basic/logger.h"
-#include "platform/core/basic/timer.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 
 namespace {
@@ -26,32 +21,6 @@ ostra::BRep box_model(ostra::index_t cells_per_block_side) {
     return ostra::create_tetrahedral_box_model(options);
 }
 
-// Prints each log line after the time elapsed since its construction.
-class TimedLog {
-public:
-    TimedLog() {
-        ostra::Logger::set_level(ostra::Logger::Level::trace);
-        ostra::Logger::set_sink(
-            [this](ostra::Logger::Level level, std::string_view text) {
-                const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::duration<double>(timer_.elapsed_seconds()));
-                std::fprintf(stderr, "[%s +%s] %.*s\n",
-                             std::string{ostra::Logger::level_name(level)}.c_str(),
-                             ostra::Timer::duration_text(elapsed).c_str(),
-                             static_cast<int>(text.size()), text.data());
-            });
-    }
-    TimedLog(const TimedLog&) = delete;
-    TimedLog& operator=(const TimedLog&) = delete;
-    ~TimedLog() {
-        ostra::Logger::set_sink({});
-        ostra::Logger::set_level(ostra::Logger::Level::info);
-    }
-
-private:
-    ostra::Timer timer_;
-};
-
 // 6 * 2 * s * 2s * 2s tetrahedra before the feature refinement: s = 13 gives
 // 105k, s = 28 gives 1.05M.
 void BM_SmoothFrameField(benchmark::State& state) {
@@ -59,7 +28,7 @@ void BM_SmoothFrameField(benchmark::State& state) {
     auto brep = box_model(static_cast<ostra::index_t>(state.range(0)));
     ostra::FrameField field{brep};
     for (auto _ : state) {
-        const TimedLog log;
+        const ostra::bench::TimedLog log;
         ostra::FrameFieldSmoother smoother{field};
         smoother.smooth_frame_field();
         state.counters["constraints"] =

@@ -3,16 +3,23 @@
 // vertex), at about 100k and 1M variables:
 //  - smoothing: 9 variables per vertex, one Laplacian row per edge and
 //    channel, 9 constraint rows with 2 free variables per boundary vertex;
+//    solved as such by LinearSolver, and with the free variables eliminated
+//    by LaplacianBlockSolver under each of its preconditioners;
 //  - seams: 6 variables per vertex, 2x2 rotation blocks per edge and axis,
 //    boundary variables locked.
+// Process CPU time is measured as well as wall time: on a shared machine the
+// former compares methods better.
 #include <array>
 #include <cmath>
 #include <random>
+
+#include <Eigen/Dense>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/peak_memory.h"
 #include "platform/core/basic/logger.h"
+#include "platform/modification/laplacian_block_solver.h"
 #include "platform/modification/linear_solver.h"
 
 namespace {
@@ -29,8 +36,13 @@ struct Grid {
         return i == 0 || j == 0 || k == 0 || i == n - 1 || j == n - 1 || k == n - 1;
     }
     std::vector<std::array<index_t, 2>> edges() const {
-        static constexpr std::array<std::array<index_t, 3>, 7> offsets{
-            {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
+        static constexpr std::array<std::array<index_t, 3>, 7> offsets{{{1, 0, 0},
+                                                                        {0, 1, 0},
+                                                                        {0, 0, 1},
+                                                                        {1, 1, 0},
+                                                                        {1, 0, 1},
+                                                                        {0, 1, 1},
+                                                                        {1, 1, 1}}};
         std::vector<std::array<index_t, 2>> result;
         for (index_t k = 0; k < n; ++k) {
             for (index_t j = 0; j < n; ++j) {
@@ -125,20 +137,83 @@ void solve(benchmark::State& state) {
     }
     state.counters["variables"] = nb_variables;
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
-    state.SetLabel(options.method == ostra::LinearSolverMethod::cholesky ? "cholesky"
-                                                                         : "conjugate_gradient");
+    state.SetLabel(options.method == ostra::LinearSolverMethod::cholesky
+                       ? "cholesky"
+                       : "conjugate_gradient");
+}
+
+// The smoothing system with each boundary vertex's two free variables
+// eliminated: s²(I - Π) on the vertex, Π projecting on the span of two random
+// orthonormal vectors.
+void solve_laplacian_blocks(benchmark::State& state) {
+    using Solver = ostra::LaplacianBlockSolver<9>;
+    const Grid grid{static_cast<index_t>(state.range(0))};
+    ostra::LaplacianBlockSolverOptions options;
+    options.preconditioner =
+        static_cast<ostra::LaplacianBlockPreconditioner>(state.range(1));
+    const auto edges = grid.edges();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::mt19937 random{3};
+        std::normal_distribution<double> normal;
+        Solver solver{grid.nb_vertices(), static_cast<index_t>(edges.size()),
+                      [&edges](index_t e) { return edges[e]; }, options};
+        for (index_t v = 0; v < grid.nb_vertices(); ++v) {
+            if (!grid.on_border(v)) continue;
+            Eigen::Matrix<double, 9, 2> basis;
+            for (auto& value : basis.reshaped()) value = normal(random);
+            const Eigen::HouseholderQR<Eigen::Matrix<double, 9, 2>> qr{basis};
+            const Eigen::Matrix<double, 9, 2> orthonormal =
+                qr.householderQ() * Eigen::Matrix<double, 9, 2>::Identity();
+            const Eigen::Matrix<double, 9, 9> quadratic =
+                1e4 * (Eigen::Matrix<double, 9, 9>::Identity() -
+                       orthonormal * orthonormal.transpose());
+            Eigen::Matrix<double, 9, 1> target;
+            for (auto& value : target) value = normal(random);
+            Solver::BlockMatrix q;
+            Solver::Block g;
+            Eigen::Map<Eigen::Matrix<double, 9, 9, Eigen::RowMajor>>(q.data()) =
+                quadratic;
+            Eigen::Map<Eigen::Matrix<double, 9, 1>>(g.data()) = quadratic * target;
+            solver.add_vertex_term(v, q, g);
+        }
+        state.ResumeTiming();
+        solver.solve();
+        benchmark::DoNotOptimize(solver.value(0));
+    }
+    state.counters["variables"] = 9. * grid.nb_vertices();
+    state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
+    state.SetLabel(options.preconditioner ==
+                           ostra::LaplacianBlockPreconditioner::multigrid
+                       ? "multigrid"
+                       : "block_jacobi");
 }
 
 // Grid sizes: 22^3 and 48^3 vertices give ~100k and ~1M smoothing variables;
 // 26^3 and 55^3 give ~100k and ~1M seam variables. Second argument: method.
 // Cholesky runs at the smaller size only: it needs minutes and gigabytes at 1M.
 BENCHMARK(solve<smoothing_system>)
-    ->Args({22, 0})->Args({48, 0})->Args({22, 1})
+    ->Args({22, 0})
+    ->Args({48, 0})
+    ->Args({22, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
+// Second argument: 0 block Jacobi, 1 multigrid.
+BENCHMARK(solve_laplacian_blocks)
+    ->Args({22, 0})
+    ->Args({22, 1})
+    ->Args({48, 0})
+    ->Args({48, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 BENCHMARK(solve<seam_system>)
-    ->Args({26, 0})->Args({55, 0})->Args({26, 1})
+    ->Args({26, 0})
+    ->Args({55, 0})
+    ->Args({26, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->Iterations(1);
 
 }  // namespace

@@ -129,7 +129,8 @@ private:
         });
         const NNSearch<3> search{std::move(points)};
         parallel_for_each_index(solid_.nb_vertices(), [&](index_t v) {
-            solver_->set_value(v, harmonics[search.closest_neighbor(solid_.point(v))].values());
+            solver_->set_value(
+                v, harmonics[search.closest_neighbor(solid_.point(v))].values());
         });
     }
 

@@ -48,8 +48,8 @@ Eigen::VectorXd inverse_diagonal(const SparseRows& matrix) {
 }  // namespace
 
 ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
-                                                 const Eigen::VectorXd& rhs, double tolerance,
-                                                 index_t max_iterations,
+                                                 const Eigen::VectorXd& rhs,
+                                                 double tolerance, index_t max_iterations,
                                                  Eigen::VectorXd& solution) {
     const auto inverse = inverse_diagonal(matrix);
     return solve_conjugate_gradient(
@@ -57,15 +57,16 @@ ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
             multiply(matrix, x.data(), result.data());
         },
         [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
-            for_each_index(x.size(), [&](Eigen::Index i) { result[i] = inverse[i] * x[i]; });
+            for_each_index(x.size(),
+                           [&](Eigen::Index i) { result[i] = inverse[i] * x[i]; });
         },
         rhs, tolerance, max_iterations, solution);
 }
 
 ConjugateGradientResult solve_conjugate_gradient(const LinearOperator& matrix,
                                                  const LinearOperator& preconditioner,
-                                                 const Eigen::VectorXd& rhs, double tolerance,
-                                                 index_t max_iterations,
+                                                 const Eigen::VectorXd& rhs,
+                                                 double tolerance, index_t max_iterations,
                                                  Eigen::VectorXd& solution) {
     const auto size = rhs.size();
     solution = Eigen::VectorXd::Zero(size);

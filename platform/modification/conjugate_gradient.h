@@ -16,7 +16,8 @@ struct ConjugateGradientResult {
 };
 
 // result = M · x for a symmetric operator M; `result` has the size of x.
-using LinearOperator = std::function<void(const Eigen::VectorXd& x, Eigen::VectorXd& result)>;
+using LinearOperator =
+    std::function<void(const Eigen::VectorXd& x, Eigen::VectorXd& result)>;
 
 // Preconditioned conjugate gradients on a symmetric positive semi-definite
 // operator, started from zero; the preconditioner must be symmetric positive
@@ -27,15 +28,15 @@ using LinearOperator = std::function<void(const Eigen::VectorXd& x, Eigen::Vecto
 // minimum-norm solution (for preconditioners that keep the range).
 ConjugateGradientResult solve_conjugate_gradient(const LinearOperator& matrix,
                                                  const LinearOperator& preconditioner,
-                                                 const Eigen::VectorXd& rhs, double tolerance,
-                                                 index_t max_iterations,
+                                                 const Eigen::VectorXd& rhs,
+                                                 double tolerance, index_t max_iterations,
                                                  Eigen::VectorXd& solution);
 
 // Jacobi-preconditioned conjugate gradients on a matrix stored with both
 // triangles.
 ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
-                                                 const Eigen::VectorXd& rhs, double tolerance,
-                                                 index_t max_iterations,
+                                                 const Eigen::VectorXd& rhs,
+                                                 double tolerance, index_t max_iterations,
                                                  Eigen::VectorXd& solution);
 
 }  // namespace ostra::detail

@@ -5,10 +5,10 @@
 #include <numeric>
 #include <vector>
 
-#include <Eigen/Dense>
 #include <absl/strings/str_cat.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <Eigen/Dense>
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
@@ -28,6 +28,14 @@ constexpr index_t coarsest_size = 64;
 // Damping of the block Jacobi smoother: 2/3 damps the high frequencies of a
 // Laplacian best.
 constexpr double smoothing_damping = 2. / 3.;
+// Smoothing sweeps before and after each coarse correction.
+constexpr int nb_sweeps = 2;
+// Piecewise-constant prolongation makes coarse corrections too small (they
+// miss the energy inside the aggregates); scaling them up is the usual remedy.
+// Below 2 the cycle stays positive definite. On box and cylinder models 1.8
+// with two sweeps took half the iterations of 1.0 with one, for about the same
+// work.
+constexpr double coarse_scaling = 1.8;
 
 template <typename Body>
 void for_each_vertex(index_t nb_vertices, const Body& body) {
@@ -44,7 +52,8 @@ Matrix pseudo_inverse(const Matrix& matrix) {
     const Eigen::LDLT<Matrix> ldlt{matrix};
     const auto& pivots = ldlt.vectorD();
     const double largest = pivots.cwiseAbs().maxCoeff();
-    if (ldlt.info() == Eigen::Success && largest > 0 && pivots.minCoeff() > 1e-10 * largest) {
+    if (ldlt.info() == Eigen::Success && largest > 0 &&
+        pivots.minCoeff() > 1e-10 * largest) {
         return ldlt.solve(Matrix::Identity(matrix.rows(), matrix.cols()));
     }
     const Eigen::SelfAdjointEigenSolver<Matrix> eigen{matrix};
@@ -54,7 +63,8 @@ Matrix pseudo_inverse(const Matrix& matrix) {
     for (Eigen::Index i = 0; i < values.size(); ++i) {
         if (values[i] > 1e-10 * top) inverted[i] = 1. / values[i];
     }
-    return eigen.eigenvectors() * inverted.asDiagonal() * eigen.eigenvectors().transpose();
+    return eigen.eigenvectors() * inverted.asDiagonal() *
+           eigen.eigenvectors().transpose();
 }
 
 }  // namespace
@@ -102,8 +112,10 @@ public:
 
     index_t nb_vertices() const { return static_cast<index_t>(values_.size() / Size); }
 
-    void add_vertex_term(index_t vertex, const BlockMatrix& quadratic, const Block& linear) {
-        if (vertex >= nb_vertices()) fail(absl::StrCat("vertex ", vertex, " out of range"));
+    void add_vertex_term(index_t vertex, const BlockMatrix& quadratic,
+                         const Block& linear) {
+        if (vertex >= nb_vertices())
+            fail(absl::StrCat("vertex ", vertex, " out of range"));
         auto& level = levels_.front();
         auto& slot = level.term_slots[vertex];
         if (slot == NO_ID) {
@@ -130,8 +142,8 @@ public:
     void solve() {
         const Timer timer;
         build_preconditioner();
-        Logger::debug("[LaplacianBlockSolver] ", levels_.size(), " levels built in ",
-                      timer.duration());
+        Logger::debug("[LaplacianBlockSolver] Levels of ", level_sizes(),
+                      " vertices built in ", timer.duration());
         Vector rhs(values_.size());
         apply(levels_.front(), values_, rhs);
         rhs = linear_ - rhs;
@@ -142,8 +154,10 @@ public:
         Vector correction;
         const auto result = detail::solve_conjugate_gradient(
             [&](const Vector& x, Vector& product) { apply(levels_.front(), x, product); },
-            [&](const Vector& x, Vector& preconditioned) { precondition(0, x, preconditioned); }, rhs,
-            options_.tolerance, max_iterations, correction);
+            [&](const Vector& x, Vector& preconditioned) {
+                precondition(0, x, preconditioned);
+            },
+            rhs, options_.tolerance, max_iterations, correction);
         values_ += correction;
         if (!values_.allFinite()) fail("the solution is not finite");
         Logger::debug("[LaplacianBlockSolver] Conjugate gradients: ", result.iterations,
@@ -152,6 +166,14 @@ public:
     }
 
 private:
+    std::string level_sizes() const {
+        std::string sizes;
+        for (const auto& level : levels_) {
+            absl::StrAppend(&sizes, sizes.empty() ? "" : ", ", level.nb_vertices());
+        }
+        return sizes;
+    }
+
     static BlockVector block(const Vector& x, index_t vertex) {
         return x.template segment<Size>(std::size_t{Size} * vertex);
     }
@@ -163,11 +185,13 @@ private:
         for (index_t e = 0; e < nb_edges; ++e) {
             edges[e] = edge_vertices(e);
             for (const auto v : edges[e]) {
-                if (v >= nb_vertices) fail(absl::StrCat("edge vertex ", v, " out of range"));
+                if (v >= nb_vertices)
+                    fail(absl::StrCat("edge vertex ", v, " out of range"));
                 ++level.offsets[v + 1];
             }
         }
-        std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
+        std::partial_sum(level.offsets.begin(), level.offsets.end(),
+                         level.offsets.begin());
         level.neighbours.resize(level.offsets.back());
         level.weights.assign(level.offsets.back(), 1.);
         std::vector<std::size_t> next(level.offsets.begin(), level.offsets.end() - 1);
@@ -177,7 +201,8 @@ private:
         }
         level.degrees.resize(nb_vertices);
         for (index_t v = 0; v < nb_vertices; ++v) {
-            level.degrees[v] = static_cast<double>(level.offsets[v + 1] - level.offsets[v]);
+            level.degrees[v] =
+                static_cast<double>(level.offsets[v + 1] - level.offsets[v]);
         }
     }
 
@@ -232,7 +257,8 @@ private:
         for_each_vertex(level.nb_vertices(), [&](index_t v) {
             const auto slot = level.term_slots[v];
             if (slot == NO_ID) return;
-            const Matrix diagonal = level.terms[slot] + level.degrees[v] * Matrix::Identity();
+            const Matrix diagonal =
+                level.terms[slot] + level.degrees[v] * Matrix::Identity();
             level.inverse_blocks[slot] = pseudo_inverse(diagonal);
         });
     }
@@ -242,7 +268,8 @@ private:
         Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(size, size);
         for (index_t v = 0; v < level.nb_vertices(); ++v) {
             const auto row = Eigen::Index{Size} * v;
-            dense.template block<Size, Size>(row, row) += level.degrees[v] * Matrix::Identity();
+            dense.template block<Size, Size>(row, row) +=
+                level.degrees[v] * Matrix::Identity();
             if (const auto slot = level.term_slots[v]; slot != NO_ID) {
                 dense.template block<Size, Size>(row, row) += level.terms[slot];
             }
@@ -296,7 +323,8 @@ private:
         std::partial_sum(fine.member_offsets.begin(), fine.member_offsets.end(),
                          fine.member_offsets.begin());
         fine.members.resize(n);
-        std::vector<std::size_t> next(fine.member_offsets.begin(), fine.member_offsets.end() - 1);
+        std::vector<std::size_t> next(fine.member_offsets.begin(),
+                                      fine.member_offsets.end() - 1);
         for (index_t v = 0; v < n; ++v) fine.members[next[aggregate[v]]++] = v;
         return galerkin_level(fine, nb_aggregates);
     }
@@ -352,9 +380,11 @@ private:
             apply_block_inverse(level, x, result);
             return;
         }
-        Vector residual(x.size()), step(x.size());
+        Vector residual(x.size());
         apply_block_inverse(level, x, result);
         result *= smoothing_damping;
+        for (int sweep = 1; sweep < nb_sweeps; ++sweep)
+            smooth(level, x, result, residual);
         apply(level, result, residual);
         residual = x - residual;
         const auto& coarse = levels_[index + 1];
@@ -370,12 +400,20 @@ private:
         precondition(index + 1, coarse_residual, coarse_correction);
         for_each_vertex(level.nb_vertices(), [&](index_t v) {
             result.template segment<Size>(std::size_t{Size} * v) +=
-                block(coarse_correction, level.aggregates[v]);
+                coarse_scaling * block(coarse_correction, level.aggregates[v]);
         });
-        apply(level, result, residual);
-        residual = x - residual;
-        apply_block_inverse(level, residual, step);
-        result += smoothing_damping * step;
+        for (int sweep = 0; sweep < nb_sweeps; ++sweep)
+            smooth(level, x, result, residual);
+    }
+
+    // One damped block Jacobi sweep on level · result = x; `work` is scratch.
+    static void smooth(const Level& level, const Vector& x, Vector& result,
+                       Vector& work) {
+        apply(level, result, work);
+        work = x - work;
+        // Each vertex reads its own block only: the inverse can work in place.
+        apply_block_inverse(level, work, work);
+        result += smoothing_damping * work;
     }
 
     LaplacianBlockSolverOptions options_;
@@ -392,7 +430,8 @@ LaplacianBlockSolver<Size>::LaplacianBlockSolver(index_t nb_vertices, index_t nb
 template <index_t Size>
 LaplacianBlockSolver<Size>::~LaplacianBlockSolver() = default;
 template <index_t Size>
-LaplacianBlockSolver<Size>::LaplacianBlockSolver(LaplacianBlockSolver&&) noexcept = default;
+LaplacianBlockSolver<Size>::LaplacianBlockSolver(LaplacianBlockSolver&&) noexcept =
+    default;
 template <index_t Size>
 LaplacianBlockSolver<Size>& LaplacianBlockSolver<Size>::operator=(
     LaplacianBlockSolver&&) noexcept = default;
@@ -402,7 +441,8 @@ index_t LaplacianBlockSolver<Size>::nb_vertices() const {
     return impl_->nb_vertices();
 }
 template <index_t Size>
-void LaplacianBlockSolver<Size>::add_vertex_term(index_t vertex, const BlockMatrix& quadratic,
+void LaplacianBlockSolver<Size>::add_vertex_term(index_t vertex,
+                                                 const BlockMatrix& quadratic,
                                                  const Block& linear) {
     impl_->add_vertex_term(vertex, quadratic, linear);
 }

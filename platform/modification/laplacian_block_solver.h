@@ -47,7 +47,8 @@ public:
     using EdgeVertices = std::function<std::array<index_t, 2>(index_t edge)>;
 
     // Throws OpenOstraException for an edge vertex out of range.
-    LaplacianBlockSolver(index_t nb_vertices, index_t nb_edges, const EdgeVertices& edge_vertices,
+    LaplacianBlockSolver(index_t nb_vertices, index_t nb_edges,
+                         const EdgeVertices& edge_vertices,
                          LaplacianBlockSolverOptions options = {});
     ~LaplacianBlockSolver();
     LaplacianBlockSolver(LaplacianBlockSolver&&) noexcept;
@@ -57,7 +58,8 @@ public:
 
     // Terms on one vertex add up. Throws OpenOstraException for a vertex out
     // of range.
-    void add_vertex_term(index_t vertex, const BlockMatrix& quadratic, const Block& linear);
+    void add_vertex_term(index_t vertex, const BlockMatrix& quadratic,
+                         const Block& linear);
 
     // Safe to call from several threads at once on distinct vertices.
     void set_value(index_t vertex, const Block& value);

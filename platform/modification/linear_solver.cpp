@@ -108,10 +108,9 @@ private:
     static NormalEquations normal_equations(SparseRows& matrix,
                                             const std::vector<double>& row_residual) {
         NormalEquations normal;
-        const auto transpose = detail::transposed(matrix);
-        normal.rhs.resize(transpose.nb_rows());
-        detail::multiply(transpose, row_residual.data(), normal.rhs.data());
-        normal.matrix = detail::normal_product(matrix, transpose);
+        normal.rhs.resize(matrix.nb_columns);
+        detail::multiply_transposed(matrix, row_residual.data(), normal.rhs.data());
+        normal.matrix = detail::normal_product(matrix);
         matrix = SparseRows{};
         return normal;
     }

@@ -83,25 +83,6 @@ void merge_row_entries(SparseRows& matrix) {
     matrix.values.shrink_to_fit();
 }
 
-SparseRows transposed(const SparseRows& matrix) {
-    SparseRows result;
-    result.nb_columns = matrix.nb_rows();
-    result.offsets.assign(std::size_t{matrix.nb_columns} + 1, 0);
-    for (const auto column : matrix.columns) ++result.offsets[column + 1];
-    accumulate_counts(result.offsets);
-    result.columns.resize(matrix.nb_entries());
-    result.values.resize(matrix.nb_entries());
-    std::vector<std::size_t> next(result.offsets.begin(), result.offsets.end() - 1);
-    for (index_t row = 0; row < matrix.nb_rows(); ++row) {
-        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
-            const auto slot = next[matrix.columns[k]]++;
-            result.columns[slot] = row;
-            result.values[slot] = matrix.values[k];
-        }
-    }
-    return result;
-}
-
 void multiply(const SparseRows& matrix, const double* x, double* result) {
     for_each_row(matrix.nb_rows(), [&](index_t row) {
         double sum = 0;
@@ -112,18 +93,44 @@ void multiply(const SparseRows& matrix, const double* x, double* result) {
     });
 }
 
-SparseRows normal_product(const SparseRows& matrix, const SparseRows& transpose) {
+void multiply_transposed(const SparseRows& matrix, const double* x, double* result) {
+    std::fill_n(result, matrix.nb_columns, 0.);
+    for (index_t row = 0; row < matrix.nb_rows(); ++row) {
+        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+            result[matrix.columns[k]] += matrix.values[k] * x[row];
+        }
+    }
+}
+
+SparseRows normal_product(const SparseRows& matrix) {
     const index_t size = matrix.nb_columns;
+    // The rows of A holding each column, in increasing order.
+    std::vector<std::size_t> column_offsets(std::size_t{size} + 1, 0);
+    for (const auto column : matrix.columns) ++column_offsets[column + 1];
+    accumulate_counts(column_offsets);
+    std::vector<index_t> column_rows(matrix.nb_entries());
+    {
+        std::vector<std::size_t> next(column_offsets.begin(), column_offsets.end() - 1);
+        for (index_t row = 0; row < matrix.nb_rows(); ++row) {
+            for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+                column_rows[next[matrix.columns[k]]++] = row;
+            }
+        }
+    }
     tbb::enumerable_thread_specific<RowWorkspace> workspaces{size};
     // Visits the columns of row i of AᵀA: the columns of every row of A that
-    // has an entry in column i.
+    // has an entry in column i, times that entry.
     const auto visit = [&](index_t i, const auto& on_entry) {
-        for (auto k = transpose.offsets[i]; k < transpose.offsets[i + 1]; ++k) {
-            const auto source = transpose.columns[k];
-            const auto weight = transpose.values[k];
-            for (auto l = matrix.offsets[source]; l < matrix.offsets[source + 1]; ++l) {
-                on_entry(matrix.columns[l], weight * matrix.values[l]);
+        for (auto k = column_offsets[i]; k < column_offsets[i + 1]; ++k) {
+            const auto source = column_rows[k];
+            const auto begin = matrix.offsets[source], end = matrix.offsets[source + 1];
+            // Rows are short: a scan finds the entry of column i.
+            double weight = 0;
+            for (auto l = begin; l < end; ++l) {
+                if (matrix.columns[l] == i) weight = matrix.values[l];
             }
+            for (auto l = begin; l < end; ++l)
+                on_entry(matrix.columns[l], weight * matrix.values[l]);
         }
     };
     SparseRows result;

@@ -25,15 +25,16 @@ struct SparseRows {
 // parallel over the rows; the storage shrinks to the merged entries.
 void merge_row_entries(SparseRows& matrix);
 
-// The transpose; each of its rows lists the source rows in increasing order.
-SparseRows transposed(const SparseRows& matrix);
-
 // result = matrix · x, in parallel over the rows.
 void multiply(const SparseRows& matrix, const double* x, double* result);
 
-// AᵀA from A and Aᵀ (as `transposed` gives it), built straight into
-// compressed rows: a counting pass then a filling pass, both in parallel over
-// the rows of the product; each entry is summed in a fixed order.
-SparseRows normal_product(const SparseRows& matrix, const SparseRows& transpose);
+// result = matrixᵀ · x, summed in row order.
+void multiply_transposed(const SparseRows& matrix, const double* x, double* result);
+
+// AᵀA, built straight into compressed rows: a counting pass then a filling
+// pass, both in parallel over the rows of the product; each entry is summed in
+// a fixed order. Besides A it holds only A's pattern by columns (one index per
+// entry).
+SparseRows normal_product(const SparseRows& matrix);
 
 }  // namespace ostra::detail
