@@ -18,7 +18,6 @@
 #include "apps/model_summary.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
-#include "platform/core/basic/output_file.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
@@ -119,9 +118,7 @@ int quality(const std::vector<std::string>& arguments) {
     const auto report = ostra::mesh_quality(model);
     ostra::write_quality_text(report, std::cout);
     if (!json.empty()) {
-        ostra::OutputFile file{json};
-        ostra::write_quality_json(report, file.stream());
-        file.commit();
+        ostra::save_quality_json(report, json);
         std::cout << "Wrote " << json << '\n';
     }
     if (!png.empty()) {

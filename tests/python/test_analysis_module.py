@@ -112,6 +112,13 @@ class QualityReportTest(unittest.TestCase):
             points, [(TETRAHEDRON, half) for half in halves] + [(TETRAHEDRON, third)]))
         self.assertEqual(report["facets_shared_by_more_than_two"], 1)
 
+    def test_non_finite_coordinates_give_null_and_count_as_inverted(self):
+        points = [list(point) for point in CUBE]
+        points[6] = [float("nan"), 1, 1]
+        report = analysis.mesh_quality(block_model(points, [(HEXAHEDRON, range(8))]))
+        self.assertIsNone(report["volume"])
+        self.assertEqual(report["inverted_polyhedra"], 1)
+
     def test_against_gmsh_reading_of_the_file(self):
         path = os.path.join(DATA, "sphere_in_cube.msh")
         gmsh.initialize()
