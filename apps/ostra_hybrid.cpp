@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/mesh_quality.h"
@@ -15,7 +18,10 @@
 #include "analysis/quality_picture.h"
 #include "analysis/quality_text.h"
 #include "apps/hex_elements.h"
+#include "apps/hex_remesh.h"
+#include "apps/input_check.h"
 #include "apps/model_summary.h"
+#include "apps/tet_remesh.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
@@ -79,21 +85,59 @@ int convert(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// What the options before or after the command ask of the computing commands;
+// set once by run() before the command starts.
+ostra::InputCheckOptions input_check_options;
+
 int elements(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[2];
-    double size = 0;
-    try {
-        size = std::stod(arguments[1]);
-    } catch (const std::exception&) {
-        throw UsageError{"the target size '" + arguments[1] + "' is not a number"};
-    }
-    if (!(size > 0)) throw UsageError{"the target size must be positive"};
+    const auto size = ostra::parse_target_size(arguments[1]);
     refuse_to_overwrite(input, output);
-    auto brep = ostra::load_brep_file(input);
+    auto brep = ostra::load_computing_input(input, input_check_options);
+    ostra::check_target_size(brep, size, input_check_options);
     const auto elements = ostra::compute_hex_elements(brep, size, std::cout);
     ostra::save_brep_file(elements.brep, output);
     std::cout << "Wrote " << output << '\n';
+    return 0;
+}
+
+int tet_remesh(const std::vector<std::string>& arguments) {
+    const auto& input = arguments[0];
+    const auto& output = arguments[2];
+    const auto size = ostra::parse_target_size(arguments[1]);
+    refuse_to_overwrite(input, output);
+    auto brep = ostra::load_computing_input(input, input_check_options);
+    ostra::check_target_size(brep, size, input_check_options);
+    ostra::tet_remesh(brep, size, std::cout);
+    ostra::save_brep_file(brep, output);
+    std::cout << "Wrote " << output << '\n';
+    return 0;
+}
+
+// What the remesh command's options ask; set once by run().
+ostra::HexRemeshOptions remesh_options;
+std::optional<std::string> remesh_report;
+
+int remesh(const std::vector<std::string>& arguments) {
+    const auto& input = arguments[0];
+    const auto& output = arguments[2];
+    const auto size = ostra::parse_target_size(arguments[1]);
+    refuse_to_overwrite(input, output);
+    if (remesh_report) refuse_to_overwrite(input, *remesh_report);
+    auto brep = ostra::load_computing_input(input, input_check_options);
+    ostra::check_target_size(brep, size, input_check_options);
+    ostra::hex_remesh(brep, size, remesh_options, std::cout);
+    const auto report = ostra::mesh_quality(brep);
+    ostra::write_quality_text(report, std::cout);
+    ostra::save_brep_file(brep, output);
+    std::cout << "Wrote " << output << '\n';
+    if (remesh_report) {
+        ostra::OutputFile file{*remesh_report};
+        ostra::write_quality_json(report, file.stream());
+        file.commit();
+        std::cout << "Wrote " << *remesh_report << '\n';
+    }
     return 0;
 }
 
@@ -152,34 +196,76 @@ const std::vector<Command>& commands() {
          "the "
          "histograms",
          -1, quality},
+        {"tet-remesh", "MODEL SIZE OUTPUT",
+         "Isotropic tetrahedral remesh of every corner, line, surface and block at a target "
+         "size; reports element counts, edge lengths and quality",
+         3, tet_remesh},
+        {"remesh",
+         "MODEL SIZE OUTPUT [--following-attribute NAME] [--snapshots DIR] [--report FILE]",
+         "Hex-dominant remesh of a tetrahedral model for a target size, written as .vtu, "
+         ".vx_brep or .msh; the hexahedra follow the gradient of a vertex attribute on "
+         "request; --snapshots keeps the library's snapshot files in DIR; --report writes "
+         "the quality report as JSON",
+         3, remesh},
         {"version", "", "Print the version", 0, version},
     };
     return all;
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose | --quiet] COMMAND [ARGUMENTS]\n\n"
-           "--verbose shows the library's progress lines; --quiet hides the progress.\n\n"
-           "Commands:\n";
+    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND [ARGUMENTS]
+
+"
+           "--verbose shows the library's progress lines; --quiet hides the progress.
+"
+           "--no-check skips the checks the computing commands run on their input (inverted
+"
+           "or flat elements, surfaces that are not block facets, a size giving more than
+"
+           "1e8 elements, ...): at your own risk.
+
+Commands:
+";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      "
             << command.help << '\n';
     }
 }
 
+// Removes `option` and the value after it from `words`, wherever they are;
+// returns the value.
+std::optional<std::string> take_option(std::vector<std::string>& words, std::string_view option) {
+    const auto found = std::find(words.begin(), words.end(), option);
+    if (found == words.end()) return std::nullopt;
+    if (found + 1 == words.end()) throw UsageError{std::string{option} + " needs a value"};
+    std::string value = *(found + 1);
+    words.erase(found, found + 2);
+    return value;
+}
+
+// Removes `flag` from `words`, wherever it is; returns whether it was there.
+bool take_flag(std::vector<std::string>& words, std::string_view flag) {
+    const auto found = std::find(words.begin(), words.end(), flag);
+    if (found == words.end()) return false;
+    words.erase(found);
+    return true;
+}
+
 int run(std::vector<std::string> words) {
     // --verbose anywhere: the library's progress lines (trace level) too.
-    const auto verbose = std::find(words.begin(), words.end(), "--verbose");
-    if (verbose != words.end()) {
-        ostra::Logger::set_level(ostra::Logger::Level::trace);
-        words.erase(verbose);
+    if (take_flag(words, "--verbose")) ostra::Logger::set_level(ostra::Logger::Level::trace);
+    // --no-check anywhere: the computing commands skip their input's topology check.
+    if (take_flag(words, "--no-check")) {
+        input_check_options.check_topology = false;
+        input_check_options.max_elements = std::numeric_limits<double>::infinity();
     }
     // --quiet anywhere: no progress lines, only warnings and errors.
-    const auto quiet = std::find(words.begin(), words.end(), "--quiet");
-    if (quiet != words.end()) {
-        ostra::Logger::set_level(ostra::Logger::Level::warn);
-        words.erase(quiet);
+    if (take_flag(words, "--quiet")) ostra::Logger::set_level(ostra::Logger::Level::warn);
+    remesh_options.following_attribute = take_option(words, "--following-attribute");
+    if (const auto snapshots = take_option(words, "--snapshots")) {
+        remesh_options.snapshots = *snapshots;
     }
+    remesh_report = take_option(words, "--report");
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
         return words.empty() ? exit_bad_input : 0;

@@ -1,6 +1,8 @@
 #include "frame_field/cell_hexes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 
 #include <absl/container/flat_hash_map.h>
@@ -58,7 +60,8 @@ struct HexCell {
     bool valid{false};
 
     explicit HexCell(const Point<3>& centre) {
-        for (std::size_t i = 0; i < 8; ++i) corners[i] = centre + Point<3>{corner_offsets[i]};
+        for (std::size_t i = 0; i < 8; ++i)
+            corners[i] = centre + Point<3>{corner_offsets[i]};
         hosts.fill(NO_ID);
         box.add_point(corners[0]);
         box.add_point(corners[6]);
@@ -69,6 +72,65 @@ struct HexCell {
     }
 };
 
+// The positions of the cells built so far, hashed on a uniform grid.
+class BuiltCells {
+public:
+    explicit BuiltCells(double spacing) : spacing_(spacing) {}
+
+    bool contains(const Point<3>& centre, double radius) const {
+        const auto key = key_of(centre);
+        const auto reach = static_cast<std::int64_t>(std::ceil(radius / spacing_));
+        // A chart far coarser than most: searching it again costs less than
+        // visiting that many buckets.
+        if (reach > 2) return false;
+        for (auto dx = -reach; dx <= reach; ++dx) {
+            for (auto dy = -reach; dy <= reach; ++dy) {
+                for (auto dz = -reach; dz <= reach; ++dz) {
+                    const auto bucket =
+                        buckets_.find({key[0] + dx, key[1] + dy, key[2] + dz});
+                    if (bucket == buckets_.end()) continue;
+                    for (const auto& other : bucket->second) {
+                        if (Vector<3>{centre, other}.length() <= radius) return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    void insert(const Point<3>& centre) { buckets_[key_of(centre)].push_back(centre); }
+
+private:
+    using Key = std::array<std::int64_t, 3>;
+
+    Key key_of(const Point<3>& point) const {
+        return {static_cast<std::int64_t>(std::floor(point[0] / spacing_)),
+                static_cast<std::int64_t>(std::floor(point[1] / spacing_)),
+                static_cast<std::int64_t>(std::floor(point[2] / spacing_))};
+    }
+
+    double spacing_;
+    absl::flat_hash_map<Key, std::vector<Point<3>>> buckets_;
+};
+
+// A tenth of the length one parameter unit spans in the tetrahedron (along
+// its longest edge in the chart): far below the distance between two cells,
+// far above the differences between the unfoldings of one cell from
+// different starts.
+double same_cell_radius(const OwnerTetrahedron& geometry, const ChartPoints& chart) {
+    double longest = 0, radius = 0;
+    for (local_index_t i = 0; i < 4; ++i) {
+        for (local_index_t j = i + 1; j < 4; ++j) {
+            const auto length = Vector<3>{chart[i], chart[j]}.length();
+            if (length <= longest) continue;
+            longest = length;
+            radius =
+                0.1 * Vector<3>{geometry.vertex(i), geometry.vertex(j)}.length() / length;
+        }
+    }
+    return radius;
+}
+
 class CellHexBuilder {
 public:
     explicit CellHexBuilder(const FrameField& field)
@@ -76,21 +138,36 @@ public:
           solid_(field.solid()),
           corner_parameters_(
               solid_.polyhedron_attribute_manager()
-                  .find_attribute<VariableAttribute, FrameFieldParameterization::CornerParameters>(
+                  .find_attribute<VariableAttribute,
+                                  FrameFieldParameterization::CornerParameters>(
                       FrameFieldParameterization::corners_attribute_name)),
           // Asked for every tetrahedron every cell search reaches: looked up once.
           singular_tetrahedra_(singular_tetrahedra(
-              solid_, *solid_.facets().facet_attribute_manager().find_attribute<VariableAttribute, bool>(
-                          FrameFieldParameterization::singularities_attribute_name))) {}
+              solid_,
+              *solid_.facets()
+                   .facet_attribute_manager()
+                   .find_attribute<VariableAttribute, bool>(
+                       FrameFieldParameterization::singularities_attribute_name))) {}
 
     HexSet build() {
         HexSet set{HybridSolid<3>::create(), {}};
         auto builder = HybridSolidBuilder<3>::create(*set.hexes);
+        // A cell is a candidate of every tetrahedron near its centre; once
+        // built from one, it is not searched again from the others (they
+        // would only add duplicates for the filter to remove).
+        BuiltCells built{grid_spacing()};
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
             if (has_singular_facet(t)) continue;
-            for (const auto& centre : cell_candidates(corner_parameters_->value(t))) {
+            const auto& chart = corner_parameters_->value(t);
+            const auto candidates = cell_candidates(chart);
+            if (candidates.empty()) continue;
+            const auto radius = same_cell_radius(solid_.tetrahedron(t), chart);
+            for (const auto& centre : candidates) {
+                const auto position = position_in(t, chart, centre);
+                if (built.contains(position, radius)) continue;
                 const auto cell = build_cell(centre, t);
                 if (!cell.valid) continue;
+                built.insert(position);
                 const auto first = builder->create_vertices(8);
                 std::array<index_t, 8> vertices{};
                 for (index_t i = 0; i < 8; ++i) {
@@ -105,6 +182,33 @@ public:
     }
 
 private:
+    // The median radius of the tetrahedra with a chart: a lookup then visits
+    // few buckets, whatever a few distorted charts give.
+    double grid_spacing() const {
+        std::vector<double> radii;
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+            if (has_singular_facet(t)) continue;
+            const auto radius =
+                same_cell_radius(solid_.tetrahedron(t), corner_parameters_->value(t));
+            if (radius > 0) radii.push_back(radius);
+        }
+        if (radii.empty()) return 1.;
+        const auto middle = radii.begin() + static_cast<std::ptrdiff_t>(radii.size() / 2);
+        std::nth_element(radii.begin(), middle, radii.end());
+        return *middle;
+    }
+
+    // The point of the tetrahedron at the given parameters of its chart.
+    Point<3> position_in(index_t tetrahedron, const ChartPoints& chart,
+                         const Point<3>& parameters) const {
+        const auto weights =
+            safe_tetrahedron_barycentric_coordinates(parameters, tetrahedron_of(chart));
+        const auto geometry = solid_.tetrahedron(tetrahedron);
+        Point<3> position;
+        for (local_index_t v = 0; v < 4; ++v) position += geometry.vertex(v) * weights[v];
+        return position;
+    }
+
     bool has_singular_facet(index_t tetrahedron) const {
         return singular_tetrahedra_[tetrahedron];
     }
@@ -138,10 +242,10 @@ private:
     }
 
     bool place_corners(index_t tetrahedron, HexCell& cell) const {
-        const auto& chart = cell.chart_cache.try_emplace(tetrahedron, ChartPoints{}).first->second;
+        const auto& chart =
+            cell.chart_cache.try_emplace(tetrahedron, ChartPoints{}).first->second;
         const auto parameters = tetrahedron_of(chart);
         const auto box = parameters.bounding_box();
-        const auto geometry = solid_.tetrahedron(tetrahedron);
         bool all_placed = true;
         for (std::size_t i = 0; i < 8; ++i) {
             if (cell.hosts[i] != NO_ID) continue;
@@ -154,10 +258,7 @@ private:
                 continue;
             }
             cell.hosts[i] = tetrahedron;
-            const auto weights = safe_tetrahedron_barycentric_coordinates(cell.corners[i], parameters);
-            Point<3> position;
-            for (local_index_t v = 0; v < 4; ++v) position += geometry.vertex(v) * weights[v];
-            cell.positions[i] = position;
+            cell.positions[i] = position_in(tetrahedron, chart, cell.corners[i]);
         }
         return all_placed;
     }
@@ -165,7 +266,8 @@ private:
     // The unvisited neighbours across facets the cell's box touches, unfolded
     // into the start chart; none (failure) when one of them has a singular
     // facet.
-    std::optional<std::vector<index_t>> expand_cell(index_t tetrahedron, HexCell& cell) const {
+    std::optional<std::vector<index_t>> expand_cell(index_t tetrahedron,
+                                                    HexCell& cell) const {
         std::vector<index_t> reached;
         // A copy: entering neighbours may move the cache's entries.
         const ChartPoints chart = cell.chart_cache.at(tetrahedron);
@@ -188,28 +290,32 @@ private:
 
     // The adjacent tetrahedron's own chart carried rigidly across the shared
     // facet so that it continues the current chart.
-    ChartPoints unfold_tetrahedron(const PolyhedronFacet& facet, const ChartPoints& points,
+    ChartPoints unfold_tetrahedron(const PolyhedronFacet& facet,
+                                   const ChartPoints& points,
                                    const PolyhedronFacet& adjacent) const {
         const auto shared = solid_.polyhedron_facet_vertices(facet);
         std::array<local_index_t, 3> in_current{}, in_adjacent{};
         for (local_index_t j = 0; j < 3; ++j) {
-            in_current[j] = solid_.vertex_in_polyhedron(facet.polyhedron, shared[j]).value();
-            in_adjacent[j] = solid_.vertex_in_polyhedron(adjacent.polyhedron, shared[j]).value();
+            in_current[j] =
+                solid_.vertex_in_polyhedron(facet.polyhedron, shared[j]).value();
+            in_adjacent[j] =
+                solid_.vertex_in_polyhedron(adjacent.polyhedron, shared[j]).value();
         }
         const auto& own = corner_parameters_->value(adjacent.polyhedron);
         // Facet f of a tetrahedron is opposite its local vertex f.
         const local_index_t apex = adjacent.facet_id;
-        const auto current_frame = triangle_frame(points[in_current[0]], points[in_current[1]],
-                                                  points[in_current[2]]);
-        const auto own_frame = triangle_frame(own[in_adjacent[0]], own[in_adjacent[1]],
-                                              own[in_adjacent[2]]);
+        const auto current_frame = triangle_frame(
+            points[in_current[0]], points[in_current[1]], points[in_current[2]]);
+        const auto own_frame =
+            triangle_frame(own[in_adjacent[0]], own[in_adjacent[1]], own[in_adjacent[2]]);
         const Vector<3> offset{own[in_adjacent[0]], own[apex]};
         Point<3> new_apex = points[in_current[0]];
         for (local_index_t k = 0; k < 3; ++k) {
             new_apex += current_frame.direction(k) * own_frame.direction(k).dot(offset);
         }
         ChartPoints result = own;
-        for (local_index_t j = 0; j < 3; ++j) result[in_adjacent[j]] = points[in_current[j]];
+        for (local_index_t j = 0; j < 3; ++j)
+            result[in_adjacent[j]] = points[in_current[j]];
         result[apex] = new_apex;
         return result;
     }
@@ -226,8 +332,10 @@ private:
 std::vector<Point<3>> cell_candidates(const std::array<Point<3>, 4>& corner_parameters) {
     BoundingBox<3> box;
     for (const auto& point : corner_parameters) {
-        box.add_point(Point<3>{{std::floor(point[0]), std::floor(point[1]), std::floor(point[2])}});
-        box.add_point(Point<3>{{std::ceil(point[0]), std::ceil(point[1]), std::ceil(point[2])}});
+        box.add_point(
+            Point<3>{{std::floor(point[0]), std::floor(point[1]), std::floor(point[2])}});
+        box.add_point(
+            Point<3>{{std::ceil(point[0]), std::ceil(point[1]), std::ceil(point[2])}});
     }
     const auto tetrahedron = tetrahedron_of(corner_parameters);
     std::vector<Point<3>> centres;
@@ -235,7 +343,8 @@ std::vector<Point<3>> cell_candidates(const std::array<Point<3>, 4>& corner_para
         for (double y = box.min()[1]; y < box.max()[1]; y += 1.) {
             for (double z = box.min()[2]; z < box.max()[2]; z += 1.) {
                 const Point<3> centre{{x + 0.5, y + 0.5, z + 0.5}};
-                if (point_tetrahedron_distance(centre, tetrahedron).distance <= inside_tolerance) {
+                if (point_tetrahedron_distance(centre, tetrahedron).distance <=
+                    inside_tolerance) {
                     centres.push_back(centre);
                 }
             }
@@ -244,6 +353,8 @@ std::vector<Point<3>> cell_candidates(const std::array<Point<3>, 4>& corner_para
     return centres;
 }
 
-HexSet build_cell_hexes(const FrameField& field) { return CellHexBuilder{field}.build(); }
+HexSet build_cell_hexes(const FrameField& field) {
+    return CellHexBuilder{field}.build();
+}
 
 }  // namespace ostra::detail

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -12,12 +13,14 @@
 #include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
 #include "frame_field/singular_tetrahedra.h"
+#include "frame_field/vertex_edges.h"
 #include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/frame_transform.h"
 #include "platform/core/geometry/nn_search.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
 #include "platform/modification/linear_solver.h"
@@ -38,8 +41,10 @@ Point<3> rounded(const Point<3>& point) {
 
 class FrameFieldParameterization::Impl {
 public:
-    Impl(FrameField& field, const Metric<3>& metric)
-        : field_(field),
+    Impl(FrameField& field, const Metric<3>& metric,
+         const ParameterizationOptions& options)
+        : options_(options),
+          field_(field),
           metric_(metric),
           brep_(field.brep()),
           solid_(field.solid()),
@@ -72,13 +77,18 @@ public:
         const Timer timer;
         field_.apply_inverse_metric(metric_);
         WorkingData data{solid_};
+        compute_matchings(data);
         compute_edge_targets(data);
         lock_boundaries(data.solver);
         Logger::trace("[FrameFieldParameterization] Assembling matrix");
-        add_seam_rows(data);
+        add_seam_rows(data, 0);
         data.solver.solve();
+        for (index_t round = 0; round < options_.renormalization_rounds; ++round) {
+            renormalize(data);
+        }
         Logger::trace("[FrameFieldParameterization] Saving result");
         read_vertex_parameters(data);
+        compute_edge_jumps(data);
         mark_singular_facets(data);
         write_corner_parameters(data);
         Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
@@ -108,16 +118,53 @@ private:
         return set;
     }
 
+    // Matchings and jumps are kept per edge and direction: entry 2e goes from
+    // the edge's first vertex to its second, entry 2e + 1 back. Each is asked
+    // for by several facets and tetrahedra.
     struct WorkingData {
         explicit WorkingData(const TetrahedralSolid<3>& solid)
             : vertex_parameters(solid.nb_vertices()),
               edge_targets(solid.edges().nb_edges()),
-              solver(6 * solid.nb_vertices()) {}
+              solver(6 * solid.nb_vertices()),
+              vertex_edges(solid),
+              matchings(2 * solid.edges().nb_edges()),
+              jumps(2 * solid.edges().nb_edges()) {}
+
+        index_t directed(index_t from, index_t to) const {
+            const auto joining = vertex_edges.joining(from, to);
+            return 2 * joining.edge + (joining.forward ? 0 : 1);
+        }
 
         std::vector<Point<3>> vertex_parameters;
         std::vector<Point<3>> edge_targets;
         LinearSolver solver;
+        detail::VertexEdges vertex_edges;
+        std::vector<std::optional<FrameTransform<3>>> matchings;
+        std::vector<Point<3>> jumps;
     };
+
+    // Runs `body(index)` for every index below `size`, in parallel.
+    template <typename Body>
+    static void for_each_index(index_t size, const Body& body) {
+        tbb::parallel_for(tbb::blocked_range<index_t>(0, size),
+                          [&](const tbb::blocked_range<index_t>& range) {
+                              for (auto i = range.begin(); i != range.end(); ++i) body(i);
+                          });
+    }
+
+    void compute_matchings(WorkingData& data) const {
+        const auto& edges = solid_.edges();
+        for_each_index(edges.nb_edges(), [&](index_t e) {
+            const auto [a, b] = edges.edge_vertices(e);
+            data.matchings[2 * e].emplace(frame(a), frame(b));
+            data.matchings[2 * e + 1].emplace(frame(b), frame(a));
+        });
+    }
+
+    static const FrameTransform<3>& matching(const WorkingData& data, index_t from,
+                                             index_t to) {
+        return *data.matchings[data.directed(from, to)];
+    }
 
     static const TetrahedralSolid<3>& enabled_facets(const TetrahedralSolid<3>& solid) {
         solid.enable_facets();
@@ -126,23 +173,15 @@ private:
 
     const Frame<3>& frame(index_t vertex) const { return field_.frame(vertex); }
 
-    FrameTransform<3> transform(index_t from, index_t to) const {
-        return FrameTransform<3>{frame(from), frame(to)};
-    }
-
     // The edge vector measured with the average of the two matched frames.
     void compute_edge_targets(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        tbb::parallel_for(tbb::blocked_range<index_t>(0, edges.nb_edges()),
-                          [&](const tbb::blocked_range<index_t>& range) {
-                              for (auto e = range.begin(); e != range.end(); ++e) {
-                                  const auto [a, b] = edges.edge_vertices(e);
-                                  const auto matched =
-                                      frame(a) + transform(a, b).apply(frame(b));
-                                  const Vector<3> edge{solid_.point(a), solid_.point(b)};
-                                  data.edge_targets[e] = (matched * edge) / 2.;
-                              }
-                          });
+        for_each_index(edges.nb_edges(), [&](index_t e) {
+            const auto [a, b] = edges.edge_vertices(e);
+            const auto matched = frame(a) + data.matchings[2 * e]->apply(frame(b));
+            const Vector<3> edge{solid_.point(a), solid_.point(b)};
+            data.edge_targets[e] = (matched * edge) / 2.;
+        });
     }
 
     static void lock(LinearSolver& solver, index_t vertex, local_index_t axis) {
@@ -175,15 +214,15 @@ private:
 
     // e^(iθ)·z(a, k) − z(b, h) = 0, or − conj(z(b, h)) when the matched axis
     // is flipped: u(a, k) + τ[k] ≡ s·u(b, h) modulo 1.
-    void add_seam_rows(WorkingData& data) const {
+    void add_seam_rows(WorkingData& data, index_t nb_extra_rows) const {
         const auto& edges = solid_.edges();
         const index_t nb_rows = 6 * edges.nb_edges();
         auto& solver = data.solver;
-        solver.create_system(nb_rows);
+        solver.create_system(nb_rows + nb_extra_rows);
         index_t nb_added = 0;
         for (index_t e = 0; e < edges.nb_edges(); ++e) {
             const auto [a, b] = edges.edge_vertices(e);
-            const auto matching = transform(a, b);
+            const auto& matching = *data.matchings[2 * e];
             const auto& target = data.edge_targets[e];
             for (local_index_t k = 0; k < 3; ++k) {
                 const double theta = (target[k] + target[k]) * std::numbers::pi;
@@ -209,6 +248,31 @@ private:
         }
     }
 
+    // The seams again, plus rows pulling every free unknown toward unit
+    // modulus at its current phase: without them the least-squares solution
+    // shrinks toward zero wherever the seams cannot all hold, and the phases
+    // read there are noise.
+    void renormalize(WorkingData& data) const {
+        auto& solver = data.solver;
+        const index_t nb_unknowns = 3 * solid_.nb_vertices();
+        add_seam_rows(data, 2 * nb_unknowns);
+        const index_t first_row = 6 * solid_.edges().nb_edges();
+        const double weight = options_.renormalization_weight;
+        for (index_t unknown = 0; unknown < nb_unknowns; ++unknown) {
+            const index_t real = 2 * unknown;
+            if (solver.is_variable_locked(real)) continue;
+            const double x = solver.variable(real), y = solver.variable(real + 1);
+            const double modulus = std::hypot(x, y);
+            if (modulus < 1e-12) continue;
+            const index_t row = first_row + 2 * unknown;
+            solver.add_coefficient({row, real, weight});
+            solver.add_rhs(row, weight * x / modulus);
+            solver.add_coefficient({row + 1, real + 1, weight});
+            solver.add_rhs(row + 1, weight * y / modulus);
+        }
+        solver.solve();
+    }
+
     void read_vertex_parameters(WorkingData& data) const {
         const auto& solver = data.solver;
         for (index_t v = 0; v < solid_.nb_vertices(); ++v) {
@@ -223,18 +287,25 @@ private:
     }
 
     // The integer offset carrying parameters of b's chart (in a's axes) into
-    // a's chart.
-    Point<3> edge_jump(const WorkingData& data, index_t a, index_t b) const {
-        const auto edge = solid_.edges().edge_from_vertices({a, b}).value();
-        const auto& stored = data.edge_targets[edge];
-        const auto matching = transform(a, b);
-        // The stored target is measured along the axes of the edge's first
-        // vertex: from b, it is turned into a's axes before being reversed.
-        const auto target = solid_.edges().edge_vertices(edge)[0] == a
-                                ? stored
-                                : matching.apply(stored) * -1.;
-        return rounded(data.vertex_parameters[a] -
-                       matching.apply(data.vertex_parameters[b]) + target);
+    // a's chart, for both directions of every edge.
+    void compute_edge_jumps(WorkingData& data) const {
+        const auto& edges = solid_.edges();
+        for_each_index(edges.nb_edges(), [&](index_t e) {
+            const auto [a, b] = edges.edge_vertices(e);
+            const auto& target = data.edge_targets[e];
+            const auto& forward = *data.matchings[2 * e];
+            const auto& backward = *data.matchings[2 * e + 1];
+            const auto& u = data.vertex_parameters;
+            data.jumps[2 * e] = rounded(u[a] - forward.apply(u[b]) + target);
+            // The target is measured along the axes of the edge's first
+            // vertex: from b, it is turned into b's axes before being reversed.
+            data.jumps[2 * e + 1] =
+                rounded(u[b] - backward.apply(u[a]) + backward.apply(target) * -1.);
+        });
+    }
+
+    static const Point<3>& edge_jump(const WorkingData& data, index_t a, index_t b) {
+        return data.jumps[data.directed(a, b)];
     }
 
     bool is_singular(const WorkingData& data,
@@ -245,45 +316,97 @@ private:
         // frames close up through matchings about different axes.
         Frame<3> rotation;
         for (local_index_t j = 3; j-- > 0;) {
-            rotation = transform(vertices[j], vertices[(j + 1) % 3]).apply(rotation);
+            rotation = matching(data, vertices[j], vertices[(j + 1) % 3]).apply(rotation);
         }
         for (local_index_t k = 0; k < 3; ++k) {
             if (std::fabs(rotation.direction(k)[k] - 1.) > closing_tolerance) return true;
         }
+        if (options_.judge_charts_by_shape) return false;
         const auto a = vertices[0], b = vertices[1], c = vertices[2];
-        const auto closure = Vector<3>{edge_jump(data, a, b)} +
-                             transform(a, b).apply(Vector<3>{edge_jump(data, b, c)}) -
-                             Vector<3>{edge_jump(data, a, c)};
+        const auto closure =
+            Vector<3>{edge_jump(data, a, b)} +
+            matching(data, a, b).apply(Vector<3>{edge_jump(data, b, c)}) -
+            Vector<3>{edge_jump(data, a, c)};
         for (local_index_t k = 0; k < 3; ++k) {
             if (std::fabs(closure[k]) > closing_tolerance) return true;
         }
         return false;
     }
 
+    // Tested in parallel, marked in index order (the attribute's booleans
+    // may share bytes).
     void mark_singular_facets(const WorkingData& data) const {
         const auto& facets = solid_.facets();
+        std::vector<char> singular(facets.nb_facets(), 0);
+        for_each_index(facets.nb_facets(), [&](index_t f) {
+            singular[f] = is_singular(data, facets.facet_vertices(f)) ? 1 : 0;
+        });
         for (index_t f = 0; f < facets.nb_facets(); ++f) {
-            if (is_singular(data, facets.facet_vertices(f)))
-                singularities_->set_value(f, true);
+            if (singular[f] != 0) singularities_->set_value(f, true);
         }
     }
 
     void write_corner_parameters(const WorkingData& data) const {
+        if (options_.judge_charts_by_shape) mark_distorted_charts(data);
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
+        for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+            if (!singular[t]) corners_->set_value(t, chart(data, t));
+        });
+    }
+
+    // Every corner's parameters re-expressed in the axes of local vertex 0 and
+    // shifted by the jump into its chart.
+    CornerParameters chart(const WorkingData& data, index_t tetrahedron) const {
+        const auto r0 = solid_.polyhedron_vertex({tetrahedron, 0});
+        CornerParameters corners;
+        corners[0] = data.vertex_parameters[r0];
+        for (local_index_t j = 1; j < 4; ++j) {
+            const auto rj = solid_.polyhedron_vertex({tetrahedron, j});
+            corners[j] = matching(data, r0, rj).apply(data.vertex_parameters[rj]) +
+                         edge_jump(data, r0, rj);
+        }
+        return corners;
+    }
+
+    void mark_distorted_charts(const WorkingData& data) const {
+        const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
+        std::vector<char> distorted(solid_.nb_polyhedra(), 0);
+        for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+            distorted[t] = !singular[t] && !is_faithful(t, chart(data, t)) ? 1 : 0;
+        });
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
-            if (singular[t]) continue;
-            const auto r0 = solid_.polyhedron_vertex({t, 0});
-            CornerParameters corners;
-            corners[0] = data.vertex_parameters[r0];
-            for (local_index_t j = 1; j < 4; ++j) {
-                const auto rj = solid_.polyhedron_vertex({t, j});
-                corners[j] = transform(r0, rj).apply(data.vertex_parameters[rj]) +
-                             edge_jump(data, r0, rj);
+            if (distorted[t] == 0) continue;
+            for (const auto& vertices : solid_.polyhedron_facets_vertices(t)) {
+                singularities_->set_value(
+                    solid_.facets().facet_from_vertices(vertices).value(), true);
             }
-            corners_->set_value(t, corners);
         }
     }
 
+    // The chart has the tetrahedron's orientation and every edge within half
+    // a cell of the edge measured with the frame of local vertex 0 (the frames
+    // carry the inverse metric here: one unit is one target size).
+    bool is_faithful(index_t tetrahedron, const CornerParameters& corners) const {
+        constexpr double largest_stray = 0.5;
+        const auto& measure = frame(solid_.polyhedron_vertex({tetrahedron, 0}));
+        const auto geometry = solid_.tetrahedron(tetrahedron);
+        for (local_index_t i = 0; i < 4; ++i) {
+            for (local_index_t j = i + 1; j < 4; ++j) {
+                const auto expected =
+                    measure * Vector<3>{geometry.vertex(i), geometry.vertex(j)};
+                const Vector<3> edge{corners[i], corners[j]};
+                if ((edge - expected).length() >= largest_stray) return false;
+            }
+        }
+        const double frame_orientation =
+            measure.direction(0).cross(measure.direction(1)).dot(measure.direction(2));
+        const auto chart_volume =
+            OwnerTetrahedron{corners[0], corners[1], corners[2], corners[3]}
+                .signed_volume();
+        return chart_volume * geometry.signed_volume() * frame_orientation > 0;
+    }
+
+    ParameterizationOptions options_;
     FrameField& field_;
     const Metric<3>& metric_;
     const BRep& brep_;
@@ -295,7 +418,11 @@ private:
 
 FrameFieldParameterization::FrameFieldParameterization(FrameField& field,
                                                        const Metric<3>& metric)
-    : impl_(std::make_unique<Impl>(field, metric)) {}
+    : FrameFieldParameterization(field, metric, ParameterizationOptions{}) {}
+
+FrameFieldParameterization::FrameFieldParameterization(
+    FrameField& field, const Metric<3>& metric, const ParameterizationOptions& options)
+    : impl_(std::make_unique<Impl>(field, metric, options)) {}
 
 FrameFieldParameterization::~FrameFieldParameterization() = default;
 

@@ -24,6 +24,22 @@ namespace ostra {
 // tetrahedron) and the facet attribute "Frame Parameterization Singularities"
 // (bool), which the destructor deletes again after normalizing the frames.
 //
+// Departures from the parameterization described above; all off by default.
+struct ParameterizationOptions {
+    // A facet is singular only when its frames do not close up; where they
+    // do but the rounded jumps do not, the tetrahedra keep their charts. A
+    // tetrahedron whose chart is inverted, or strays by half a cell or more
+    // from its shape measured with its frame, marks its facets singular
+    // instead. The cells only unfold charts across facets, so a wrong jump
+    // matters only where it bends a chart, and far fewer cells are lost.
+    bool judge_charts_by_shape{false};
+    // Solves again this many times, each time with extra rows pulling every
+    // free unknown toward unit modulus at its phase from the last solve
+    // (weighted by renormalization_weight against the seams' 1).
+    index_t renormalization_rounds{0};
+    double renormalization_weight{0.5};
+};
+
 // The field and the metric must outlive it. Neither copyable nor movable.
 class OSTRA_HYBRID_API FrameFieldParameterization {
 public:
@@ -36,6 +52,8 @@ public:
     // Creates both attributes (or reuses them), enables the solid's facets and
     // builds the nearest-vertex search.
     FrameFieldParameterization(FrameField& field, const Metric<3>& metric);
+    FrameFieldParameterization(FrameField& field, const Metric<3>& metric,
+                               const ParameterizationOptions& options);
     FrameFieldParameterization(const FrameFieldParameterization&) = delete;
     FrameFieldParameterization& operator=(const FrameFieldParameterization&) = delete;
     ~FrameFieldParameterization();

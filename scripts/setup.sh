@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     pybind11-dev python3-dev python3-numpy fonts-dejavu-core
     libcairo2-dev python3-gmsh
+    clang libclang-rt-dev
 )
 
 missing=()

@@ -10,12 +10,14 @@ namespace ostra {
 namespace {
 
 [[noreturn]] void fail(const std::string& message) {
-    throw OpenOstraPlatformException("Remeshing", absl::StrCat("[ConstantMetric] ", message));
+    throw OpenOstraPlatformException("Remeshing",
+                                     absl::StrCat("[ConstantMetric] ", message));
 }
 
 Frame<3> scaled_axes(const Frame<3>& unit_axes, const std::array<double, 3>& lengths) {
     Frame<3> axes;
-    for (local_index_t k = 0; k < 3; ++k) axes.set_direction(k, unit_axes.direction(k) * lengths[k]);
+    for (local_index_t k = 0; k < 3; ++k)
+        axes.set_direction(k, unit_axes.direction(k) * lengths[k]);
     return axes;
 }
 
@@ -47,7 +49,8 @@ ConstantMetric<3>::ConstantMetric(const Frame<3>& axes) {
     system_ = CoordinateSystem<3>{Point<3>{}, scaled_axes(unit_axes_, lengths_)};
 }
 
-double ConstantMetric<3>::length(const Point<3>& /*point*/, const Vector<3>& direction) const {
+double ConstantMetric<3>::length(const Point<3>& /*point*/,
+                                 const Vector<3>& direction) const {
     // Length h along u solves |coordinates(h u)| = 1.
     double squared = 0;
     for (local_index_t k = 0; k < 3; ++k) {
@@ -68,7 +71,8 @@ std::array<double, 3> ConstantMetric<3>::grid_lengths() const {
     return result;
 }
 
-CoordinateSystem<3> ConstantMetric<3>::coordinate_system(const Point<3>& /*point*/) const {
+CoordinateSystem<3> ConstantMetric<3>::coordinate_system(
+    const Point<3>& /*point*/) const {
     return system_;
 }
 

@@ -51,6 +51,16 @@ check "--quiet shows no phase" \
 expect 2 "the target size 'big' is not a number" elements "$data/two_cubes.msh" big "$work/e.vtu"
 check "no debug snapshot is left in the working directory" "[ ! -e hexes.vx_hso3d ]"
 
+expect 0 "Wrote .*remeshed.vx_brep" remesh "$data/two_cubes.msh" 0.25 "$work/remeshed.vx_brep" \
+    --snapshots "$work/snapshots"
+for snapshot in param decim relax; do
+    check "remesh keeps $snapshot.vx_brep with --snapshots" "[ -s '$work/snapshots/$snapshot.vx_brep' ]"
+done
+expect 0 "Topology check: no problem found" info "$work/remeshed.vx_brep"
+expect 0 "Wrote" remesh "$data/cube.msh" 0.3 "$work/cube_remeshed.vtu"
+check "remesh leaves no snapshot in the working directory" "[ ! -e relax.vx_brep ]"
+expect 2 "usage: ostra-hybrid remesh" remesh "$data/cube.msh" 0.3 "$work/c.vtu" --snapshots
+
 expect 2 "usage: ostra-hybrid info MODEL" info
 expect 0 "Polyhedra: 0 hexahedra, 0 prisms, 0 pyramids, 774 tetrahedra" \
     quality "$data/two_cubes.msh" --json "$work/q.json" --png "$work/q.png"

@@ -101,10 +101,11 @@ BinaryFileReader::BinaryFileReader(const std::string& path, std::string_view mag
     position_ = header_size;
 }
 
-void BinaryFileReader::fail(std::string_view what) const {
-    throw OpenOstraPlatformException(
-        "IO", absl::StrCat(path_, ": byte ", position_, ": ",
-                           as_absl(what)));
+void BinaryFileReader::fail(std::string_view what) const { fail_at(position_, what); }
+
+void BinaryFileReader::fail_at(std::uint64_t offset, std::string_view what) const {
+    throw OpenOstraPlatformException("IO",
+                                     absl::StrCat(path_, ": byte ", offset, ": ", as_absl(what)));
 }
 
 void BinaryFileReader::read_bytes(void* data, std::uint64_t size, std::string_view what) {

@@ -88,8 +88,10 @@ public:
 
     // Throws unless the whole payload has been read.
     void expect_end() const;
-    // Raises the reader's error at the current offset.
+    // Raises the reader's error at the current offset, or at `offset`.
     [[noreturn]] void fail(std::string_view what) const;
+    [[noreturn]] void fail_at(std::uint64_t offset, std::string_view what) const;
+    std::uint64_t position() const { return position_; }
 
 private:
     void read_bytes(void* data, std::uint64_t size, std::string_view what);

@@ -1,5 +1,7 @@
 #include "platform/core/mesh/attribute_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -51,17 +53,59 @@ void write_attribute(BinaryFileWriter& writer, std::string_view name,
     writer.write_array(values);
 }
 
+// Constrained, so that vectors take the point overload, not this one.
+template <typename T>
+requires std::is_arithmetic_v<T>
+bool is_finite(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return std::isfinite(value);
+    } else {
+        return true;
+    }
+}
+template <index_t D>
+bool is_finite(const Point<D>& point) {
+    return std::all_of(point.values().begin(), point.values().end(),
+                       [](double value) { return std::isfinite(value); });
+}
+template <index_t D>
+bool is_finite(const Frame<D>& frame) {
+    for (local_index_t k = 0; k < D; ++k) {
+        if (!is_finite(frame.direction(k))) return false;
+    }
+    return true;
+}
+
+// Points, frames and other real values feed the geometric computations: a NaN
+// or an infinity read here would surface far away as a crash or a wrong
+// result, so it is refused where it is in the file.
+template <typename T>
+void check_finite(BinaryFileReader& reader, const std::string& name, const T& value,
+                  std::uint64_t offset, std::string_view what) {
+    if (is_finite(value)) return;
+    reader.fail_at(offset,
+                   "attribute \"" + name + "\": " + std::string{what} + " is not finite");
+}
+
 template <typename T>
 void read_attribute(BinaryFileReader& reader, const std::string& name,
                     AttributeManager& attributes) {
     using Stored = typename ValueType<T>::Stored;
+    const auto default_offset = reader.position();
     const auto default_value =
         static_cast<T>(reader.read<Stored>("attribute default value"));
+    check_finite(reader, name, default_value, default_offset, "the default value");
     const auto values = reader.read_array<Stored>("attribute values");
     if (values.size() != attributes.nb_elements()) {
         reader.fail("attribute \"" + name + "\": " + std::to_string(values.size()) +
                     " values for " + std::to_string(attributes.nb_elements()) +
                     " elements");
+    }
+    const auto values_offset = reader.position() - values.size() * sizeof(Stored);
+    for (std::size_t element = 0; element < values.size(); ++element) {
+        check_finite(reader, name, values[element],
+                     values_offset + element * sizeof(Stored),
+                     "the value of element " + std::to_string(element));
     }
     auto attribute =
         attributes.find_or_create_attribute<VariableAttribute, T>(name, default_value);
@@ -87,12 +131,14 @@ void write_attributes(BinaryFileWriter& writer, const AttributeManager& attribut
         if (serialisable) written.push_back({std::move(name), std::move(attribute)});
     }
     writer.write(static_cast<std::uint32_t>(written.size()));
-    for (const auto& [name, attribute] : written) {
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& entry : written) {
         visit_value_types([&](const auto& value_type) {
             using T = typename std::decay_t<decltype(value_type)>::type;
             const auto* typed =
-                dynamic_cast<const VariableAttribute<T>*>(attribute.get());
-            if (typed != nullptr) write_attribute(writer, name, value_type.tag, *typed);
+                dynamic_cast<const VariableAttribute<T>*>(entry.attribute.get());
+            if (typed != nullptr)
+                write_attribute(writer, entry.name, value_type.tag, *typed);
             return typed != nullptr;
         });
     }

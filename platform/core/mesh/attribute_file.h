@@ -22,7 +22,8 @@ OPENOSTRA_API void write_attributes(BinaryFileWriter& writer,
 // with the stored default value, then takes the stored values. Throws
 // OpenOstraException on an unknown type tag, a value count that differs from
 // the manager's element count, a name taken by an attribute of another type,
-// or a truncated file.
+// a real value (coordinate, vector, frame, float or double) that is not
+// finite, with its byte offset, or a truncated file.
 OPENOSTRA_API void read_attributes(BinaryFileReader& reader,
                                    AttributeManager& attributes);
 

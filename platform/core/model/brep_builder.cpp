@@ -5,12 +5,12 @@
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/edged_curve_builder.h"
+#include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/point_set_builder.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
 #include "platform/core/mesh/triangulated_surface.h"
-#include "platform/core/mesh/mesh_factory.h"
 
 namespace ostra {
 namespace {
@@ -261,7 +261,10 @@ std::vector<index_t> BRepBuilder::delete_isolated_unique_vertices() {
 }
 
 void BRepBuilder::set_point(index_t unique_vertex, const Point<3>& point) {
-    for (const auto& [component, vertex] : brep_.component_mesh_vertices(unique_vertex)) {
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& mesh_vertex : brep_.component_mesh_vertices(unique_vertex)) {
+        const auto& component = mesh_vertex.component_id;
+        const auto vertex = mesh_vertex.vertex;
         visit_component_type(component.type(), [&](auto type) {
             using Type = typename decltype(type)::type;
             set_component_point(modifiable<Type>(component.id()), vertex, point);

@@ -89,7 +89,9 @@ bool BRepRayTracing::is_point_inside_block(const Point3D& point,
             "Model", "[BRepRayTracing::is_point_inside_block] No Block " +
                          block.id().string() + " in the model");
     }
-    const auto& [triangles, tree] = found->second;
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    const auto& triangles = found->second.triangles;
+    const auto& tree = found->second.tree;
     const auto box = tree.bounding_box();
     if (box.empty() || !box.contains(point)) return false;
     const OwnerSegment3D at_point{point, point};

@@ -140,6 +140,8 @@ private:
 
 }  // namespace
 
+std::string describe_component(const Component& component) { return describe(component); }
+
 std::vector<std::string> check_brep_topology(const BRep& brep) {
     return TopologyCheck{brep}.run();
 }

@@ -23,4 +23,8 @@ namespace ostra {
 // An empty result means no problem was found.
 OPENOSTRA_API std::vector<std::string> check_brep_topology(const BRep& brep);
 
+// How the check's messages name a component: its uuid and, when set, its name
+// in parentheses.
+OPENOSTRA_API std::string describe_component(const Component& component);
+
 }  // namespace ostra

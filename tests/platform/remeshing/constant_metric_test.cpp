@@ -23,8 +23,8 @@ TEST(ConstantMetric, IsotropicLengthEverywhere) {
 TEST(ConstantMetric, AnisotropicAxes) {
     const double s = std::sqrt(0.5);
     // 1 along (1, 1, 0), 4 along (-1, 1, 0), 2 along z.
-    const Frame3D axes{{Vector3D{{s, s, 0.}}, Vector3D{{-4. * s, 4. * s, 0.}},
-                        Vector3D{{0., 0., 2.}}}};
+    const Frame3D axes{
+        {Vector3D{{s, s, 0.}}, Vector3D{{-4. * s, 4. * s, 0.}}, Vector3D{{0., 0., 2.}}}};
     const ConstantMetric<3> metric{axes};
     EXPECT_NEAR(metric.length(Point3D{}, Vector3D{{s, s, 0.}}), 1., 1e-12);
     EXPECT_NEAR(metric.length(Point3D{}, Vector3D{{-s, s, 0.}}), 4., 1e-12);
@@ -33,15 +33,17 @@ TEST(ConstantMetric, AnisotropicAxes) {
     EXPECT_NEAR(metric.grid_lengths()[0], 1. / std::sqrt(0.5 + 0.5 / 16.), 1e-12);
     const auto system = metric.coordinate_system(Point3D{});
     const Point3D along{{-4. * s, 4. * s, 0.}};
-    EXPECT_NEAR(Vector3D(system.coordinates(Point3D{}), system.coordinates(along)).length(), 1.,
-                1e-12);
+    EXPECT_NEAR(
+        Vector3D(system.coordinates(Point3D{}), system.coordinates(along)).length(), 1.,
+        1e-12);
 }
 
 TEST(ConstantMetric, InvalidLengthsThrow) {
     for (const double length : {0., -1., std::nan(""), HUGE_VAL}) {
         EXPECT_THROW(ConstantMetric<3>{length}, OpenOstraException) << length;
     }
-    const Frame3D skewed{{Vector3D{{1., 0., 0.}}, Vector3D{{1., 1., 0.}}, Vector3D{{0., 0., 1.}}}};
+    const Frame3D skewed{
+        {Vector3D{{1., 0., 0.}}, Vector3D{{1., 1., 0.}}, Vector3D{{0., 0., 1.}}}};
     EXPECT_THROW(ConstantMetric<3>{skewed}, OpenOstraException);
 }
 

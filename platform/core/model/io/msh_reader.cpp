@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -134,8 +135,16 @@ private:
         return document_.binary ? read_binary<std::uint64_t>(what)
                                 : read_ascii<std::uint64_t>(what);
     }
+    // Coordinates and bounds take part in every later computation: a NaN or an
+    // infinity would poison them far from here, so it stops the reading.
     double read_double(absl::string_view what) {
-        return document_.binary ? read_binary<double>(what) : read_ascii<double>(what);
+        const auto value =
+            document_.binary ? read_binary<double>(what) : read_ascii<double>(what);
+        if (!std::isfinite(value)) {
+            if (document_.binary) position_ -= sizeof(double);
+            fail(absl::StrCat(what, " is not finite (", value, ")"));
+        }
+        return value;
     }
 
     // Fails when `count` items of at least `bytes_each` bytes cannot fit in the
@@ -188,6 +197,7 @@ private:
     void begin_section_data() {
         if (!document_.binary) return;
         while (position_ < content_.size() && content_[position_] != '\n') ++position_;
+        if (position_ == content_.size()) fail("the file ends inside a section header");
         ++position_;
         in_binary_data_ = true;
     }

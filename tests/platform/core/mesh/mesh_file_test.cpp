@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
 #include <functional>
+#include <limits>
 
 #include "platform/core/geometry/frame.h"
 #include "platform/core/mesh/attribute_file.h"
@@ -201,6 +205,60 @@ TEST(MeshFileTest, InvalidContentIsAnErrorNeverACrash) {
         EXPECT_THAT(read_solid, testing::ThrowsMessage<OpenOstraException>(
                                     testing::HasSubstr(message)))
             << what;
+    }
+}
+
+// The error names the byte where the offending value starts.
+std::uint64_t reported_offset(const std::string& message) {
+    const auto start = message.find(": byte ");
+    return start == std::string::npos ? 0 : std::stoull(message.substr(start + 7));
+}
+
+TEST(MeshFileTest, NonFiniteRealValuesAreRefusedWhereTheyAre) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::function<void(PointSet<3>&)> damage;
+        const char* message;
+        double found;
+    } cases[] = {
+        {[&](PointSet<3>& mesh) {
+             PointSetBuilder<3>::create(mesh)->set_point(1, Point<3>{{0, nan, 0}});
+         },
+         "attribute \"points\": the value of element 1 is not finite", nan},
+        {[&](PointSet<3>& mesh) {
+             mesh.vertex_attribute_manager().find_or_create_attribute<VariableAttribute>(
+                 "weight", -inf);
+         },
+         "attribute \"weight\": the default value is not finite", -inf},
+        {[&](PointSet<3>& mesh) {
+             mesh.vertex_attribute_manager()
+                 .find_or_create_attribute<VariableAttribute>("frame", Frame<3>{})
+                 ->set_value(2, Frame<3>{}.rescale(inf));
+         },
+         "attribute \"frame\": the value of element 2 is not finite", inf},
+    };
+    for (const auto& test_case : cases) {
+        auto mesh = PointSet<3>::create();
+        auto builder = PointSetBuilder<3>::create(*mesh);
+        for (index_t v = 0; v < 3; ++v) builder->create_point(test::point(v, 1, 0));
+        test_case.damage(*mesh);
+        try {
+            round_trip<PointSet<3>>(*mesh);
+            ADD_FAILURE() << test_case.message;
+        } catch (const OpenOstraException& error) {
+            const std::string message = error.what();
+            EXPECT_THAT(message, testing::HasSubstr(test_case.message));
+            // The bad number is among the first values at the reported offset.
+            std::ifstream file{file_path(), std::ios::binary};
+            file.seekg(static_cast<std::streamoff>(reported_offset(message)));
+            std::array<double, 3> values{};
+            file.read(reinterpret_cast<char*>(values.data()), sizeof(values));
+            EXPECT_TRUE(std::ranges::any_of(values, [&](double value) {
+                return std::isnan(test_case.found) ? std::isnan(value)
+                                                   : value == test_case.found;
+            })) << message;
+        }
     }
 }
 

@@ -3,12 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <absl/strings/str_cat.h>
+
+#include <limits>
+
 #include "platform/core/basic/open_ostra_exception.h"
 
 namespace ostra {
 namespace {
 
-std::string sample(const std::string& name) { return std::string{OSTRA_DATA_DIR} + "/" + name; }
+std::string sample(const std::string& name) {
+    return std::string{OSTRA_DATA_DIR} + "/" + name;
+}
 
 index_t count_elements(const MshDocument& document, int type) {
     index_t count = 0;
@@ -28,7 +34,8 @@ TEST(MshReader, AsciiAndBinaryFilesOfOneModelReadAlike) {
         EXPECT_EQ(ascii.entities[d].size(), expected_entities[d]);
         ASSERT_EQ(binary.entities[d].size(), ascii.entities[d].size());
         for (std::size_t e = 0; e < ascii.entities[d].size(); ++e) {
-            EXPECT_EQ(binary.entities[d][e].boundary_tags, ascii.entities[d][e].boundary_tags);
+            EXPECT_EQ(binary.entities[d][e].boundary_tags,
+                      ascii.entities[d][e].boundary_tags);
         }
     }
     EXPECT_EQ(binary.node_tags.size(), ascii.node_tags.size());
@@ -45,7 +52,8 @@ TEST(MshReader, AsciiAndBinaryFilesOfOneModelReadAlike) {
 
 std::string minimal_file(const std::string& elements) {
     return "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n"
-           "$Nodes\n1 4 1 4\n3 1 0 4\n1\n2\n3\n4\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n$EndNodes\n" +
+           "$Nodes\n1 4 1 4\n3 1 0 4\n1\n2\n3\n4\n0 0 0\n1 0 0\n0 1 0\n0 0 "
+           "1\n$EndNodes\n" +
            elements;
 }
 
@@ -56,7 +64,8 @@ TEST(MshReader, BadInputIsReportedWithItsLocation) {
     };
     const std::vector<Case> cases{
         {"$MeshFormat\n2.2 0 8\n$EndMeshFormat\n", "model.msh:line 2: MSH version '2.2'"},
-        {minimal_file("$Elements\n1 1 1 1\n3 1 11 1\n1 1 2 3 4 5 6 7 8 9 10\n$EndElements\n"),
+        {minimal_file(
+             "$Elements\n1 1 1 1\n3 1 11 1\n1 1 2 3 4 5 6 7 8 9 10\n$EndElements\n"),
          "model.msh:line 18: element type 11 is not supported"},
         {minimal_file("$Elements\n1 1 1 1\n3 1 4 1\n1 1 2 x 4\n$EndElements\n"),
          "model.msh:line 19: expected a node tag of an element, found 'x'"},
@@ -67,6 +76,12 @@ TEST(MshReader, BadInputIsReportedWithItsLocation) {
         {minimal_file("$Elements\n1 1 1 1\n2 1 4 1\n1 1 2 3 4\n$EndElements\n"),
          "element type 4 does not match its entity dimension 2"},
         {minimal_file(""), "the file has no $Nodes or no $Elements section"},
+        {"$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 2 1 2\n3 1 0 2\n1\n2\n0 0 0\n"
+         "0 nan 0\n$EndNodes\n",
+         "model.msh:line 10: a node coordinate is not finite (nan)"},
+        {"$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Entities\n1 0 0 0\n1 -inf 0 0 0 0\n"
+         "$EndEntities\n",
+         "model.msh:line 6: a coordinate is not finite (-inf)"},
     };
     for (const auto& test_case : cases) {
         try {
@@ -93,7 +108,33 @@ TEST(MshReader, TruncatedBinaryFileGivesByteOffset) {
         FAIL();
     } catch (const OpenOstraException& error) {
         EXPECT_THAT(error.what(), testing::HasSubstr("cut.msh:byte "));
-        EXPECT_THAT(error.what(), testing::HasSubstr("file ends inside the minimum node tag"));
+        EXPECT_THAT(error.what(),
+                    testing::HasSubstr("file ends inside the minimum node tag"));
+    }
+}
+
+TEST(MshReader, NonFiniteBinaryCoordinateGivesItsByteOffset) {
+    std::string content = "$MeshFormat\n4.1 1 8\n";
+    const auto append = [&content](const auto value) {
+        content.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    };
+    append(std::int32_t{1});
+    content += "\n$EndMeshFormat\n$Nodes\n";
+    for (const std::uint64_t size : {1, 1, 1, 1}) append(size);  // blocks, nodes, tags
+    for (const std::int32_t value : {3, 1, 0})
+        append(value);         // dimension, tag, parametric
+    append(std::uint64_t{1});  // nodes in the block
+    append(std::uint64_t{1});  // node tag
+    const auto offset = content.size() + sizeof(double);
+    for (const double value : {0., std::numeric_limits<double>::infinity(), 0.})
+        append(value);
+    try {
+        parse_msh_document(content, "model.msh");
+        FAIL();
+    } catch (const OpenOstraException& error) {
+        EXPECT_THAT(error.what(), testing::HasSubstr(absl::StrCat(
+                                      "model.msh:byte ", offset,
+                                      ": a node coordinate is not finite (inf)")));
     }
 }
 

@@ -1,0 +1,50 @@
+#include "brep/sampling_phase.h"
+
+#include "brep/block_sampling.h"
+#include "brep/corner_line_sampling.h"
+#include "brep/hybrid_sampling_data.h"
+#include "brep/surface_sampling.h"
+#include "platform/core/model/io/native_brep_file.h"
+#include "platform/remeshing/relax_blocks.h"
+#include "platform/remeshing/relax_surfaces.h"
+
+namespace ostra::internal {
+namespace {
+
+void relax(HybridSamplingData<BRep>& data) {
+    relax_blocks(data.model().brep(), data.modifier());
+    relax_surfaces(data.model().brep(), data.modifier(),
+                   SurfaceRelaxerOptions<3>{false, true, 0});
+}
+
+absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data) {
+    absl::FixedArray<index_t> updated(data.model().brep().nb_unique_vertices(), NO_ID);
+    for (index_t unique_vertex = 0; unique_vertex < updated.size(); ++unique_vertex) {
+        updated[unique_vertex] =
+            data.modifier().updated_unique_vertex(unique_vertex).value();
+    }
+    return updated;
+}
+
+}  // namespace
+
+SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
+                            const ExtractedElements& elements) {
+    save_brep(elements.brep, "param.vx_brep");
+    HybridSamplingData<BRep> data{model, metric, elements};
+    sample_corners(data);
+    sample_lines(data);
+    sample_surfaces(data);
+    sample_blocks(data);
+    // Decimation joins here once the remeshing library has it.
+    save_brep(data.model().brep(), "decim.vx_brep");
+    relax(data);
+    SampledModel result{{}, updated_unique_vertices(data), {}};
+    result.renumbered = std::move(data.clean_model().unique_vertices);
+    data.release_model();
+    save_brep(model, "relax.vx_brep");
+    result.unique_vertices_mapping = std::move(data.unique_vertices_mapping());
+    return result;
+}
+
+}  // namespace ostra::internal

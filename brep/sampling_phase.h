@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "absl/container/fixed_array.h"
+#include "common/export.h"
+#include "frame_field/extracted_elements.h"
+#include "platform/core/basic/bijective_mapping.h"
+#include "platform/core/model/brep.h"
+#include "platform/remeshing/metric.h"
+
+namespace ostra::internal {
+
+// What the sampling phase leaves for the combining phase.
+struct SampledModel {
+    // Element-model unique vertex (in) to the unique vertex of the sampled
+    // model standing for it (out), as numbered before decimation.
+    BijectiveMapping<index_t, index_t> unique_vertices_mapping;
+    // Per unique vertex after relaxation, its index after the modifications
+    // made through the modifier.
+    absl::FixedArray<index_t> updated{0};
+    // Old-to-new unique vertices of the final clean (NO_ID for removed ones).
+    std::vector<index_t> renumbered;
+};
+
+// Remeshes `model` in place so that its meshes have a vertex at every vertex
+// of the element model, metric samples elsewhere, then decimates, relaxes,
+// cleans and releases it. Writes "param.vx_brep" (the element model),
+// "decim.vx_brep" (the model after decimation) and "relax.vx_brep" (the model
+// at the end) into the working directory.
+// Throws what the samplers throw, and std::bad_optional_access when the
+// modifier has lost track of a unique vertex.
+OSTRA_HYBRID_API SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
+                                             const ExtractedElements& elements);
+
+}  // namespace ostra::internal

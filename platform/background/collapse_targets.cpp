@@ -1,0 +1,116 @@
+#include "platform/background/collapse_targets.h"
+
+#include <algorithm>
+
+#include "platform/core/geometry/point_distance.h"
+
+namespace ostra::detail {
+namespace {
+
+// The unique vertices joined to a component mesh vertex by an active edge of
+// that component's mesh, sorted and without repeats.
+std::vector<index_t> mesh_neighbours(const BRep& model,
+                                     const BRepGeometricModifier& modifier,
+                                     const ComponentMeshVertex& vertex) {
+    std::vector<index_t> mesh_vertices;
+    const auto& id = vertex.component_id.id();
+    const auto& type = vertex.component_id.type();
+    if (type == ComponentType::line()) {
+        const auto& line = model.line(id);
+        for (const auto& around : line.mesh().edges_around_vertex(vertex.vertex)) {
+            if (!modifier.is_edge_active(line, around.edge)) continue;
+            mesh_vertices.push_back(line.mesh().edge_vertex(
+                {around.edge, static_cast<local_index_t>(1 - around.vertex_id)}));
+        }
+    } else if (type == ComponentType::surface()) {
+        const auto& surface = model.surface(id);
+        const auto& mesh = surface.mesh();
+        for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
+            if (!modifier.is_polygon_active(surface, around.polygon)) continue;
+            mesh_vertices.push_back(
+                mesh.polygon_vertex(mesh.next_polygon_vertex(around)));
+            mesh_vertices.push_back(
+                mesh.polygon_vertex(mesh.previous_polygon_vertex(around)));
+        }
+    } else if (type == ComponentType::block()) {
+        const auto& block = model.block(id);
+        for (const auto& around : block.mesh().polyhedra_around_vertex(vertex.vertex)) {
+            if (!modifier.is_tetrahedron_active(block, around.polyhedron)) continue;
+            for (const auto other : block.mesh().polyhedron_vertices(around.polyhedron)) {
+                if (other != vertex.vertex) mesh_vertices.push_back(other);
+            }
+        }
+    }
+    std::vector<index_t> result;
+    result.reserve(mesh_vertices.size());
+    for (const auto mesh_vertex : mesh_vertices) {
+        result.push_back(model.unique_vertex({vertex.component_id, mesh_vertex}));
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+}  // namespace
+
+const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {
+    const auto& vertex = model.component_mesh_vertices(unique_vertex).front();
+    const auto& id = vertex.component_id.id();
+    const auto& type = vertex.component_id.type();
+    if (type == ComponentType::corner())
+        return model.corner(id).mesh().point(vertex.vertex);
+    if (type == ComponentType::line()) return model.line(id).mesh().point(vertex.vertex);
+    if (type == ComponentType::surface())
+        return model.surface(id).mesh().point(vertex.vertex);
+    return model.block(id).mesh().point(vertex.vertex);
+}
+
+std::vector<index_t> unique_vertex_neighbours(const BRep& model,
+                                              const BRepGeometricModifier& modifier,
+                                              index_t unique_vertex) {
+    std::vector<index_t> result;
+    for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
+        const auto neighbours = mesh_neighbours(model, modifier, vertex);
+        result.insert(result.end(), neighbours.begin(), neighbours.end());
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+std::vector<index_t> border_constrained_collapse_targets(
+    const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex) {
+    const auto& vertices = model.component_mesh_vertices(unique_vertex);
+    if (vertices.empty()) return {};
+    std::vector<index_t> targets;
+    for (const auto& vertex : vertices) {
+        if (vertex.component_id.type() == ComponentType::corner()) return {};
+        const auto neighbours = mesh_neighbours(model, modifier, vertex);
+        if (&vertex == &vertices.front()) {
+            targets = neighbours;
+            continue;
+        }
+        std::vector<index_t> common;
+        std::set_intersection(targets.begin(), targets.end(), neighbours.begin(),
+                              neighbours.end(), std::back_inserter(common));
+        targets = std::move(common);
+    }
+    const auto all_neighbours = unique_vertex_neighbours(model, modifier, unique_vertex);
+    std::vector<std::pair<double, index_t>> ranked;
+    for (const auto target : targets) {
+        const auto& at = unique_vertex_point(model, target);
+        double longest = 0;
+        for (const auto neighbour : all_neighbours) {
+            if (neighbour == target) continue;
+            longest = std::max(
+                longest, point_point_distance(at, unique_vertex_point(model, neighbour)));
+        }
+        ranked.emplace_back(longest, target);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<index_t> result;
+    for (const auto& entry : ranked) result.push_back(entry.second);
+    return result;
+}
+
+}  // namespace ostra::detail

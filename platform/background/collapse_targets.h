@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/modification/brep_geometric_modifier.h"
+
+namespace ostra::detail {
+
+// The unique vertices that `unique_vertex` may be collapsed onto without
+// moving any component's border: those joined to it by an active edge of
+// every component mesh holding it (so a line vertex only goes along its
+// line, a surface vertex along its surface, and a corner never). Best first:
+// by the longest edge the collapse would leave at the target (the target's
+// distance to the vertex's other neighbours), then by index. Ignores the
+// geometry's validity, which the collapse test decides.
+OPENOSTRA_API std::vector<index_t> border_constrained_collapse_targets(
+    const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
+
+// The unique vertices joined to `unique_vertex` by an active edge of any
+// component mesh, by increasing index.
+OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(
+    const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
+
+// The point of a unique vertex bound to at least one component mesh vertex.
+OPENOSTRA_API const Point<3>& unique_vertex_point(const BRep& model,
+                                                  index_t unique_vertex);
+
+}  // namespace ostra::detail

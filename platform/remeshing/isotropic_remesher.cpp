@@ -1,0 +1,125 @@
+#include "platform/remeshing/isotropic_remesher.h"
+
+#include "platform/remeshing/meshed_block_sampler.h"
+#include "platform/remeshing/relax_surfaces.h"
+#include "platform/remeshing/sample_corners.h"
+#include "platform/remeshing/sample_line_step.h"
+#include "platform/remeshing/sampling_data.h"
+#include "platform/remeshing/surface_sampler_3d.h"
+
+namespace ostra {
+namespace {
+
+void add(PointInsertionStatistics& total, const PointInsertionStatistics& more) {
+    total.nb_inserted += more.nb_inserted;
+    total.nb_snapped += more.nb_snapped;
+    total.nb_dropped += more.nb_dropped;
+}
+
+// The stretches of a line between tagged vertices (or free ends), each once:
+// its first edge at its start and its last edge at its far end.
+std::vector<std::pair<EdgeVertex, EdgeVertex>> line_stretches(
+    const SamplingData<BRep>& data, const Line3D& line) {
+    const auto& model = data.model().brep();
+    const auto& mesh = line.mesh();
+    const auto is_active = [&](index_t edge) {
+        return data.modifier().is_edge_active(line, edge);
+    };
+    const auto stops_at = [&](index_t vertex) {
+        index_t nb_active = 0;
+        for (const auto& around : mesh.edges_around_vertex(vertex)) {
+            nb_active += is_active(around.edge) ? 1 : 0;
+        }
+        return nb_active != 2 ||
+               data.is_vertex_tagged(model.unique_vertex({line.component_id(), vertex}));
+    };
+    std::vector<bool> visited(mesh.nb_edges(), false);
+    std::vector<std::pair<EdgeVertex, EdgeVertex>> stretches;
+    for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
+        if (!stops_at(vertex)) continue;
+        for (const auto& start : mesh.edges_around_vertex(vertex)) {
+            if (!is_active(start.edge) || visited[start.edge]) continue;
+            visited[start.edge] = true;
+            EdgeVertex current{start.edge,
+                               static_cast<local_index_t>(1 - start.vertex_id)};
+            while (!stops_at(mesh.edge_vertex(current))) {
+                for (const auto& around :
+                     mesh.edges_around_vertex(mesh.edge_vertex(current))) {
+                    if (around.edge != current.edge && is_active(around.edge)) {
+                        current = {around.edge,
+                                   static_cast<local_index_t>(1 - around.vertex_id)};
+                        break;
+                    }
+                }
+            }
+            visited[current.edge] = true;
+            stretches.emplace_back(start, current);
+        }
+    }
+    return stretches;
+}
+
+}  // namespace
+
+class IsotropicRemesher::Impl {
+public:
+    Impl(BRep& model, const Metric<3>& metric) : data_(model, metric) {}
+
+    SamplingStatistics sample() {
+        sample_corners(data_);
+        SamplingStatistics statistics;
+        const auto& model = data_.model().brep();
+        for (const auto& line : model.lines()) {
+            for (const auto& [start, end] : line_stretches(data_, line)) {
+                add(statistics.lines,
+                    insert_line_points(
+                        data_, line,
+                        internal::sample_line_step(data_, line.id(), start, end)));
+            }
+        }
+        for (const auto& surface : model.surfaces()) {
+            SurfaceSampler3D sampler{data_, surface};
+            add(statistics.surfaces,
+                insert_surface_points(data_, surface, sampler.sample()));
+        }
+        for (const auto& block : model.blocks()) {
+            MeshedBlockSampler sampler{data_, block};
+            add(statistics.blocks, insert_block_points(data_, block, sampler.sample()));
+        }
+        return statistics;
+    }
+
+    RelaxationStatistics relax() {
+        const auto& model = data_.model().brep();
+        auto statistics = relax_blocks(model, data_.modifier());
+        const auto surfaces = relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{});
+        statistics.nb_moves += surfaces.nb_moves;
+        statistics.nb_swaps += surfaces.nb_swaps;
+        return statistics;
+    }
+
+    void clean() {
+        data_.clean_model();
+        data_.release_model();
+    }
+
+private:
+    SamplingData<BRep> data_;
+};
+
+IsotropicRemesher::IsotropicRemesher(BRep& model, const Metric<3>& metric)
+    : impl_(std::make_unique<Impl>(model, metric)) {}
+
+IsotropicRemesher::~IsotropicRemesher() = default;
+
+SamplingStatistics IsotropicRemesher::sample() {
+    return impl_->sample();
+}
+
+RelaxationStatistics IsotropicRemesher::relax() { return impl_->relax(); }
+
+void IsotropicRemesher::clean() {
+    impl_->clean();
+}
+
+}  // namespace ostra

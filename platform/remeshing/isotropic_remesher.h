@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/remeshing/metric.h"
+#include "platform/remeshing/point_insertion.h"
+#include "platform/remeshing/relax_blocks.h"
+
+namespace ostra {
+
+struct SamplingStatistics {
+    PointInsertionStatistics lines;
+    PointInsertionStatistics surfaces;
+    PointInsertionStatistics blocks;
+};
+
+// Remeshes every component of a model (lines of edges, triangulated
+// surfaces, tetrahedral blocks) in place at the metric's target lengths, in
+// phases the caller runs in order: sample() keeps the corners and places new
+// vertices along the lines, then over the surfaces, then through the blocks,
+// each at metric distance about 1 from the others; the model's old vertices
+// are what decimation then removes, relaxation then smooths, and clean()
+// ends with an ordinary, compact model. The model and metric must outlive
+// the remesher.
+class OPENOSTRA_API IsotropicRemesher {
+public:
+    IsotropicRemesher(BRep& model, const Metric<3>& metric);
+    ~IsotropicRemesher();
+
+    SamplingStatistics sample();
+    // Improves the elements of the blocks, then of the surfaces.
+    RelaxationStatistics relax();
+    // Removes the replaced elements and unused vertices, and gives the model
+    // back as an ordinary model. Call once, last.
+    void clean();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ostra

@@ -1,0 +1,116 @@
+#include "platform/remeshing/relax_blocks.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/modification/tetrahedral_flips.h"
+#include "platform/remeshing/mesh_element_quality.h"
+
+namespace ostra {
+namespace {
+
+// Tetrahedra at least this good are left alone.
+constexpr double GOOD_QUALITY = 0.5;
+// A change must raise the worst quality it touches by more than this.
+constexpr double MIN_GAIN = 1e-6;
+constexpr index_t MAX_SWEEPS = 5;
+
+double worst_old(const SolidMesh<3>& mesh,
+                 const detail::TetrahedraReplacement& replacement) {
+    double worst = std::numeric_limits<double>::max();
+    for (const auto tetrahedron : replacement.old_tetrahedra) {
+        worst = std::min(worst, detail::tetrahedron_quality(mesh, tetrahedron));
+    }
+    return worst;
+}
+
+double worst_new(const SolidMesh<3>& mesh,
+                 const detail::TetrahedraReplacement& replacement) {
+    double worst = std::numeric_limits<double>::max();
+    for (const auto& vertices : replacement.new_tetrahedra) {
+        worst = std::min(worst, detail::tetrahedron_quality(mesh, vertices));
+    }
+    return worst;
+}
+
+// The flip around a bad tetrahedron (2-3 across one of its facets, or the
+// removal of one of its edges) that raises the worst quality of the
+// tetrahedra it replaces the most; applied when it helps. Returns whether a
+// flip was made.
+bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier& modifier,
+                 index_t tetrahedron) {
+    const auto& mesh = block.mesh();
+    const detail::BlockFlips flips{model, block};
+    double best_gain = MIN_GAIN;
+    std::optional<PolyhedronFacet> best_facet;
+    std::optional<std::array<index_t, 2>> best_edge;
+    const auto consider = [&](const std::optional<detail::TetrahedraReplacement>& plan) {
+        if (!plan) return false;
+        const double gain = worst_new(mesh, *plan) - worst_old(mesh, *plan);
+        if (gain <= best_gain) return false;
+        best_gain = gain;
+        return true;
+    };
+    for (local_index_t f = 0; f < 4; ++f) {
+        const PolyhedronFacet facet{tetrahedron, f};
+        if (mesh.is_polyhedron_facet_on_border(facet)) continue;
+        if (consider(flips.plan_flip23(facet))) {
+            best_facet = facet;
+            best_edge.reset();
+        }
+    }
+    for (const auto& edge : mesh.polyhedron_edges_vertices(tetrahedron)) {
+        if (consider(flips.plan_edge_removal(edge[0], edge[1]))) {
+            best_edge = edge;
+            best_facet.reset();
+        }
+    }
+    if (best_facet) {
+        modifier.flip23(block, *best_facet);
+        return true;
+    }
+    if (best_edge) {
+        modifier.remove_edge(block, *flips.facet_edge((*best_edge)[0], (*best_edge)[1]));
+        return true;
+    }
+    return false;
+}
+
+double worst_quality(const Block3D& block, const BRepGeometricModifier& modifier) {
+    double worst = 1.;
+    const auto& mesh = block.mesh();
+    for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+        if (modifier.is_tetrahedron_active(block, t)) {
+            worst = std::min(worst, detail::tetrahedron_quality(mesh, t));
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier) {
+    RelaxationStatistics statistics;
+    for (const auto& block : model.blocks()) {
+        statistics.worst_quality_before =
+            std::min(statistics.worst_quality_before, worst_quality(block, modifier));
+        for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
+            index_t nb_flips = 0;
+            const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
+            for (index_t t = 0; t < nb_tetrahedra; ++t) {
+                if (!modifier.is_tetrahedron_active(block, t) ||
+                    detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY) {
+                    continue;
+                }
+                nb_flips += flip_around(model, block, modifier, t) ? 1 : 0;
+            }
+            statistics.nb_swaps += nb_flips;
+            if (nb_flips == 0) break;
+        }
+        statistics.worst_quality_after =
+            std::min(statistics.worst_quality_after, worst_quality(block, modifier));
+    }
+    return statistics;
+}
+
+}  // namespace ostra

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/modification/brep_geometric_modifier.h"
+
+namespace ostra {
+
+struct RelaxationStatistics {
+    index_t nb_moves{0};
+    index_t nb_swaps{0};
+    // Lowest inradius-to-circumradius ratio of the relaxed elements, before
+    // and after (1 for a regular element).
+    double worst_quality_before{1.};
+    double worst_quality_after{1.};
+};
+
+// Improves the tetrahedra of every block: each vertex inside a block moves
+// towards the position that maximises the worst quality of the tetrahedra
+// around it, and block edges are swapped where that raises the worst quality
+// around them, in a bounded number of sweeps. No element is ever inverted or
+// flattened (exact orientation); vertices on surfaces, lines or corners do
+// not move.
+OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
+                                                BRepGeometricModifier& modifier);
+
+}  // namespace ostra

@@ -1,0 +1,124 @@
+#include "platform/remeshing/relax_surfaces.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/modification/surface_edge_swap.h"
+#include "platform/remeshing/mesh_element_quality.h"
+
+namespace ostra {
+namespace {
+
+// Triangles at least this good are left alone.
+constexpr double GOOD_QUALITY = 0.5;
+// A change must raise the worst quality it touches by more than this.
+constexpr double MIN_GAIN = 1e-6;
+constexpr index_t DEFAULT_SWEEPS = 5;
+// Only edges between triangles this close to coplanar (cosine of the angle
+// between their normals) are swapped: on a curved surface a swap would move
+// the surface, and the model's shape and volume must stay.
+constexpr double COPLANAR_COSINE = 1. - 1e-9;
+
+bool is_flat(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
+    const auto adjacent = mesh.polygon_adjacent(edge);
+    if (!adjacent) return false;
+    const auto normal = mesh.polygon_normal(edge.polygon);
+    const auto other = mesh.polygon_normal(*adjacent);
+    return normal && other && normal->dot(*other) >= COPLANAR_COSINE;
+}
+
+// How much the swap raises the worst quality of the triangles and
+// tetrahedra it replaces.
+double swap_gain(const BRep& model, const SurfaceMesh<3>& mesh,
+                 const detail::SurfaceEdgeSwap& swap) {
+    double worst_old = std::numeric_limits<double>::max();
+    double worst_new = std::numeric_limits<double>::max();
+    for (const auto triangle : swap.old_triangles) {
+        worst_old = std::min(
+            worst_old, detail::triangle_quality(mesh, mesh.polygon_vertices(triangle)));
+    }
+    for (const auto& triangle : swap.new_triangles) {
+        worst_new = std::min(worst_new, detail::triangle_quality(mesh, triangle));
+    }
+    for (const auto& [block, replacement] : swap.blocks) {
+        const auto& block_mesh = model.block(block).mesh();
+        for (const auto tetrahedron : replacement.old_tetrahedra) {
+            worst_old =
+                std::min(worst_old, detail::tetrahedron_quality(block_mesh, tetrahedron));
+        }
+        for (const auto& tetrahedron : replacement.new_tetrahedra) {
+            worst_new =
+                std::min(worst_new, detail::tetrahedron_quality(block_mesh, tetrahedron));
+        }
+    }
+    return worst_new - worst_old;
+}
+
+// Swaps the edge of a bad triangle whose swap helps most; returns whether
+// one was swapped.
+bool swap_around(const BRep& model, const Surface3D& surface,
+                 BRepGeometricModifier& modifier, index_t triangle) {
+    const auto& mesh = surface.mesh();
+    double best_gain = MIN_GAIN;
+    std::optional<PolygonEdge> best;
+    for (local_index_t e = 0; e < 3; ++e) {
+        const PolygonEdge edge{triangle, e};
+        if (!is_flat(mesh, edge)) continue;
+        const auto swap = detail::plan_surface_edge_swap(model, surface, edge);
+        if (!swap) continue;
+        const double gain = swap_gain(model, mesh, *swap);
+        if (gain > best_gain) {
+            best_gain = gain;
+            best = edge;
+        }
+    }
+    if (!best) return false;
+    modifier.swap_edge(surface, *best);
+    return true;
+}
+
+double worst_quality(const Surface3D& surface, const BRepGeometricModifier& modifier) {
+    double worst = 1.;
+    const auto& mesh = surface.mesh();
+    for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
+        if (modifier.is_polygon_active(surface, p)) {
+            worst =
+                std::min(worst, detail::triangle_quality(mesh, mesh.polygon_vertices(p)));
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
+                                    const SurfaceRelaxerOptions<3>& options) {
+    RelaxationStatistics statistics;
+    const auto nb_sweeps = options.nb_iterations == 0
+                               ? DEFAULT_SWEEPS
+                               : static_cast<index_t>(options.nb_iterations);
+    for (const auto& surface : model.surfaces()) {
+        statistics.worst_quality_before =
+            std::min(statistics.worst_quality_before, worst_quality(surface, modifier));
+        for (index_t sweep = 0; sweep < nb_sweeps && options.swap_edges; ++sweep) {
+            index_t nb_swaps = 0;
+            const index_t nb_triangles = surface.mesh().nb_polygons();
+            for (index_t t = 0; t < nb_triangles; ++t) {
+                if (!modifier.is_polygon_active(surface, t) ||
+                    detail::triangle_quality(surface.mesh(),
+                                             surface.mesh().polygon_vertices(t)) >=
+                        GOOD_QUALITY) {
+                    continue;
+                }
+                nb_swaps += swap_around(model, surface, modifier, t) ? 1 : 0;
+            }
+            statistics.nb_swaps += nb_swaps;
+            if (nb_swaps == 0) break;
+        }
+        statistics.worst_quality_after =
+            std::min(statistics.worst_quality_after, worst_quality(surface, modifier));
+    }
+    return statistics;
+}
+
+}  // namespace ostra

@@ -1,0 +1,47 @@
+#include "platform/remeshing/isotropic_remesher.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/tetrahedral_box_model.h"
+#include "platform/remeshing/constant_metric.h"
+#include "tests/platform/core/model/model_checks.h"
+
+namespace ostra {
+namespace {
+
+double total_volume(const BRep& model) {
+    double volume = 0;
+    for (const auto& block : model.blocks()) {
+        for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
+            volume += block.mesh().polyhedron_volume(t);
+        }
+    }
+    return volume;
+}
+
+TEST(IsotropicRemesher, SamplingKeepsTheModelValidAndAddsVerticesEverywhere) {
+    TetrahedralBoxModelOptions options;
+    options.nb_blocks = 2;
+    options.internal_line = BoxInternalLine::along_z;
+    options.block_cells = {2, 2, 3};
+    auto model = create_tetrahedral_box_model(options);
+    const auto nb_input_vertices = model.nb_unique_vertices();
+    const double volume = total_volume(model);
+    const ConstantMetric<3> metric{0.4};
+    IsotropicRemesher remesher{model, metric};
+    const auto statistics = remesher.sample();
+    remesher.clean();
+
+    EXPECT_GT(statistics.lines.nb_inserted, 0u);
+    EXPECT_GT(statistics.surfaces.nb_inserted, 0u);
+    EXPECT_GT(statistics.blocks.nb_inserted, 0u);
+    EXPECT_EQ(check_brep_topology(model), std::vector<std::string>{});
+    test::expect_unique_vertices_consistent(model);
+    test::expect_unique_vertex_points_agree(model);
+    EXPECT_NEAR(total_volume(model), volume, 1e-9 * volume);
+    EXPECT_GT(model.nb_unique_vertices(), 4 * nb_input_vertices);
+}
+
+}  // namespace
+}  // namespace ostra
