@@ -133,9 +133,7 @@ int remesh(const std::vector<std::string>& arguments) {
     ostra::save_brep_file(brep, output);
     std::cout << "Wrote " << output << '\n';
     if (remesh_report) {
-        ostra::OutputFile file{*remesh_report};
-        ostra::write_quality_json(report, file.stream());
-        file.commit();
+        ostra::save_quality_json(report, *remesh_report);
         std::cout << "Wrote " << *remesh_report << '\n';
     }
     return 0;
@@ -213,19 +211,11 @@ const std::vector<Command>& commands() {
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND [ARGUMENTS]
-
-"
-           "--verbose shows the library's progress lines; --quiet hides the progress.
-"
-           "--no-check skips the checks the computing commands run on their input (inverted
-"
-           "or flat elements, surfaces that are not block facets, a size giving more than
-"
-           "1e8 elements, ...): at your own risk.
-
-Commands:
-";
+    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND [ARGUMENTS]\n\n"
+           "--verbose shows the library's progress lines; --quiet hides the progress.\n"
+           "--no-check skips the checks the computing commands run on their input (inverted\n"
+           "or flat elements, surfaces that are not block facets, a size giving more than\n"
+           "1e8 elements, ...): at your own risk.\n\nCommands:\n";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      "
             << command.help << '\n';
