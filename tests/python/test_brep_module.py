@@ -65,6 +65,16 @@ class BRepModuleTest(unittest.TestCase):
         self.assertNotEqual(after.points.shape, before.points.shape)
         self.assertTrue(os.path.exists("hexes.vx_hso3d"))
 
+    def test_remesh_matches_the_command_line_tool_byte_for_byte(self):
+        source = os.path.join(DATA, "two_cubes.msh")
+        subprocess.run([os.environ["OSTRA_TOOL"], "--quiet", "remesh", source, "0.3", "tool.msh"],
+                       check=True, capture_output=True)
+        brep = model.BRep.load(source)
+        brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
+        brep.save("python.msh")
+        with open("tool.msh", "rb") as tool, open("python.msh", "rb") as python:
+            self.assertEqual(tool.read(), python.read())
+
     def test_library_errors_become_python_exceptions(self):
         unmeshed = model.ComponentMesh()
         unmeshed.points = np.zeros((0, 3))
