@@ -189,8 +189,10 @@ void QualityMeasure::add(double value) {
     ++nb_elements;
     sum_ += value;
     const auto bins = static_cast<double>(histogram.size());
-    const auto bin =
-        static_cast<std::size_t>(std::clamp((value + 1.) / 2. * bins, 0., bins - 1.));
+    // A value that is not a number (from coordinates that are not) counts in
+    // the lowest bin.
+    const double position = std::isnan(value) ? 0. : (value + 1.) / 2. * bins;
+    const auto bin = static_cast<std::size_t>(std::clamp(position, 0., bins - 1.));
     ++histogram[bin];
 }
 

@@ -118,6 +118,9 @@ class QualityReportTest(unittest.TestCase):
         report = analysis.mesh_quality(block_model(points, [(HEXAHEDRON, range(8))]))
         self.assertIsNone(report["volume"])
         self.assertEqual(report["inverted_polyhedra"], 1)
+        tetrahedron = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, float("inf")]]
+        report = analysis.mesh_quality(block_model(tetrahedron, [(TETRAHEDRON, [0, 1, 2, 3])]))
+        self.assertEqual(report["tetrahedron_quality"]["histogram"][0], 1)
 
     def test_against_gmsh_reading_of_the_file(self):
         path = os.path.join(DATA, "sphere_in_cube.msh")
