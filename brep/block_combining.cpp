@@ -170,6 +170,14 @@ private:
 
     // Recovers one diagonal of an inner facet and its two triangles by flips.
     std::optional<std::uint8_t> make_inner_facet(const std::array<index_t, 4>& corners) {
+        // The hexahedron on the other side may have made this facet already:
+        // flipping its diagonal away would undo that hexahedron.
+        for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
+            if (has_block_facet(pattern_triangle(corners, pattern, 0), false) &&
+                has_block_facet(pattern_triangle(corners, pattern, 1), false)) {
+                return pattern;
+            }
+        }
         for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
             if (!find_block_edge(true, corners[pattern], corners[pattern + 2])) continue;
             for (int t = 0; t < 2; ++t) {
@@ -199,23 +207,26 @@ private:
     std::optional<std::uint8_t> find_boundary_facet(
         const std::array<index_t, 4>& corners) const {
         for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
-            if (has_block_facet(pattern_triangle(corners, pattern, 0)) &&
-                has_block_facet(pattern_triangle(corners, pattern, 1))) {
+            if (has_block_facet(pattern_triangle(corners, pattern, 0), true) &&
+                has_block_facet(pattern_triangle(corners, pattern, 1), true)) {
                 return pattern;
             }
         }
         return std::nullopt;
     }
 
-    bool has_block_facet(const Triangle& unique_vertices) const {
+    // Whether a facet of the block has these unique vertices, in this
+    // orientation when `oriented`.
+    bool has_block_facet(const Triangle& unique_vertices, bool oriented) const {
         const auto polygons = component_mesh_polygons(model_, unique_vertices);
         const auto found = polygons.block_facets.find(block_.id());
         if (found == polygons.block_facets.end()) return false;
         return std::any_of(found->second.begin(), found->second.end(),
                            [&](const PolyhedronFacet& facet) {
-                               return same_oriented_triangle(
-                                   polygon_unique_vertices(model_, block_, facet),
-                                   unique_vertices);
+                               return !oriented ||
+                                      same_oriented_triangle(
+                                          polygon_unique_vertices(model_, block_, facet),
+                                          unique_vertices);
                            });
     }
 
@@ -231,8 +242,9 @@ private:
 
 // Flags the tetrahedra inside one recorded hexahedron: those behind its
 // twelve facet triangles, flooded without crossing them, and any flat
-// tetrahedron spanning one of its facets.
-void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
+// tetrahedron spanning one of its facets. False when the twelve triangles
+// are not all there: the interior is then left in place.
+bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
                        std::vector<bool>& to_delete) {
     std::vector<index_t> stack;
     absl::InlinedVector<index_t, 30> excluded;
@@ -266,7 +278,7 @@ void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
             }
         }
     }
-    if (stack.size() != 12) return;
+    if (stack.size() != 12) return false;
     while (!stack.empty()) {
         const auto polyhedron = stack.back();
         stack.pop_back();
@@ -278,6 +290,7 @@ void flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
                 stack.push_back(*next);
         }
     }
+    return true;
 }
 
 void build_hexes(BRepCombiningData& data, const Block3D& block) {
@@ -285,19 +298,19 @@ void build_hexes(BRepCombiningData& data, const Block3D& block) {
     auto& mesh = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
     auto builder = HybridSolidBuilder<3>::create(mesh);
     std::vector<bool> to_delete(mesh.nb_polyhedra(), false);
+    // A hexahedron whose tetrahedra could not all be found would overlap the
+    // ones left in place: it is not built.
+    std::vector<const Hex*> emptied;
     for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-        if (const auto& hex = data.hex(block, i))
-            flag_hex_interior(mesh, *hex, to_delete);
+        const auto& hex = data.hex(block, i);
+        if (hex && flag_hex_interior(mesh, *hex, to_delete)) emptied.push_back(&*hex);
     }
     to_delete.resize(mesh.nb_polyhedra(), false);
     builder->delete_polyhedra(to_delete);
     std::vector<index_t> created;
-    created.reserve(data.nb_hexes(block));
-    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-        if (const auto& hex = data.hex(block, i)) {
-            created.push_back(builder->create_hexahedron(hex->vertices));
-        }
-    }
+    created.reserve(emptied.size());
+    for (const auto* hex : emptied)
+        created.push_back(builder->create_hexahedron(hex->vertices));
     builder->compute_polyhedron_adjacencies(created);
 }
 

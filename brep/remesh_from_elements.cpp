@@ -1,12 +1,15 @@
 #include "brep/remesh_from_elements.h"
 
+#include "brep/combining_phase.h"
 #include "brep/sampling_phase.h"
 
 namespace ostra {
 
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements) {
-    internal::sampling_phase(model, metric, elements);
+    const auto sampled = internal::sampling_phase(model, metric, elements);
+    internal::run_combining_phase(model, elements, sampled.unique_vertices_mapping,
+                                  sampled.updated, sampled.renumbered);
 }
 
 }  // namespace ostra

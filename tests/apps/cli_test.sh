@@ -65,7 +65,7 @@ done
 expect 0 "Topology check: no problem found" info "$work/remeshed.vx_brep"
 expect 0 "Wrote" remesh "$data/cube.msh" 0.3 "$work/cube_remeshed.vtu"
 check "remesh leaves no snapshot in the working directory" "[ ! -e relax.vx_brep ]"
-expect 2 "usage: ostra-hybrid remesh" remesh "$data/cube.msh" 0.3 "$work/c.vtu" --snapshots
+expect 2 "--snapshots needs a value" remesh "$data/cube.msh" 0.3 "$work/c.vtu" --snapshots
 
 expect 2 "usage: ostra-hybrid info MODEL" info
 expect 0 "Polyhedra: 0 hexahedra, 0 prisms, 0 pyramids, 774 tetrahedra" \
