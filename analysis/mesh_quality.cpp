@@ -102,6 +102,13 @@ public:
                 ++report.nb_quadrangles_against_triangles;
             }
         }
+        // A surface quadrangle laid over two triangles of the blocks.
+        for (const auto& quadrangle : surface_quadrangles_) {
+            if (!facet_uses_.contains(facet_key(quadrangle)) &&
+                covered_by_triangles(quadrangle)) {
+                ++report.nb_quadrangles_against_triangles;
+            }
+        }
     }
 
 private:
@@ -120,7 +127,12 @@ private:
         for (index_t polygon = 0; polygon < surface.mesh().nb_polygons(); ++polygon) {
             const auto vertices = surface.mesh().polygon_vertices(polygon);
             if (vertices.size() > 4) continue;
-            surface_polygons_.insert(facet_key(mapped(vertices, identity)));
+            const auto mapped_vertices = mapped(vertices, identity);
+            surface_polygons_.insert(facet_key(mapped_vertices));
+            if (vertices.size() == 4) {
+                surface_quadrangles_.push_back({mapped_vertices[0], mapped_vertices[1],
+                                                mapped_vertices[2], mapped_vertices[3]});
+            }
         }
     }
 
@@ -160,6 +172,7 @@ private:
     index_t next_free_identity_{0};
     absl::flat_hash_map<FacetKey, index_t> facet_uses_;
     absl::flat_hash_set<FacetKey> surface_polygons_;
+    std::vector<std::array<index_t, 4>> surface_quadrangles_;
     // Every quadrangular polyhedron facet, in polyhedron order.
     std::vector<std::array<index_t, 4>> quadrangles_;
 };
