@@ -188,10 +188,8 @@ const std::vector<Command>& commands() {
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
         {"quality", "MODEL [--json FILE] [--png FILE]",
-         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
-         "tetrahedron "
-         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and "
-         "the "
+         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, tetrahedron "
+         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and the "
          "histograms",
          -1, quality},
         {"tet-remesh", "MODEL SIZE OUTPUT",
