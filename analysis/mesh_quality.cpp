@@ -102,6 +102,13 @@ public:
                 ++report.nb_quadrangles_against_triangles;
             }
         }
+        // A surface quadrangle laid over two triangles of the blocks.
+        for (const auto& quadrangle : surface_quadrangles_) {
+            if (!facet_uses_.contains(facet_key(quadrangle)) &&
+                covered_by_triangles(quadrangle)) {
+                ++report.nb_quadrangles_against_triangles;
+            }
+        }
     }
 
 private:
@@ -120,7 +127,12 @@ private:
         for (index_t polygon = 0; polygon < surface.mesh().nb_polygons(); ++polygon) {
             const auto vertices = surface.mesh().polygon_vertices(polygon);
             if (vertices.size() > 4) continue;
-            surface_polygons_.insert(facet_key(mapped(vertices, identity)));
+            const auto mapped_vertices = mapped(vertices, identity);
+            surface_polygons_.insert(facet_key(mapped_vertices));
+            if (vertices.size() == 4) {
+                surface_quadrangles_.push_back({mapped_vertices[0], mapped_vertices[1],
+                                                mapped_vertices[2], mapped_vertices[3]});
+            }
         }
     }
 
@@ -160,6 +172,7 @@ private:
     index_t next_free_identity_{0};
     absl::flat_hash_map<FacetKey, index_t> facet_uses_;
     absl::flat_hash_set<FacetKey> surface_polygons_;
+    std::vector<std::array<index_t, 4>> surface_quadrangles_;
     // Every quadrangular polyhedron facet, in polyhedron order.
     std::vector<std::array<index_t, 4>> quadrangles_;
 };
@@ -189,8 +202,10 @@ void QualityMeasure::add(double value) {
     ++nb_elements;
     sum_ += value;
     const auto bins = static_cast<double>(histogram.size());
-    const auto bin =
-        static_cast<std::size_t>(std::clamp((value + 1.) / 2. * bins, 0., bins - 1.));
+    // A value that is not a number (from coordinates that are not) counts in
+    // the lowest bin.
+    const double position = std::isnan(value) ? 0. : (value + 1.) / 2. * bins;
+    const auto bin = static_cast<std::size_t>(std::clamp(position, 0., bins - 1.));
     ++histogram[bin];
 }
 

@@ -55,8 +55,9 @@ struct MeshQualityReport {
     // Conformity, with facets compared through their unique vertices, over
     // all blocks: facets of more than two polyhedra; facets of one polyhedron
     // that no surface polygon covers (holes, or non-conforming contacts);
-    // quadrangular facets whose two halves along a diagonal are triangular
-    // facets of other polyhedra.
+    // quadrangles (polyhedron facets of one polyhedron, or surface polygons
+    // that are no polyhedron facet) whose two halves along a diagonal are
+    // triangular facets of polyhedra.
     index_t nb_facets_shared_by_more_than_two{0};
     index_t nb_open_facets{0};
     index_t nb_quadrangles_against_triangles{0};

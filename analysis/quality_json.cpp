@@ -1,9 +1,21 @@
 #include "analysis/quality_json.h"
 
-#include <iomanip>
+#include <cmath>
+
+#include "platform/core/basic/output_file.h"
 
 namespace ostra {
 namespace {
+
+// JSON has no NaN or infinity: such a value (from a model whose coordinates
+// are not all finite) is written as null.
+struct Number {
+    double value;
+};
+
+std::ostream& operator<<(std::ostream& out, Number number) {
+    return std::isfinite(number.value) ? out << number.value : out << "null";
+}
 
 template <typename Values>
 void write_array(const Values& values, std::ostream& out) {
@@ -15,8 +27,8 @@ void write_array(const Values& values, std::ostream& out) {
 
 void write_measure(const char* name, const QualityMeasure& measure, std::ostream& out) {
     out << ",\n  \"" << name << "\": {\"count\": " << measure.nb_elements
-        << ", \"minimum\": " << measure.minimum << ", \"mean\": " << measure.mean
-        << ", \"histogram\": ";
+        << ", \"minimum\": " << Number{measure.minimum}
+        << ", \"mean\": " << Number{measure.mean} << ", \"histogram\": ";
     write_array(measure.histogram, out);
     out << '}';
 }
@@ -29,16 +41,17 @@ void write_quality_json(const MeshQualityReport& report, std::ostream& out) {
     out << "{\n  \"polyhedra\": {\"tetrahedra\": " << counts[0]
         << ", \"pyramids\": " << counts[1] << ", \"prisms\": " << counts[2]
         << ", \"hexahedra\": " << counts[3] << "},\n"
-        << "  \"volumes\": {\"tetrahedra\": " << report.volumes[0]
-        << ", \"pyramids\": " << report.volumes[1]
-        << ", \"prisms\": " << report.volumes[2]
-        << ", \"hexahedra\": " << report.volumes[3] << "},\n"
+        << "  \"volumes\": {\"tetrahedra\": " << Number{report.volumes[0]}
+        << ", \"pyramids\": " << Number{report.volumes[1]}
+        << ", \"prisms\": " << Number{report.volumes[2]}
+        << ", \"hexahedra\": " << Number{report.volumes[3]} << "},\n"
         << "  \"polygons\": {\"triangles\": " << report.nb_polygons[0]
         << ", \"quadrangles\": " << report.nb_polygons[1]
         << ", \"larger\": " << report.nb_polygons[2] << "},\n"
-        << "  \"volume\": " << report.volume << ",\n"
-        << "  \"hexahedra_count_share\": " << report.hexahedra_count_share << ",\n"
-        << "  \"hexahedra_volume_share\": " << report.hexahedra_volume_share;
+        << "  \"volume\": " << Number{report.volume} << ",\n"
+        << "  \"hexahedra_count_share\": " << Number{report.hexahedra_count_share}
+        << ",\n"
+        << "  \"hexahedra_volume_share\": " << Number{report.hexahedra_volume_share};
     for (const auto& named : report.measures())
         write_measure(named.key, named.measure, out);
     out << ",\n  \"inverted_polyhedra\": " << report.nb_inverted_polyhedra << ",\n"
@@ -48,6 +61,12 @@ void write_quality_json(const MeshQualityReport& report, std::ostream& out) {
         << "  \"quadrangles_against_triangles\": "
         << report.nb_quadrangles_against_triangles << "\n}\n";
     out.precision(precision);
+}
+
+void save_quality_json(const MeshQualityReport& report, const std::string& path) {
+    OutputFile file{path};
+    write_quality_json(report, file.stream());
+    file.commit();
 }
 
 }  // namespace ostra

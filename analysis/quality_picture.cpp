@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <absl/strings/str_cat.h>
+#include <absl/strings/str_format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -148,10 +149,11 @@ void draw_summary(cairo_t* cairo, const MeshQualityReport& report, double x, dou
              absl::StrCat(report.nb_polyhedra[type], " ", type_names[type]));
     }
     text(cairo, x + 240, y,
-         absl::StrCat("hexahedra: ", absl::SixDigits(100 * report.hexahedra_count_share),
-                      "% of the count, ",
-                      absl::SixDigits(100 * report.hexahedra_volume_share),
-                      "% of the volume"));
+         absl::StrCat(
+             "hexahedra: ", absl::StrFormat("%.3g", 100 * report.hexahedra_count_share),
+             "% of the count, ",
+             absl::StrFormat("%.3g", 100 * report.hexahedra_volume_share),
+             "% of the volume"));
     text(cairo, x + 240, y + 22,
          absl::StrCat("volume ", absl::SixDigits(report.volume), ", inverted ",
                       report.nb_inverted_polyhedra));

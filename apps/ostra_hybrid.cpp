@@ -24,7 +24,6 @@
 #include "apps/tet_remesh.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
-#include "platform/core/basic/output_file.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
@@ -135,9 +134,7 @@ int remesh(const std::vector<std::string>& arguments) {
     ostra::save_brep_file(brep, output);
     std::cout << "Wrote " << output << '\n';
     if (remesh_report) {
-        ostra::OutputFile file{*remesh_report};
-        ostra::write_quality_json(report, file.stream());
-        file.commit();
+        ostra::save_quality_json(report, *remesh_report);
         std::cout << "Wrote " << *remesh_report << '\n';
     }
     return 0;
@@ -164,9 +161,7 @@ int quality(const std::vector<std::string>& arguments) {
     const auto report = ostra::mesh_quality(model);
     ostra::write_quality_text(report, std::cout);
     if (!json.empty()) {
-        ostra::OutputFile file{json};
-        ostra::write_quality_json(report, file.stream());
-        file.commit();
+        ostra::save_quality_json(report, json);
         std::cout << "Wrote " << json << '\n';
     }
     if (!png.empty()) {
@@ -194,10 +189,8 @@ const std::vector<Command>& commands() {
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
         {"quality", "MODEL [--json FILE] [--png FILE]",
-         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
-         "tetrahedron "
-         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and "
-         "the "
+         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, tetrahedron "
+         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and the "
          "histograms",
          -1, quality},
         {"tet-remesh", "MODEL SIZE OUTPUT",

@@ -8,7 +8,13 @@ set(PYBIND11_FINDPYTHON ON)
 find_package(pybind11 CONFIG REQUIRED)
 
 set(OSTRA_PYTHON_DIR ${PROJECT_BINARY_DIR}/python)
-option(OSTRA_PYTHON_PATH_FILE "Write ostra_hybrid.pth into the interpreter's site directory" ON)
+# CI runs in a clone that goes away: its build leaves the path file alone.
+set(write_path_file ON)
+if(DEFINED ENV{CI})
+    set(write_path_file OFF)
+endif()
+option(OSTRA_PYTHON_PATH_FILE "Write ostra_hybrid.pth into the interpreter's site directory"
+       ${write_path_file})
 
 # ostra_add_python_module(NAME SOURCES ... DEPS ...)
 function(ostra_add_python_module NAME)

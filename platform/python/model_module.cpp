@@ -192,7 +192,7 @@ void bind_brep(py::module_& module) {
             "relations",
             [](const ostra::BRep& brep) {
                 py::list result;
-                for (const auto& relation : ostra::brep_to_arrays(brep).relations) {
+                for (const auto& relation : ostra::relations_to_arrays(brep)) {
                     result.append(relation_to_tuple(relation));
                 }
                 return result;

@@ -47,6 +47,12 @@ expect 0 "Extracted 128 hexahedra" elements --specified "$data/two_cubes.msh" 0.
 expect 0 "64 polyhedra, 64 hexahedra" info "$work/elements.vx_brep"
 expect 0 "\[FrameFieldSmoother\] Completed in" --verbose elements "$data/cube.msh" 0.25 "$work/cube.vtu"
 expect 0 "Phase 2: FrameFieldParameterization at" elements "$data/cube.msh" 0.25 "$work/c.vtu"
+# On a terminal: one status line redrawn in place ("\r" and clear-line), removed at the end.
+terminal_output="$(script -qec "'$tool' elements '$data/cube.msh' 0.25 '$work/c.vtu'" /dev/null)"
+check "a terminal shows the phase on one redrawn line" \
+    "grep -q \$'\\r\\e\\[KPhase 1 FrameFieldSmoother, step 1: ' <<<\"\$terminal_output\""
+check "the status line is cleared before the result" \
+    "grep -q \$'\\e\\[KExtracted' <<<\"\$terminal_output\""
 check "--quiet shows no phase" \
     "! '$tool' --quiet elements '$data/cube.msh' 0.25 '$work/c.vtu' 2>&1 | grep -q Phase"
 expect 2 "the target size 'big' is not a number" elements "$data/two_cubes.msh" big "$work/e.vtu"

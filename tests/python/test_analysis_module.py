@@ -107,10 +107,29 @@ class QualityReportTest(unittest.TestCase):
         self.assertEqual(report["quadrangles_against_triangles"], 1)
         self.assertEqual(report["facets_shared_by_more_than_two"], 0)
         self.assertEqual(report["open_facets"], 6 + 6)
+        surface = model.ComponentMesh()
+        surface.points = np.array([points[v] for v in quad], dtype=float)
+        surface.unique_vertices = np.array(quad, dtype=np.uint32)
+        surface.elements = np.array([[0, 1, 2, 3]], dtype=np.uint32)
+        tetrahedra = block_model(points, [(TETRAHEDRON, half) for half in halves]).blocks()
+        over_triangles = model.BRep.from_arrays([], [], [surface], tetrahedra, [], len(points))
+        report = analysis.mesh_quality(over_triangles)
+        self.assertEqual(report["quadrangles_against_triangles"], 1)
+        self.assertEqual(report["polygons"]["quadrangles"], 1)
         third = positive(points, [1, 6, apex, 0])
         report = analysis.mesh_quality(block_model(
             points, [(TETRAHEDRON, half) for half in halves] + [(TETRAHEDRON, third)]))
         self.assertEqual(report["facets_shared_by_more_than_two"], 1)
+
+    def test_non_finite_coordinates_give_null_and_count_as_inverted(self):
+        points = [list(point) for point in CUBE]
+        points[6] = [float("nan"), 1, 1]
+        report = analysis.mesh_quality(block_model(points, [(HEXAHEDRON, range(8))]))
+        self.assertIsNone(report["volume"])
+        self.assertEqual(report["inverted_polyhedra"], 1)
+        tetrahedron = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, float("inf")]]
+        report = analysis.mesh_quality(block_model(tetrahedron, [(TETRAHEDRON, [0, 1, 2, 3])]))
+        self.assertEqual(report["tetrahedron_quality"]["histogram"][0], 1)
 
     def test_against_gmsh_reading_of_the_file(self):
         path = os.path.join(DATA, "sphere_in_cube.msh")

@@ -3,6 +3,8 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 
 import numpy as np
@@ -64,6 +66,39 @@ class BRepModuleTest(unittest.TestCase):
         after = brep.blocks()[0]
         self.assertNotEqual(after.points.shape, before.points.shape)
         self.assertTrue(os.path.exists("hexes.vx_hso3d"))
+
+    def test_remesh_matches_the_command_line_tool_byte_for_byte(self):
+        source = os.path.join(DATA, "two_cubes.msh")
+        subprocess.run([os.environ["OSTRA_TOOL"], "--quiet", "remesh", source, "0.3", "tool.msh"],
+                       check=True, capture_output=True)
+        brep = model.BRep.load(source)
+        brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
+        brep.save("python.msh")
+        with open("tool.msh", "rb") as tool, open("python.msh", "rb") as python:
+            self.assertEqual(tool.read(), python.read())
+
+    def test_remesh_keeps_the_interpreter_lock(self):
+        brep = model.BRep.load(os.path.join(DATA, "two_cubes.msh"))
+        samples = []
+        stop = threading.Event()
+
+        def sample():
+            while not stop.is_set():
+                samples.append(time.monotonic())
+                time.sleep(0.001)
+
+        sampler = threading.Thread(target=sample)
+        sampler.start()
+        time.sleep(0.05)
+        start = time.monotonic()
+        brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
+        duration = time.monotonic() - start
+        time.sleep(0.05)
+        stop.set()
+        sampler.join()
+        # Another Python thread cannot run while the remesh holds the lock.
+        longest_gap = max(b - a for a, b in zip(samples, samples[1:]))
+        self.assertGreaterEqual(longest_gap, 0.9 * duration)
 
     def test_library_errors_become_python_exceptions(self):
         unmeshed = model.ComponentMesh()

@@ -322,23 +322,33 @@ std::vector<ComponentArrays> components_to_arrays(const BRep& brep,
     return arrays;
 }
 
+std::vector<RelationArrays> relations_to_arrays(const BRep& brep) {
+    absl::flat_hash_map<uuid, index_t> positions;
+    const auto add_positions = [&positions](const auto& components) {
+        index_t index = 0;
+        for (const auto& component : components)
+            positions.emplace(component.id(), index++);
+    };
+    add_positions(brep.corners());
+    add_positions(brep.lines());
+    add_positions(brep.surfaces());
+    add_positions(brep.blocks());
+    std::vector<RelationArrays> relations;
+    for (const auto& relation : brep.relations().relations()) {
+        relations.push_back({relation.type, relation.from.type(),
+                             positions.at(relation.from.id()), relation.to.type(),
+                             positions.at(relation.to.id())});
+    }
+    return relations;
+}
+
 BRepArrays brep_to_arrays(const BRep& brep) {
     BRepArrays arrays;
     arrays.nb_unique_vertices = brep.nb_unique_vertices();
     for (const auto& type : component_types) {
         arrays.components[type.dimension()] = components_to_arrays(brep, type);
     }
-    absl::flat_hash_map<uuid, index_t> positions;
-    for (const auto& of_type : arrays.components) {
-        for (index_t index = 0; index < of_type.size(); ++index) {
-            positions.emplace(uuid{of_type[index].id}, index);
-        }
-    }
-    for (const auto& relation : brep.relations().relations()) {
-        arrays.relations.push_back({relation.type, relation.from.type(),
-                                    positions.at(relation.from.id()), relation.to.type(),
-                                    positions.at(relation.to.id())});
-    }
+    arrays.relations = relations_to_arrays(brep);
     return arrays;
 }
 

@@ -57,6 +57,9 @@ OPENOSTRA_API BRepArrays brep_to_arrays(const BRep& brep);
 OPENOSTRA_API std::vector<ComponentArrays> components_to_arrays(
     const BRep& brep, const ComponentType& type);
 
+// The model's relations in their order.
+OPENOSTRA_API std::vector<RelationArrays> relations_to_arrays(const BRep& brep);
+
 // The model the arrays describe; brep_to_arrays of the result gives the same
 // arrays back (a new uuid for each empty id, mesh_type filled in). Throws
 // OpenOstraException naming the component and what is wrong for arrays of
