@@ -1,7 +1,7 @@
 // The sampling phase's samplers one after the other, each timed, with the
-// process's peak memory after each: on the demo model (two cubes at size
-// 0.25) and on a two-block box model of about 1M tetrahedra whose elements
-// are about twice its cells. The element computation is not timed.
+// peak resident memory while it ran (start_MB: in use before the first): on the demo
+// model (two cubes at size 0.25) and on a two-block box model of about 1M tetrahedra
+// whose elements are about twice its cells. The element computation is not timed.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -67,6 +67,9 @@ void BM_Samplers(benchmark::State& state) {
             state.counters["tetrahedra"] += block.mesh().nb_polyhedra();
         }
         state.counters["elements_peak_MB"] = ostra::bench::peak_memory_mb();
+        // Memory in use when the samplers start: the model and its elements.
+        ostra::bench::reset_peak_memory();
+        state.counters["start_MB"] = ostra::bench::phase_peak_memory_mb();
         state.ResumeTiming();
         ostra::internal::HybridSamplingData<ostra::BRep> data{model, *metric, elements};
         for (const auto& [name, sample] :
@@ -74,6 +77,7 @@ void BM_Samplers(benchmark::State& state) {
               {"lines", ostra::internal::sample_lines},
               {"surfaces", ostra::internal::sample_surfaces},
               {"blocks", ostra::internal::sample_blocks}}) {
+            ostra::bench::reset_peak_memory();
             const auto start = std::chrono::steady_clock::now();
             sample(data);
             const auto end = std::chrono::steady_clock::now();
