@@ -10,10 +10,12 @@ namespace {
 // edge of a crossed facet (which unblocks a facet whose 2-3 flip would
 // invert a tetrahedron).
 std::optional<detail::TetrahedraReplacement> flip_for(
-    const detail::BlockFlips& flips, const std::vector<detail::TetrahedralCrossing>& crossings) {
+    const detail::BlockFlips& flips,
+    const std::vector<detail::TetrahedralCrossing>& crossings) {
     for (const auto& crossing : crossings) {
-        auto plan = crossing.facet ? flips.plan_flip23(*crossing.facet)
-                                   : flips.plan_edge_removal(crossing.edge[0], crossing.edge[1]);
+        auto plan = crossing.facet
+                        ? flips.plan_flip23(*crossing.facet)
+                        : flips.plan_edge_removal(crossing.edge[0], crossing.edge[1]);
         if (plan) return plan;
     }
     const auto& mesh = flips.mesh();
@@ -55,7 +57,8 @@ std::optional<detail::TetrahedraReplacement> flip_for(
 BRepCutter::BRepCutter(BRep& model, BRepBuilder& builder)
     : BRepGeometricModifier(model, builder) {}
 
-SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p, index_t q) {
+SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p,
+                                              index_t q) {
     for (index_t flip = 0; flip <= MAX_FLIPS; ++flip) {
         const detail::BlockFlips flips{model(), block};
         if (const auto edge = flips.facet_edge(p, q)) return {true, {*edge}};
@@ -69,8 +72,9 @@ SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p, i
     return {};
 }
 
-SolidSwapPatchInfo BRepCutter::swap_along_patch(const Block3D& block, index_t v0, index_t v1,
-                                                index_t v2, const OwnerTriangle<3>& triangle) {
+SolidSwapPatchInfo BRepCutter::swap_along_patch(const Block3D& block, index_t v0,
+                                                index_t v1, index_t v2,
+                                                const OwnerTriangle<3>& triangle) {
     for (index_t flip = 0; flip <= MAX_FLIPS; ++flip) {
         const detail::BlockFlips flips{model(), block};
         if (const auto facet = flips.facet({v0, v1, v2})) return {true, {*facet}};

@@ -111,8 +111,10 @@ public:
     std::vector<index_t> flip32(const Block3D& block, const PolyhedronFacetEdge& edge);
     bool is_flip44_valid(const Block3D& block, const PolyhedronFacetEdge& edge) const;
     std::vector<index_t> flip44(const Block3D& block, const PolyhedronFacetEdge& edge);
-    bool is_edge_removal_valid(const Block3D& block, const PolyhedronFacetEdge& edge) const;
-    std::vector<index_t> remove_edge(const Block3D& block, const PolyhedronFacetEdge& edge);
+    bool is_edge_removal_valid(const Block3D& block,
+                               const PolyhedronFacetEdge& edge) const;
+    std::vector<index_t> remove_edge(const Block3D& block,
+                                     const PolyhedronFacetEdge& edge);
 
     // Flips the edge shared by two triangles of the surface and
     // re-tetrahedralizes around it every block holding it, so the blocks stay
@@ -141,8 +143,8 @@ protected:
     BRep& model() { return model_; }
     BRepBuilder& builder() { return builder_; }
     // Retires the replaced tetrahedra of the block and creates the new ones.
-    std::vector<index_t> replace_tetrahedra(const uuid& block,
-                                            const detail::TetrahedraReplacement& replacement);
+    std::vector<index_t> replace_tetrahedra(
+        const uuid& block, const detail::TetrahedraReplacement& replacement);
 
 private:
     template <typename Record>

@@ -17,9 +17,11 @@ struct Quadrangle {
     std::array<index_t, 2> triangles{};
 };
 
-std::optional<Quadrangle> quadrangle(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
-    if (edge.polygon >= mesh.nb_polygons() || mesh.nb_polygon_vertices(edge.polygon) != 3 ||
-        edge.edge_id >= 3 || !detail::is_polygon_active(mesh, edge.polygon)) {
+std::optional<Quadrangle> quadrangle(const SurfaceMesh<3>& mesh,
+                                     const PolygonEdge& edge) {
+    if (edge.polygon >= mesh.nb_polygons() ||
+        mesh.nb_polygon_vertices(edge.polygon) != 3 || edge.edge_id >= 3 ||
+        !detail::is_polygon_active(mesh, edge.polygon)) {
         return std::nullopt;
     }
     const auto other = mesh.polygon_adjacent_edge(edge);
@@ -101,7 +103,8 @@ bool is_on_line(const BRep& model, const std::array<index_t, 2>& uniques) {
 }
 
 // The part of the fan around p-q that runs from `from` to `to`.
-std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from, index_t to) {
+std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from,
+                                       index_t to) {
     const auto start = std::find(fan.ring.begin(), fan.ring.end(), from);
     if (start == fan.ring.end()) return std::nullopt;
     detail::EdgeFan result{fan.a, fan.b, {}, {}, false};
@@ -123,9 +126,8 @@ std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from,
 // whose ring, closed by r-s, is triangulated and joined to p and q.
 // None when the block cannot follow; an empty replacement when the block
 // does not hold the edge.
-std::optional<detail::TetrahedraReplacement> plan_block(const BRep& model,
-                                                        const Block3D& block,
-                                                        const std::array<index_t, 4>& uniques) {
+std::optional<detail::TetrahedraReplacement> plan_block(
+    const BRep& model, const Block3D& block, const std::array<index_t, 4>& uniques) {
     std::array<index_t, 4> vertices{};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto found = model.component_mesh_vertices(uniques[i], block.id());
@@ -149,7 +151,8 @@ std::optional<detail::TetrahedraReplacement> plan_block(const BRep& model,
         const auto tetrahedra = flips.triangulate_fan(p, q, side->ring);
         if (!tetrahedra) return std::nullopt;
         replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
-                                          side->tetrahedra.begin(), side->tetrahedra.end());
+                                          side->tetrahedra.begin(),
+                                          side->tetrahedra.end());
         replacement.new_tetrahedra.insert(replacement.new_tetrahedra.end(),
                                           tetrahedra->begin(), tetrahedra->end());
     }
@@ -175,17 +178,19 @@ void replace_triangles(SurfaceMesh<3>& mesh, const detail::SurfaceEdgeSwap& swap
             outer.push_back({mesh.polygon_edge_vertices({triangle, e}), outside});
         }
     }
-    auto inactive = mesh.polygon_attribute_manager().find_or_create_attribute<VariableAttribute>(
-        detail::INACTIVE_ATTRIBUTE_NAME, false);
+    auto inactive =
+        mesh.polygon_attribute_manager().find_or_create_attribute<VariableAttribute>(
+            detail::INACTIVE_ATTRIBUTE_NAME, false);
     for (const auto triangle : swap.old_triangles) inactive->set_value(triangle, true);
-    for (std::size_t i = 0; i < 2; ++i) created[i] = builder->create_polygon(swap.new_triangles[i]);
+    for (std::size_t i = 0; i < 2; ++i)
+        created[i] = builder->create_polygon(swap.new_triangles[i]);
     for (std::size_t i = 0; i < 2; ++i) {
         for (local_index_t e = 0; e < 3; ++e) {
             const PolygonEdge edge{created[i], e};
             const auto vertices = mesh.polygon_edge_vertices(edge);
-            const auto match = std::find_if(outer.begin(), outer.end(), [&](const Outer& o) {
-                return o.vertices == vertices;
-            });
+            const auto match =
+                std::find_if(outer.begin(), outer.end(),
+                             [&](const Outer& o) { return o.vertices == vertices; });
             if (match != outer.end()) {
                 if (!match->outside) continue;
                 builder->set_polygon_adjacent(edge, match->outside->polygon);
@@ -235,7 +240,8 @@ std::optional<SurfaceEdgeSwap> plan_surface_edge_swap(const BRep& model,
 
 }  // namespace detail
 
-bool is_swap_edge_valid(const BRep& model, const Surface3D& surface, const PolygonEdge& edge) {
+bool is_swap_edge_valid(const BRep& model, const Surface3D& surface,
+                        const PolygonEdge& edge) {
     return detail::plan_surface_edge_swap(model, surface, edge).has_value();
 }
 
@@ -244,9 +250,11 @@ std::array<index_t, 2> BRepGeometricModifier::swap_edge(const Surface3D& surface
     const auto swap = detail::plan_surface_edge_swap(model_, surface, edge);
     if (!swap) {
         throw OpenOstraPlatformException(
-            "Modification", "[BRepGeometricModifier::swap_edge] The edge cannot be swapped");
+            "Modification",
+            "[BRepGeometricModifier::swap_edge] The edge cannot be swapped");
     }
-    for (const auto& [id, replacement] : swap->blocks) replace_tetrahedra(id, replacement);
+    for (const auto& [id, replacement] : swap->blocks)
+        replace_tetrahedra(id, replacement);
     std::array<index_t, 2> created{};
     replace_triangles(builder_.modifiable_surface(surface.id()).modifiable_mesh(), *swap,
                       created);

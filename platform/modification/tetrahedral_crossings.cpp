@@ -33,7 +33,8 @@ public:
         if (!leave_start()) return std::nullopt;
         for (index_t step = 0; step <= mesh_.nb_polyhedra(); ++step) {
             const auto& last = crossings_.back();
-            const auto outcome = last.facet ? cross_facet(*last.facet) : cross_edge(last.edge);
+            const auto outcome =
+                last.facet ? cross_facet(*last.facet) : cross_edge(last.edge);
             if (outcome == Outcome::reached) return crossings_;
             if (outcome == Outcome::failed) return std::nullopt;
         }
@@ -137,11 +138,13 @@ private:
                 add_edge(c, d);
                 return Outcome::crossed;
             }
-            if (orient(mesh_, p_, q_, u, c) == across && orient(mesh_, p_, q_, d, u) == across) {
+            if (orient(mesh_, p_, q_, u, c) == across &&
+                orient(mesh_, p_, q_, d, u) == across) {
                 add_facet({t, local_of(mesh_, t, v)});
                 return Outcome::crossed;
             }
-            if (orient(mesh_, p_, q_, v, c) == across && orient(mesh_, p_, q_, d, v) == across) {
+            if (orient(mesh_, p_, q_, v, c) == across &&
+                orient(mesh_, p_, q_, d, v) == across) {
                 add_facet({t, local_of(mesh_, t, u)});
                 return Outcome::crossed;
             }
@@ -171,8 +174,10 @@ TriangleCrossing crosses(const SolidMesh<3>& mesh, const OwnerTriangle<3>& trian
     const auto s0 = orient3d(px, py, t0, t1);
     const auto s1 = orient3d(px, py, t1, t2);
     const auto s2 = orient3d(px, py, t2, t0);
-    const bool all_positive = s0 != Sign::negative && s1 != Sign::negative && s2 != Sign::negative;
-    const bool all_negative = s0 != Sign::positive && s1 != Sign::positive && s2 != Sign::positive;
+    const bool all_positive =
+        s0 != Sign::negative && s1 != Sign::negative && s2 != Sign::negative;
+    const bool all_negative =
+        s0 != Sign::positive && s1 != Sign::positive && s2 != Sign::positive;
     if (!all_positive && !all_negative) return TriangleCrossing::none;
     // The edge touches the triangle: through its inside only when the
     // segment properly crosses the plane and no sign vanishes.
@@ -198,14 +203,16 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
     std::vector<index_t> visited;
     std::deque<index_t> queue;
     const auto visit = [&](index_t t) {
-        if (!flips.is_active(t) || std::find(visited.begin(), visited.end(), t) != visited.end()) {
+        if (!flips.is_active(t) ||
+            std::find(visited.begin(), visited.end(), t) != visited.end()) {
             return;
         }
         visited.push_back(t);
         queue.push_back(t);
     };
     for (const auto vertex : vertices) {
-        for (const auto& around : mesh.polyhedra_around_vertex(vertex)) visit(around.polyhedron);
+        for (const auto& around : mesh.polyhedra_around_vertex(vertex))
+            visit(around.polyhedron);
     }
     const auto is_corner = [&vertices](index_t v) {
         return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
@@ -233,7 +240,8 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
         }
         if (!crossed) continue;
         for (local_index_t f = 0; f < 4; ++f) {
-            if (const auto neighbour = mesh.polyhedron_adjacent({t, f})) visit(*neighbour);
+            if (const auto neighbour = mesh.polyhedron_adjacent({t, f}))
+                visit(*neighbour);
         }
     }
     return edges;

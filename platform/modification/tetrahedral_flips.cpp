@@ -6,8 +6,8 @@
 
 #include "absl/strings/str_cat.h"
 
-#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/modification/brep_geometric_modifier.h"
 #include "platform/modification/split_cavity.h"
 
@@ -39,7 +39,8 @@ bool is_even(const std::array<local_index_t, 4>& permutation) {
 
 // Mean-ratio-like quality in (0, 1] of a positive tetrahedron (1 for the
 // regular one), -infinity when it is not positive.
-double tetrahedron_quality(const SolidMesh<3>& mesh, const TetrahedronVertices& vertices) {
+double tetrahedron_quality(const SolidMesh<3>& mesh,
+                           const TetrahedronVertices& vertices) {
     const auto& p0 = mesh.point(vertices[0]);
     const auto& p1 = mesh.point(vertices[1]);
     const auto& p2 = mesh.point(vertices[2]);
@@ -65,9 +66,10 @@ bool line_has_edge(const BRep& model, const Line3D& line, index_t vertex,
     const auto& mesh = line.mesh();
     for (const auto& around : mesh.edges_around_vertex(vertex)) {
         if (!is_edge_active(mesh, around.edge)) continue;
-        const auto other = mesh.edge_vertex({around.edge, static_cast<local_index_t>(
-                                                               1 - around.vertex_id)});
-        if (model.unique_vertex({line.component_id(), other}) == other_unique) return true;
+        const auto other = mesh.edge_vertex(
+            {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
+        if (model.unique_vertex({line.component_id(), other}) == other_unique)
+            return true;
     }
     return false;
 }
@@ -96,7 +98,8 @@ BlockFlips::BlockFlips(const BRep& model, const Block3D& block)
     : model_(model), block_(block.component_id()), mesh_(block.mesh()) {
     const auto& attributes = mesh_.polyhedron_attribute_manager();
     if (attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) {
-        inactive_ = attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME);
+        inactive_ =
+            attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME);
     }
 }
 
@@ -114,7 +117,8 @@ std::optional<PolyhedronFacetEdge> BlockFlips::facet_edge(index_t a, index_t b) 
     return mesh_.polyhedron_facet_edge_from_vertices({a, b}, *tetrahedron);
 }
 
-std::optional<PolyhedronFacet> BlockFlips::facet(const std::array<index_t, 3>& vertices) const {
+std::optional<PolyhedronFacet> BlockFlips::facet(
+    const std::array<index_t, 3>& vertices) const {
     const auto key = facet_key(vertices);
     for (const auto& around : mesh_.polyhedra_around_vertex(vertices[0])) {
         if (!is_active(around.polyhedron)) continue;
@@ -166,20 +170,18 @@ std::optional<EdgeFan> BlockFlips::edge_fan(index_t a, index_t b) const {
         }
     }
     EdgeFan fan{a, b, {}, {}, closed};
-    auto current = start;
-    while (fan.tetrahedra.size() < wedges.size()) {
+    for (auto current = start; fan.tetrahedra.size() < wedges.size();) {
         fan.ring.push_back(current->from);
         fan.tetrahedra.push_back(current->tetrahedron);
         const auto next = wedge_from(current->to);
-        if (next == wedges.end()) {
-            if (closed) return std::nullopt;
-            fan.ring.push_back(current->to);
+        if (next == wedges.end() || next == start) {
+            if (closed != (next == start)) return std::nullopt;
+            if (!closed) fan.ring.push_back(current->to);
             break;
         }
         current = next;
     }
     if (fan.tetrahedra.size() != wedges.size()) return std::nullopt;
-    if (closed && current->to != start->from) return std::nullopt;
     return fan;
 }
 
@@ -189,10 +191,12 @@ bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
     if (ua == NO_ID || ub == NO_ID) return false;
     for (const auto& [component, vertex] : model_.component_mesh_vertices(ua)) {
         if (component.type() == ComponentType::line()) {
-            if (line_has_edge(model_, model_.line(component.id()), vertex, ub)) return true;
+            if (line_has_edge(model_, model_.line(component.id()), vertex, ub))
+                return true;
         } else if (component.type() == ComponentType::surface()) {
             const std::array<index_t, 1> others{ub};
-            if (surface_has_element(model_, model_.surface(component.id()), vertex, others)) {
+            if (surface_has_element(model_, model_.surface(component.id()), vertex,
+                                    others)) {
                 return true;
             }
         }
@@ -203,8 +207,7 @@ bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
 bool BlockFlips::is_facet_on_surface(const std::array<index_t, 3>& vertices) const {
     std::array<index_t, 3> uniques{};
     for (std::size_t i = 0; i < 3; ++i) {
-        uniques[i] =
-            model_.unique_vertex({block_, vertices[i]});
+        uniques[i] = model_.unique_vertex({block_, vertices[i]});
         if (uniques[i] == NO_ID) return false;
     }
     for (const auto& [component, vertex] : model_.component_mesh_vertices(uniques[0])) {
@@ -330,16 +333,18 @@ Tetrahedra BlockFlips::apply(const TetrahedraReplacement& replacement,
         for (local_index_t f = 0; f < 4; ++f) {
             const PolyhedronFacet facet{t, f};
             const auto key = facet_key(mesh_, facet);
-            const auto border = std::find_if(borders.begin(), borders.end(),
-                                             [&key](const Border& b) { return b.key == key; });
+            const auto border =
+                std::find_if(borders.begin(), borders.end(),
+                             [&key](const Border& b) { return b.key == key; });
             if (border != borders.end()) {
                 if (!border->outside) continue;
                 builder->set_polyhedron_adjacent(facet, border->outside->polyhedron);
                 builder->set_polyhedron_adjacent(*border->outside, t);
                 continue;
             }
-            const auto twin = std::find_if(inner.begin(), inner.end(),
-                                           [&key](const auto& entry) { return entry.first == key; });
+            const auto twin =
+                std::find_if(inner.begin(), inner.end(),
+                             [&key](const auto& entry) { return entry.first == key; });
             if (twin == inner.end()) {
                 inner.emplace_back(key, facet);
                 continue;
@@ -372,13 +377,13 @@ std::optional<detail::TetrahedraReplacement> plan_edge_flip(
     if (!flips.is_active(tetrahedron)) return std::nullopt;
     const auto [a, b] = mesh.polyhedron_facet_edge_vertices(edge);
     auto plan = flips.plan_edge_removal(a, b);
-    if (plan && ring_size && plan->old_tetrahedra.size() != *ring_size) return std::nullopt;
+    if (plan && ring_size && plan->old_tetrahedra.size() != *ring_size)
+        return std::nullopt;
     return plan;
 }
 
-std::optional<detail::TetrahedraReplacement> plan_facet_flip(const BRep& model,
-                                                             const Block3D& block,
-                                                             const PolyhedronFacet& facet) {
+std::optional<detail::TetrahedraReplacement> plan_facet_flip(
+    const BRep& model, const Block3D& block, const PolyhedronFacet& facet) {
     if (facet.polyhedron >= block.mesh().nb_polyhedra()) return std::nullopt;
     return detail::BlockFlips{model, block}.plan_flip23(facet);
 }
@@ -387,8 +392,8 @@ template <typename Plan>
 detail::TetrahedraReplacement valid_plan(Plan plan, const char* flip) {
     if (!plan) {
         throw OpenOstraPlatformException(
-            "Modification", absl::StrCat("[BRepGeometricModifier::", flip,
-                                         "] The flip is not valid"));
+            "Modification",
+            absl::StrCat("[BRepGeometricModifier::", flip, "] The flip is not valid"));
     }
     return std::move(*plan);
 }
@@ -402,8 +407,8 @@ bool BRepGeometricModifier::is_flip23_valid(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::flip23(const Block3D& block,
                                                    const PolyhedronFacet& facet) {
-    return replace_tetrahedra(block.id(),
-                              valid_plan(plan_facet_flip(model_, block, facet), "flip23"));
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_facet_flip(model_, block, facet), "flip23"));
 }
 
 bool BRepGeometricModifier::is_flip32_valid(const Block3D& block,
@@ -413,8 +418,8 @@ bool BRepGeometricModifier::is_flip32_valid(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::flip32(const Block3D& block,
                                                    const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(block.id(),
-                              valid_plan(plan_edge_flip(model_, block, edge, 3), "flip32"));
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_edge_flip(model_, block, edge, 3), "flip32"));
 }
 
 bool BRepGeometricModifier::is_flip44_valid(const Block3D& block,
@@ -424,8 +429,8 @@ bool BRepGeometricModifier::is_flip44_valid(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::flip44(const Block3D& block,
                                                    const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(block.id(),
-                              valid_plan(plan_edge_flip(model_, block, edge, 4), "flip44"));
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_edge_flip(model_, block, edge, 4), "flip44"));
 }
 
 bool BRepGeometricModifier::is_edge_removal_valid(const Block3D& block,
@@ -436,7 +441,8 @@ bool BRepGeometricModifier::is_edge_removal_valid(const Block3D& block,
 std::vector<index_t> BRepGeometricModifier::remove_edge(const Block3D& block,
                                                         const PolyhedronFacetEdge& edge) {
     return replace_tetrahedra(
-        block.id(), valid_plan(plan_edge_flip(model_, block, edge, std::nullopt), "remove_edge"));
+        block.id(),
+        valid_plan(plan_edge_flip(model_, block, edge, std::nullopt), "remove_edge"));
 }
 
 std::vector<index_t> BRepGeometricModifier::replace_tetrahedra(

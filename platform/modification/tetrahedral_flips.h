@@ -2,8 +2,8 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "absl/container/inlined_vector.h"
 #include "platform/core/basic/attribute.h"
