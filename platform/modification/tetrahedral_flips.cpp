@@ -245,27 +245,44 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
     return replacement;
 }
 
-std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(index_t a,
-                                                                   index_t b) const {
+std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
+    index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
     const auto fan = edge_fan(a, b);
     if (!fan || !fan->closed || fan->ring.size() > MAX_RING_SIZE) return std::nullopt;
     if (is_edge_on_feature(a, b)) return std::nullopt;
-    auto tetrahedra = triangulate_fan(a, b, fan->ring);
+    auto tetrahedra = triangulate_fan(a, b, fan->ring, chord);
     if (!tetrahedra) return std::nullopt;
     return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
                                  std::move(*tetrahedra)};
 }
 
 std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
-    index_t a, index_t b, absl::Span<const index_t> ring) const {
+    index_t a, index_t b, absl::Span<const index_t> ring,
+    const std::optional<std::array<index_t, 2>>& chord) const {
     const auto n = ring.size();
     if (n < 3) return std::nullopt;
+    // Positions of the chord's ends; sides that cross it are not allowed.
+    std::size_t chord_first = n;
+    std::size_t chord_last = n;
+    if (chord) {
+        const auto first = std::find(ring.begin(), ring.end(), (*chord)[0]);
+        const auto last = std::find(ring.begin(), ring.end(), (*chord)[1]);
+        if (first == ring.end() || last == ring.end()) return std::nullopt;
+        chord_first = static_cast<std::size_t>(std::min(first, last) - ring.begin());
+        chord_last = static_cast<std::size_t>(std::max(first, last) - ring.begin());
+    }
+    const auto crosses_chord = [&](std::size_t i, std::size_t j) {
+        return chord_last < n &&
+               ((i < chord_first && chord_first < j && j < chord_last) ||
+                (chord_first < i && i < chord_last && chord_last < j));
+    };
     constexpr auto none = -std::numeric_limits<double>::infinity();
     // best[i][j]: largest smallest quality of the triangulations of
     // ring[i..j]; split[i][j]: the apex k of its triangle on side i-j.
     std::vector<double> best(n * n, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> split(n * n, 0);
     const auto triangle_quality = [&](std::size_t i, std::size_t k, std::size_t j) {
+        if (crosses_chord(i, k) || crosses_chord(k, j) || crosses_chord(i, j)) return none;
         return std::min(tetrahedron_quality(mesh_, {ring[i], ring[k], ring[j], b}),
                         tetrahedron_quality(mesh_, {ring[i], ring[j], ring[k], a}));
     };

@@ -74,13 +74,18 @@ public:
     // The tetrahedra around an inner edge become the best (largest smallest
     // quality) triangulation of its ring joined to both ends: 3-2 for a ring
     // of three, 4-4 for four, n to 2n - 4 in general.
-    std::optional<TetrahedraReplacement> plan_edge_removal(index_t a, index_t b) const;
+    // With a chord (two ring vertices), only triangulations having it as a
+    // side are taken, which makes the chord an edge.
+    std::optional<TetrahedraReplacement> plan_edge_removal(
+        index_t a, index_t b,
+        const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
 
     // Best triangulation of the polygon ring[0..] (closed by its last-first
     // side), each triangle joined to b and, reversed, to a: none when some
     // tetrahedron would not be positive. Used for edge fans of either kind.
     std::optional<std::vector<TetrahedronVertices>> triangulate_fan(
-        index_t a, index_t b, absl::Span<const index_t> ring) const;
+        index_t a, index_t b, absl::Span<const index_t> ring,
+        const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
 
     // Creates the new tetrahedra, connects them to each other and to the
     // tetrahedra around the region, and retires the old ones; `mesh` is the
