@@ -21,9 +21,11 @@ index_t grid_vertex(index_t i, index_t j, index_t k) {
     return i + (CELLS + 1) * (j + (CELLS + 1) * k);
 }
 
-// Valid 2-3 flips of the facets of every 7th original tetrahedron, the
-// validity tests of the refused ones included.
-void BM_Flip23(benchmark::State& state) {
+// One flip tried on every 7th original tetrahedron by flip_at(modifier,
+// block, tetrahedron), which tells whether it made one; the validity tests
+// of the refused flips are timed too.
+template <typename FlipAt>
+void run_flips(benchmark::State& state, const FlipAt& flip_at) {
     auto model = create_box();
     BRepBuilder builder{model};
     BRepGeometricModifier modifier{model, builder};
@@ -33,40 +35,36 @@ void BM_Flip23(benchmark::State& state) {
     for (auto _ : state) {
         tetrahedron += 7;
         if (!modifier.is_tetrahedron_active(block, tetrahedron)) continue;
-        for (local_index_t f = 0; f < 4; ++f) {
-            if (modifier.is_flip23_valid(block, {tetrahedron, f})) {
-                modifier.flip23(block, {tetrahedron, f});
-                ++nb_flips;
-                break;
-            }
-        }
+        nb_flips += flip_at(modifier, block, tetrahedron) ? 1 : 0;
     }
     state.counters["flips/s"] = benchmark::Counter(nb_flips, benchmark::Counter::kIsRate);
 }
+
+void BM_Flip23(benchmark::State& state) {
+    run_flips(state,
+              [](BRepGeometricModifier& modifier, const Block3D& block, index_t t) {
+                  for (local_index_t f = 0; f < 4; ++f) {
+                      if (!modifier.is_flip23_valid(block, {t, f})) continue;
+                      modifier.flip23(block, {t, f});
+                      return true;
+                  }
+                  return false;
+              });
+}
 BENCHMARK(BM_Flip23)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
-// Removals (3-2, 4-4, n to 2n - 4) of the edges of every 7th original
-// tetrahedron, the validity tests of the refused ones included.
+// Removals (3-2, 4-4, n to 2n - 4) of the edges of facet 0.
 void BM_EdgeRemoval(benchmark::State& state) {
-    auto model = create_box();
-    BRepBuilder builder{model};
-    BRepGeometricModifier modifier{model, builder};
-    const auto& block = *model.blocks().begin();
-    index_t tetrahedron = 0;
-    index_t nb_flips = 0;
-    for (auto _ : state) {
-        tetrahedron += 7;
-        if (!modifier.is_tetrahedron_active(block, tetrahedron)) continue;
-        for (local_index_t e = 0; e < 3; ++e) {
-            const PolyhedronFacetEdge edge{{tetrahedron, 0}, e};
-            if (modifier.is_edge_removal_valid(block, edge)) {
-                modifier.remove_edge(block, edge);
-                ++nb_flips;
-                break;
-            }
-        }
-    }
-    state.counters["flips/s"] = benchmark::Counter(nb_flips, benchmark::Counter::kIsRate);
+    run_flips(state,
+              [](BRepGeometricModifier& modifier, const Block3D& block, index_t t) {
+                  for (local_index_t e = 0; e < 3; ++e) {
+                      const PolyhedronFacetEdge edge{{t, 0}, e};
+                      if (!modifier.is_edge_removal_valid(block, edge)) continue;
+                      modifier.remove_edge(block, edge);
+                      return true;
+                  }
+                  return false;
+              });
 }
 BENCHMARK(BM_EdgeRemoval)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
