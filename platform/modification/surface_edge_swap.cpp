@@ -121,6 +121,43 @@ std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from,
     return result;
 }
 
+// The tetrahedra that replace one side's fan around p-q, whose ring runs
+// from r to s: the ring, closed by r-s, triangulated and joined to p and q.
+// When no such triangulation is positive, 2-3 flips of the fan's inner
+// facets (p, q, w) first take vertices w off the ring; the tetrahedra they
+// leave outside the fan are kept.
+std::optional<std::vector<detail::TetrahedronVertices>> retetrahedralize_side(
+    const detail::BlockFlips& flips, index_t p, index_t q,
+    absl::InlinedVector<index_t, 12> ring) {
+    const auto& mesh = flips.mesh();
+    const auto positive = [&mesh](const detail::TetrahedronVertices& t) {
+        return orient3d(mesh.point(t[0]), mesh.point(t[1]), mesh.point(t[2]),
+                        mesh.point(t[3])) == Sign::positive;
+    };
+    std::vector<detail::TetrahedronVertices> outside;
+    while (true) {
+        if (auto cone = flips.triangulate_fan(p, q, ring)) {
+            cone->insert(cone->end(), outside.begin(), outside.end());
+            return cone;
+        }
+        bool shrunk = false;
+        for (std::size_t i = 1; i + 1 < ring.size() && !shrunk; ++i) {
+            const auto before = ring[i - 1];
+            const auto w = ring[i];
+            const auto after = ring[i + 1];
+            const detail::TetrahedronVertices kept{p, q, before, after};
+            const detail::TetrahedronVertices at_q{after, q, before, w};
+            const detail::TetrahedronVertices at_p{p, after, before, w};
+            if (!positive(kept) || !positive(at_q) || !positive(at_p)) continue;
+            outside.push_back(at_q);
+            outside.push_back(at_p);
+            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+            shrunk = true;
+        }
+        if (!shrunk) return std::nullopt;
+    }
+}
+
 // The block's re-tetrahedralization around the new diagonal r-s: each side
 // of the surface in the block is a fan from r to s (or s to r) around p-q,
 // whose ring, closed by r-s, is triangulated and joined to p and q.
@@ -148,7 +185,7 @@ std::optional<detail::TetrahedraReplacement> plan_block(
         const auto side = sub_fan(*fan, from, to);
         if (!side) continue;
         if (side->tetrahedra.size() < 2) return std::nullopt;
-        const auto tetrahedra = flips.triangulate_fan(p, q, side->ring);
+        const auto tetrahedra = retetrahedralize_side(flips, p, q, side->ring);
         if (!tetrahedra) return std::nullopt;
         replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
                                           side->tetrahedra.begin(),

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/core/basic/attribute.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/modification/split_cavity.h"
 
@@ -23,7 +24,13 @@ public:
           b_(b),
           third_(third),
           direction_(mesh.point(a), mesh.point(b)),
-          visited_(mesh.nb_polygons(), false) {}
+          visited_(mesh.nb_polygons(), false) {
+        const auto& attributes = mesh.polygon_attribute_manager();
+        if (attributes.attribute_exists(detail::INACTIVE_ATTRIBUTE_NAME)) {
+            inactive_ = attributes.find_attribute<VariableAttribute, bool>(
+                detail::INACTIVE_ATTRIBUTE_NAME);
+        }
+    }
 
     std::optional<std::vector<SurfacePathItem>> run(index_t a) {
         std::vector<SurfacePathItem> items;
@@ -64,7 +71,7 @@ private:
 
     bool is_usable(index_t polygon) const {
         return mesh_.nb_polygon_vertices(polygon) == 3 && !visited_[polygon] &&
-               detail::is_polygon_active(mesh_, polygon);
+               !(inactive_ && inactive_->value(polygon));
     }
 
     // Among the triangles around the vertex, the way on best aligned with
@@ -135,6 +142,7 @@ private:
     Point<3> third_;
     Vector<3> direction_;
     std::vector<bool> visited_;
+    std::shared_ptr<VariableAttribute<bool>> inactive_;
 };
 
 }  // namespace
