@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include "platform/core/basic/attribute.h"
 #include "platform/core/geometry/orientation_predicates.h"
-#include "platform/modification/split_cavity.h"
 
 namespace ostra {
 namespace {
@@ -24,13 +22,7 @@ public:
           b_(b),
           third_(third),
           direction_(mesh.point(a), mesh.point(b)),
-          visited_(mesh.nb_polygons(), false) {
-        const auto& attributes = mesh.polygon_attribute_manager();
-        if (attributes.attribute_exists(detail::INACTIVE_ATTRIBUTE_NAME)) {
-            inactive_ = attributes.find_attribute<VariableAttribute, bool>(
-                detail::INACTIVE_ATTRIBUTE_NAME);
-        }
-    }
+          visited_(mesh.nb_polygons(), false) {}
 
     std::optional<std::vector<SurfacePathItem>> run(index_t a) {
         std::vector<SurfacePathItem> items;
@@ -71,7 +63,7 @@ private:
 
     bool is_usable(index_t polygon) const {
         return mesh_.nb_polygon_vertices(polygon) == 3 && !visited_[polygon] &&
-               !(inactive_ && inactive_->value(polygon));
+               mesh_.is_polygon_active(polygon);
     }
 
     // Among the triangles around the vertex, the way on best aligned with
@@ -142,7 +134,6 @@ private:
     Point<3> third_;
     Vector<3> direction_;
     std::vector<bool> visited_;
-    std::shared_ptr<VariableAttribute<bool>> inactive_;
 };
 
 }  // namespace
