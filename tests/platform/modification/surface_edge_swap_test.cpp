@@ -8,6 +8,7 @@
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/modification/brep_geometric_modifier.h"
+#include "platform/modification/surface_segment_finder.h"
 #include "tests/platform/modification/active_model_checks.h"
 #include "tests/platform/modification/jittered_box_model.h"
 
@@ -131,6 +132,61 @@ TEST_F(SurfaceEdgeSwap, RefusesLineEdgesAndEdgesOfReplacedTriangles) {
 
     modifier_.swap_edge(surface, *inner_edge);
     EXPECT_FALSE(is_swap_edge_valid(model_, surface, *inner_edge));
+}
+
+// Swaps as the surface combining makes them: walk from a to b in the plane
+// holding the surface's normal, then swap the crossed edges that can be,
+// from the last to the first.
+TEST(SurfaceEdgeSwapAlongPath, SwapsOfTheCrossedEdgesKeepTheModelConforming) {
+    auto model = test::create_jittered_box_model(
+        {{2, 4, 4}, 2, 1., BoxInternalLine::none}, 0.1, 3);
+    BRepBuilder builder{model};
+    BRepGeometricModifier modifier{model, builder};
+    const Surface3D* shared = nullptr;
+    for (const auto& surface : model.surfaces()) {
+        const auto incidences = model.incidences(surface);
+        if (std::distance(incidences.begin(), incidences.end()) == 2) shared = &surface;
+    }
+    ASSERT_TRUE(shared);
+    const auto& mesh = shared->mesh();
+    // Grid points (2, j, k) of the 5 x 5 x 5 grid.
+    const auto vertex = [&](index_t j, index_t k) {
+        return model.component_mesh_vertices(2 + 5 * (j + 5 * k), shared->id()).front();
+    };
+    const Vector<3> normal{{1., 0., 0.}};
+    index_t nb_swaps = 0;
+    for (const auto& [from, to] :
+         {std::pair{std::array<index_t, 2>{0, 1}, std::array<index_t, 2>{2, 2}},
+          {{1, 0}, {3, 3}},
+          {{4, 1}, {2, 2}},
+          {{1, 4}, {3, 1}}}) {
+        const auto a = vertex(from[0], from[1]);
+        const auto b = vertex(to[0], to[1]);
+        const Vector<3> direction{mesh.point(a), mesh.point(b)};
+        const auto path =
+            SurfaceSegmentFinder3D{
+                mesh, a, b, {mesh.point(a), direction.cross(normal).normalize()}}
+                .find_path();
+        ASSERT_TRUE(path);
+        std::vector<std::array<index_t, 2>> crossed;
+        for (const auto& item : *path) {
+            if (item.vertex == NO_ID)
+                crossed.push_back(mesh.polygon_edge_vertices(item.edge));
+        }
+        EXPECT_FALSE(crossed.empty());
+        for (auto pair = crossed.rbegin(); pair != crossed.rend(); ++pair) {
+            for (const auto& edge : mesh.polygons_from_edge_vertices(*pair)) {
+                if (!modifier.is_polygon_active(*shared, edge.polygon)) continue;
+                if (is_swap_edge_valid(model, *shared, edge)) {
+                    modifier.swap_edge(*shared, edge);
+                    ++nb_swaps;
+                }
+                break;
+            }
+        }
+    }
+    EXPECT_GE(nb_swaps, 4u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
 }
 
 }  // namespace
