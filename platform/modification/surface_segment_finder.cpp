@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/core/geometry/orientation_predicates.h"
-#include "platform/modification/split_cavity.h"
 
 namespace ostra {
 namespace {
@@ -64,7 +63,7 @@ private:
 
     bool is_usable(index_t polygon) const {
         return mesh_.nb_polygon_vertices(polygon) == 3 && !visited_[polygon] &&
-               detail::is_polygon_active(mesh_, polygon);
+               mesh_.is_polygon_active(polygon);
     }
 
     // Among the triangles around the vertex, the way on best aligned with

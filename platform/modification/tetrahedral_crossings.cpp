@@ -160,35 +160,28 @@ private:
     std::vector<TetrahedralCrossing> crossings_;
 };
 
-enum class TriangleCrossing { none, inside, degenerate };
+}  // namespace
 
-TriangleCrossing crosses(const SolidMesh<3>& mesh, const OwnerTriangle<3>& triangle,
-                         index_t x, index_t y) {
+TriangleCrossing segment_triangle_crossing(const Point<3>& x, const Point<3>& y,
+                                           const OwnerTriangle<3>& triangle) {
     const auto& [t0, t1, t2] = triangle.vertices();
-    const auto& px = mesh.point(x);
-    const auto& py = mesh.point(y);
-    const auto side_x = orient3d(t0, t1, t2, px);
-    const auto side_y = orient3d(t0, t1, t2, py);
-    if (side_x == side_y && side_x != Sign::zero) return TriangleCrossing::none;
-    if (side_x == Sign::zero && side_y == Sign::zero) return TriangleCrossing::none;
-    const auto s0 = orient3d(px, py, t0, t1);
-    const auto s1 = orient3d(px, py, t1, t2);
-    const auto s2 = orient3d(px, py, t2, t0);
+    const auto side_x = orient3d(t0, t1, t2, x);
+    const auto side_y = orient3d(t0, t1, t2, y);
+    if (side_x == side_y) return TriangleCrossing::none;
+    const auto s0 = orient3d(x, y, t0, t1);
+    const auto s1 = orient3d(x, y, t1, t2);
+    const auto s2 = orient3d(x, y, t2, t0);
     const bool all_positive =
         s0 != Sign::negative && s1 != Sign::negative && s2 != Sign::negative;
     const bool all_negative =
         s0 != Sign::positive && s1 != Sign::positive && s2 != Sign::positive;
     if (!all_positive && !all_negative) return TriangleCrossing::none;
-    // The edge touches the triangle: through its inside only when the
-    // segment properly crosses the plane and no sign vanishes.
     if (side_x == Sign::zero || side_y == Sign::zero || s0 == Sign::zero ||
         s1 == Sign::zero || s2 == Sign::zero) {
-        return TriangleCrossing::degenerate;
+        return TriangleCrossing::touching;
     }
     return TriangleCrossing::inside;
 }
-
-}  // namespace
 
 std::optional<std::vector<TetrahedralCrossing>> segment_crossings(const BlockFlips& flips,
                                                                   index_t p, index_t q) {
@@ -224,9 +217,10 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
         bool crossed = false;
         for (auto edge : mesh.polyhedron_edges_vertices(t)) {
             if (is_corner(edge[0]) && is_corner(edge[1])) continue;
-            const auto crossing = crosses(mesh, triangle, edge[0], edge[1]);
+            const auto crossing = segment_triangle_crossing(
+                mesh.point(edge[0]), mesh.point(edge[1]), triangle);
             if (crossing == TriangleCrossing::none) continue;
-            if (crossing == TriangleCrossing::degenerate) {
+            if (crossing == TriangleCrossing::touching) {
                 // An edge from a corner may lie along the triangle's plane
                 // outside it; only a vertex inside the triangle is fatal.
                 if (is_corner(edge[0]) || is_corner(edge[1])) continue;

@@ -8,8 +8,8 @@
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
-#include "platform/modification/split_cavity.h"
 
 namespace ostra::detail {
 namespace {
@@ -65,7 +65,7 @@ bool line_has_edge(const BRep& model, const Line3D& line, index_t vertex,
                    index_t other_unique) {
     const auto& mesh = line.mesh();
     for (const auto& around : mesh.edges_around_vertex(vertex)) {
-        if (!is_edge_active(mesh, around.edge)) continue;
+        if (!mesh.is_edge_active(around.edge)) continue;
         const auto other = mesh.edge_vertex(
             {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
         if (model.unique_vertex({line.component_id(), other}) == other_unique)
@@ -80,7 +80,7 @@ bool surface_has_element(const BRep& model, const Surface3D& surface, index_t ve
                          absl::Span<const index_t> other_uniques) {
     const auto& mesh = surface.mesh();
     for (const auto& around : mesh.polygons_around_vertex(vertex)) {
-        if (!is_polygon_active(mesh, around.polygon)) continue;
+        if (!mesh.is_polygon_active(around.polygon)) continue;
         const auto vertices = mesh.polygon_vertices(around.polygon);
         const auto has = [&](index_t unique) {
             return std::any_of(vertices.begin(), vertices.end(), [&](index_t v) {
@@ -95,13 +95,7 @@ bool surface_has_element(const BRep& model, const Surface3D& surface, index_t ve
 }  // namespace
 
 BlockFlips::BlockFlips(const BRep& model, const Block3D& block)
-    : model_(model), block_(block.component_id()), mesh_(block.mesh()) {
-    const auto& attributes = mesh_.polyhedron_attribute_manager();
-    if (attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) {
-        inactive_ =
-            attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME);
-    }
-}
+    : model_(model), block_(block.component_id()), mesh_(block.mesh()) {}
 
 std::optional<index_t> BlockFlips::tetrahedron_with_edge(index_t a, index_t b) const {
     for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
@@ -245,27 +239,45 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
     return replacement;
 }
 
-std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(index_t a,
-                                                                   index_t b) const {
+std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
+    index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
     const auto fan = edge_fan(a, b);
     if (!fan || !fan->closed || fan->ring.size() > MAX_RING_SIZE) return std::nullopt;
     if (is_edge_on_feature(a, b)) return std::nullopt;
-    auto tetrahedra = triangulate_fan(a, b, fan->ring);
+    auto tetrahedra = triangulate_fan(a, b, fan->ring, chord);
     if (!tetrahedra) return std::nullopt;
     return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
                                  std::move(*tetrahedra)};
 }
 
 std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
-    index_t a, index_t b, absl::Span<const index_t> ring) const {
+    index_t a, index_t b, absl::Span<const index_t> ring,
+    const std::optional<std::array<index_t, 2>>& chord) const {
     const auto n = ring.size();
     if (n < 3) return std::nullopt;
+    // Positions of the chord's ends; sides that cross it are not allowed.
+    std::size_t chord_first = n;
+    std::size_t chord_last = n;
+    if (chord) {
+        const auto first = std::find(ring.begin(), ring.end(), (*chord)[0]);
+        const auto last = std::find(ring.begin(), ring.end(), (*chord)[1]);
+        if (first == ring.end() || last == ring.end()) return std::nullopt;
+        chord_first = static_cast<std::size_t>(std::min(first, last) - ring.begin());
+        chord_last = static_cast<std::size_t>(std::max(first, last) - ring.begin());
+    }
+    const auto crosses_chord = [&](std::size_t i, std::size_t j) {
+        return chord_last < n &&
+               ((i < chord_first && chord_first < j && j < chord_last) ||
+                (chord_first < i && i < chord_last && chord_last < j));
+    };
     constexpr auto none = -std::numeric_limits<double>::infinity();
     // best[i][j]: largest smallest quality of the triangulations of
     // ring[i..j]; split[i][j]: the apex k of its triangle on side i-j.
     std::vector<double> best(n * n, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> split(n * n, 0);
     const auto triangle_quality = [&](std::size_t i, std::size_t k, std::size_t j) {
+        if (crosses_chord(i, k) || crosses_chord(k, j) || crosses_chord(i, j))
+            return none;
         return std::min(tetrahedron_quality(mesh_, {ring[i], ring[k], ring[j], b}),
                         tetrahedron_quality(mesh_, {ring[i], ring[j], ring[k], a}));
     };
@@ -299,62 +311,6 @@ std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
         sides.push_back({i, k});
     }
     return tetrahedra;
-}
-
-Tetrahedra BlockFlips::apply(const TetrahedraReplacement& replacement,
-                             SolidMesh<3>& mesh) const {
-    struct Border {
-        FacetKey key;
-        std::optional<PolyhedronFacet> outside;
-    };
-    absl::InlinedVector<Border, 32> borders;
-    const auto& old_tetrahedra = replacement.old_tetrahedra;
-    for (const auto t : old_tetrahedra) {
-        for (local_index_t f = 0; f < 4; ++f) {
-            const auto outside = mesh_.polyhedron_adjacent_facet({t, f});
-            if (outside && std::find(old_tetrahedra.begin(), old_tetrahedra.end(),
-                                     outside->polyhedron) != old_tetrahedra.end()) {
-                continue;
-            }
-            borders.push_back({facet_key(mesh_, {t, f}), outside});
-        }
-    }
-    auto builder = SolidMeshBuilder<3>::create(mesh);
-    const auto inactive =
-        mesh.polyhedron_attribute_manager().find_or_create_attribute<VariableAttribute>(
-            INACTIVE_ATTRIBUTE_NAME, false);
-    for (const auto t : old_tetrahedra) inactive->set_value(t, true);
-    Tetrahedra created;
-    for (const auto& vertices : replacement.new_tetrahedra) {
-        created.push_back(builder->create_polyhedron(CellType::tetrahedron, vertices));
-    }
-    absl::InlinedVector<std::pair<FacetKey, PolyhedronFacet>, 64> inner;
-    for (const auto t : created) {
-        for (local_index_t f = 0; f < 4; ++f) {
-            const PolyhedronFacet facet{t, f};
-            const auto key = facet_key(mesh_, facet);
-            const auto border =
-                std::find_if(borders.begin(), borders.end(),
-                             [&key](const Border& b) { return b.key == key; });
-            if (border != borders.end()) {
-                if (!border->outside) continue;
-                builder->set_polyhedron_adjacent(facet, border->outside->polyhedron);
-                builder->set_polyhedron_adjacent(*border->outside, t);
-                continue;
-            }
-            const auto twin =
-                std::find_if(inner.begin(), inner.end(),
-                             [&key](const auto& entry) { return entry.first == key; });
-            if (twin == inner.end()) {
-                inner.emplace_back(key, facet);
-                continue;
-            }
-            builder->set_polyhedron_adjacent(facet, twin->second.polyhedron);
-            builder->set_polyhedron_adjacent(twin->second, t);
-            inner.erase(twin);
-        }
-    }
-    return created;
 }
 
 }  // namespace ostra::detail
@@ -447,10 +403,16 @@ std::vector<index_t> BRepGeometricModifier::remove_edge(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::replace_tetrahedra(
     const uuid& block, const detail::TetrahedraReplacement& replacement) {
-    const detail::BlockFlips flips{model_, model_.block(block)};
-    const auto created =
-        flips.apply(replacement, builder_.modifiable_block(block).modifiable_mesh());
-    return {created.begin(), created.end()};
+    SolidMeshBuilder<3> mesh_builder{builder_.modifiable_block(block).modifiable_mesh()};
+    std::vector<index_t> created;
+    created.reserve(replacement.new_tetrahedra.size());
+    for (const auto& vertices : replacement.new_tetrahedra) {
+        created.push_back(
+            mesh_builder.create_polyhedron(CellType::tetrahedron, vertices));
+    }
+    replace_elements(model_.block(block).component_id(), replacement.old_tetrahedra,
+                     created);
+    return created;
 }
 
 }  // namespace ostra

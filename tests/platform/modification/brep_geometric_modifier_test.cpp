@@ -7,6 +7,8 @@
 #include <random>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/point_tetrahedron_distance.h"
+#include "platform/core/mesh/tetrahedral_solid.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/core/model/tetrahedral_box_model.h"
@@ -197,14 +199,46 @@ protected:
 class RandomSplitsWithSeed : public RandomSplits,
                              public testing::WithParamInterface<unsigned> {};
 
+// Splits only refine: the descendants of an original tetrahedron are the
+// active tetrahedra whose barycenters lie in it.
+void expect_updated_tetrahedra_inside_originals(
+    const BRep& model, const BRepGeometricModifier& modifier,
+    const std::map<uuid, std::vector<OwnerTetrahedron>>& originals) {
+    for (const auto& block : model.blocks()) {
+        const auto& mesh = block.mesh();
+        const auto& tetrahedra = originals.at(block.id());
+        for (index_t t = 0; t < tetrahedra.size(); ++t) {
+            std::vector<index_t> inside;
+            for (index_t candidate = 0; candidate < mesh.nb_polyhedra(); ++candidate) {
+                if (modifier.is_tetrahedron_active(block, candidate) &&
+                    point_tetrahedron_distance(mesh.polyhedron_barycenter(candidate),
+                                               tetrahedra[t])
+                            .distance < 1e-12) {
+                    inside.push_back(candidate);
+                }
+            }
+            EXPECT_EQ(modifier.updated_tetrahedra(block, t), inside)
+                << "tetrahedron " << t;
+        }
+    }
+}
+
 TEST_P(RandomSplitsWithSeed, KeepTheModelConformingAndCleanMapsEveryKeptElement) {
     random_.seed(GetParam());
     const auto volume = active_volume(model_, modifier_);
     const auto nb_unique_vertices = model_.nb_unique_vertices();
+    std::map<uuid, std::vector<OwnerTetrahedron>> originals;
+    for (const auto& block : model_.blocks()) {
+        const auto& mesh = dynamic_cast<const TetrahedralSolid<3>&>(block.mesh());
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+            originals[block.id()].push_back(mesh.tetrahedron(t));
+        }
+    }
     constexpr index_t nb_splits = 150;
     for (index_t split = 0; split < nb_splits; ++split) {
         ASSERT_NO_FATAL_FAILURE(split_randomly());
     }
+    expect_updated_tetrahedra_inside_originals(model_, modifier_, originals);
     EXPECT_EQ(model_.nb_unique_vertices(), nb_unique_vertices + nb_splits);
     ASSERT_NO_FATAL_FAILURE(expect_active_model_conforming(model_, modifier_));
     EXPECT_NEAR(active_volume(model_, modifier_), volume, 1e-9);
@@ -317,8 +351,9 @@ TEST_F(RandomSplits, LineEdgeSplitListsTheNewEdgesByEnd) {
 // interpolated at its point: a linear field stays linear.
 TEST_F(RandomSplits, SplitVerticesInterpolateVertexAttributes) {
     const auto& block = *blocks_.front();
-    auto field = block.mesh().vertex_attribute_manager().find_or_create_attribute<
-        VariableAttribute, double>("field", 0.);
+    auto field = block.mesh()
+                     .vertex_attribute_manager()
+                     .find_or_create_attribute<VariableAttribute, double>("field", 0.);
     const auto linear = [](const Point3D& p) { return 2. * p[0] - p[1] + 0.5 * p[2]; };
     for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
         field->set_value(v, linear(block.mesh().point(v)));
