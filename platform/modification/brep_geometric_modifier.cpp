@@ -175,12 +175,22 @@ std::optional<index_t> adjacent(const SolidMesh<3>& mesh, index_t polyhedron,
     return mesh.polyhedron_adjacent({polyhedron, facet});
 }
 
+// The neighbour's facet (edge) facing the element: the one whose adjacency
+// points back, found without matching vertices.
 local_index_t adjacent_facet(const SurfaceMesh<3>& mesh, index_t polygon,
                              local_index_t edge) {
+    const auto neighbour = *mesh.polygon_adjacent({polygon, edge});
+    for (local_index_t back = 0; back < mesh.nb_polygon_edges(neighbour); ++back) {
+        if (mesh.polygon_adjacent({neighbour, back}) == polygon) return back;
+    }
     return mesh.polygon_adjacent_edge({polygon, edge}).value().edge_id;
 }
 local_index_t adjacent_facet(const SolidMesh<3>& mesh, index_t polyhedron,
                              local_index_t facet) {
+    const auto neighbour = *mesh.polyhedron_adjacent({polyhedron, facet});
+    for (local_index_t back = 0; back < mesh.nb_polyhedron_facets(neighbour); ++back) {
+        if (mesh.polyhedron_adjacent({neighbour, back}) == polyhedron) return back;
+    }
     return mesh.polyhedron_adjacent_facet({polyhedron, facet}).value().facet_id;
 }
 
