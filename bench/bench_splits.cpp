@@ -56,6 +56,13 @@ void BM_SplitEdge(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitEdge)->Iterations(NB_SPLITS)->Unit(benchmark::kMicrosecond);
 
+// The point of a unique vertex in the box's one block.
+const Point<3>& block_point(const BRep& model, index_t unique_vertex) {
+    const auto& block = *model.blocks().begin();
+    return block.mesh().point(
+        model.component_mesh_vertices(unique_vertex, block.id()).front());
+}
+
 // What a sampler pays per inserted point: the model-wide validity test, then
 // the split.
 void BM_SplitTetrahedronWithValidity(benchmark::State& state) {
@@ -107,11 +114,7 @@ void BM_CollapseEdgeWithValidity(benchmark::State& state) {
     for (auto _ : state) {
         const auto from = i + side * (j + side * k);
         const auto to = from + 1;
-        const auto& ends = model.component_mesh_vertices(to).front();
-        const auto& mesh = model.block(ends.component_id.id()).mesh();
-        const auto& from_point =
-            mesh.point(model.component_mesh_vertices(from).front().vertex);
-        const auto point = (from_point + mesh.point(ends.vertex)) * 0.5;
+        const auto point = (block_point(model, from) + block_point(model, to)) * 0.5;
         if (is_collapse_edge_valid(model, from, to, point)) {
             modifier.collapse_edge(from, to, point);
             ++nb_collapsed;
@@ -129,10 +132,11 @@ void BM_CollapseEdgeWithValidity(benchmark::State& state) {
     state.counters["collapsed"] = nb_collapsed;
 }
 BENCHMARK(BM_CollapseEdgeWithValidity)
-    ->Iterations(NB_SPLITS)
+    ->Iterations(NB_COLLAPSES)
     ->Unit(benchmark::kMicrosecond);
 
-// Relocations of interior vertices by a tenth of a cell, each after its
+// Relocations of vertices by a tenth of a cell (refused on the box's
+// boundary), each after its
 // validity test.
 void BM_MoveUniqueVertexWithValidity(benchmark::State& state) {
     auto model = create_box();
@@ -141,9 +145,7 @@ void BM_MoveUniqueVertexWithValidity(benchmark::State& state) {
     constexpr index_t side = 56;
     index_t vertex = 1 + side * (1 + side);
     for (auto _ : state) {
-        const auto& at = model.component_mesh_vertices(vertex).front();
-        const auto& mesh = model.block(at.component_id.id()).mesh();
-        const auto point = mesh.point(at.vertex) + Point<3>{{0.1 / 55, 0.05 / 55, 0.}};
+        const auto point = block_point(model, vertex) + Point<3>{{0.1, 0.05, 0.}};
         if (is_move_unique_vertex_valid(model, vertex, point)) {
             modifier.move_unique_vertex(vertex, point);
         }

@@ -150,6 +150,13 @@ PolyhedronFacets SolidMesh<3>::polyhedra_from_facet_vertices(
     PolyhedronFacets facets;
     if (vertices.empty()) return facets;
     for (const auto& around : polyhedra_around_vertex(vertices[0])) {
+        // Most polyhedra around the first vertex miss another one: skip
+        // them before comparing facets.
+        const auto corners = polyhedron_vertices(around.polyhedron);
+        const auto holds = [&corners](index_t vertex) {
+            return std::find(corners.begin(), corners.end(), vertex) != corners.end();
+        };
+        if (!std::all_of(vertices.begin() + 1, vertices.end(), holds)) continue;
         for (local_index_t facet = 0; facet < nb_polyhedron_facets(around.polyhedron);
              ++facet) {
             const PolyhedronFacet candidate{around.polyhedron, facet};
