@@ -20,12 +20,18 @@ BRep create_box() {
     return create_tetrahedral_box_model({{55, 55, 55}, 1, 1., BoxInternalLine::none});
 }
 
-// Splits of distinct original tetrahedra at their barycenters.
-void BM_SplitTetrahedron(benchmark::State& state) {
-    auto model = create_box();
+// The box with its modifier.
+struct ModifiedBox {
+    BRep model{create_box()};
     BRepBuilder builder{model};
     BRepGeometricModifier modifier{model, builder};
-    const auto& block = *model.blocks().begin();
+    const Block3D& block{*model.blocks().begin()};
+};
+
+// Splits of distinct original tetrahedra at their barycenters.
+void BM_SplitTetrahedron(benchmark::State& state) {
+    ModifiedBox box;
+    auto& [model, builder, modifier, block] = box;
     index_t tetrahedron = 0;
     for (auto _ : state) {
         modifier.split_tetrahedron(block, tetrahedron,
@@ -39,10 +45,8 @@ BENCHMARK(BM_SplitTetrahedron)->Iterations(NB_SPLITS)->Unit(benchmark::kMicrosec
 // Splits at their midpoints of an edge of the next active original
 // tetrahedron (interior edges and edges on the box's surfaces and lines).
 void BM_SplitEdge(benchmark::State& state) {
-    auto model = create_box();
-    BRepBuilder builder{model};
-    BRepGeometricModifier modifier{model, builder};
-    const auto& block = *model.blocks().begin();
+    ModifiedBox box;
+    auto& [model, builder, modifier, block] = box;
     index_t tetrahedron = 0;
     for (auto _ : state) {
         while (!modifier.is_tetrahedron_active(block, tetrahedron)) ++tetrahedron;
@@ -66,10 +70,8 @@ const Point<3>& block_point(const BRep& model, index_t unique_vertex) {
 // What a sampler pays per inserted point: the model-wide validity test, then
 // the split.
 void BM_SplitTetrahedronWithValidity(benchmark::State& state) {
-    auto model = create_box();
-    BRepBuilder builder{model};
-    BRepGeometricModifier modifier{model, builder};
-    const auto& block = *model.blocks().begin();
+    ModifiedBox box;
+    auto& [model, builder, modifier, block] = box;
     index_t tetrahedron = 0;
     for (auto _ : state) {
         const auto point = block.mesh().polyhedron_barycenter(tetrahedron);
@@ -85,10 +87,8 @@ BENCHMARK(BM_SplitTetrahedronWithValidity)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_IsTetrahedronActive(benchmark::State& state) {
-    auto model = create_box();
-    BRepBuilder builder{model};
-    BRepGeometricModifier modifier{model, builder};
-    const auto& block = *model.blocks().begin();
+    ModifiedBox box;
+    auto& [model, builder, modifier, block] = box;
     const auto nb_tetrahedra = block.mesh().nb_polyhedra();
     index_t tetrahedron = 0;
     for (auto _ : state) {
@@ -101,9 +101,8 @@ BENCHMARK(BM_IsTetrahedronActive)->Unit(benchmark::kNanosecond);
 // Collapses of interior vertices into a neighbour at the edge's midpoint,
 // each after its validity test (refused ones count too).
 void BM_CollapseEdgeWithValidity(benchmark::State& state) {
-    auto model = create_box();
-    BRepBuilder builder{model};
-    BRepGeometricModifier modifier{model, builder};
+    ModifiedBox box;
+    auto& [model, builder, modifier, block] = box;
     // Unique vertices are numbered x fastest over the 56^3 grid; stepping
     // by 3 along x leaves the collapsed neighbours untouched.
     constexpr index_t side = 56;
@@ -139,9 +138,8 @@ BENCHMARK(BM_CollapseEdgeWithValidity)
 // boundary), each after its
 // validity test.
 void BM_MoveUniqueVertexWithValidity(benchmark::State& state) {
-    auto model = create_box();
-    BRepBuilder builder{model};
-    BRepGeometricModifier modifier{model, builder};
+    ModifiedBox box;
+    auto& [model, builder, modifier, block] = box;
     constexpr index_t side = 56;
     index_t vertex = 1 + side * (1 + side);
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/core/geometry/point_segment_distance.h"
+#include "platform/core/geometry/point_tetrahedron_distance.h"
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/geometry/vector.h"
 #include "platform/modification/element_star.h"
@@ -45,7 +46,15 @@ bool is_element_kept(const ElementPoints& old_points, const ElementPoints& new_p
     }
 }
 
-double longest_edge(const ElementPoints& points) {
+bool is_on_element(const Point<3>& point, const ElementPoints& points) {
+    return points.size() <= 3 &&
+           distance_to_simplex(point, points) <=
+               ON_FEATURE_RELATIVE_TOLERANCE * longest_edge_length(points);
+}
+
+}  // namespace
+
+double longest_edge_length(absl::Span<const Point<3>> points) {
     double longest = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         for (std::size_t j = i + 1; j < points.size(); ++j) {
@@ -55,19 +64,22 @@ double longest_edge(const ElementPoints& points) {
     return longest;
 }
 
-bool is_on_element(const Point<3>& point, const ElementPoints& points) {
-    const auto tolerance = ON_FEATURE_RELATIVE_TOLERANCE * longest_edge(points);
-    if (points.size() == 2) {
-        return point_segment_distance(point, OwnerSegment<3>{points[0], points[1]})
-                   .distance <= tolerance;
+double distance_to_simplex(const Point<3>& point, absl::Span<const Point<3>> points) {
+    switch (points.size()) {
+        case 2:
+            return point_segment_distance(point, OwnerSegment<3>{points[0], points[1]})
+                .distance;
+        case 3:
+            return point_triangle_distance(
+                       point, OwnerTriangle<3>{points[0], points[1], points[2]})
+                .distance;
+        default:
+            return point_tetrahedron_distance(
+                       point,
+                       OwnerTetrahedron{points[0], points[1], points[2], points[3]})
+                .distance;
     }
-    return points.size() == 3 &&
-           point_triangle_distance(point,
-                                   OwnerTriangle<3>{points[0], points[1], points[2]})
-                   .distance <= tolerance;
 }
-
-}  // namespace
 
 bool keeps_orientations(const BRep& model, absl::Span<const index_t> moved,
                         const Point<3>& point) {

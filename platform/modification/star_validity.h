@@ -8,6 +8,13 @@
 
 namespace ostra::detail {
 
+// The longest distance between two of the points.
+OPENOSTRA_API double longest_edge_length(absl::Span<const Point<3>> points);
+// The distance from `point` to the segment, triangle or tetrahedron of the
+// 2, 3 or 4 points.
+OPENOSTRA_API double distance_to_simplex(const Point<3>& point,
+                                         absl::Span<const Point<3>> points);
+
 // Whether every active element around the component mesh vertices of the
 // `moved` unique vertices keeps its orientation when they all stand at
 // `point`: a tetrahedron keeps its non-zero exact orientation (orient3d), a
