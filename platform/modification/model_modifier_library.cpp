@@ -10,6 +10,8 @@ void ModelModifierLibrary::initialize() {
     Library::initialize_library<ModelModifierLibrary>("ModelModifier");
 }
 
-void ModelModifierLibrary::do_initialize() { OpenOstraModelLibrary::initialize(); }
+void ModelModifierLibrary::do_initialize() {
+    OpenOstraModelLibrary::initialize();
+}
 
 }  // namespace ostra

@@ -8,6 +8,7 @@
 #include "platform/core/geometry/point_tetrahedron_distance.h"
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/modification/split_cavity.h"
+#include "platform/modification/star_validity.h"
 
 namespace ostra {
 namespace {
@@ -16,36 +17,9 @@ constexpr double ON_ELEMENT_RELATIVE_TOLERANCE{1e-4};
 
 using ElementPoints = absl::InlinedVector<Point<3>, 4>;
 
-double longest_edge_length(const ElementPoints& points) {
-    double longest = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        for (std::size_t j = i + 1; j < points.size(); ++j) {
-            longest = std::max(longest, point_point_distance(points[i], points[j]));
-        }
-    }
-    return longest;
-}
-
-double distance_to_element(const Point<3>& point, const ElementPoints& points) {
-    switch (points.size()) {
-        case 2:
-            return point_segment_distance(point, OwnerSegment<3>{points[0], points[1]})
-                .distance;
-        case 3:
-            return point_triangle_distance(
-                       point, OwnerTriangle<3>{points[0], points[1], points[2]})
-                .distance;
-        default:
-            return point_tetrahedron_distance(
-                       point,
-                       OwnerTetrahedron{points[0], points[1], points[2], points[3]})
-                .distance;
-    }
-}
-
 bool is_on_element(const Point<3>& point, const ElementPoints& points) {
-    return distance_to_element(point, points) <=
-           ON_ELEMENT_RELATIVE_TOLERANCE * longest_edge_length(points);
+    return detail::distance_to_simplex(point, points) <=
+           ON_ELEMENT_RELATIVE_TOLERANCE * detail::longest_edge_length(points);
 }
 
 Vector<3> triangle_normal(const ElementPoints& points) {

@@ -15,6 +15,7 @@
 #include "platform/modification/split_validity.h"
 #include "tests/platform/core/model/model_checks.h"
 #include "tests/platform/modification/active_model_checks.h"
+#include "tests/platform/modification/modification_checks.h"
 
 namespace ostra {
 namespace {
