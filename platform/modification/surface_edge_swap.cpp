@@ -65,7 +65,6 @@ bool is_geometry_valid(const SurfaceMesh<3>& mesh, const Quadrangle& quad) {
 
 bool surface_has_edge(const SurfaceMesh<3>& mesh, index_t a, index_t b) {
     for (const auto& around : mesh.polygons_around_vertex(a)) {
-        if (!mesh.is_polygon_active(around.polygon)) continue;
         const auto vertices = mesh.polygon_vertices(around.polygon);
         if (std::find(vertices.begin(), vertices.end(), b) != vertices.end()) return true;
     }
@@ -82,20 +81,6 @@ bool is_edge_shared(const BRep& model, const Surface3D& surface,
         const auto& other = model.surface(component.id());
         for (const auto end : model.component_mesh_vertices(uniques[1], component.id())) {
             if (surface_has_edge(other.mesh(), vertex, end)) return true;
-        }
-    }
-    return false;
-}
-
-bool is_on_line(const BRep& model, const std::array<index_t, 2>& uniques) {
-    for (const auto& [component, vertex] :
-         model.component_mesh_vertices(uniques[0], ComponentType::line())) {
-        const auto& mesh = model.line(component.id()).mesh();
-        for (const auto& around : mesh.edges_around_vertex(vertex)) {
-            if (!mesh.is_edge_active(around.edge)) continue;
-            const auto other = mesh.edge_vertex(
-                {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
-            if (model.unique_vertex({component, other}) == uniques[1]) return true;
         }
     }
     return false;
@@ -212,7 +197,8 @@ std::optional<SurfaceEdgeSwap> plan_surface_edge_swap(const BRep& model,
         uniques[i] = model.unique_vertex({surface.component_id(), quad->vertices[i]});
         if (uniques[i] == NO_ID) return std::nullopt;
     }
-    if (surface_has_edge(mesh, r, s) || is_on_line(model, {uniques[0], uniques[1]}) ||
+    if (surface_has_edge(mesh, r, s) ||
+        detail::is_line_edge(model, {uniques[0], uniques[1]}) ||
         is_edge_shared(model, surface, {uniques[0], uniques[1]}) ||
         !is_geometry_valid(mesh, *quad)) {
         return std::nullopt;

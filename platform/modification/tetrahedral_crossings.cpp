@@ -53,7 +53,6 @@ private:
     bool leave_start() {
         for (const auto& around : mesh_.polyhedra_around_vertex(p_)) {
             const auto t = around.polyhedron;
-            if (!flips_.is_active(t)) continue;
             local_index_t zeros = 0;
             local_index_t zero_facet = 0;
             bool inside = true;

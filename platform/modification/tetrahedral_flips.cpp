@@ -61,26 +61,12 @@ double tetrahedron_quality(const SolidMesh<3>& mesh,
                     std::numeric_limits<double>::min());
 }
 
-bool line_has_edge(const BRep& model, const Line3D& line, index_t vertex,
-                   index_t other_unique) {
-    const auto& mesh = line.mesh();
-    for (const auto& around : mesh.edges_around_vertex(vertex)) {
-        if (!mesh.is_edge_active(around.edge)) continue;
-        const auto other = mesh.edge_vertex(
-            {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
-        if (model.unique_vertex({line.component_id(), other}) == other_unique)
-            return true;
-    }
-    return false;
-}
-
 // Whether an active triangle of the surface around the vertex has all the
 // other unique vertices.
 bool surface_has_element(const BRep& model, const Surface3D& surface, index_t vertex,
                          absl::Span<const index_t> other_uniques) {
     const auto& mesh = surface.mesh();
     for (const auto& around : mesh.polygons_around_vertex(vertex)) {
-        if (!mesh.is_polygon_active(around.polygon)) continue;
         const auto vertices = mesh.polygon_vertices(around.polygon);
         const auto has = [&](index_t unique) {
             return std::any_of(vertices.begin(), vertices.end(), [&](index_t v) {
@@ -94,12 +80,25 @@ bool surface_has_element(const BRep& model, const Surface3D& surface, index_t ve
 
 }  // namespace
 
+bool is_line_edge(const BRep& model, const std::array<index_t, 2>& unique_vertices) {
+    for (const auto& [component, vertex] :
+         model.component_mesh_vertices(unique_vertices[0], ComponentType::line())) {
+        const auto& mesh = model.line(component.id()).mesh();
+        for (const auto& around : mesh.edges_around_vertex(vertex)) {
+            const auto other = mesh.edge_vertex(
+                {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
+            if (model.unique_vertex({component, other}) == unique_vertices[1])
+                return true;
+        }
+    }
+    return false;
+}
+
 BlockFlips::BlockFlips(const BRep& model, const Block3D& block)
     : model_(model), block_(block.component_id()), mesh_(block.mesh()) {}
 
 std::optional<index_t> BlockFlips::tetrahedron_with_edge(index_t a, index_t b) const {
     for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
-        if (!is_active(around.polyhedron)) continue;
         if (mesh_.vertex_in_polyhedron(around.polyhedron, b)) return around.polyhedron;
     }
     return std::nullopt;
@@ -115,7 +114,6 @@ std::optional<PolyhedronFacet> BlockFlips::facet(
     const std::array<index_t, 3>& vertices) const {
     const auto key = facet_key(vertices);
     for (const auto& around : mesh_.polyhedra_around_vertex(vertices[0])) {
-        if (!is_active(around.polyhedron)) continue;
         for (local_index_t f = 0; f < 4; ++f) {
             if (f == around.vertex_id) continue;
             if (facet_key(mesh_, {around.polyhedron, f}) == key) {
@@ -135,7 +133,6 @@ std::optional<EdgeFan> BlockFlips::edge_fan(index_t a, index_t b) const {
     absl::InlinedVector<Wedge, 12> wedges;
     for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
         const auto t = around.polyhedron;
-        if (!is_active(t)) continue;
         const auto local_b = mesh_.vertex_in_polyhedron(t, b);
         if (!local_b) continue;
         std::array<local_index_t, 4> order{around.vertex_id, *local_b, 0, 0};
@@ -183,16 +180,12 @@ bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
     const auto ua = model_.unique_vertex({block_, a});
     const auto ub = model_.unique_vertex({block_, b});
     if (ua == NO_ID || ub == NO_ID) return false;
-    for (const auto& [component, vertex] : model_.component_mesh_vertices(ua)) {
-        if (component.type() == ComponentType::line()) {
-            if (line_has_edge(model_, model_.line(component.id()), vertex, ub))
-                return true;
-        } else if (component.type() == ComponentType::surface()) {
-            const std::array<index_t, 1> others{ub};
-            if (surface_has_element(model_, model_.surface(component.id()), vertex,
-                                    others)) {
-                return true;
-            }
+    if (is_line_edge(model_, {ua, ub})) return true;
+    const std::array<index_t, 1> others{ub};
+    for (const auto& [component, vertex] :
+         model_.component_mesh_vertices(ua, ComponentType::surface())) {
+        if (surface_has_element(model_, model_.surface(component.id()), vertex, others)) {
+            return true;
         }
     }
     return false;

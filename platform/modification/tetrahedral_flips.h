@@ -15,6 +15,11 @@ namespace ostra::detail {
 using TetrahedronVertices = std::array<index_t, 4>;
 using Tetrahedra = absl::InlinedVector<index_t, 16>;
 
+// Whether a line of the model has an active edge joining the two unique
+// vertices.
+OPENOSTRA_API bool is_line_edge(const BRep& model,
+                                const std::array<index_t, 2>& unique_vertices);
+
 // The active tetrahedra around the edge a-b of a block mesh:
 // tetrahedra[i] has the vertices a, b, ring[i], ring[i + 1] (cyclically when
 // closed), and (a, b, ring[i], ring[i + 1]) is a positive order of them. An

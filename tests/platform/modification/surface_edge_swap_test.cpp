@@ -83,7 +83,11 @@ TEST_F(SurfaceEdgeSwap, FlipsTheDiagonalAndTheTetrahedraOfBothBlocks) {
                 continue;
             }
             const auto old_edge = mesh.polygon_edge_vertices({p, e});
+            const auto other = *mesh.polygon_adjacent({p, e});
             const auto created = modifier_.swap_edge(surface, {p, e});
+            const std::vector<index_t> both{created.begin(), created.end()};
+            EXPECT_EQ(modifier_.updated_triangles(surface, p), both);
+            EXPECT_EQ(modifier_.updated_triangles(surface, other), both);
             for (const auto& old : mesh.polygons_from_edge_vertices(old_edge)) {
                 EXPECT_FALSE(modifier_.is_polygon_active(surface, old.polygon));
             }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -83,12 +84,37 @@ TEST_P(RandomFlips, KeepVolumeOrientationAndConformityOfABoxAndATwoBlockModelWit
         BRepBuilder builder{model};
         BRepGeometricModifier modifier{model, builder};
         const auto volume = test::active_volume(model, modifier);
+        std::map<uuid, index_t> nb_input_tetrahedra;
+        for (const auto& block : model.blocks()) {
+            nb_input_tetrahedra[block.id()] = block.mesh().nb_polyhedra();
+        }
         const auto counts = flip_randomly(model, modifier, GetParam(), 3000);
         EXPECT_GT(counts.flip23, 10u);
         EXPECT_GT(counts.flip32, 0u);
         EXPECT_GT(counts.flip44 + counts.removal, 10u);
         ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
         EXPECT_NEAR(test::active_volume(model, modifier), volume, 1e-9);
+
+        // Every active tetrahedron descends from an input one, and an input
+        // tetrahedron no flip touched is its own descendant.
+        for (const auto& block : model.blocks()) {
+            const auto& mesh = block.mesh();
+            std::vector<bool> reached(mesh.nb_polyhedra(), false);
+            for (index_t t = 0; t < nb_input_tetrahedra.at(block.id()); ++t) {
+                const auto descendants = modifier.updated_tetrahedra(block, t);
+                if (mesh.is_polyhedron_active(t)) {
+                    EXPECT_EQ(descendants, std::vector<index_t>{t});
+                }
+                for (const auto d : descendants) {
+                    EXPECT_TRUE(mesh.is_polyhedron_active(d));
+                    reached[d] = true;
+                }
+            }
+            for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+                EXPECT_EQ(reached[t], mesh.is_polyhedron_active(t))
+                    << "tetrahedron " << t;
+            }
+        }
 
         const auto mappings = modifier.clean();
         EXPECT_EQ(mappings.unique_vertices.size(), model.nb_unique_vertices());
@@ -134,8 +160,12 @@ TEST_F(InnerBoxFlips, Flip23ThenFlip32OfTheNewEdgeGivesTheTetrahedraBack) {
     for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
         for (local_index_t f = 0; f < 4; ++f) {
             if (!modifier_.is_flip23_valid(block_, {t, f})) continue;
+            const auto other = *mesh.polyhedron_adjacent({t, f});
             const auto created = modifier_.flip23(block_, {t, f});
             EXPECT_FALSE(modifier_.is_tetrahedron_active(block_, t));
+            // Both replaced tetrahedra turned into the three new ones.
+            EXPECT_EQ(modifier_.updated_tetrahedra(block_, t), created);
+            EXPECT_EQ(modifier_.updated_tetrahedra(block_, other), created);
             // The new edge joins the two opposite vertices, first in each
             // new tetrahedron.
             const auto vertices = mesh.polyhedron_vertices(created[0]);
