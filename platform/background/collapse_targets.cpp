@@ -1,6 +1,7 @@
 #include "platform/background/collapse_targets.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/geometry/owner_segment.h"
 #include "platform/core/geometry/owner_triangle.h"
@@ -131,27 +132,31 @@ bool collapse_keeps_shape(const BRep& model, index_t unique_vertex, index_t targ
         const auto& type = vertex.component_id.type();
         if (type == ComponentType::line()) {
             const auto& mesh = model.line(vertex.component_id.id()).mesh();
+            double nearest = std::numeric_limits<double>::max();
             for (const auto& around : mesh.edges_around_vertex(vertex.vertex)) {
                 const auto ends = mesh.edge_vertices(around.edge);
                 const OwnerSegment<3> segment{moved(vertex.component_id, mesh, ends[0]),
                                               moved(vertex.component_id, mesh, ends[1])};
-                if (segment.length() > 0 &&
-                    point_segment_distance(from, segment).distance > tolerance) {
-                    return false;
+                if (segment.length() > 0) {
+                    nearest =
+                        std::min(nearest, point_segment_distance(from, segment).distance);
                 }
             }
+            if (nearest > tolerance) return false;
         } else if (type == ComponentType::surface()) {
             const auto& mesh = model.surface(vertex.component_id.id()).mesh();
+            double nearest = std::numeric_limits<double>::max();
             for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
                 const auto v = mesh.polygon_vertices(around.polygon);
                 const OwnerTriangle<3> triangle{moved(vertex.component_id, mesh, v[0]),
                                                 moved(vertex.component_id, mesh, v[1]),
                                                 moved(vertex.component_id, mesh, v[2])};
-                if (triangle.area() > 0 &&
-                    point_triangle_distance(from, triangle).distance > tolerance) {
-                    return false;
+                if (triangle.area() > 0) {
+                    nearest = std::min(nearest,
+                                       point_triangle_distance(from, triangle).distance);
                 }
             }
+            if (nearest > tolerance) return false;
         }
     }
     return true;

@@ -24,9 +24,9 @@ OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(
     const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
 
 // Whether collapsing `unique_vertex` onto `target` leaves every line and
-// surface holding it where it was: the removed vertex lies on the edges and
-// triangles that replace its own (with it moved onto the target), within
-// SHAPE_TOLERANCE times its distance to the target. A flat surface or a
+// surface holding it where it was: in each, the removed vertex lies on one
+// of the edges or triangles that replace its own (with it moved onto the
+// target), within SHAPE_TOLERANCE times its distance to the target. A flat surface or a
 // straight line passes; on a curved one the vertex carries the shape and
 // stays.
 inline constexpr double SHAPE_TOLERANCE = 1e-6;
