@@ -1,83 +1,252 @@
 #include "platform/modification/brep_cutter.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/modification/tetrahedral_crossings.h"
 
 namespace ostra {
 namespace {
 
-// The first valid flip that removes one of the crossings: a 2-3 flip of a
-// crossed facet or the removal of a crossed edge, then the removal of an
-// edge of a crossed facet (which unblocks a facet whose 2-3 flip would
-// invert a tetrahedron).
-std::optional<detail::TetrahedraReplacement> flip_for(
-    const detail::BlockFlips& flips, const std::vector<detail::TetrahedralCrossing>& crossings) {
-    for (const auto& crossing : crossings) {
-        auto plan = crossing.facet ? flips.plan_flip23(*crossing.facet)
-                                   : flips.plan_edge_removal(crossing.edge[0], crossing.edge[1]);
-        if (plan) return plan;
-    }
-    const auto& mesh = flips.mesh();
-    for (const auto& crossing : crossings) {
-        if (!crossing.facet) continue;
-        const auto vertices = mesh.polyhedron_facet_vertices(*crossing.facet);
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (auto plan = flips.plan_edge_removal(vertices[i], vertices[(i + 1) % 3])) {
-                return plan;
-            }
-        }
-    }
-    return std::nullopt;
+using EdgeKey = std::array<index_t, 2>;
+using FacetKey = std::array<index_t, 3>;
+
+template <std::size_t N>
+std::array<index_t, N> sorted(std::array<index_t, N> key) {
+    std::sort(key.begin(), key.end());
+    return key;
 }
 
-// For edges crossing a triangle: their removal, or failing that a 2-3 flip
-// of a facet around one of them, which shrinks its ring.
-std::optional<detail::TetrahedraReplacement> flip_for(
-    const detail::BlockFlips& flips, const std::vector<std::array<index_t, 2>>& edges) {
-    for (const auto& [u, v] : edges) {
-        if (auto plan = flips.plan_edge_removal(u, v)) return plan;
+// Flips near the obstacles, each with its plan; an edge or facet is
+// considered once.
+class Candidates {
+public:
+    // With a segment, edge removals that make it an edge are added too.
+    Candidates(const detail::BlockFlips& flips, std::optional<EdgeKey> segment)
+        : flips_(flips), segment_(segment) {}
+
+    void add_flip23(const PolyhedronFacet& facet) {
+        const auto vertices = flips_.mesh().polyhedron_facet_vertices(facet);
+        if (!is_new(facets_, sorted(FacetKey{vertices[0], vertices[1], vertices[2]})))
+            return;
+        add(flips_.plan_flip23(facet));
     }
-    for (const auto& [u, v] : edges) {
-        const auto fan = flips.edge_fan(u, v);
-        if (!fan) continue;
+
+    void add_edge_removal(const EdgeKey& edge) {
+        if (!is_new(edges_, sorted(edge))) return;
+        add(flips_.plan_edge_removal(edge[0], edge[1]));
+        if (segment_) add(flips_.plan_edge_removal(edge[0], edge[1], segment_));
+    }
+
+    // Every flip of the edge's star: its removal, and the 2-3 flips of the
+    // facets around it, each taking one tetrahedron off its ring.
+    void add_edge_star(const EdgeKey& edge) {
+        add_edge_removal(edge);
+        const auto fan = flips_.edge_fan(edge[0], edge[1]);
+        if (!fan || !fan->closed) return;
         for (const auto t : fan->tetrahedra) {
             for (local_index_t f = 0; f < 4; ++f) {
-                const auto vertex = flips.mesh().polyhedron_vertex({t, f});
-                if (vertex == u || vertex == v) continue;
-                if (auto plan = flips.plan_flip23({t, f})) return plan;
+                const auto apex = flips_.mesh().polyhedron_vertex({t, f});
+                if (apex != edge[0] && apex != edge[1]) add_flip23({t, f});
             }
         }
     }
-    return std::nullopt;
+
+    // The flip of the facet and the stars of the edges of both tetrahedra
+    // that share it.
+    void add_facet_neighbourhood(const PolyhedronFacet& facet) {
+        add_flip23(facet);
+        add_tetrahedron_edge_stars(facet.polyhedron);
+        if (const auto other = flips_.mesh().polyhedron_adjacent(facet)) {
+            add_tetrahedron_edge_stars(*other);
+        }
+    }
+
+    const std::vector<detail::TetrahedraReplacement>& plans() const { return plans_; }
+
+private:
+    void add_tetrahedron_edge_stars(index_t tetrahedron) {
+        for (const auto& edge : flips_.mesh().polyhedron_edges_vertices(tetrahedron)) {
+            add_edge_star(edge);
+        }
+    }
+
+    template <typename Key>
+    static bool is_new(std::vector<Key>& seen, const Key& key) {
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+        seen.push_back(key);
+        return true;
+    }
+
+    void add(std::optional<detail::TetrahedraReplacement> plan) {
+        if (plan) plans_.push_back(std::move(*plan));
+    }
+
+    const detail::BlockFlips& flips_;
+    std::optional<EdgeKey> segment_;
+    std::vector<EdgeKey> edges_;
+    std::vector<FacetKey> facets_;
+    std::vector<detail::TetrahedraReplacement> plans_;
+};
+
+// The facets (N = 3) or edges (N = 2) of the tetrahedra, each once.
+template <std::size_t N>
+std::vector<std::array<index_t, N>> simplices(
+    absl::Span<const detail::TetrahedronVertices> tetrahedra) {
+    std::vector<std::array<index_t, N>> result;
+    const auto add = [&result](const std::array<index_t, N>& key) {
+        if (std::find(result.begin(), result.end(), key) == result.end()) {
+            result.push_back(key);
+        }
+    };
+    for (const auto& t : tetrahedra) {
+        if constexpr (N == 2) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                for (std::size_t j = i + 1; j < 4; ++j) add(sorted(EdgeKey{t[i], t[j]}));
+            }
+        } else {
+            for (std::size_t missing = 0; missing < 4; ++missing) {
+                add(sorted(FacetKey{t[(missing + 1) % 4], t[(missing + 2) % 4],
+                                    t[(missing + 3) % 4]}));
+            }
+        }
+    }
+    return result;
 }
+
+// How many more facets (N = 3) or edges (N = 2) of the new tetrahedra than
+// of the old ones are obstacles; shared boundary ones cancel out.
+template <std::size_t N, typename IsObstacle>
+int obstacle_change(const SolidMesh<3>& mesh, const detail::TetrahedraReplacement& plan,
+                    const IsObstacle& is_obstacle) {
+    std::vector<detail::TetrahedronVertices> old_tetrahedra;
+    for (const auto t : plan.old_tetrahedra) {
+        const auto vertices = mesh.polyhedron_vertices(t);
+        old_tetrahedra.push_back({vertices[0], vertices[1], vertices[2], vertices[3]});
+    }
+    const auto count = [&is_obstacle](const auto& keys) {
+        return static_cast<int>(std::count_if(keys.begin(), keys.end(), is_obstacle));
+    };
+    return count(simplices<N>(plan.new_tetrahedra)) - count(simplices<N>(old_tetrahedra));
+}
+
+using TetrahedronKey = detail::TetrahedronVertices;
+
+TetrahedronKey tetrahedron_key(detail::TetrahedronVertices vertices) {
+    std::sort(vertices.begin(), vertices.end());
+    return vertices;
+}
+
+// Picks the flips of a recovery: each time the plan that removes the most
+// obstacles; when none removes any, the best one that does not bring back
+// tetrahedra a recent flip removed, within a budget of such moves (they let
+// the search leave a configuration where every flip adds an obstacle).
+class FlipSearch {
+public:
+    explicit FlipSearch(index_t budget) : budget_(budget) {}
+
+    template <std::size_t N, typename IsObstacle>
+    std::optional<detail::TetrahedraReplacement> next(const SolidMesh<3>& mesh,
+                                                      const Candidates& candidates,
+                                                      const IsObstacle& is_obstacle) {
+        const detail::TetrahedraReplacement* best = nullptr;
+        int best_change = std::numeric_limits<int>::max();
+        for (const auto& plan : candidates.plans()) {
+            const auto change = obstacle_change<N>(mesh, plan, is_obstacle);
+            if (change < best_change && (change < 0 || !brings_back(plan))) {
+                best_change = change;
+                best = &plan;
+            }
+        }
+        if (!best || (best_change >= 0 && budget_ == 0)) return std::nullopt;
+        if (best_change >= 0) --budget_;
+        for (const auto t : best->old_tetrahedra) {
+            const auto vertices = mesh.polyhedron_vertices(t);
+            removed_.push_back(
+                tetrahedron_key({vertices[0], vertices[1], vertices[2], vertices[3]}));
+        }
+        return *best;
+    }
+
+private:
+    bool brings_back(const detail::TetrahedraReplacement& plan) const {
+        return std::all_of(plan.new_tetrahedra.begin(), plan.new_tetrahedra.end(),
+                           [this](const detail::TetrahedronVertices& vertices) {
+                               return std::find(removed_.begin(), removed_.end(),
+                                                tetrahedron_key(vertices)) !=
+                                      removed_.end();
+                           });
+    }
+
+    index_t budget_;
+    std::vector<TetrahedronKey> removed_;
+};
 
 }  // namespace
 
 BRepCutter::BRepCutter(BRep& model, BRepBuilder& builder)
     : BRepGeometricModifier(model, builder) {}
 
-SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p, index_t q) {
+SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p,
+                                              index_t q) {
+    const auto& mesh = block.mesh();
+    const auto is_obstacle = [&mesh, p, q](const FacetKey& facet) {
+        if (std::find(facet.begin(), facet.end(), p) != facet.end() ||
+            std::find(facet.begin(), facet.end(), q) != facet.end()) {
+            return false;
+        }
+        const OwnerTriangle<3> triangle{mesh.point(facet[0]), mesh.point(facet[1]),
+                                        mesh.point(facet[2])};
+        return detail::segment_triangle_crossing(mesh.point(p), mesh.point(q),
+                                                 triangle) !=
+               detail::TriangleCrossing::none;
+    };
+    FlipSearch search{MAX_DETOUR_FLIPS};
     for (index_t flip = 0; flip <= MAX_FLIPS; ++flip) {
         const detail::BlockFlips flips{model(), block};
         if (const auto edge = flips.facet_edge(p, q)) return {true, {*edge}};
         if (flip == MAX_FLIPS) break;
         const auto crossings = detail::segment_crossings(flips, p, q);
         if (!crossings || crossings->empty()) break;
-        const auto plan = flip_for(flips, *crossings);
+        Candidates candidates{flips, EdgeKey{p, q}};
+        for (const auto& crossing : *crossings) {
+            if (crossing.facet) {
+                candidates.add_facet_neighbourhood(*crossing.facet);
+            } else {
+                candidates.add_edge_star(crossing.edge);
+            }
+        }
+        const auto plan = search.next<3>(mesh, candidates, is_obstacle);
         if (!plan) break;
         replace_tetrahedra(block.id(), *plan);
     }
     return {};
 }
 
-SolidSwapPatchInfo BRepCutter::swap_along_patch(const Block3D& block, index_t v0, index_t v1,
-                                                index_t v2, const OwnerTriangle<3>& triangle) {
+SolidSwapPatchInfo BRepCutter::swap_along_patch(const Block3D& block, index_t v0,
+                                                index_t v1, index_t v2,
+                                                const OwnerTriangle<3>& triangle) {
+    const auto& mesh = block.mesh();
+    const std::array<index_t, 3> corners{v0, v1, v2};
+    const auto is_obstacle = [&](const EdgeKey& edge) {
+        if (std::find(corners.begin(), corners.end(), edge[0]) != corners.end() ||
+            std::find(corners.begin(), corners.end(), edge[1]) != corners.end()) {
+            return false;
+        }
+        return detail::segment_triangle_crossing(mesh.point(edge[0]), mesh.point(edge[1]),
+                                                 triangle) !=
+               detail::TriangleCrossing::none;
+    };
+    FlipSearch search{MAX_DETOUR_FLIPS};
     for (index_t flip = 0; flip <= MAX_FLIPS; ++flip) {
         const detail::BlockFlips flips{model(), block};
-        if (const auto facet = flips.facet({v0, v1, v2})) return {true, {*facet}};
+        if (const auto facet = flips.facet(corners)) return {true, {*facet}};
         if (flip == MAX_FLIPS) break;
-        const auto edges = detail::triangle_crossing_edges(flips, {v0, v1, v2}, triangle);
+        const auto edges = detail::triangle_crossing_edges(flips, corners, triangle);
         if (!edges || edges->empty()) break;
-        const auto plan = flip_for(flips, *edges);
+        Candidates candidates{flips, std::nullopt};
+        for (const auto& edge : *edges) candidates.add_edge_star(edge);
+        const auto plan = search.next<2>(mesh, candidates, is_obstacle);
         if (!plan) break;
         replace_tetrahedra(block.id(), *plan);
     }

@@ -32,16 +32,19 @@ struct SolidSwapPatchInfo {
 // the mesh stays valid. The model and builder must outlive the cutter.
 class OPENOSTRA_API BRepCutter : public BRepGeometricModifier {
 public:
-    // At most this many flips per recovery.
+    // At most this many flips per recovery, of which this many may fail to
+    // lower the number of obstacles (facets or edges in the way).
     static constexpr index_t MAX_FLIPS{256};
+    static constexpr index_t MAX_DETOUR_FLIPS{32};
 
     BRepCutter(BRep& model, BRepBuilder& builder);
 
     // Makes p-q (vertices of the block mesh) an edge of the block's active
     // tetrahedra by flipping away the facets and edges the segment p-q
-    // crosses. On success the info lists one facet edge, running from p to q
-    // when one does. Fails at once when the segment meets another vertex,
-    // runs in a facet's plane or leaves the block.
+    // crosses: each step takes, among the flips around them, the one that
+    // leaves the fewest facets in the way. On success the info lists one facet edge,
+    // running from p to q when one does. Fails at once when the segment meets another
+    // vertex, runs in a facet's plane or leaves the block.
     SolidSwapPathInfo swap_along_path(const Block3D& block, index_t p, index_t q);
 
     // Makes v0-v1-v2 (vertices of the block mesh whose three edges exist) a

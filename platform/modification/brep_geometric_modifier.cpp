@@ -29,24 +29,59 @@ using CavityNewElements = std::vector<std::array<index_t, 4>>;
                                      absl::string_view{message.data(), message.size()}));
 }
 
-std::unique_ptr<EdgedCurveBuilder<3>> make_builder(EdgedCurve<3>& mesh) {
-    return EdgedCurveBuilder<3>::create(mesh);
+template <typename Mesh>
+struct MeshBuilderOf;
+template <>
+struct MeshBuilderOf<EdgedCurve<3>> {
+    using type = EdgedCurveBuilder<3>;
+};
+template <>
+struct MeshBuilderOf<SurfaceMesh<3>> {
+    using type = SurfaceMeshBuilder<3>;
+};
+template <>
+struct MeshBuilderOf<SolidMesh<3>> {
+    using type = SolidMeshBuilder<3>;
+};
+template <typename Mesh>
+using MeshBuilder = typename MeshBuilderOf<Mesh>::type;
+
+void deactivate(EdgedCurveBuilder<3>& builder, index_t edge) {
+    builder.deactivate_edge(edge);
 }
-std::unique_ptr<SurfaceMeshBuilder<3>> make_builder(SurfaceMesh<3>& mesh) {
-    return SurfaceMeshBuilder<3>::create(mesh);
+void deactivate(SurfaceMeshBuilder<3>& builder, index_t polygon) {
+    builder.deactivate_polygon(polygon);
 }
-std::unique_ptr<SolidMeshBuilder<3>> make_builder(SolidMesh<3>& mesh) {
-    return SolidMeshBuilder<3>::create(mesh);
+void deactivate(SolidMeshBuilder<3>& builder, index_t polyhedron) {
+    builder.deactivate_polyhedron(polyhedron);
 }
 
-AttributeManager& element_attributes(const EdgedCurve<3>& mesh) {
-    return mesh.edge_attribute_manager();
+void compute_adjacencies(EdgedCurveBuilder<3>& /*builder*/,
+                         absl::Span<const index_t> /*edges*/) {}
+void compute_adjacencies(SurfaceMeshBuilder<3>& builder,
+                         absl::Span<const index_t> polygons) {
+    builder.compute_polygon_adjacencies(polygons);
 }
-AttributeManager& element_attributes(const SurfaceMesh<3>& mesh) {
-    return mesh.polygon_attribute_manager();
+void compute_adjacencies(SolidMeshBuilder<3>& builder,
+                         absl::Span<const index_t> polyhedra) {
+    builder.compute_polyhedron_adjacencies(polyhedra);
 }
-AttributeManager& element_attributes(const SolidMesh<3>& mesh) {
-    return mesh.polyhedron_attribute_manager();
+
+// Calls action(mesh) with the modifiable mesh of the component.
+template <typename Action>
+decltype(auto) with_modifiable_mesh(BRepBuilder& builder, const ComponentID& component,
+                                    Action&& action) {
+    const auto& id = component.id();
+    switch (component.type().dimension()) {
+        case 1:
+            return action(builder.modifiable_line(id).modifiable_mesh());
+        case 2:
+            return action(builder.modifiable_surface(id).modifiable_mesh());
+        case 3:
+            return action(builder.modifiable_block(id).modifiable_mesh());
+        default:
+            throw_error("Corners have no elements to replace");
+    }
 }
 
 ElementVertices element_vertices(const EdgedCurve<3>& mesh, index_t edge) {
@@ -153,18 +188,20 @@ void connect_cavity(const Mesh& mesh, Builder& builder, const detail::SplitCavit
 
 // Barycentric weights of the split point in the split simplex, for the new
 // vertex's attributes; equal weights when the simplex is degenerate.
-std::vector<double> split_weights(const VertexSet<3>& mesh, absl::Span<const index_t> simplex,
+std::vector<double> split_weights(const VertexSet<3>& mesh,
+                                  absl::Span<const index_t> simplex,
                                   const Point<3>& point) {
     const auto at = [&mesh, simplex](std::size_t i) { return mesh.point(simplex[i]); };
     try {
         switch (simplex.size()) {
             case 2: {
-                const auto weights = segment_barycentric_coordinates(point, OwnerSegment<3>{at(0), at(1)});
+                const auto weights =
+                    segment_barycentric_coordinates(point, OwnerSegment<3>{at(0), at(1)});
                 return {weights.begin(), weights.end()};
             }
             case 3: {
-                const auto weights =
-                    triangle_barycentric_coordinates(point, OwnerTriangle<3>{at(0), at(1), at(2)});
+                const auto weights = triangle_barycentric_coordinates(
+                    point, OwnerTriangle<3>{at(0), at(1), at(2)});
                 return {weights.begin(), weights.end()};
             }
             default: {
@@ -174,7 +211,8 @@ std::vector<double> split_weights(const VertexSet<3>& mesh, absl::Span<const ind
             }
         }
     } catch (const OpenOstraException&) {
-        return std::vector<double>(simplex.size(), 1. / static_cast<double>(simplex.size()));
+        return std::vector<double>(simplex.size(),
+                                   1. / static_cast<double>(simplex.size()));
     }
 }
 
@@ -187,15 +225,13 @@ struct CavitySplit {
 
 template <typename Mesh>
 CavitySplit split_in_mesh(Mesh& mesh, const detail::SplitCavity& cavity,
-                          const Point<3>& point) {
-    auto builder = make_builder(mesh);
-    const auto vertex = builder->create_vertex();
+                          const Point<3>& point, ElementHistory& history) {
+    MeshBuilder<Mesh> builder{mesh};
+    const auto vertex = builder.create_vertex();
     mesh.vertex_attribute_manager().interpolate(
-        vertex, cavity.simplex_vertices, split_weights(mesh, cavity.simplex_vertices, point));
-    builder->set_point(vertex, point);
-    auto inactive =
-        element_attributes(mesh).template find_or_create_attribute<VariableAttribute>(
-            detail::INACTIVE_ATTRIBUTE_NAME, false);
+        vertex, cavity.simplex_vertices,
+        split_weights(mesh, cavity.simplex_vertices, point));
+    builder.set_point(vertex, point);
     const auto& simplex = cavity.simplex_vertices;
     std::vector<std::pair<index_t, local_index_t>> created;
     CavityNewElements new_elements(cavity.elements.size());
@@ -208,38 +244,42 @@ CavitySplit split_in_mesh(Mesh& mesh, const detail::SplitCavity& cavity,
             if (position == simplex.end()) continue;
             auto moved = vertices;
             moved[local] = vertex;
-            new_elements[c][local] = create_element(*builder, moved);
+            new_elements[c][local] = create_element(builder, moved);
             created.emplace_back(new_elements[c][local],
                                  static_cast<local_index_t>(position - simplex.begin()));
         }
-        inactive->set_value(cavity.elements[c], true);
     }
     if constexpr (!std::is_same_v<Mesh, EdgedCurve<3>>) {
-        connect_cavity(mesh, *builder, cavity, new_elements);
+        connect_cavity(mesh, builder, cavity, new_elements);
+    }
+    // After connecting: the replaced elements' adjacencies lead the way.
+    for (std::size_t c = 0; c < cavity.elements.size(); ++c) {
+        deactivate(builder, cavity.elements[c]);
+        absl::InlinedVector<index_t, 4> children;
+        for (const auto element : new_elements[c]) {
+            if (element != NO_ID) children.push_back(element);
+        }
+        history.replace({&cavity.elements[c], 1}, children);
     }
     return {vertex, std::move(created)};
 }
 
 template <typename Mesh>
 std::vector<index_t> delete_inactive_elements(Mesh& mesh) {
-    auto& attributes = element_attributes(mesh);
-    const auto inactive = attributes.template find_attribute<VariableAttribute, bool>(
-        detail::INACTIVE_ATTRIBUTE_NAME);
-    std::vector<bool> to_delete(inactive->nb_elements());
+    std::vector<bool> to_delete(mesh.nb_elements());
     for (index_t element = 0; element < to_delete.size(); ++element) {
-        to_delete[element] = inactive->value(element);
+        to_delete[element] = !mesh.is_element_active(element);
     }
-    attributes.delete_attribute(detail::INACTIVE_ATTRIBUTE_NAME);
-    auto builder = make_builder(mesh);
+    MeshBuilder<Mesh> builder{mesh};
     std::vector<index_t> old_to_new;
     if constexpr (std::is_same_v<Mesh, EdgedCurve<3>>) {
-        old_to_new = builder->delete_edges(to_delete);
+        old_to_new = builder.delete_edges(to_delete);
     } else if constexpr (std::is_same_v<Mesh, SurfaceMesh<3>>) {
-        old_to_new = builder->delete_polygons(to_delete);
+        old_to_new = builder.delete_polygons(to_delete);
     } else {
-        old_to_new = builder->delete_polyhedra(to_delete);
+        old_to_new = builder.delete_polyhedra(to_delete);
     }
-    builder->delete_isolated_vertices();
+    builder.delete_isolated_vertices();
     return old_to_new;
 }
 
@@ -248,10 +288,8 @@ void clean_components(ComponentRange<Component> components, const Modifiable& mo
                       LinkedHashMap<uuid, std::vector<index_t>>& mappings) {
     std::vector<uuid> changed;
     for (const auto& component : components) {
-        if (element_attributes(component.mesh())
-                .attribute_exists(detail::INACTIVE_ATTRIBUTE_NAME)) {
+        if (component.mesh().nb_inactive_elements() != 0)
             changed.push_back(component.id());
-        }
     }
     for (const auto& id : changed) {
         mappings.emplace(id, delete_inactive_elements(modifiable(id).modifiable_mesh()));
@@ -272,23 +310,11 @@ ElementVertices unique_vertices_of(const BRep& model, const Component& component
 
 // Splits one cavity; its new vertex is bound to `unique_vertex`.
 CavitySplit split_cavity(BRepBuilder& model_builder, const detail::SplitCavity& cavity,
-                         const Point<3>& point, index_t unique_vertex) {
-    const auto& id = cavity.component.id();
-    CavitySplit result;
-    switch (cavity.component.type().dimension()) {
-        case 1:
-            result = split_in_mesh(model_builder.modifiable_line(id).modifiable_mesh(),
-                                   cavity, point);
-            break;
-        case 2:
-            result = split_in_mesh(model_builder.modifiable_surface(id).modifiable_mesh(),
-                                   cavity, point);
-            break;
-        default:
-            result = split_in_mesh(model_builder.modifiable_block(id).modifiable_mesh(),
-                                   cavity, point);
-            break;
-    }
+                         const Point<3>& point, index_t unique_vertex,
+                         ElementHistory& history) {
+    auto result = with_modifiable_mesh(model_builder, cavity.component, [&](auto& mesh) {
+        return split_in_mesh(mesh, cavity, point, history);
+    });
     model_builder.set_unique_vertex({cavity.component, result.vertex}, unique_vertex);
     return result;
 }
@@ -297,6 +323,8 @@ CavitySplit split_cavity(BRepBuilder& model_builder, const detail::SplitCavity& 
 
 BRepGeometricModifier::BRepGeometricModifier(BRep& model, BRepBuilder& builder)
     : model_(model), builder_(builder) {}
+
+BRepGeometricModifier::~BRepGeometricModifier() = default;
 
 BRepSplitPolygonEdgeInfo BRepGeometricModifier::split_edge(const Line3D& line,
                                                            index_t edge,
@@ -365,28 +393,67 @@ BRepSplitTetrahedronInfo BRepGeometricModifier::split_tetrahedron(const Block3D&
     return split<BRepSplitRecord>(unique, point);
 }
 
-bool BRepGeometricModifier::is_edge_active(const Line3D& line, index_t edge) const {
-    return detail::is_edge_active(line.mesh(), edge);
+const ElementHistory* BRepGeometricModifier::history(const uuid& component) const {
+    const auto found = histories_.find(component);
+    return found == histories_.end() ? nullptr : &found->second;
 }
 
-bool BRepGeometricModifier::is_polygon_active(const Surface3D& surface,
-                                              index_t polygon) const {
-    return detail::is_polygon_active(surface.mesh(), polygon);
+namespace {
+
+std::vector<index_t> descendants(const ElementHistory* history, index_t element) {
+    if (history == nullptr) return {element};
+    return history->descendants(element);
 }
 
-bool BRepGeometricModifier::is_tetrahedron_active(const Block3D& block,
-                                                  index_t tetrahedron) const {
-    return detail::is_polyhedron_active(block.mesh(), tetrahedron);
+}  // namespace
+
+std::vector<index_t> BRepGeometricModifier::updated_edges(const Line3D& line,
+                                                          index_t edge) const {
+    return descendants(history(line.id()), edge);
+}
+
+std::vector<index_t> BRepGeometricModifier::updated_triangles(const Surface3D& surface,
+                                                              index_t triangle) const {
+    return descendants(history(surface.id()), triangle);
+}
+
+std::vector<index_t> BRepGeometricModifier::updated_tetrahedra(
+    const Block3D& block, index_t tetrahedron) const {
+    return descendants(history(block.id()), tetrahedron);
 }
 
 std::optional<index_t> BRepGeometricModifier::updated_unique_vertex(
     index_t unique_vertex) const {
-    if (!cleaned_) return unique_vertex;
-    if (unique_vertex >= last_clean_unique_vertices_.size() ||
-        last_clean_unique_vertices_[unique_vertex] == NO_ID) {
-        return std::nullopt;
+    auto current = unique_vertex;
+    if (cleaned_) {
+        if (unique_vertex >= last_clean_unique_vertices_.size()) return std::nullopt;
+        current = last_clean_unique_vertices_[unique_vertex];
+        if (current == NO_ID) return std::nullopt;
     }
-    return last_clean_unique_vertices_[unique_vertex];
+    while (current < merged_into_.size() && merged_into_[current] != NO_ID) {
+        current = merged_into_[current];
+    }
+    return current;
+}
+
+void BRepGeometricModifier::retire_elements(const ComponentID& component,
+                                            absl::Span<const index_t> replaced,
+                                            absl::Span<const index_t> created) {
+    with_modifiable_mesh(builder_, component, [&](auto& mesh) {
+        MeshBuilder<std::remove_reference_t<decltype(mesh)>> mesh_builder{mesh};
+        for (const auto element : replaced) deactivate(mesh_builder, element);
+    });
+    histories_[component.id()].replace(replaced, created);
+}
+
+void BRepGeometricModifier::replace_elements(const ComponentID& component,
+                                             absl::Span<const index_t> replaced,
+                                             absl::Span<const index_t> created) {
+    retire_elements(component, replaced, created);
+    with_modifiable_mesh(builder_, component, [&](auto& mesh) {
+        MeshBuilder<std::remove_reference_t<decltype(mesh)>> mesh_builder{mesh};
+        compute_adjacencies(mesh_builder, created);
+    });
 }
 
 BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
@@ -414,7 +481,18 @@ BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
         to_delete[u] = was_bound[u] && model_.component_mesh_vertices(u).empty();
     }
     mappings.unique_vertices = builder_.delete_unique_vertices(to_delete);
-    last_clean_unique_vertices_ = mappings.unique_vertices;
+    // Indices before this clean map through the merges, then the renumbering.
+    std::vector<index_t> updated(mappings.unique_vertices.size());
+    for (index_t u = 0; u < updated.size(); ++u) {
+        auto current = u;
+        while (current < merged_into_.size() && merged_into_[current] != NO_ID) {
+            current = merged_into_[current];
+        }
+        updated[u] = mappings.unique_vertices[current];
+    }
+    last_clean_unique_vertices_ = std::move(updated);
+    merged_into_.clear();
+    histories_.clear();
     cleaned_ = true;
     return mappings;
 }
@@ -427,7 +505,8 @@ BRepSplitInfo<Record> BRepGeometricModifier::split(
     info.unique_vertex = builder_.create_unique_vertex();
     for (const auto& cavity : cavities) {
         const auto cavity_split =
-            split_cavity(builder_, cavity, point, info.unique_vertex);
+            split_cavity(builder_, cavity, point, info.unique_vertex,
+                         histories_[cavity.component.id()]);
         Record record;
         record.vertex = cavity_split.vertex;
         for (const auto& [element, moved] : cavity_split.elements) {

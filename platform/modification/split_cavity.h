@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string_view>
 #include <vector>
 
 #include "absl/container/inlined_vector.h"
@@ -10,16 +9,6 @@
 #include "platform/core/model/brep.h"
 
 namespace ostra::detail {
-
-// Name of the per-element flag ("inactive", a VariableAttribute<bool> of the
-// edges of lines, the polygons of surfaces and the polyhedra of blocks) that
-// marks the elements a split replaced, until the modifier's clean().
-inline constexpr std::string_view INACTIVE_ATTRIBUTE_NAME{"inactive"};
-
-// False when the element carries a true "inactive" flag.
-OPENOSTRA_API bool is_edge_active(const EdgedCurve<3>& mesh, index_t edge);
-OPENOSTRA_API bool is_polygon_active(const SurfaceMesh<3>& mesh, index_t polygon);
-OPENOSTRA_API bool is_polyhedron_active(const SolidMesh<3>& mesh, index_t polyhedron);
 
 // The active elements of one component mesh (line edges, surface triangles or
 // block tetrahedra) that hold a split simplex, given by the mesh vertices

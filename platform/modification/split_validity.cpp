@@ -116,20 +116,20 @@ bool is_split_valid(const BRep& model, const Component& component,
 
 bool is_split_edge_valid(const BRep& model, const Line3D& line, index_t edge,
                          const Point<3>& point) {
-    if (!detail::is_edge_active(line.mesh(), edge)) return false;
+    if (!line.mesh().is_edge_active(edge)) return false;
     return is_split_valid(model, line, line.mesh().edge_vertices(edge), point);
 }
 
 bool is_split_edge_valid(const BRep& model, const Surface3D& surface,
                          const PolygonEdge& edge, const Point<3>& point) {
-    if (!detail::is_polygon_active(surface.mesh(), edge.polygon)) return false;
+    if (!surface.mesh().is_polygon_active(edge.polygon)) return false;
     return is_split_valid(model, surface, surface.mesh().polygon_edge_vertices(edge),
                           point);
 }
 
 bool is_split_edge_valid(const BRep& model, const Block3D& block,
                          const PolyhedronFacetEdge& edge, const Point<3>& point) {
-    if (!detail::is_polyhedron_active(block.mesh(), edge.polyhedron_facet.polyhedron)) {
+    if (!block.mesh().is_polyhedron_active(edge.polyhedron_facet.polyhedron)) {
         return false;
     }
     return is_split_valid(model, block, block.mesh().polyhedron_facet_edge_vertices(edge),
@@ -138,21 +138,21 @@ bool is_split_edge_valid(const BRep& model, const Block3D& block,
 
 bool is_split_triangle_valid(const BRep& model, const Surface3D& surface,
                              index_t triangle, const Point<3>& point) {
-    if (!detail::is_polygon_active(surface.mesh(), triangle)) return false;
+    if (!surface.mesh().is_polygon_active(triangle)) return false;
     const auto vertices = surface.mesh().polygon_vertices(triangle);
     return vertices.size() == 3 && is_split_valid(model, surface, vertices, point);
 }
 
 bool is_split_facet_valid(const BRep& model, const Block3D& block,
                           const PolyhedronFacet& facet, const Point<3>& point) {
-    if (!detail::is_polyhedron_active(block.mesh(), facet.polyhedron)) return false;
+    if (!block.mesh().is_polyhedron_active(facet.polyhedron)) return false;
     const auto vertices = block.mesh().polyhedron_facet_vertices(facet);
     return vertices.size() == 3 && is_split_valid(model, block, vertices, point);
 }
 
 bool is_split_tetrahedron_valid(const BRep& model, const Block3D& block,
                                 index_t tetrahedron, const Point<3>& point) {
-    if (!detail::is_polyhedron_active(block.mesh(), tetrahedron)) return false;
+    if (!block.mesh().is_polyhedron_active(tetrahedron)) return false;
     const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
     return vertices.size() == 4 && is_split_valid(model, block, vertices, point);
 }

@@ -6,7 +6,6 @@
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
-#include "platform/modification/split_cavity.h"
 
 namespace ostra {
 namespace {
@@ -17,9 +16,11 @@ struct Quadrangle {
     std::array<index_t, 2> triangles{};
 };
 
-std::optional<Quadrangle> quadrangle(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
-    if (edge.polygon >= mesh.nb_polygons() || mesh.nb_polygon_vertices(edge.polygon) != 3 ||
-        edge.edge_id >= 3 || !detail::is_polygon_active(mesh, edge.polygon)) {
+std::optional<Quadrangle> quadrangle(const SurfaceMesh<3>& mesh,
+                                     const PolygonEdge& edge) {
+    if (edge.polygon >= mesh.nb_polygons() ||
+        mesh.nb_polygon_vertices(edge.polygon) != 3 || edge.edge_id >= 3 ||
+        !mesh.is_polygon_active(edge.polygon)) {
         return std::nullopt;
     }
     const auto other = mesh.polygon_adjacent_edge(edge);
@@ -64,7 +65,7 @@ bool is_geometry_valid(const SurfaceMesh<3>& mesh, const Quadrangle& quad) {
 
 bool surface_has_edge(const SurfaceMesh<3>& mesh, index_t a, index_t b) {
     for (const auto& around : mesh.polygons_around_vertex(a)) {
-        if (!detail::is_polygon_active(mesh, around.polygon)) continue;
+        if (!mesh.is_polygon_active(around.polygon)) continue;
         const auto vertices = mesh.polygon_vertices(around.polygon);
         if (std::find(vertices.begin(), vertices.end(), b) != vertices.end()) return true;
     }
@@ -91,7 +92,7 @@ bool is_on_line(const BRep& model, const std::array<index_t, 2>& uniques) {
          model.component_mesh_vertices(uniques[0], ComponentType::line())) {
         const auto& mesh = model.line(component.id()).mesh();
         for (const auto& around : mesh.edges_around_vertex(vertex)) {
-            if (!detail::is_edge_active(mesh, around.edge)) continue;
+            if (!mesh.is_edge_active(around.edge)) continue;
             const auto other = mesh.edge_vertex(
                 {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
             if (model.unique_vertex({component, other}) == uniques[1]) return true;
@@ -101,7 +102,8 @@ bool is_on_line(const BRep& model, const std::array<index_t, 2>& uniques) {
 }
 
 // The part of the fan around p-q that runs from `from` to `to`.
-std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from, index_t to) {
+std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from,
+                                       index_t to) {
     const auto start = std::find(fan.ring.begin(), fan.ring.end(), from);
     if (start == fan.ring.end()) return std::nullopt;
     detail::EdgeFan result{fan.a, fan.b, {}, {}, false};
@@ -118,14 +120,50 @@ std::optional<detail::EdgeFan> sub_fan(const detail::EdgeFan& fan, index_t from,
     return result;
 }
 
+// The tetrahedra that replace one side's fan around p-q, whose ring runs
+// from r to s: the ring, closed by r-s, triangulated and joined to p and q.
+// When no such triangulation is positive, 2-3 flips of the fan's inner
+// facets (p, q, w) first take vertices w off the ring; the tetrahedra they
+// leave outside the fan are kept.
+std::optional<std::vector<detail::TetrahedronVertices>> retetrahedralize_side(
+    const detail::BlockFlips& flips, index_t p, index_t q,
+    absl::InlinedVector<index_t, 12> ring) {
+    const auto& mesh = flips.mesh();
+    const auto positive = [&mesh](const detail::TetrahedronVertices& t) {
+        return orient3d(mesh.point(t[0]), mesh.point(t[1]), mesh.point(t[2]),
+                        mesh.point(t[3])) == Sign::positive;
+    };
+    std::vector<detail::TetrahedronVertices> outside;
+    while (true) {
+        if (auto cone = flips.triangulate_fan(p, q, ring)) {
+            cone->insert(cone->end(), outside.begin(), outside.end());
+            return cone;
+        }
+        bool shrunk = false;
+        for (std::size_t i = 1; i + 1 < ring.size() && !shrunk; ++i) {
+            const auto before = ring[i - 1];
+            const auto w = ring[i];
+            const auto after = ring[i + 1];
+            const detail::TetrahedronVertices kept{p, q, before, after};
+            const detail::TetrahedronVertices at_q{after, q, before, w};
+            const detail::TetrahedronVertices at_p{p, after, before, w};
+            if (!positive(kept) || !positive(at_q) || !positive(at_p)) continue;
+            outside.push_back(at_q);
+            outside.push_back(at_p);
+            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+            shrunk = true;
+        }
+        if (!shrunk) return std::nullopt;
+    }
+}
+
 // The block's re-tetrahedralization around the new diagonal r-s: each side
 // of the surface in the block is a fan from r to s (or s to r) around p-q,
 // whose ring, closed by r-s, is triangulated and joined to p and q.
 // None when the block cannot follow; an empty replacement when the block
 // does not hold the edge.
-std::optional<detail::TetrahedraReplacement> plan_block(const BRep& model,
-                                                        const Block3D& block,
-                                                        const std::array<index_t, 4>& uniques) {
+std::optional<detail::TetrahedraReplacement> plan_block(
+    const BRep& model, const Block3D& block, const std::array<index_t, 4>& uniques) {
     std::array<index_t, 4> vertices{};
     for (std::size_t i = 0; i < 4; ++i) {
         const auto found = model.component_mesh_vertices(uniques[i], block.id());
@@ -146,56 +184,16 @@ std::optional<detail::TetrahedraReplacement> plan_block(const BRep& model,
         const auto side = sub_fan(*fan, from, to);
         if (!side) continue;
         if (side->tetrahedra.size() < 2) return std::nullopt;
-        const auto tetrahedra = flips.triangulate_fan(p, q, side->ring);
+        const auto tetrahedra = retetrahedralize_side(flips, p, q, side->ring);
         if (!tetrahedra) return std::nullopt;
         replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
-                                          side->tetrahedra.begin(), side->tetrahedra.end());
+                                          side->tetrahedra.begin(),
+                                          side->tetrahedra.end());
         replacement.new_tetrahedra.insert(replacement.new_tetrahedra.end(),
                                           tetrahedra->begin(), tetrahedra->end());
     }
     if (replacement.old_tetrahedra.size() != fan->tetrahedra.size()) return std::nullopt;
     return replacement;
-}
-
-void replace_triangles(SurfaceMesh<3>& mesh, const detail::SurfaceEdgeSwap& swap,
-                       std::array<index_t, 2>& created) {
-    auto builder = SurfaceMeshBuilder<3>::create(mesh);
-    struct Outer {
-        std::array<index_t, 2> vertices;
-        std::optional<PolygonEdge> outside;
-    };
-    absl::InlinedVector<Outer, 4> outer;
-    for (const auto triangle : swap.old_triangles) {
-        for (local_index_t e = 0; e < 3; ++e) {
-            const auto outside = mesh.polygon_adjacent_edge({triangle, e});
-            if (outside && (outside->polygon == swap.old_triangles[0] ||
-                            outside->polygon == swap.old_triangles[1])) {
-                continue;
-            }
-            outer.push_back({mesh.polygon_edge_vertices({triangle, e}), outside});
-        }
-    }
-    auto inactive = mesh.polygon_attribute_manager().find_or_create_attribute<VariableAttribute>(
-        detail::INACTIVE_ATTRIBUTE_NAME, false);
-    for (const auto triangle : swap.old_triangles) inactive->set_value(triangle, true);
-    for (std::size_t i = 0; i < 2; ++i) created[i] = builder->create_polygon(swap.new_triangles[i]);
-    for (std::size_t i = 0; i < 2; ++i) {
-        for (local_index_t e = 0; e < 3; ++e) {
-            const PolygonEdge edge{created[i], e};
-            const auto vertices = mesh.polygon_edge_vertices(edge);
-            const auto match = std::find_if(outer.begin(), outer.end(), [&](const Outer& o) {
-                return o.vertices == vertices;
-            });
-            if (match != outer.end()) {
-                if (!match->outside) continue;
-                builder->set_polygon_adjacent(edge, match->outside->polygon);
-                builder->set_polygon_adjacent(*match->outside, created[i]);
-            } else {
-                // The new diagonal, between the two new triangles.
-                builder->set_polygon_adjacent(edge, created[1 - i]);
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -235,7 +233,8 @@ std::optional<SurfaceEdgeSwap> plan_surface_edge_swap(const BRep& model,
 
 }  // namespace detail
 
-bool is_swap_edge_valid(const BRep& model, const Surface3D& surface, const PolygonEdge& edge) {
+bool is_swap_edge_valid(const BRep& model, const Surface3D& surface,
+                        const PolygonEdge& edge) {
     return detail::plan_surface_edge_swap(model, surface, edge).has_value();
 }
 
@@ -244,12 +243,17 @@ std::array<index_t, 2> BRepGeometricModifier::swap_edge(const Surface3D& surface
     const auto swap = detail::plan_surface_edge_swap(model_, surface, edge);
     if (!swap) {
         throw OpenOstraPlatformException(
-            "Modification", "[BRepGeometricModifier::swap_edge] The edge cannot be swapped");
+            "Modification",
+            "[BRepGeometricModifier::swap_edge] The edge cannot be swapped");
     }
-    for (const auto& [id, replacement] : swap->blocks) replace_tetrahedra(id, replacement);
-    std::array<index_t, 2> created{};
-    replace_triangles(builder_.modifiable_surface(surface.id()).modifiable_mesh(), *swap,
-                      created);
+    for (const auto& [id, replacement] : swap->blocks)
+        replace_tetrahedra(id, replacement);
+    SurfaceMeshBuilder<3> mesh_builder{
+        builder_.modifiable_surface(surface.id()).modifiable_mesh()};
+    const std::array<index_t, 2> created{
+        mesh_builder.create_polygon(swap->new_triangles[0]),
+        mesh_builder.create_polygon(swap->new_triangles[1])};
+    replace_elements(surface.component_id(), swap->old_triangles, created);
     return created;
 }
 

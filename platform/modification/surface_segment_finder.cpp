@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/core/geometry/orientation_predicates.h"
-#include "platform/modification/split_cavity.h"
 
 namespace ostra {
 namespace {
@@ -28,9 +27,10 @@ public:
     std::optional<std::vector<SurfacePathItem>> run(index_t a) {
         std::vector<SurfacePathItem> items;
         WalkState state{a, {}};
-        for (index_t step = 0; step <= mesh_.nb_polygons() + mesh_.nb_vertices(); ++step) {
-            const auto next =
-                state.vertex != NO_ID ? leave_vertex(state.vertex) : cross_edge(state.edge);
+        for (index_t step = 0; step <= mesh_.nb_polygons() + mesh_.nb_vertices();
+             ++step) {
+            const auto next = state.vertex != NO_ID ? leave_vertex(state.vertex)
+                                                    : cross_edge(state.edge);
             if (!next) return std::nullopt;
             if (next->vertex == b_) return items;
             items.push_back({next->vertex, next->edge});
@@ -53,7 +53,8 @@ private:
     }
 
     Point<3> crossing_point(index_t x, index_t y) const {
-        const Vector<3> normal = Vector<3>{a_, mesh_.point(b_)}.cross(Vector<3>{a_, third_});
+        const Vector<3> normal =
+            Vector<3>{a_, mesh_.point(b_)}.cross(Vector<3>{a_, third_});
         const auto dx = Vector<3>{a_, mesh_.point(x)}.dot(normal);
         const auto dy = Vector<3>{a_, mesh_.point(y)}.dot(normal);
         const auto t = dx == dy ? 0.5 : dx / (dx - dy);
@@ -62,7 +63,7 @@ private:
 
     bool is_usable(index_t polygon) const {
         return mesh_.nb_polygon_vertices(polygon) == 3 && !visited_[polygon] &&
-               detail::is_polygon_active(mesh_, polygon);
+               mesh_.is_polygon_active(polygon);
     }
 
     // Among the triangles around the vertex, the way on best aligned with
@@ -73,7 +74,8 @@ private:
         std::optional<WalkState> best;
         double best_alignment = 0.;
         index_t best_polygon = NO_ID;
-        const auto consider = [&](const WalkState& state, const Point<3>& at, index_t polygon) {
+        const auto consider = [&](const WalkState& state, const Point<3>& at,
+                                  index_t polygon) {
             const auto value = alignment(from, at);
             if (value > best_alignment) {
                 best_alignment = value;
@@ -117,7 +119,8 @@ private:
         const auto third = mesh_.polygon_vertex({polygon, third_id});
         if (third == b_) return WalkState{b_, {}};
         const auto side_third = side(third);
-        if (side_third == Sign::zero) return WalkState{third, PolygonEdge{polygon, third_id}};
+        if (side_third == Sign::zero)
+            return WalkState{third, PolygonEdge{polygon, third_id}};
         const auto next = mesh_.polygon_vertex({polygon, next_id});
         if (side(next) == opposite(side_third)) {
             return WalkState{NO_ID, PolygonEdge{polygon, next_id}};

@@ -33,7 +33,8 @@ public:
         if (!leave_start()) return std::nullopt;
         for (index_t step = 0; step <= mesh_.nb_polyhedra(); ++step) {
             const auto& last = crossings_.back();
-            const auto outcome = last.facet ? cross_facet(*last.facet) : cross_edge(last.edge);
+            const auto outcome =
+                last.facet ? cross_facet(*last.facet) : cross_edge(last.edge);
             if (outcome == Outcome::reached) return crossings_;
             if (outcome == Outcome::failed) return std::nullopt;
         }
@@ -137,11 +138,13 @@ private:
                 add_edge(c, d);
                 return Outcome::crossed;
             }
-            if (orient(mesh_, p_, q_, u, c) == across && orient(mesh_, p_, q_, d, u) == across) {
+            if (orient(mesh_, p_, q_, u, c) == across &&
+                orient(mesh_, p_, q_, d, u) == across) {
                 add_facet({t, local_of(mesh_, t, v)});
                 return Outcome::crossed;
             }
-            if (orient(mesh_, p_, q_, v, c) == across && orient(mesh_, p_, q_, d, v) == across) {
+            if (orient(mesh_, p_, q_, v, c) == across &&
+                orient(mesh_, p_, q_, d, v) == across) {
                 add_facet({t, local_of(mesh_, t, u)});
                 return Outcome::crossed;
             }
@@ -157,33 +160,28 @@ private:
     std::vector<TetrahedralCrossing> crossings_;
 };
 
-enum class TriangleCrossing { none, inside, degenerate };
+}  // namespace
 
-TriangleCrossing crosses(const SolidMesh<3>& mesh, const OwnerTriangle<3>& triangle,
-                         index_t x, index_t y) {
+TriangleCrossing segment_triangle_crossing(const Point<3>& x, const Point<3>& y,
+                                           const OwnerTriangle<3>& triangle) {
     const auto& [t0, t1, t2] = triangle.vertices();
-    const auto& px = mesh.point(x);
-    const auto& py = mesh.point(y);
-    const auto side_x = orient3d(t0, t1, t2, px);
-    const auto side_y = orient3d(t0, t1, t2, py);
-    if (side_x == side_y && side_x != Sign::zero) return TriangleCrossing::none;
-    if (side_x == Sign::zero && side_y == Sign::zero) return TriangleCrossing::none;
-    const auto s0 = orient3d(px, py, t0, t1);
-    const auto s1 = orient3d(px, py, t1, t2);
-    const auto s2 = orient3d(px, py, t2, t0);
-    const bool all_positive = s0 != Sign::negative && s1 != Sign::negative && s2 != Sign::negative;
-    const bool all_negative = s0 != Sign::positive && s1 != Sign::positive && s2 != Sign::positive;
+    const auto side_x = orient3d(t0, t1, t2, x);
+    const auto side_y = orient3d(t0, t1, t2, y);
+    if (side_x == side_y) return TriangleCrossing::none;
+    const auto s0 = orient3d(x, y, t0, t1);
+    const auto s1 = orient3d(x, y, t1, t2);
+    const auto s2 = orient3d(x, y, t2, t0);
+    const bool all_positive =
+        s0 != Sign::negative && s1 != Sign::negative && s2 != Sign::negative;
+    const bool all_negative =
+        s0 != Sign::positive && s1 != Sign::positive && s2 != Sign::positive;
     if (!all_positive && !all_negative) return TriangleCrossing::none;
-    // The edge touches the triangle: through its inside only when the
-    // segment properly crosses the plane and no sign vanishes.
     if (side_x == Sign::zero || side_y == Sign::zero || s0 == Sign::zero ||
         s1 == Sign::zero || s2 == Sign::zero) {
-        return TriangleCrossing::degenerate;
+        return TriangleCrossing::touching;
     }
     return TriangleCrossing::inside;
 }
-
-}  // namespace
 
 std::optional<std::vector<TetrahedralCrossing>> segment_crossings(const BlockFlips& flips,
                                                                   index_t p, index_t q) {
@@ -198,14 +196,16 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
     std::vector<index_t> visited;
     std::deque<index_t> queue;
     const auto visit = [&](index_t t) {
-        if (!flips.is_active(t) || std::find(visited.begin(), visited.end(), t) != visited.end()) {
+        if (!flips.is_active(t) ||
+            std::find(visited.begin(), visited.end(), t) != visited.end()) {
             return;
         }
         visited.push_back(t);
         queue.push_back(t);
     };
     for (const auto vertex : vertices) {
-        for (const auto& around : mesh.polyhedra_around_vertex(vertex)) visit(around.polyhedron);
+        for (const auto& around : mesh.polyhedra_around_vertex(vertex))
+            visit(around.polyhedron);
     }
     const auto is_corner = [&vertices](index_t v) {
         return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
@@ -217,9 +217,10 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
         bool crossed = false;
         for (auto edge : mesh.polyhedron_edges_vertices(t)) {
             if (is_corner(edge[0]) && is_corner(edge[1])) continue;
-            const auto crossing = crosses(mesh, triangle, edge[0], edge[1]);
+            const auto crossing = segment_triangle_crossing(
+                mesh.point(edge[0]), mesh.point(edge[1]), triangle);
             if (crossing == TriangleCrossing::none) continue;
-            if (crossing == TriangleCrossing::degenerate) {
+            if (crossing == TriangleCrossing::touching) {
                 // An edge from a corner may lie along the triangle's plane
                 // outside it; only a vertex inside the triangle is fatal.
                 if (is_corner(edge[0]) || is_corner(edge[1])) continue;
@@ -233,7 +234,8 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
         }
         if (!crossed) continue;
         for (local_index_t f = 0; f < 4; ++f) {
-            if (const auto neighbour = mesh.polyhedron_adjacent({t, f})) visit(*neighbour);
+            if (const auto neighbour = mesh.polyhedron_adjacent({t, f}))
+                visit(*neighbour);
         }
     }
     return edges;

@@ -17,6 +17,19 @@ struct TetrahedralCrossing {
     std::array<index_t, 2> edge{NO_ID, NO_ID};
 };
 
+enum class TriangleCrossing {
+    none,
+    // Through the triangle's inside, the segment's ends off its plane.
+    inside,
+    // Any other contact: an end on the triangle, or through its border.
+    touching
+};
+
+// How the segment x-y meets the triangle, by exact orientations; a segment
+// in the triangle's plane does not cross it.
+OPENOSTRA_API TriangleCrossing segment_triangle_crossing(
+    const Point<3>& x, const Point<3>& y, const OwnerTriangle<3>& triangle);
+
 // The facets and edges that the segment from vertex p to vertex q crosses,
 // in order from p (empty when p-q is an edge). None when the segment meets
 // a vertex, runs inside the plane of a facet, or leaves the mesh: such a

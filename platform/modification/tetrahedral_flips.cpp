@@ -6,10 +6,10 @@
 
 #include "absl/strings/str_cat.h"
 
-#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
-#include "platform/modification/split_cavity.h"
 
 namespace ostra::detail {
 namespace {
@@ -39,7 +39,8 @@ bool is_even(const std::array<local_index_t, 4>& permutation) {
 
 // Mean-ratio-like quality in (0, 1] of a positive tetrahedron (1 for the
 // regular one), -infinity when it is not positive.
-double tetrahedron_quality(const SolidMesh<3>& mesh, const TetrahedronVertices& vertices) {
+double tetrahedron_quality(const SolidMesh<3>& mesh,
+                           const TetrahedronVertices& vertices) {
     const auto& p0 = mesh.point(vertices[0]);
     const auto& p1 = mesh.point(vertices[1]);
     const auto& p2 = mesh.point(vertices[2]);
@@ -64,10 +65,11 @@ bool line_has_edge(const BRep& model, const Line3D& line, index_t vertex,
                    index_t other_unique) {
     const auto& mesh = line.mesh();
     for (const auto& around : mesh.edges_around_vertex(vertex)) {
-        if (!is_edge_active(mesh, around.edge)) continue;
-        const auto other = mesh.edge_vertex({around.edge, static_cast<local_index_t>(
-                                                               1 - around.vertex_id)});
-        if (model.unique_vertex({line.component_id(), other}) == other_unique) return true;
+        if (!mesh.is_edge_active(around.edge)) continue;
+        const auto other = mesh.edge_vertex(
+            {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
+        if (model.unique_vertex({line.component_id(), other}) == other_unique)
+            return true;
     }
     return false;
 }
@@ -78,7 +80,7 @@ bool surface_has_element(const BRep& model, const Surface3D& surface, index_t ve
                          absl::Span<const index_t> other_uniques) {
     const auto& mesh = surface.mesh();
     for (const auto& around : mesh.polygons_around_vertex(vertex)) {
-        if (!is_polygon_active(mesh, around.polygon)) continue;
+        if (!mesh.is_polygon_active(around.polygon)) continue;
         const auto vertices = mesh.polygon_vertices(around.polygon);
         const auto has = [&](index_t unique) {
             return std::any_of(vertices.begin(), vertices.end(), [&](index_t v) {
@@ -93,12 +95,7 @@ bool surface_has_element(const BRep& model, const Surface3D& surface, index_t ve
 }  // namespace
 
 BlockFlips::BlockFlips(const BRep& model, const Block3D& block)
-    : model_(model), block_(block.component_id()), mesh_(block.mesh()) {
-    const auto& attributes = mesh_.polyhedron_attribute_manager();
-    if (attributes.attribute_exists(INACTIVE_ATTRIBUTE_NAME)) {
-        inactive_ = attributes.find_attribute<VariableAttribute, bool>(INACTIVE_ATTRIBUTE_NAME);
-    }
-}
+    : model_(model), block_(block.component_id()), mesh_(block.mesh()) {}
 
 std::optional<index_t> BlockFlips::tetrahedron_with_edge(index_t a, index_t b) const {
     for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
@@ -114,7 +111,8 @@ std::optional<PolyhedronFacetEdge> BlockFlips::facet_edge(index_t a, index_t b) 
     return mesh_.polyhedron_facet_edge_from_vertices({a, b}, *tetrahedron);
 }
 
-std::optional<PolyhedronFacet> BlockFlips::facet(const std::array<index_t, 3>& vertices) const {
+std::optional<PolyhedronFacet> BlockFlips::facet(
+    const std::array<index_t, 3>& vertices) const {
     const auto key = facet_key(vertices);
     for (const auto& around : mesh_.polyhedra_around_vertex(vertices[0])) {
         if (!is_active(around.polyhedron)) continue;
@@ -166,20 +164,18 @@ std::optional<EdgeFan> BlockFlips::edge_fan(index_t a, index_t b) const {
         }
     }
     EdgeFan fan{a, b, {}, {}, closed};
-    auto current = start;
-    while (fan.tetrahedra.size() < wedges.size()) {
+    for (auto current = start; fan.tetrahedra.size() < wedges.size();) {
         fan.ring.push_back(current->from);
         fan.tetrahedra.push_back(current->tetrahedron);
         const auto next = wedge_from(current->to);
-        if (next == wedges.end()) {
-            if (closed) return std::nullopt;
-            fan.ring.push_back(current->to);
+        if (next == wedges.end() || next == start) {
+            if (closed != (next == start)) return std::nullopt;
+            if (!closed) fan.ring.push_back(current->to);
             break;
         }
         current = next;
     }
     if (fan.tetrahedra.size() != wedges.size()) return std::nullopt;
-    if (closed && current->to != start->from) return std::nullopt;
     return fan;
 }
 
@@ -189,10 +185,12 @@ bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
     if (ua == NO_ID || ub == NO_ID) return false;
     for (const auto& [component, vertex] : model_.component_mesh_vertices(ua)) {
         if (component.type() == ComponentType::line()) {
-            if (line_has_edge(model_, model_.line(component.id()), vertex, ub)) return true;
+            if (line_has_edge(model_, model_.line(component.id()), vertex, ub))
+                return true;
         } else if (component.type() == ComponentType::surface()) {
             const std::array<index_t, 1> others{ub};
-            if (surface_has_element(model_, model_.surface(component.id()), vertex, others)) {
+            if (surface_has_element(model_, model_.surface(component.id()), vertex,
+                                    others)) {
                 return true;
             }
         }
@@ -203,8 +201,7 @@ bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
 bool BlockFlips::is_facet_on_surface(const std::array<index_t, 3>& vertices) const {
     std::array<index_t, 3> uniques{};
     for (std::size_t i = 0; i < 3; ++i) {
-        uniques[i] =
-            model_.unique_vertex({block_, vertices[i]});
+        uniques[i] = model_.unique_vertex({block_, vertices[i]});
         if (uniques[i] == NO_ID) return false;
     }
     for (const auto& [component, vertex] : model_.component_mesh_vertices(uniques[0])) {
@@ -242,27 +239,45 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
     return replacement;
 }
 
-std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(index_t a,
-                                                                   index_t b) const {
+std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
+    index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
     const auto fan = edge_fan(a, b);
     if (!fan || !fan->closed || fan->ring.size() > MAX_RING_SIZE) return std::nullopt;
     if (is_edge_on_feature(a, b)) return std::nullopt;
-    auto tetrahedra = triangulate_fan(a, b, fan->ring);
+    auto tetrahedra = triangulate_fan(a, b, fan->ring, chord);
     if (!tetrahedra) return std::nullopt;
     return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
                                  std::move(*tetrahedra)};
 }
 
 std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
-    index_t a, index_t b, absl::Span<const index_t> ring) const {
+    index_t a, index_t b, absl::Span<const index_t> ring,
+    const std::optional<std::array<index_t, 2>>& chord) const {
     const auto n = ring.size();
     if (n < 3) return std::nullopt;
+    // Positions of the chord's ends; sides that cross it are not allowed.
+    std::size_t chord_first = n;
+    std::size_t chord_last = n;
+    if (chord) {
+        const auto first = std::find(ring.begin(), ring.end(), (*chord)[0]);
+        const auto last = std::find(ring.begin(), ring.end(), (*chord)[1]);
+        if (first == ring.end() || last == ring.end()) return std::nullopt;
+        chord_first = static_cast<std::size_t>(std::min(first, last) - ring.begin());
+        chord_last = static_cast<std::size_t>(std::max(first, last) - ring.begin());
+    }
+    const auto crosses_chord = [&](std::size_t i, std::size_t j) {
+        return chord_last < n &&
+               ((i < chord_first && chord_first < j && j < chord_last) ||
+                (chord_first < i && i < chord_last && chord_last < j));
+    };
     constexpr auto none = -std::numeric_limits<double>::infinity();
     // best[i][j]: largest smallest quality of the triangulations of
     // ring[i..j]; split[i][j]: the apex k of its triangle on side i-j.
     std::vector<double> best(n * n, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> split(n * n, 0);
     const auto triangle_quality = [&](std::size_t i, std::size_t k, std::size_t j) {
+        if (crosses_chord(i, k) || crosses_chord(k, j) || crosses_chord(i, j))
+            return none;
         return std::min(tetrahedron_quality(mesh_, {ring[i], ring[k], ring[j], b}),
                         tetrahedron_quality(mesh_, {ring[i], ring[j], ring[k], a}));
     };
@@ -298,60 +313,6 @@ std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
     return tetrahedra;
 }
 
-Tetrahedra BlockFlips::apply(const TetrahedraReplacement& replacement,
-                             SolidMesh<3>& mesh) const {
-    struct Border {
-        FacetKey key;
-        std::optional<PolyhedronFacet> outside;
-    };
-    absl::InlinedVector<Border, 32> borders;
-    const auto& old_tetrahedra = replacement.old_tetrahedra;
-    for (const auto t : old_tetrahedra) {
-        for (local_index_t f = 0; f < 4; ++f) {
-            const auto outside = mesh_.polyhedron_adjacent_facet({t, f});
-            if (outside && std::find(old_tetrahedra.begin(), old_tetrahedra.end(),
-                                     outside->polyhedron) != old_tetrahedra.end()) {
-                continue;
-            }
-            borders.push_back({facet_key(mesh_, {t, f}), outside});
-        }
-    }
-    auto builder = SolidMeshBuilder<3>::create(mesh);
-    const auto inactive =
-        mesh.polyhedron_attribute_manager().find_or_create_attribute<VariableAttribute>(
-            INACTIVE_ATTRIBUTE_NAME, false);
-    for (const auto t : old_tetrahedra) inactive->set_value(t, true);
-    Tetrahedra created;
-    for (const auto& vertices : replacement.new_tetrahedra) {
-        created.push_back(builder->create_polyhedron(CellType::tetrahedron, vertices));
-    }
-    absl::InlinedVector<std::pair<FacetKey, PolyhedronFacet>, 64> inner;
-    for (const auto t : created) {
-        for (local_index_t f = 0; f < 4; ++f) {
-            const PolyhedronFacet facet{t, f};
-            const auto key = facet_key(mesh_, facet);
-            const auto border = std::find_if(borders.begin(), borders.end(),
-                                             [&key](const Border& b) { return b.key == key; });
-            if (border != borders.end()) {
-                if (!border->outside) continue;
-                builder->set_polyhedron_adjacent(facet, border->outside->polyhedron);
-                builder->set_polyhedron_adjacent(*border->outside, t);
-                continue;
-            }
-            const auto twin = std::find_if(inner.begin(), inner.end(),
-                                           [&key](const auto& entry) { return entry.first == key; });
-            if (twin == inner.end()) {
-                inner.emplace_back(key, facet);
-                continue;
-            }
-            builder->set_polyhedron_adjacent(facet, twin->second.polyhedron);
-            builder->set_polyhedron_adjacent(twin->second, t);
-            inner.erase(twin);
-        }
-    }
-    return created;
-}
-
 }  // namespace ostra::detail
 
 namespace ostra {
@@ -372,13 +333,13 @@ std::optional<detail::TetrahedraReplacement> plan_edge_flip(
     if (!flips.is_active(tetrahedron)) return std::nullopt;
     const auto [a, b] = mesh.polyhedron_facet_edge_vertices(edge);
     auto plan = flips.plan_edge_removal(a, b);
-    if (plan && ring_size && plan->old_tetrahedra.size() != *ring_size) return std::nullopt;
+    if (plan && ring_size && plan->old_tetrahedra.size() != *ring_size)
+        return std::nullopt;
     return plan;
 }
 
-std::optional<detail::TetrahedraReplacement> plan_facet_flip(const BRep& model,
-                                                             const Block3D& block,
-                                                             const PolyhedronFacet& facet) {
+std::optional<detail::TetrahedraReplacement> plan_facet_flip(
+    const BRep& model, const Block3D& block, const PolyhedronFacet& facet) {
     if (facet.polyhedron >= block.mesh().nb_polyhedra()) return std::nullopt;
     return detail::BlockFlips{model, block}.plan_flip23(facet);
 }
@@ -387,8 +348,8 @@ template <typename Plan>
 detail::TetrahedraReplacement valid_plan(Plan plan, const char* flip) {
     if (!plan) {
         throw OpenOstraPlatformException(
-            "Modification", absl::StrCat("[BRepGeometricModifier::", flip,
-                                         "] The flip is not valid"));
+            "Modification",
+            absl::StrCat("[BRepGeometricModifier::", flip, "] The flip is not valid"));
     }
     return std::move(*plan);
 }
@@ -402,8 +363,8 @@ bool BRepGeometricModifier::is_flip23_valid(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::flip23(const Block3D& block,
                                                    const PolyhedronFacet& facet) {
-    return replace_tetrahedra(block.id(),
-                              valid_plan(plan_facet_flip(model_, block, facet), "flip23"));
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_facet_flip(model_, block, facet), "flip23"));
 }
 
 bool BRepGeometricModifier::is_flip32_valid(const Block3D& block,
@@ -413,8 +374,8 @@ bool BRepGeometricModifier::is_flip32_valid(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::flip32(const Block3D& block,
                                                    const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(block.id(),
-                              valid_plan(plan_edge_flip(model_, block, edge, 3), "flip32"));
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_edge_flip(model_, block, edge, 3), "flip32"));
 }
 
 bool BRepGeometricModifier::is_flip44_valid(const Block3D& block,
@@ -424,8 +385,8 @@ bool BRepGeometricModifier::is_flip44_valid(const Block3D& block,
 
 std::vector<index_t> BRepGeometricModifier::flip44(const Block3D& block,
                                                    const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(block.id(),
-                              valid_plan(plan_edge_flip(model_, block, edge, 4), "flip44"));
+    return replace_tetrahedra(
+        block.id(), valid_plan(plan_edge_flip(model_, block, edge, 4), "flip44"));
 }
 
 bool BRepGeometricModifier::is_edge_removal_valid(const Block3D& block,
@@ -436,15 +397,22 @@ bool BRepGeometricModifier::is_edge_removal_valid(const Block3D& block,
 std::vector<index_t> BRepGeometricModifier::remove_edge(const Block3D& block,
                                                         const PolyhedronFacetEdge& edge) {
     return replace_tetrahedra(
-        block.id(), valid_plan(plan_edge_flip(model_, block, edge, std::nullopt), "remove_edge"));
+        block.id(),
+        valid_plan(plan_edge_flip(model_, block, edge, std::nullopt), "remove_edge"));
 }
 
 std::vector<index_t> BRepGeometricModifier::replace_tetrahedra(
     const uuid& block, const detail::TetrahedraReplacement& replacement) {
-    const detail::BlockFlips flips{model_, model_.block(block)};
-    const auto created =
-        flips.apply(replacement, builder_.modifiable_block(block).modifiable_mesh());
-    return {created.begin(), created.end()};
+    SolidMeshBuilder<3> mesh_builder{builder_.modifiable_block(block).modifiable_mesh()};
+    std::vector<index_t> created;
+    created.reserve(replacement.new_tetrahedra.size());
+    for (const auto& vertices : replacement.new_tetrahedra) {
+        created.push_back(
+            mesh_builder.create_polyhedron(CellType::tetrahedron, vertices));
+    }
+    replace_elements(model_.block(block).component_id(), replacement.old_tetrahedra,
+                     created);
+    return created;
 }
 
 }  // namespace ostra

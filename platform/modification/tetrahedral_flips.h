@@ -2,13 +2,12 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include "absl/container/inlined_vector.h"
-#include "platform/core/basic/attribute.h"
 #include "platform/core/basic/export.h"
-#include "platform/core/mesh/solid_mesh_builder.h"
+#include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/brep.h"
 
 namespace ostra::detail {
@@ -29,7 +28,8 @@ struct EdgeFan {
 };
 
 // A change of a block mesh: tetrahedra that go and the tetrahedra (vertex
-// lists in positive order) that fill the same region.
+// lists in positive order) that fill the same region; applied through the
+// modifier's replace_elements.
 struct TetrahedraReplacement {
     std::vector<index_t> old_tetrahedra;
     std::vector<TetrahedronVertices> new_tetrahedra;
@@ -49,7 +49,7 @@ public:
     BlockFlips(const BRep& model, const Block3D& block);
 
     bool is_active(index_t tetrahedron) const {
-        return !inactive_ || !inactive_->value(tetrahedron);
+        return mesh_.is_polyhedron_active(tetrahedron);
     }
     const SolidMesh<3>& mesh() const { return mesh_; }
 
@@ -74,24 +74,23 @@ public:
     // The tetrahedra around an inner edge become the best (largest smallest
     // quality) triangulation of its ring joined to both ends: 3-2 for a ring
     // of three, 4-4 for four, n to 2n - 4 in general.
-    std::optional<TetrahedraReplacement> plan_edge_removal(index_t a, index_t b) const;
+    // With a chord (two ring vertices), only triangulations having it as a
+    // side are taken, which makes the chord an edge.
+    std::optional<TetrahedraReplacement> plan_edge_removal(
+        index_t a, index_t b,
+        const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
 
     // Best triangulation of the polygon ring[0..] (closed by its last-first
     // side), each triangle joined to b and, reversed, to a: none when some
     // tetrahedron would not be positive. Used for edge fans of either kind.
     std::optional<std::vector<TetrahedronVertices>> triangulate_fan(
-        index_t a, index_t b, absl::Span<const index_t> ring) const;
-
-    // Creates the new tetrahedra, connects them to each other and to the
-    // tetrahedra around the region, and retires the old ones; `mesh` is the
-    // block's mesh, taken for modification. Returns the new tetrahedra.
-    Tetrahedra apply(const TetrahedraReplacement& replacement, SolidMesh<3>& mesh) const;
+        index_t a, index_t b, absl::Span<const index_t> ring,
+        const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
 
 private:
     const BRep& model_;
     ComponentID block_;
     const SolidMesh<3>& mesh_;
-    std::shared_ptr<VariableAttribute<bool>> inactive_;
 };
 
 }  // namespace ostra::detail

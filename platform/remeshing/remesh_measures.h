@@ -25,6 +25,7 @@ struct RemeshMeasures {
     double volume{0.};
 };
 
+// Counts every element of the meshes: measure a cleaned model.
 OPENOSTRA_API RemeshMeasures measure_remesh(const BRep& model, double target_length);
 
 }  // namespace ostra

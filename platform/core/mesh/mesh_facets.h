@@ -17,11 +17,17 @@ namespace ostra {
 // carry attributes.
 class OPENOSTRA_API MeshFacets {
 public:
+    // Counts, until the mesh's next compaction, the entries that no active
+    // element uses any more (see is_facet_used); they are no longer found.
     index_t nb_facets() const { return table_.size(); }
+    bool is_facet_used(index_t facet) const { return table_.is_used(facet); }
     // In the order the first polyhedron using the facet lists them.
     PolyhedronFacetVertices facet_vertices(index_t facet) const;
-    std::optional<index_t> facet_from_vertices(const PolyhedronFacetVertices& vertices) const;
-    AttributeManager& facet_attribute_manager() const { return table_.attribute_manager(); }
+    std::optional<index_t> facet_from_vertices(
+        const PolyhedronFacetVertices& vertices) const;
+    AttributeManager& facet_attribute_manager() const {
+        return table_.attribute_manager();
+    }
 
     // For the owning mesh.
     std::unique_ptr<MeshFacets> clone() const {

@@ -16,6 +16,11 @@ class OPENOSTRA_API PointSetBuilder<3> : public VertexSetBuilder<3> {
 public:
     static std::unique_ptr<PointSetBuilder> create(PointSet<3>& mesh);
 
+    // Makes the empty mesh a copy of `from`: same vertices and deep copies
+    // of the vertex attributes. Throws OpenOstraMeshException when the mesh
+    // has vertices already.
+    void copy(const PointSet<3>& from) { copy_vertices(from, "PointSetBuilder"); }
+
 private:
     explicit PointSetBuilder(PointSet<3>& mesh) : VertexSetBuilder<3>(mesh) {}
 };

@@ -29,8 +29,8 @@ bool same_vertex_set(PolyhedronFacetVertices first, PolyhedronFacetVertices seco
 }  // namespace
 
 SolidMesh<3>::SolidMesh(std::optional<CellType> single_type)
-    : single_type_(single_type),
-      vertex_ranges_(vertex_ranges_for(single_type)),
+    : ElementMesh(vertex_ranges_for(single_type)),
+      single_type_(single_type),
       facet_ranges_(facet_ranges_for(single_type)) {}
 
 std::optional<local_index_t> SolidMesh<3>::vertex_in_polyhedron(index_t polyhedron,
@@ -47,13 +47,16 @@ PolyhedronFacetVertices SolidMesh<3>::polyhedron_facet_vertices(
     const auto& descriptor = polyhedron_descriptor(polyhedron_facet.polyhedron);
     const auto vertices = polyhedron_vertices(polyhedron_facet.polyhedron);
     PolyhedronFacetVertices facet_vertices;
-    for (local_index_t i = 0; i < descriptor.facet_sizes[polyhedron_facet.facet_id]; ++i) {
-        facet_vertices.push_back(vertices[descriptor.facet_vertices[polyhedron_facet.facet_id][i]]);
+    for (local_index_t i = 0; i < descriptor.facet_sizes[polyhedron_facet.facet_id];
+         ++i) {
+        facet_vertices.push_back(
+            vertices[descriptor.facet_vertices[polyhedron_facet.facet_id][i]]);
     }
     return facet_vertices;
 }
 
-PolyhedronFacetsVertices SolidMesh<3>::polyhedron_facets_vertices(index_t polyhedron) const {
+PolyhedronFacetsVertices SolidMesh<3>::polyhedron_facets_vertices(
+    index_t polyhedron) const {
     PolyhedronFacetsVertices facets;
     for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
         facets.push_back(polyhedron_facet_vertices({polyhedron, facet}));
@@ -61,7 +64,8 @@ PolyhedronFacetsVertices SolidMesh<3>::polyhedron_facets_vertices(index_t polyhe
     return facets;
 }
 
-PolyhedronEdgesVertices SolidMesh<3>::polyhedron_edges_vertices(index_t polyhedron) const {
+PolyhedronEdgesVertices SolidMesh<3>::polyhedron_edges_vertices(
+    index_t polyhedron) const {
     const auto& descriptor = polyhedron_descriptor(polyhedron);
     const auto vertices = polyhedron_vertices(polyhedron);
     PolyhedronEdgesVertices edges;
@@ -117,14 +121,16 @@ bool SolidMesh<3>::is_vertex_on_border(index_t vertex) const {
 }
 
 PolyhedronVertex SolidMesh<3>::corner_polyhedron_vertex(index_t corner) const {
-    const auto polyhedron = vertex_ranges_.element(corner);
-    return {polyhedron, static_cast<local_index_t>(corner - vertex_ranges_.begin(polyhedron))};
+    const auto polyhedron = corner_ranges().element(corner);
+    return {polyhedron,
+            static_cast<local_index_t>(corner - corner_ranges().begin(polyhedron))};
 }
 
 PolyhedraAroundVertex SolidMesh<3>::polyhedra_around_vertex(index_t vertex) const {
     PolyhedraAroundVertex polyhedra;
-    incidences_.for_each_corner(
-        vertex, [&](index_t corner) { polyhedra.push_back(corner_polyhedron_vertex(corner)); });
+    incidences().for_each_corner(vertex, [&](index_t corner) {
+        polyhedra.push_back(corner_polyhedron_vertex(corner));
+    });
     return polyhedra;
 }
 
@@ -144,7 +150,8 @@ PolyhedronFacets SolidMesh<3>::polyhedra_from_facet_vertices(
     PolyhedronFacets facets;
     if (vertices.empty()) return facets;
     for (const auto& around : polyhedra_around_vertex(vertices[0])) {
-        for (local_index_t facet = 0; facet < nb_polyhedron_facets(around.polyhedron); ++facet) {
+        for (local_index_t facet = 0; facet < nb_polyhedron_facets(around.polyhedron);
+             ++facet) {
             const PolyhedronFacet candidate{around.polyhedron, facet};
             if (same_vertex_set(polyhedron_facet_vertices(candidate), vertices)) {
                 facets.push_back(candidate);
@@ -165,7 +172,8 @@ std::optional<PolyhedronFacetEdge> SolidMesh<3>::polyhedron_facet_edge_from_vert
     const std::array<index_t, 2>& vertices) const {
     std::optional<PolyhedronFacetEdge> reversed;
     for (const auto& around : polyhedra_around_vertex(vertices[0])) {
-        const auto found = polyhedron_facet_edge_from_vertices(vertices, around.polyhedron);
+        const auto found =
+            polyhedron_facet_edge_from_vertices(vertices, around.polyhedron);
         if (!found) continue;
         if (polyhedron_facet_edge_vertices(*found)[0] == vertices[0]) return found;
         if (!reversed) reversed = found;
@@ -178,11 +186,13 @@ std::optional<PolyhedronFacetEdge> SolidMesh<3>::polyhedron_facet_edge_from_vert
     std::optional<PolyhedronFacetEdge> reversed;
     for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
         const PolyhedronFacet polyhedron_facet{polyhedron, facet};
-        for (local_index_t edge = 0; edge < nb_polyhedron_facet_vertices(polyhedron_facet); ++edge) {
+        for (local_index_t edge = 0;
+             edge < nb_polyhedron_facet_vertices(polyhedron_facet); ++edge) {
             const PolyhedronFacetEdge candidate{polyhedron_facet, edge};
             const auto ends = polyhedron_facet_edge_vertices(candidate);
             if (ends == vertices) return candidate;
-            if (!reversed && ends[0] == vertices[1] && ends[1] == vertices[0]) reversed = candidate;
+            if (!reversed && ends[0] == vertices[1] && ends[1] == vertices[0])
+                reversed = candidate;
         }
     }
     return reversed;
@@ -195,7 +205,8 @@ Point<3> SolidMesh<3>::polyhedron_barycenter(index_t polyhedron) const {
     return sum / static_cast<double>(vertices.size());
 }
 
-Point<3> SolidMesh<3>::polyhedron_facet_barycenter(const PolyhedronFacet& polyhedron_facet) const {
+Point<3> SolidMesh<3>::polyhedron_facet_barycenter(
+    const PolyhedronFacet& polyhedron_facet) const {
     Point<3> sum;
     const auto vertices = polyhedron_facet_vertices(polyhedron_facet);
     for (const auto vertex : vertices) sum += point(vertex);
@@ -239,7 +250,7 @@ void SolidMesh<3>::enable_edges() const {
     // vertices and tetrahedra together.
     edges_->table().reserve(nb_vertices() + nb_polyhedra());
     for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-        add_edge_uses(polyhedron, 1);
+        if (is_polyhedron_active(polyhedron)) add_edge_uses(polyhedron, 1);
     }
 }
 
@@ -253,12 +264,13 @@ void SolidMesh<3>::enable_facets() const {
     facets_ = std::make_unique<MeshFacets>();
     facets_->table().reserve(2 * nb_polyhedra() + 1);
     for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-        add_facet_uses(polyhedron, 1);
+        if (is_polyhedron_active(polyhedron)) add_facet_uses(polyhedron, 1);
     }
 }
 
 const SolidFacets<3>& SolidMesh<3>::facets() const {
-    if (!facets_) detail::throw_mesh_exception("[SolidMesh::facets] Facets are not enabled");
+    if (!facets_)
+        detail::throw_mesh_exception("[SolidMesh::facets] Facets are not enabled");
     return *facets_;
 }
 
@@ -266,16 +278,17 @@ std::array<index_t, 4> SolidMesh<3>::sorted_facet_vertices(
     const PolyhedronFacet& polyhedron_facet) const {
     // Hot in compute_adjacencies: read the descriptor directly, no temporary list.
     const auto& descriptor = polyhedron_descriptor(polyhedron_facet.polyhedron);
-    const auto* vertices = vertices_.data() + vertex_ranges_.begin(polyhedron_facet.polyhedron);
+    const auto* vertices = polyhedron_vertices(polyhedron_facet.polyhedron).data();
     const auto& local = descriptor.facet_vertices[polyhedron_facet.facet_id];
     std::array<index_t, 4> sorted{
         vertices[local[0]], vertices[local[1]], vertices[local[2]],
-        descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]] : NO_ID};
+        descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]]
+                                                               : NO_ID};
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }
 
-void SolidMesh<3>::add_table_uses(index_t polyhedron, int delta) const {
+void SolidMesh<3>::update_tables(index_t polyhedron, int delta) const {
     add_edge_uses(polyhedron, delta);
     add_facet_uses(polyhedron, delta);
 }
@@ -313,66 +326,38 @@ void SolidMesh<3>::add_facet_uses(index_t polyhedron, int delta) const {
     }
 }
 
-void SolidMesh<3>::resize_vertices(index_t nb_vertices) {
-    incidences_.resize_vertices(nb_vertices);
-    VertexSet<3>::resize_vertices(nb_vertices);
-}
-
 void SolidMesh<3>::remove_vertices(const std::vector<bool>& to_delete,
                                    const std::vector<index_t>& old_to_new) {
-    for (index_t corner = 0; corner < vertices_.size(); ++corner) {
-        if (to_delete[vertices_[corner]]) {
-            detail::throw_mesh_exception(
-                "[SolidMeshBuilder::delete_vertices] Vertex " + std::to_string(vertices_[corner]) +
-                " is used by polyhedron " + std::to_string(vertex_ranges_.element(corner)));
-        }
-    }
-    for (auto& vertex : vertices_) vertex = old_to_new[vertex];
-    incidences_.delete_vertices(to_delete);
+    ElementMesh::remove_vertices(to_delete, old_to_new);
     if (edges_) edges_->table().renumber_vertices(old_to_new);
     if (facets_) facets_->table().renumber_vertices(old_to_new);
-    VertexSet<3>::remove_vertices(to_delete, old_to_new);
-}
-
-std::vector<bool> SolidMesh<3>::isolated_vertices() const {
-    std::vector<bool> isolated(nb_vertices());
-    for (index_t vertex = 0; vertex < nb_vertices(); ++vertex) {
-        isolated[vertex] = !incidences_.has_corners(vertex);
-    }
-    return isolated;
 }
 
 void SolidMesh<3>::check_cell_type(CellType type, std::string_view caller) const {
     if (single_type_ && type != *single_type_) {
-        detail::throw_mesh_exception("[SolidMeshBuilder::" + std::string{caller} + "] A " +
-                                     std::string{type_name()} + " cannot take a " +
+        detail::throw_mesh_exception("[SolidMeshBuilder::" + std::string{caller} +
+                                     "] A " + std::string{type_name()} +
+                                     " cannot take a " +
                                      std::string{cell_type_name(type)});
     }
 }
 
 index_t SolidMesh<3>::add_polyhedron(CellType type, absl::Span<const index_t> vertices) {
     check_cell_type(type, "create_polyhedron");
-    for (const auto vertex : vertices) {
-        if (vertex >= nb_vertices()) {
-            detail::throw_mesh_exception("[SolidMeshBuilder::create_polyhedron] No vertex " +
-                                         std::to_string(vertex));
-        }
-    }
-    const auto polyhedron = nb_polyhedra();
-    const auto first_corner = static_cast<index_t>(vertices_.size());
     const auto& descriptor = cell_descriptor(type);
-    if (!single_type_) types_.push_back(type);
-    vertex_ranges_.push_back(descriptor.nb_vertices);
-    facet_ranges_.push_back(descriptor.nb_facets);
-    vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
-    adjacents_.resize(adjacents_.size() + descriptor.nb_facets, NO_ID);
-    incidences_.resize_corners(static_cast<index_t>(vertices_.size()));
-    for (index_t corner = first_corner; corner < vertices_.size(); ++corner) {
-        incidences_.link(corner, vertices_[corner]);
+    if (vertices.size() != descriptor.nb_vertices) {
+        detail::throw_mesh_exception("[SolidMeshBuilder::create_polyhedron] A " +
+                                     std::string{cell_type_name(type)} + " has " +
+                                     std::to_string(descriptor.nb_vertices) +
+                                     " vertices, not " + std::to_string(vertices.size()));
     }
-    polyhedron_attributes_.resize(nb_polyhedra());
-    add_table_uses(polyhedron, 1);
-    return polyhedron;
+    check_vertices(vertices, "create_polyhedron");
+    // The type and facet slots go first: the table uses counted when the
+    // element is appended read them.
+    if (!single_type_) types_.push_back(type);
+    facet_ranges_.push_back(descriptor.nb_facets);
+    adjacents_.resize(adjacents_.size() + descriptor.nb_facets, NO_ID);
+    return append_element(vertices, "create_polyhedron");
 }
 
 void SolidMesh<3>::copy_from(const SolidMesh<3>& from) {
@@ -382,40 +367,40 @@ void SolidMesh<3>::copy_from(const SolidMesh<3>& from) {
     for (index_t polyhedron = 0; polyhedron < from.nb_polyhedra(); ++polyhedron) {
         check_cell_type(from.polyhedron_type(polyhedron), "copy");
     }
-    copy_vertices(from);
     for (index_t polyhedron = 0; polyhedron < from.nb_polyhedra(); ++polyhedron) {
         const auto type = from.polyhedron_type(polyhedron);
         if (!single_type_) types_.push_back(type);
-        vertex_ranges_.push_back(cell_descriptor(type).nb_vertices);
         facet_ranges_.push_back(cell_descriptor(type).nb_facets);
     }
-    // Corners and facet slots are numbered alike in every storage, so the
-    // flat arrays and the link lists carry over as they are.
-    vertices_ = from.vertices_;
+    copy_elements(from);
     adjacents_ = from.adjacents_;
-    incidences_ = from.incidences_;
     if (from.edges_) edges_ = from.edges_->clone();
     if (from.facets_) facets_ = from.facets_->clone();
-    polyhedron_attributes_.copy(from.polyhedron_attributes_);
 }
 
 index_t SolidMesh<3>::compute_adjacencies() {
     index_t nb_non_manifold = 0;
+    absl::InlinedVector<index_t, 4> active;
     group_slots_by_vertices<4>(
         static_cast<index_t>(adjacents_.size()), nb_vertices(),
         [this](index_t slot) {
             const auto polyhedron = facet_ranges_.element(slot);
             return sorted_facet_vertices(
-                {polyhedron, static_cast<local_index_t>(slot - facet_ranges_.begin(polyhedron))});
+                {polyhedron,
+                 static_cast<local_index_t>(slot - facet_ranges_.begin(polyhedron))});
         },
         [&](absl::Span<const index_t> slots) {
-            if (slots.size() == 2) {
-                adjacents_[slots[0]] = facet_ranges_.element(slots[1]);
-                adjacents_[slots[1]] = facet_ranges_.element(slots[0]);
-                return;
+            active.clear();
+            for (const auto slot : slots) {
+                adjacents_[slot] = NO_ID;
+                if (is_polyhedron_active(facet_ranges_.element(slot)))
+                    active.push_back(slot);
             }
-            nb_non_manifold += slots.size() > 2 ? 1 : 0;
-            for (const auto slot : slots) adjacents_[slot] = NO_ID;
+            if (active.size() == 2) {
+                adjacents_[active[0]] = facet_ranges_.element(active[1]);
+                adjacents_[active[1]] = facet_ranges_.element(active[0]);
+            }
+            nb_non_manifold += active.size() > 2 ? 1 : 0;
         });
     return nb_non_manifold;
 }
@@ -425,8 +410,10 @@ index_t SolidMesh<3>::compute_adjacencies(absl::Span<const index_t> polyhedra) {
     for (const auto polyhedron : polyhedra) {
         for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
             const PolyhedronFacet polyhedron_facet{polyhedron, facet};
-            auto others = polyhedra_from_facet_vertices(polyhedron_facet_vertices(polyhedron_facet));
-            others.erase(std::remove(others.begin(), others.end(), polyhedron_facet), others.end());
+            auto others = polyhedra_from_facet_vertices(
+                polyhedron_facet_vertices(polyhedron_facet));
+            others.erase(std::remove(others.begin(), others.end(), polyhedron_facet),
+                         others.end());
             if (others.size() == 1) {
                 adjacents_[facet_slot(polyhedron_facet)] = others[0].polyhedron;
                 adjacents_[facet_slot(others[0])] = polyhedron;
@@ -439,17 +426,9 @@ index_t SolidMesh<3>::compute_adjacencies(absl::Span<const index_t> polyhedra) {
     return nb_non_manifold;
 }
 
-std::vector<index_t> SolidMesh<3>::remove_polyhedra(const std::vector<bool>& to_delete) {
-    auto old_to_new =
-        deletion_mapping(to_delete, nb_polyhedra(), "SolidMeshBuilder::delete_polyhedra");
-    for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-        if (to_delete[polyhedron]) add_table_uses(polyhedron, -1);
-    }
-    auto linked = incidences_.linked_corners();
-    vertex_ranges_.compact_slots(vertices_, to_delete);
-    vertex_ranges_.compact_slots(linked, to_delete);
+void SolidMesh<3>::compact_element_data(const std::vector<bool>& to_delete,
+                                        const std::vector<index_t>& old_to_new) {
     facet_ranges_.compact_slots(adjacents_, to_delete);
-    vertex_ranges_.compact(to_delete);
     facet_ranges_.compact(to_delete);
     if (!single_type_) {
         std::erase_if(types_, [&to_delete, index = index_t{0}](CellType) mutable {
@@ -459,24 +438,31 @@ std::vector<index_t> SolidMesh<3>::remove_polyhedra(const std::vector<bool>& to_
     for (auto& adjacent : adjacents_) {
         if (adjacent != NO_ID) adjacent = old_to_new[adjacent];
     }
-    incidences_.rebuild(nb_vertices(), linked, [this](index_t corner) { return vertices_[corner]; });
-    polyhedron_attributes_.delete_elements(to_delete);
     if (edges_) edges_->table().remove_unused();
     if (facets_) facets_->table().remove_unused();
-    return old_to_new;
 }
 
 void SolidMesh<3>::associate(const PolyhedronVertex& polyhedron_vertex, index_t vertex) {
-    const auto corner = vertex_ranges_.begin(polyhedron_vertex.polyhedron) +
-                        polyhedron_vertex.vertex_id;
-    if (vertices_[corner] != vertex) {
+    const auto corner =
+        corner_ranges().begin(polyhedron_vertex.polyhedron) + polyhedron_vertex.vertex_id;
+    if (corner_vertex(corner) != vertex) {
         detail::throw_mesh_exception(
             "[SolidMeshBuilder::associate_polyhedron_vertex_to_vertex] Vertex " +
             std::to_string(vertex) + " is not vertex " +
             std::to_string(polyhedron_vertex.vertex_id) + " of polyhedron " +
             std::to_string(polyhedron_vertex.polyhedron));
     }
-    incidences_.link(corner, vertex);
+    link_corner(corner);
+}
+
+void SolidMesh<3>::deactivate_polyhedron(index_t polyhedron) {
+    for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+        const auto neighbour = polyhedron_adjacent_facet({polyhedron, facet});
+        if (neighbour && adjacents_[facet_slot(*neighbour)] == polyhedron) {
+            adjacents_[facet_slot(*neighbour)] = NO_ID;
+        }
+    }
+    deactivate_element(polyhedron);
 }
 
 }  // namespace ostra

@@ -12,12 +12,10 @@
 #include "platform/core/basic/export.h"
 #include "platform/core/geometry/vector.h"
 #include "platform/core/mesh/cell_descriptor.h"
-#include "platform/core/mesh/element_ranges.h"
+#include "platform/core/mesh/element_mesh.h"
 #include "platform/core/mesh/mesh_edges.h"
 #include "platform/core/mesh/mesh_element_indices.h"
 #include "platform/core/mesh/mesh_facets.h"
-#include "platform/core/mesh/vertex_incidences.h"
-#include "platform/core/mesh/vertex_set.h"
 
 namespace ostra {
 
@@ -34,13 +32,18 @@ using PolyhedronEdgesVertices = absl::InlinedVector<std::array<index_t, 2>, 12>;
 
 // A mesh of polyhedra (tetrahedra, pyramids, prisms, hexahedra), whose local
 // numbering of vertices, facets and edges is the cell type's CellDescriptor.
-// Adjacency is stored per polyhedron facet. Every polyhedron corner is linked
-// to its vertex (see polyhedra_around_vertex) unless a builder unlinked it.
-// Queries take valid indices; they do not check them.
+// Adjacency is stored per polyhedron facet. Every corner of an active
+// polyhedron is linked to its vertex (see polyhedra_around_vertex) unless a
+// builder unlinked it; the queries around a vertex, an edge or a facet see
+// active polyhedra only (see ElementMesh). Queries take valid indices; they
+// do not check them.
 template <>
-class OPENOSTRA_API SolidMesh<3> : public VertexSet<3> {
+class OPENOSTRA_API SolidMesh<3> : public ElementMesh {
 public:
-    index_t nb_polyhedra() const { return vertex_ranges_.nb_elements(); }
+    index_t nb_polyhedra() const { return nb_elements(); }
+    bool is_polyhedron_active(index_t polyhedron) const {
+        return is_element_active(polyhedron);
+    }
     CellType polyhedron_type(index_t polyhedron) const {
         return single_type_ ? *single_type_ : types_[polyhedron];
     }
@@ -53,22 +56,25 @@ public:
     local_index_t nb_polyhedron_facets(index_t polyhedron) const {
         return polyhedron_descriptor(polyhedron).nb_facets;
     }
-    local_index_t nb_polyhedron_facet_vertices(const PolyhedronFacet& polyhedron_facet) const {
+    local_index_t nb_polyhedron_facet_vertices(
+        const PolyhedronFacet& polyhedron_facet) const {
         return polyhedron_descriptor(polyhedron_facet.polyhedron)
             .facet_sizes[polyhedron_facet.facet_id];
     }
 
     index_t polyhedron_vertex(const PolyhedronVertex& polyhedron_vertex) const {
-        return vertices_[vertex_ranges_.begin(polyhedron_vertex.polyhedron) +
-                         polyhedron_vertex.vertex_id];
+        return corner_vertex(corner_ranges().begin(polyhedron_vertex.polyhedron) +
+                             polyhedron_vertex.vertex_id);
     }
     absl::Span<const index_t> polyhedron_vertices(index_t polyhedron) const {
-        return {vertices_.data() + vertex_ranges_.begin(polyhedron), vertex_ranges_.size(polyhedron)};
+        return element_vertices(polyhedron);
     }
     // The local index of the vertex in the polyhedron, if it is one of its.
-    std::optional<local_index_t> vertex_in_polyhedron(index_t polyhedron, index_t vertex) const;
+    std::optional<local_index_t> vertex_in_polyhedron(index_t polyhedron,
+                                                      index_t vertex) const;
     // The polyhedron-local index of a facet vertex.
-    local_index_t polyhedron_facet_vertex_id(const PolyhedronFacetVertex& facet_vertex) const {
+    local_index_t polyhedron_facet_vertex_id(
+        const PolyhedronFacetVertex& facet_vertex) const {
         const auto& facet = facet_vertex.polyhedron_facet;
         return polyhedron_descriptor(facet.polyhedron)
             .facet_vertices[facet.facet_id][facet_vertex.vertex_id];
@@ -77,13 +83,16 @@ public:
         return polyhedron_vertex({facet_vertex.polyhedron_facet.polyhedron,
                                   polyhedron_facet_vertex_id(facet_vertex)});
     }
-    PolyhedronFacetVertices polyhedron_facet_vertices(const PolyhedronFacet& polyhedron_facet) const;
+    PolyhedronFacetVertices polyhedron_facet_vertices(
+        const PolyhedronFacet& polyhedron_facet) const;
     PolyhedronFacetsVertices polyhedron_facets_vertices(index_t polyhedron) const;
     PolyhedronEdgesVertices polyhedron_edges_vertices(index_t polyhedron) const;
     // The start and end vertices of the facet edge.
-    std::array<index_t, 2> polyhedron_facet_edge_vertices(const PolyhedronFacetEdge& facet_edge) const;
+    std::array<index_t, 2> polyhedron_facet_edge_vertices(
+        const PolyhedronFacetEdge& facet_edge) const;
 
-    std::optional<index_t> polyhedron_adjacent(const PolyhedronFacet& polyhedron_facet) const;
+    std::optional<index_t> polyhedron_adjacent(
+        const PolyhedronFacet& polyhedron_facet) const;
     // The facet of the adjacent polyhedron that has the same vertices.
     std::optional<PolyhedronFacet> polyhedron_adjacent_facet(
         const PolyhedronFacet& polyhedron_facet) const;
@@ -95,19 +104,23 @@ public:
     // True when a border facet contains the vertex.
     bool is_vertex_on_border(index_t vertex) const;
 
-    // The polyhedron corners linked to the vertex, in link order (increasing
-    // polyhedron order after a compaction, then in order of creation).
+    // The corners of the active polyhedra at the vertex, in link order
+    // (increasing polyhedron order after a compaction, then in order of
+    // creation).
     PolyhedraAroundVertex polyhedra_around_vertex(index_t vertex) const;
-    // The polyhedra having both vertices, in the order around vertices[0].
-    PolyhedraAroundEdge polyhedra_around_edge(const std::array<index_t, 2>& vertices) const;
-    // Every polyhedron facet with exactly these vertices, in any order.
-    PolyhedronFacets polyhedra_from_facet_vertices(const PolyhedronFacetVertices& vertices) const;
+    // The active polyhedra having both vertices, in the order around
+    // vertices[0].
+    PolyhedraAroundEdge polyhedra_around_edge(
+        const std::array<index_t, 2>& vertices) const;
+    // Every active polyhedron facet with exactly these vertices, in any order.
+    PolyhedronFacets polyhedra_from_facet_vertices(
+        const PolyhedronFacetVertices& vertices) const;
     // The first of polyhedra_from_facet_vertices, if any.
     std::optional<PolyhedronFacet> polyhedron_facet_from_vertices(
         const PolyhedronFacetVertices& vertices) const;
     // A facet edge running from vertices[0] to vertices[1] (in the facet's
     // order), or else one running the other way; of the given polyhedron, or
-    // of any polyhedron around the vertices.
+    // of any active polyhedron around the vertices.
     std::optional<PolyhedronFacetEdge> polyhedron_facet_edge_from_vertices(
         const std::array<index_t, 2>& vertices) const;
     std::optional<PolyhedronFacetEdge> polyhedron_facet_edge_from_vertices(
@@ -117,7 +130,8 @@ public:
     Point<3> polyhedron_facet_barycenter(const PolyhedronFacet& polyhedron_facet) const;
     // Unit right-hand normal of the facet's vertex order, pointing into a
     // positively oriented polyhedron; none for a degenerate facet.
-    std::optional<Vector<3>> polyhedron_facet_normal(const PolyhedronFacet& polyhedron_facet) const;
+    std::optional<Vector<3>> polyhedron_facet_normal(
+        const PolyhedronFacet& polyhedron_facet) const;
     // Positive for a positively oriented polyhedron (see CellDescriptor).
     double polyhedron_volume(index_t polyhedron) const;
 
@@ -133,7 +147,9 @@ public:
     // Throws OpenOstraMeshException when the facets are not enabled.
     const SolidFacets<3>& facets() const;
 
-    AttributeManager& polyhedron_attribute_manager() const { return polyhedron_attributes_; }
+    AttributeManager& polyhedron_attribute_manager() const {
+        return element_attributes();
+    }
 
 protected:
     // Solids whose polyhedra all have the same type store no type and no
@@ -144,41 +160,39 @@ private:
     friend class SolidMeshBuilder<3>;
 
     index_t facet_slot(const PolyhedronFacet& polyhedron_facet) const {
-        return facet_ranges_.begin(polyhedron_facet.polyhedron) + polyhedron_facet.facet_id;
+        return facet_ranges_.begin(polyhedron_facet.polyhedron) +
+               polyhedron_facet.facet_id;
     }
     PolyhedronVertex corner_polyhedron_vertex(index_t corner) const;
     // The facet's vertices in increasing order, padded with NO_ID.
-    std::array<index_t, 4> sorted_facet_vertices(const PolyhedronFacet& polyhedron_facet) const;
-    void add_table_uses(index_t polyhedron, int delta) const;
+    std::array<index_t, 4> sorted_facet_vertices(
+        const PolyhedronFacet& polyhedron_facet) const;
+    std::string_view builder_name() const override { return "SolidMeshBuilder"; }
+    std::string_view element_name() const override { return "polyhedron"; }
+    void update_tables(index_t polyhedron, int delta) const override;
     void add_edge_uses(index_t polyhedron, int delta) const;
     void add_facet_uses(index_t polyhedron, int delta) const;
-
-    void resize_vertices(index_t nb_vertices) override;
+    void compact_element_data(const std::vector<bool>& to_delete,
+                              const std::vector<index_t>& old_to_new) override;
     void remove_vertices(const std::vector<bool>& to_delete,
                          const std::vector<index_t>& old_to_new) override;
-    std::vector<bool> isolated_vertices() const override;
 
     void check_cell_type(CellType type, std::string_view caller) const;
     index_t add_polyhedron(CellType type, absl::Span<const index_t> vertices);
     void copy_from(const SolidMesh<3>& from);
     index_t compute_adjacencies();
     index_t compute_adjacencies(absl::Span<const index_t> polyhedra);
-    std::vector<index_t> remove_polyhedra(const std::vector<bool>& to_delete);
     void associate(const PolyhedronVertex& polyhedron_vertex, index_t vertex);
+    void deactivate_polyhedron(index_t polyhedron);
 
     std::optional<CellType> single_type_;
     // One entry per polyhedron unless single_type_ is set.
     std::vector<CellType> types_;
-    ElementRanges vertex_ranges_;
     ElementRanges facet_ranges_;
-    // One entry per polyhedron corner.
-    std::vector<index_t> vertices_;
     // One entry per polyhedron facet.
     std::vector<index_t> adjacents_;
-    VertexIncidences incidences_;
     mutable std::unique_ptr<MeshEdges> edges_;
     mutable std::unique_ptr<MeshFacets> facets_;
-    mutable AttributeManager polyhedron_attributes_;
 };
 
 using SolidMesh3D = SolidMesh<3>;

@@ -11,7 +11,8 @@ void SolidMeshBuilder<3>::set_polyhedron_adjacent(const PolyhedronFacet& polyhed
     mesh_.adjacents_[mesh_.facet_slot(polyhedron_facet)] = adjacent_polyhedron;
 }
 
-void SolidMeshBuilder<3>::unset_polyhedron_adjacent(const PolyhedronFacet& polyhedron_facet) {
+void SolidMeshBuilder<3>::unset_polyhedron_adjacent(
+    const PolyhedronFacet& polyhedron_facet) {
     mesh_.adjacents_[mesh_.facet_slot(polyhedron_facet)] = NO_ID;
 }
 
@@ -19,12 +20,9 @@ index_t SolidMeshBuilder<3>::compute_polyhedron_adjacencies() {
     return mesh_.compute_adjacencies();
 }
 
-index_t SolidMeshBuilder<3>::compute_polyhedron_adjacencies(absl::Span<const index_t> polyhedra) {
+index_t SolidMeshBuilder<3>::compute_polyhedron_adjacencies(
+    absl::Span<const index_t> polyhedra) {
     return mesh_.compute_adjacencies(polyhedra);
-}
-
-std::vector<index_t> SolidMeshBuilder<3>::delete_polyhedra(const std::vector<bool>& to_delete) {
-    return mesh_.remove_polyhedra(to_delete);
 }
 
 void SolidMeshBuilder<3>::associate_polyhedron_vertex_to_vertex(
@@ -33,7 +31,7 @@ void SolidMeshBuilder<3>::associate_polyhedron_vertex_to_vertex(
 }
 
 void SolidMeshBuilder<3>::disassociate_polyhedron_vertex_to_vertex(index_t vertex) {
-    mesh_.incidences_.unlink_all(vertex);
+    mesh_.unlink_all_corners(vertex);
 }
 
 }  // namespace ostra

@@ -19,6 +19,9 @@ template <>
 class OPENOSTRA_API SolidMeshBuilder<3> : public VertexSetBuilder<3> {
 public:
     static std::unique_ptr<SolidMeshBuilder> create(SolidMesh<3>& mesh);
+    // For short-lived builders on the stack (no allocation).
+    explicit SolidMeshBuilder(SolidMesh<3>& mesh)
+        : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
 
     void set_polyhedron_adjacent(const PolyhedronFacet& polyhedron_facet,
                                  index_t adjacent_polyhedron);
@@ -35,11 +38,19 @@ public:
     // Removes the flagged polyhedra (one flag per polyhedron) in one
     // compaction; returns the old-to-new mapping, NO_ID for removed
     // polyhedra. Vertices stay, even when isolated.
-    std::vector<index_t> delete_polyhedra(const std::vector<bool>& to_delete);
+    std::vector<index_t> delete_polyhedra(const std::vector<bool>& to_delete) {
+        return mesh_.compact_elements(to_delete);
+    }
+    // Marks the polyhedron replaced (see ElementMesh): it leaves the vertex
+    // links and the edge and facet tables, and its neighbours no longer
+    // point at it. No effect on an inactive polyhedron.
+    void deactivate_polyhedron(index_t polyhedron) {
+        mesh_.deactivate_polyhedron(polyhedron);
+    }
 
     // Links the polyhedron corner to its vertex (see polyhedra_around_vertex);
-    // no effect when it is linked already. Throws OpenOstraMeshException
-    // when `vertex` is not the corner's vertex.
+    // no effect when it is linked already or the polyhedron is inactive. Throws
+    // OpenOstraMeshException when `vertex` is not the corner's vertex.
     void associate_polyhedron_vertex_to_vertex(const PolyhedronVertex& polyhedron_vertex,
                                                index_t vertex);
     // Unlinks every polyhedron corner from the vertex, which then counts as
@@ -59,9 +70,6 @@ public:
     // Throws OpenOstraMeshException when the mesh has vertices or polyhedra
     // already, or does not take one of the cell types of `from`.
     void copy(const SolidMesh<3>& from) { mesh_.copy_from(from); }
-
-protected:
-    explicit SolidMeshBuilder(SolidMesh<3>& mesh) : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
 
 private:
     SolidMesh<3>& mesh_;

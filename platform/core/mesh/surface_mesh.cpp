@@ -8,13 +8,16 @@
 
 namespace ostra {
 
-PolygonVertex SurfaceMesh<3>::next_polygon_vertex(const PolygonVertex& polygon_vertex) const {
+PolygonVertex SurfaceMesh<3>::next_polygon_vertex(
+    const PolygonVertex& polygon_vertex) const {
     const auto next = static_cast<local_index_t>(polygon_vertex.vertex_id + 1);
-    return {polygon_vertex.polygon,
-            next == nb_polygon_vertices(polygon_vertex.polygon) ? local_index_t{0} : next};
+    return {polygon_vertex.polygon, next == nb_polygon_vertices(polygon_vertex.polygon)
+                                        ? local_index_t{0}
+                                        : next};
 }
 
-PolygonVertex SurfaceMesh<3>::previous_polygon_vertex(const PolygonVertex& polygon_vertex) const {
+PolygonVertex SurfaceMesh<3>::previous_polygon_vertex(
+    const PolygonVertex& polygon_vertex) const {
     const auto previous = polygon_vertex.vertex_id == 0
                               ? nb_polygon_vertices(polygon_vertex.polygon) - 1
                               : polygon_vertex.vertex_id - 1;
@@ -27,7 +30,8 @@ std::array<index_t, 2> SurfaceMesh<3>::polygon_edge_vertices(
     return {polygon_vertex(start), polygon_vertex(next_polygon_vertex(start))};
 }
 
-std::optional<index_t> SurfaceMesh<3>::polygon_adjacent(const PolygonEdge& polygon_edge) const {
+std::optional<index_t> SurfaceMesh<3>::polygon_adjacent(
+    const PolygonEdge& polygon_edge) const {
     const auto adjacent = adjacents_[corner(polygon_edge)];
     if (adjacent == NO_ID) return std::nullopt;
     return adjacent;
@@ -44,7 +48,8 @@ std::optional<PolygonEdge> SurfaceMesh<3>::polygon_adjacent_edge(
         if (candidate[0] == vertices[1] && candidate[1] == vertices[0]) {
             return PolygonEdge{*adjacent, edge};
         }
-        if (candidate == vertices && !same_direction) same_direction = PolygonEdge{*adjacent, edge};
+        if (candidate == vertices && !same_direction)
+            same_direction = PolygonEdge{*adjacent, edge};
     }
     return same_direction;
 }
@@ -64,21 +69,23 @@ bool SurfaceMesh<3>::is_vertex_on_border(index_t vertex) const {
 }
 
 PolygonVertex SurfaceMesh<3>::corner_polygon_vertex(index_t corner) const {
-    const auto polygon = ranges_.element(corner);
-    return {polygon, static_cast<local_index_t>(corner - ranges_.begin(polygon))};
+    const auto polygon = corner_ranges().element(corner);
+    return {polygon, static_cast<local_index_t>(corner - corner_ranges().begin(polygon))};
 }
 
 PolygonsAroundVertex SurfaceMesh<3>::polygons_around_vertex(index_t vertex) const {
     PolygonsAroundVertex polygons;
-    incidences_.for_each_corner(
-        vertex, [&](index_t corner) { polygons.push_back(corner_polygon_vertex(corner)); });
+    incidences().for_each_corner(vertex, [&](index_t corner) {
+        polygons.push_back(corner_polygon_vertex(corner));
+    });
     return polygons;
 }
 
 std::optional<PolygonEdge> SurfaceMesh<3>::polygon_edge_from_vertices(
     const std::array<index_t, 2>& vertices) const {
     for (const auto& around : polygons_around_vertex(vertices[0])) {
-        if (polygon_vertex(next_polygon_vertex(around)) == vertices[1]) return PolygonEdge{around};
+        if (polygon_vertex(next_polygon_vertex(around)) == vertices[1])
+            return PolygonEdge{around};
     }
     return std::nullopt;
 }
@@ -87,7 +94,8 @@ PolygonEdges SurfaceMesh<3>::polygons_from_edge_vertices(
     const std::array<index_t, 2>& vertices) const {
     PolygonEdges edges;
     for (const auto& around : polygons_around_vertex(vertices[0])) {
-        if (polygon_vertex(next_polygon_vertex(around)) == vertices[1]) edges.emplace_back(around);
+        if (polygon_vertex(next_polygon_vertex(around)) == vertices[1])
+            edges.emplace_back(around);
         const auto previous = previous_polygon_vertex(around);
         if (polygon_vertex(previous) == vertices[1]) edges.emplace_back(previous);
     }
@@ -141,15 +149,18 @@ double SurfaceMesh<3>::edge_length(const PolygonEdge& polygon_edge) const {
 void SurfaceMesh<3>::enable_edges() const {
     if (edges_) return;
     edges_ = std::make_unique<MeshEdges>();
-    for (index_t polygon = 0; polygon < nb_polygons(); ++polygon) add_edge_uses(polygon, 1);
+    for (index_t polygon = 0; polygon < nb_polygons(); ++polygon) {
+        if (is_polygon_active(polygon)) update_tables(polygon, 1);
+    }
 }
 
 const SurfaceEdges<3>& SurfaceMesh<3>::edges() const {
-    if (!edges_) detail::throw_mesh_exception("[SurfaceMesh::edges] Edges are not enabled");
+    if (!edges_)
+        detail::throw_mesh_exception("[SurfaceMesh::edges] Edges are not enabled");
     return *edges_;
 }
 
-void SurfaceMesh<3>::add_edge_uses(index_t polygon, int delta) const {
+void SurfaceMesh<3>::update_tables(index_t polygon, int delta) const {
     if (!edges_) return;
     for (local_index_t edge = 0; edge < nb_polygon_edges(polygon); ++edge) {
         const auto vertices = polygon_edge_vertices({polygon, edge});
@@ -161,79 +172,42 @@ void SurfaceMesh<3>::add_edge_uses(index_t polygon, int delta) const {
     }
 }
 
-void SurfaceMesh<3>::resize_vertices(index_t nb_vertices) {
-    incidences_.resize_vertices(nb_vertices);
-    VertexSet<3>::resize_vertices(nb_vertices);
-}
-
 void SurfaceMesh<3>::remove_vertices(const std::vector<bool>& to_delete,
                                      const std::vector<index_t>& old_to_new) {
-    for (index_t corner = 0; corner < vertices_.size(); ++corner) {
-        if (to_delete[vertices_[corner]]) {
-            detail::throw_mesh_exception(
-                "[SurfaceMeshBuilder::delete_vertices] Vertex " +
-                std::to_string(vertices_[corner]) + " is used by polygon " +
-                std::to_string(ranges_.element(corner)));
-        }
-    }
-    for (auto& vertex : vertices_) vertex = old_to_new[vertex];
-    incidences_.delete_vertices(to_delete);
+    ElementMesh::remove_vertices(to_delete, old_to_new);
     if (edges_) edges_->table().renumber_vertices(old_to_new);
-    VertexSet<3>::remove_vertices(to_delete, old_to_new);
-}
-
-std::vector<bool> SurfaceMesh<3>::isolated_vertices() const {
-    std::vector<bool> isolated(nb_vertices());
-    for (index_t vertex = 0; vertex < nb_vertices(); ++vertex) {
-        isolated[vertex] = !incidences_.has_corners(vertex);
-    }
-    return isolated;
 }
 
 void SurfaceMesh<3>::check_polygon_size(std::size_t size, std::string_view caller) const {
-    const auto fixed_size = ranges_.fixed_size();
+    const auto fixed_size = corner_ranges().fixed_size();
     if (size < 3 || (fixed_size != 0 && size != fixed_size)) {
-        detail::throw_mesh_exception("[SurfaceMeshBuilder::" + std::string{caller} + "] A " +
-                                     std::string{type_name()} + " cannot take a polygon of " +
-                                     std::to_string(size) + " vertices");
+        detail::throw_mesh_exception("[SurfaceMeshBuilder::" + std::string{caller} +
+                                     "] A " + std::string{type_name()} +
+                                     " cannot take a polygon of " + std::to_string(size) +
+                                     " vertices");
     }
 }
 
 index_t SurfaceMesh<3>::add_polygon(absl::Span<const index_t> vertices) {
     check_polygon_size(vertices.size(), "create_polygon");
-    for (const auto vertex : vertices) {
-        if (vertex >= nb_vertices()) {
-            detail::throw_mesh_exception("[SurfaceMeshBuilder::create_polygon] No vertex " +
-                                         std::to_string(vertex));
-        }
-    }
-    const auto polygon = nb_polygons();
-    const auto first_corner = static_cast<index_t>(vertices_.size());
-    ranges_.push_back(static_cast<index_t>(vertices.size()));
-    vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
-    adjacents_.resize(vertices_.size(), NO_ID);
-    incidences_.resize_corners(static_cast<index_t>(vertices_.size()));
-    for (index_t corner = first_corner; corner < vertices_.size(); ++corner) {
-        incidences_.link(corner, vertices_[corner]);
-    }
-    polygon_attributes_.resize(nb_polygons());
-    add_edge_uses(polygon, 1);
+    const auto polygon = append_element(vertices, "create_polygon");
+    adjacents_.resize(corner_ranges().nb_slots(), NO_ID);
     return polygon;
 }
 
-void SurfaceMesh<3>::set_polygon_vertex(const PolygonVertex& polygon_vertex, index_t vertex) {
-    if (vertex >= nb_vertices()) {
-        detail::throw_mesh_exception("[SurfaceMeshBuilder::set_polygon_vertex] No vertex " +
-                                     std::to_string(vertex));
+void SurfaceMesh<3>::set_polygon_vertex(const PolygonVertex& polygon_vertex,
+                                        index_t vertex) {
+    set_corner_vertex(corner(polygon_vertex), vertex, "set_polygon_vertex");
+}
+
+void SurfaceMesh<3>::deactivate_polygon(index_t polygon) {
+    for (local_index_t edge = 0; edge < nb_polygon_edges(polygon); ++edge) {
+        const auto neighbour = polygon_adjacent_edge({polygon, edge});
+        if (neighbour && adjacents_[corner(*neighbour)] == polygon) {
+            adjacents_[corner(*neighbour)] = NO_ID;
+        }
     }
-    const auto changed = corner(polygon_vertex);
-    const bool was_linked = incidences_.is_linked(changed);
-    add_edge_uses(polygon_vertex.polygon, -1);
-    incidences_.unlink(changed, vertices_[changed]);
-    vertices_[changed] = vertex;
-    if (was_linked) incidences_.link(changed, vertex);
-    add_edge_uses(polygon_vertex.polygon, 1);
-    if (edges_) edges_->table().remove_unused();
+    deactivate_element(polygon);
 }
 
 void SurfaceMesh<3>::copy_from(const SurfaceMesh<3>& from) {
@@ -243,23 +217,16 @@ void SurfaceMesh<3>::copy_from(const SurfaceMesh<3>& from) {
     for (index_t polygon = 0; polygon < from.nb_polygons(); ++polygon) {
         check_polygon_size(from.nb_polygon_vertices(polygon), "copy");
     }
-    copy_vertices(from);
-    for (index_t polygon = 0; polygon < from.nb_polygons(); ++polygon) {
-        ranges_.push_back(from.nb_polygon_vertices(polygon));
-    }
-    // Corners are numbered alike in every storage, so the flat arrays and
-    // the link lists carry over as they are.
-    vertices_ = from.vertices_;
+    copy_elements(from);
     adjacents_ = from.adjacents_;
-    incidences_ = from.incidences_;
     if (from.edges_) edges_ = from.edges_->clone();
-    polygon_attributes_.copy(from.polygon_attributes_);
 }
 
 index_t SurfaceMesh<3>::compute_adjacencies() {
     index_t nb_non_manifold = 0;
+    absl::InlinedVector<index_t, 4> active;
     group_slots_by_vertices<2>(
-        static_cast<index_t>(vertices_.size()), nb_vertices(),
+        corner_ranges().nb_slots(), nb_vertices(),
         [this](index_t corner) {
             const auto polygon_edge = corner_polygon_vertex(corner);
             auto vertices = polygon_edge_vertices(PolygonEdge{polygon_edge});
@@ -267,13 +234,17 @@ index_t SurfaceMesh<3>::compute_adjacencies() {
             return vertices;
         },
         [&](absl::Span<const index_t> corners) {
-            if (corners.size() == 2) {
-                adjacents_[corners[0]] = ranges_.element(corners[1]);
-                adjacents_[corners[1]] = ranges_.element(corners[0]);
-                return;
+            active.clear();
+            for (const auto corner : corners) {
+                adjacents_[corner] = NO_ID;
+                if (is_polygon_active(corner_ranges().element(corner)))
+                    active.push_back(corner);
             }
-            nb_non_manifold += corners.size() > 2 ? 1 : 0;
-            for (const auto corner : corners) adjacents_[corner] = NO_ID;
+            if (active.size() == 2) {
+                adjacents_[active[0]] = corner_ranges().element(active[1]);
+                adjacents_[active[1]] = corner_ranges().element(active[0]);
+            }
+            nb_non_manifold += active.size() > 2 ? 1 : 0;
         });
     return nb_non_manifold;
 }
@@ -283,8 +254,10 @@ index_t SurfaceMesh<3>::compute_adjacencies(absl::Span<const index_t> polygons) 
     for (const auto polygon : polygons) {
         for (local_index_t edge = 0; edge < nb_polygon_edges(polygon); ++edge) {
             const PolygonEdge polygon_edge{polygon, edge};
-            auto others = polygons_from_edge_vertices(polygon_edge_vertices(polygon_edge));
-            others.erase(std::remove(others.begin(), others.end(), polygon_edge), others.end());
+            auto others =
+                polygons_from_edge_vertices(polygon_edge_vertices(polygon_edge));
+            others.erase(std::remove(others.begin(), others.end(), polygon_edge),
+                         others.end());
             const auto slot = corner(polygon_edge);
             if (others.size() == 1) {
                 adjacents_[slot] = others[0].polygon;
@@ -298,24 +271,13 @@ index_t SurfaceMesh<3>::compute_adjacencies(absl::Span<const index_t> polygons) 
     return nb_non_manifold;
 }
 
-std::vector<index_t> SurfaceMesh<3>::remove_polygons(const std::vector<bool>& to_delete) {
-    auto old_to_new =
-        deletion_mapping(to_delete, nb_polygons(), "SurfaceMeshBuilder::delete_polygons");
-    for (index_t polygon = 0; polygon < nb_polygons(); ++polygon) {
-        if (to_delete[polygon]) add_edge_uses(polygon, -1);
-    }
-    auto linked = incidences_.linked_corners();
-    ranges_.compact_slots(vertices_, to_delete);
-    ranges_.compact_slots(adjacents_, to_delete);
-    ranges_.compact_slots(linked, to_delete);
-    ranges_.compact(to_delete);
+void SurfaceMesh<3>::compact_element_data(const std::vector<bool>& to_delete,
+                                          const std::vector<index_t>& old_to_new) {
+    corner_ranges().compact_slots(adjacents_, to_delete);
     for (auto& adjacent : adjacents_) {
         if (adjacent != NO_ID) adjacent = old_to_new[adjacent];
     }
-    incidences_.rebuild(nb_vertices(), linked, [this](index_t corner) { return vertices_[corner]; });
-    polygon_attributes_.delete_elements(to_delete);
     if (edges_) edges_->table().remove_unused();
-    return old_to_new;
 }
 
 }  // namespace ostra

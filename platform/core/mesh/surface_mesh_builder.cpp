@@ -2,7 +2,8 @@
 
 namespace ostra {
 
-std::unique_ptr<SurfaceMeshBuilder<3>> SurfaceMeshBuilder<3>::create(SurfaceMesh<3>& mesh) {
+std::unique_ptr<SurfaceMeshBuilder<3>> SurfaceMeshBuilder<3>::create(
+    SurfaceMesh<3>& mesh) {
     return std::unique_ptr<SurfaceMeshBuilder>{new SurfaceMeshBuilder{mesh}};
 }
 
@@ -15,7 +16,9 @@ void SurfaceMeshBuilder<3>::set_polygon_vertex(const PolygonVertex& polygon_vert
     mesh_.set_polygon_vertex(polygon_vertex, vertex);
 }
 
-void SurfaceMeshBuilder<3>::copy(const SurfaceMesh<3>& from) { mesh_.copy_from(from); }
+void SurfaceMeshBuilder<3>::copy(const SurfaceMesh<3>& from) {
+    mesh_.copy_from(from);
+}
 
 void SurfaceMeshBuilder<3>::set_polygon_adjacent(const PolygonEdge& polygon_edge,
                                                  index_t adjacent_polygon) {
@@ -26,14 +29,22 @@ void SurfaceMeshBuilder<3>::unset_polygon_adjacent(const PolygonEdge& polygon_ed
     mesh_.adjacents_[mesh_.corner(polygon_edge)] = NO_ID;
 }
 
-index_t SurfaceMeshBuilder<3>::compute_polygon_adjacencies() { return mesh_.compute_adjacencies(); }
+index_t SurfaceMeshBuilder<3>::compute_polygon_adjacencies() {
+    return mesh_.compute_adjacencies();
+}
 
-index_t SurfaceMeshBuilder<3>::compute_polygon_adjacencies(absl::Span<const index_t> polygons) {
+index_t SurfaceMeshBuilder<3>::compute_polygon_adjacencies(
+    absl::Span<const index_t> polygons) {
     return mesh_.compute_adjacencies(polygons);
 }
 
-std::vector<index_t> SurfaceMeshBuilder<3>::delete_polygons(const std::vector<bool>& to_delete) {
-    return mesh_.remove_polygons(to_delete);
+std::vector<index_t> SurfaceMeshBuilder<3>::delete_polygons(
+    const std::vector<bool>& to_delete) {
+    return mesh_.compact_elements(to_delete);
+}
+
+void SurfaceMeshBuilder<3>::deactivate_polygon(index_t polygon) {
+    mesh_.deactivate_polygon(polygon);
 }
 
 }  // namespace ostra

@@ -19,6 +19,9 @@ template <>
 class OPENOSTRA_API SurfaceMeshBuilder<3> : public VertexSetBuilder<3> {
 public:
     static std::unique_ptr<SurfaceMeshBuilder> create(SurfaceMesh<3>& mesh);
+    // For short-lived builders on the stack (no allocation).
+    explicit SurfaceMeshBuilder(SurfaceMesh<3>& mesh)
+        : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
 
     // Throws OpenOstraMeshException when a vertex does not exist, or when the
     // mesh does not take polygons of that size.
@@ -41,6 +44,10 @@ public:
     // returns the old-to-new mapping, NO_ID for removed polygons. Vertices
     // stay, even when isolated.
     std::vector<index_t> delete_polygons(const std::vector<bool>& to_delete);
+    // Marks the polygon replaced (see ElementMesh): it leaves the vertex
+    // links and the edge table, and its neighbours no longer point at it. No
+    // effect on an inactive polygon.
+    void deactivate_polygon(index_t polygon);
 
     // Makes the empty mesh a copy of `from`, whatever their storages: same
     // vertices, polygons in the same order, adjacencies, vertex links, edge
@@ -48,9 +55,6 @@ public:
     // OpenOstraMeshException when the mesh has vertices or polygons already,
     // or does not take the size of one of the polygons of `from`.
     void copy(const SurfaceMesh<3>& from);
-
-protected:
-    explicit SurfaceMeshBuilder(SurfaceMesh<3>& mesh) : VertexSetBuilder<3>(mesh), mesh_(mesh) {}
 
 private:
     SurfaceMesh<3>& mesh_;

@@ -44,8 +44,8 @@ public:
     // OpenOstraMeshException when a flagged vertex is still used by an
     // element.
     std::vector<index_t> delete_vertices(const std::vector<bool>& to_delete) {
-        auto old_to_new =
-            deletion_mapping(to_delete, mesh_.nb_vertices(), "VertexSetBuilder::delete_vertices");
+        auto old_to_new = deletion_mapping(to_delete, mesh_.nb_vertices(),
+                                           "VertexSetBuilder::delete_vertices");
         mesh_.remove_vertices(to_delete, old_to_new);
         return old_to_new;
     }
@@ -56,6 +56,17 @@ public:
 
 protected:
     explicit VertexSetBuilder(VertexSet<D>& mesh) : mesh_(mesh) {}
+
+    // Gives the empty mesh the vertices and vertex attributes of `from`.
+    // Throws OpenOstraMeshException, naming `builder`, when the mesh has
+    // vertices already.
+    void copy_vertices(const VertexSet<D>& from, std::string_view builder) {
+        if (mesh_.nb_vertices() != 0) {
+            detail::throw_mesh_exception("[" + std::string{builder} +
+                                         "::copy] The mesh must be empty");
+        }
+        mesh_.copy_vertices(from);
+    }
 
 private:
     VertexSet<D>& mesh_;

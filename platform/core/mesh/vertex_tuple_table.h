@@ -14,9 +14,11 @@ namespace ostra {
 
 // A table of distinct vertex tuples (edges, facets) with up to N vertices,
 // found by their vertex set whatever the order, numbered in order of
-// creation. Each entry counts the element parts that use it, so the owning
-// mesh can drop the entries no element uses any more. Shorter tuples are
-// padded with NO_ID. Entries keep the vertex order of their first use.
+// creation. Each entry counts the element parts that use it: an entry whose
+// last use goes is no longer found at once (a local change of the index), and
+// the owning mesh's next compaction drops it with its attribute values, so
+// between the two size() still counts it. Shorter tuples are padded with
+// NO_ID. Entries keep the vertex order of their first use.
 template <std::size_t N>
 class VertexTupleTable {
 public:
@@ -42,7 +44,12 @@ public:
         ++uses_[position->second];
         return position->second;
     }
-    void remove_use(const Tuple& vertices) { --uses_[index_.at(key(vertices))]; }
+    void remove_use(const Tuple& vertices) {
+        const auto found = index_.find(key(vertices));
+        if (--uses_[found->second] == 0) index_.erase(found);
+    }
+    // False once no element part uses the entry.
+    bool is_used(index_t entry) const { return uses_[entry] != 0; }
 
     // Drops the entries without use (with their attribute values).
     void remove_unused() {
@@ -94,7 +101,8 @@ private:
     void rebuild_index() {
         index_.clear();
         index_.reserve(tuples_.size());
-        for (index_t entry = 0; entry < size(); ++entry) index_.emplace(key(tuples_[entry]), entry);
+        for (index_t entry = 0; entry < size(); ++entry)
+            index_.emplace(key(tuples_[entry]), entry);
     }
 
     std::vector<Tuple> tuples_;

@@ -318,6 +318,12 @@ bool VertexIdentifier::has_component_mesh_vertices(index_t unique_vertex,
                        });
 }
 
+absl::Span<const index_t> VertexIdentifier::component_unique_vertices(
+    const ComponentID& component) const {
+    return impl_->registration(component, "component_unique_vertices")
+        .attribute->values();
+}
+
 void VertexIdentifier::register_component(const ComponentID& component,
                                           const VertexSet<3>& mesh) {
     impl_->register_component(component, mesh);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "absl/container/inlined_vector.h"
+#include "absl/types/span.h"
 #include "platform/core/basic/common.h"
 #include "platform/core/basic/export.h"
 #include "platform/core/mesh/vertex_set.h"
@@ -55,6 +56,12 @@ public:
     bool has_component_mesh_vertices(index_t unique_vertex,
                                      const ComponentType& type) const;
     bool has_component_mesh_vertices(index_t unique_vertex, const uuid& component) const;
+    // The unique vertex of every vertex of the component's mesh (NO_ID when
+    // unbound), indexed by mesh vertex: one look-up for loops over many
+    // elements of a component. Valid until the mesh's vertices change.
+    // Throws OpenOstraException when the component is not registered.
+    absl::Span<const index_t> component_unique_vertices(
+        const ComponentID& component) const;
 
     // Starts following the component's mesh (none of its vertices bound). A
     // plain attribute named attribute_name() that the mesh carries (left by a

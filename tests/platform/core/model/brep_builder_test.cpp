@@ -13,12 +13,7 @@
 namespace ostra {
 namespace {
 
-template <typename Range>
-std::vector<uuid> ids(const Range& range) {
-    std::vector<uuid> result;
-    for (const auto& component : range) result.push_back(component.id());
-    return result;
-}
+using test::ids;
 
 TEST(BRepBuilder, ComponentsKeepInsertionOrderAndMissingOnesThrow) {
     BRep model;

@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/model/brep.h"
 
 // Checks shared by the model tests.
 namespace ostra::test {
+
+// The uuids of a range of components, in its order.
+template <typename Range>
+std::vector<uuid> ids(const Range& range) {
+    std::vector<uuid> result;
+    for (const auto& component : range) result.push_back(component.id());
+    return result;
+}
 
 // Every bound component mesh vertex is listed by its unique vertex, and
 // every listed one maps back.

@@ -1,0 +1,193 @@
+#include "platform/modification/surface_edge_swap.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <optional>
+#include <random>
+
+#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/modification/brep_geometric_modifier.h"
+#include "platform/modification/surface_segment_finder.h"
+#include "tests/platform/modification/active_model_checks.h"
+#include "tests/platform/modification/jittered_box_model.h"
+
+namespace ostra {
+namespace {
+
+class SurfaceEdgeSwap : public testing::Test {
+protected:
+    SurfaceEdgeSwap()
+        : model_(test::create_jittered_box_model(
+              {{2, 2, 2}, 2, 1., BoxInternalLine::none}, 0.1, 9)),
+          builder_(model_),
+          modifier_(model_, builder_) {}
+
+    // The surface between the two blocks (the second x-plane's).
+    const Surface3D& shared_surface() const {
+        for (const auto& surface : model_.surfaces()) {
+            const auto incidences = model_.incidences(surface);
+            if (std::distance(incidences.begin(), incidences.end()) == 2) return surface;
+        }
+        throw std::logic_error{"no shared surface"};
+    }
+
+    // Random swaps of the active edges of every surface; returns how many
+    // were made and how many inner edges (off the lines) were refused. The
+    // surfaces are planes: every new triangle must face the way the
+    // surface does.
+    std::pair<index_t, index_t> swap_randomly(unsigned seed, index_t attempts) {
+        std::mt19937 random{seed};
+        index_t made = 0;
+        index_t refused = 0;
+        for (index_t attempt = 0; attempt < attempts; ++attempt) {
+            for (const auto& surface : model_.surfaces()) {
+                const auto& mesh = surface.mesh();
+                const auto normal = mesh.polygon_normal(0).value();
+                const auto p = std::uniform_int_distribution<index_t>{
+                    0, mesh.nb_polygons() - 1}(random);
+                if (!modifier_.is_polygon_active(surface, p)) continue;
+                const PolygonEdge edge{p, static_cast<local_index_t>(random() % 3)};
+                if (!is_swap_edge_valid(model_, surface, edge)) {
+                    refused += mesh.is_edge_on_border(edge) ? 0 : 1;
+                    continue;
+                }
+                const auto created = modifier_.swap_edge(surface, edge);
+                EXPECT_FALSE(modifier_.is_polygon_active(surface, p));
+                for (const auto triangle : created) {
+                    EXPECT_TRUE(modifier_.is_polygon_active(surface, triangle));
+                    EXPECT_GT(mesh.polygon_normal(triangle).value().dot(normal), 0.9);
+                }
+                ++made;
+            }
+        }
+        return {made, refused};
+    }
+
+    BRep model_;
+    BRepBuilder builder_;
+    BRepGeometricModifier modifier_;
+};
+
+TEST_F(SurfaceEdgeSwap, FlipsTheDiagonalAndTheTetrahedraOfBothBlocks) {
+    const auto& surface = shared_surface();
+    const auto volume = test::active_volume(model_, modifier_);
+    const auto& mesh = surface.mesh();
+    index_t nb_swaps = 0;
+    // The triangles of the input only: swapping new ones would undo swaps.
+    const auto nb_triangles = mesh.nb_polygons();
+    for (index_t p = 0; p < nb_triangles; ++p) {
+        for (local_index_t e = 0; e < 3; ++e) {
+            if (!modifier_.is_polygon_active(surface, p) ||
+                !is_swap_edge_valid(model_, surface, {p, e})) {
+                continue;
+            }
+            const auto old_edge = mesh.polygon_edge_vertices({p, e});
+            const auto created = modifier_.swap_edge(surface, {p, e});
+            for (const auto& old : mesh.polygons_from_edge_vertices(old_edge)) {
+                EXPECT_FALSE(modifier_.is_polygon_active(surface, old.polygon));
+            }
+            // The new diagonal is shared by the two new triangles.
+            EXPECT_EQ(mesh.polygon_adjacent({created[0], 1}), created[1]);
+            EXPECT_EQ(mesh.polygon_adjacent({created[1], 2}), created[0]);
+            ASSERT_NO_FATAL_FAILURE(
+                test::expect_active_model_conforming(model_, modifier_));
+            ++nb_swaps;
+        }
+    }
+    EXPECT_GE(nb_swaps, 4u);
+    EXPECT_NEAR(test::active_volume(model_, modifier_), volume, 1e-9);
+}
+
+TEST_F(SurfaceEdgeSwap, RandomSwapsOnEverySurfaceKeepTheModelConforming) {
+    for (const auto seed : {1u, 2u, 3u}) {
+        const auto volume = test::active_volume(model_, modifier_);
+        const auto [made, refused] = swap_randomly(seed, 100);
+        EXPECT_GT(made, 20u);
+        EXPECT_GT(refused, 0u);
+        ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model_, modifier_));
+        EXPECT_NEAR(test::active_volume(model_, modifier_), volume, 1e-9);
+    }
+    modifier_.clean();
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model_, modifier_));
+}
+
+TEST_F(SurfaceEdgeSwap, RefusesLineEdgesAndEdgesOfReplacedTriangles) {
+    const auto& surface = shared_surface();
+    const auto& mesh = surface.mesh();
+    std::optional<PolygonEdge> line_edge;
+    std::optional<PolygonEdge> inner_edge;
+    for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
+        for (local_index_t e = 0; e < 3; ++e) {
+            if (mesh.is_edge_on_border({p, e})) {
+                line_edge = PolygonEdge{p, e};
+            } else if (!inner_edge && is_swap_edge_valid(model_, surface, {p, e})) {
+                inner_edge = PolygonEdge{p, e};
+            }
+        }
+    }
+    ASSERT_TRUE(line_edge && inner_edge);
+    EXPECT_FALSE(is_swap_edge_valid(model_, surface, *line_edge));
+    EXPECT_THROW(modifier_.swap_edge(surface, *line_edge), OpenOstraException);
+
+    modifier_.swap_edge(surface, *inner_edge);
+    EXPECT_FALSE(is_swap_edge_valid(model_, surface, *inner_edge));
+}
+
+// Swaps as the surface combining makes them: walk from a to b in the plane
+// holding the surface's normal, then swap the crossed edges that can be,
+// from the last to the first.
+TEST(SurfaceEdgeSwapAlongPath, SwapsOfTheCrossedEdgesKeepTheModelConforming) {
+    auto model = test::create_jittered_box_model(
+        {{2, 4, 4}, 2, 1., BoxInternalLine::none}, 0.1, 3);
+    BRepBuilder builder{model};
+    BRepGeometricModifier modifier{model, builder};
+    const Surface3D* shared = nullptr;
+    for (const auto& surface : model.surfaces()) {
+        const auto incidences = model.incidences(surface);
+        if (std::distance(incidences.begin(), incidences.end()) == 2) shared = &surface;
+    }
+    ASSERT_TRUE(shared);
+    const auto& mesh = shared->mesh();
+    // Grid points (2, j, k) of the 5 x 5 x 5 grid.
+    const auto vertex = [&](index_t j, index_t k) {
+        return model.component_mesh_vertices(2 + 5 * (j + 5 * k), shared->id()).front();
+    };
+    const Vector<3> normal{{1., 0., 0.}};
+    index_t nb_swaps = 0;
+    for (const auto& [from, to] :
+         {std::pair{std::array<index_t, 2>{0, 1}, std::array<index_t, 2>{2, 2}},
+          {{1, 0}, {3, 3}},
+          {{4, 1}, {2, 2}},
+          {{1, 4}, {3, 1}}}) {
+        const auto a = vertex(from[0], from[1]);
+        const auto b = vertex(to[0], to[1]);
+        const Vector<3> direction{mesh.point(a), mesh.point(b)};
+        const auto path =
+            SurfaceSegmentFinder3D{
+                mesh, a, b, {mesh.point(a), direction.cross(normal).normalize()}}
+                .find_path();
+        ASSERT_TRUE(path);
+        std::vector<std::array<index_t, 2>> crossed;
+        for (const auto& item : *path) {
+            if (item.vertex == NO_ID)
+                crossed.push_back(mesh.polygon_edge_vertices(item.edge));
+        }
+        EXPECT_FALSE(crossed.empty());
+        for (auto pair = crossed.rbegin(); pair != crossed.rend(); ++pair) {
+            for (const auto& edge : mesh.polygons_from_edge_vertices(*pair)) {
+                if (!modifier.is_polygon_active(*shared, edge.polygon)) continue;
+                if (is_swap_edge_valid(model, *shared, edge)) {
+                    modifier.swap_edge(*shared, edge);
+                    ++nb_swaps;
+                }
+                break;
+            }
+        }
+    }
+    EXPECT_GE(nb_swaps, 4u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
+}
+
+}  // namespace
+}  // namespace ostra
