@@ -15,7 +15,6 @@
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/io/native_brep_file.h"
-#include "platform/modification/split_cavity.h"
 #include "platform/remeshing/constant_metric.h"
 #include "tests/platform/core/model/model_checks.h"
 
@@ -39,7 +38,7 @@ double total_volume(const BRep& model) {
     double volume = 0;
     for (const auto& block : model.blocks()) {
         for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
-            if (!detail::is_polyhedron_active(block.mesh(), t)) continue;
+            if (!block.mesh().is_polyhedron_active(t)) continue;
             volume += std::abs(block.mesh().polyhedron_volume(t));
         }
     }
