@@ -2,10 +2,15 @@
 
 #include "absl/strings/str_cat.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/model/brep_clone.h"
 
 namespace ostra {
 
 BackgroundBRep::BackgroundBRep(BRep& model) : model_(model) {}
+
+BRep BackgroundBRep::clone_brep() const {
+    return clone(model_);
+}
 
 void BackgroundBRep::tag_macro_vertices(absl::Span<const index_t> unique_vertices) {
     const index_t nb_unique_vertices = model_.nb_unique_vertices();

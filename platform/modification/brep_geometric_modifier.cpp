@@ -13,6 +13,8 @@
 #include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
+#include "platform/modification/edge_collapse.h"
+#include "platform/modification/element_star.h"
 #include "platform/modification/split_cavity.h"
 
 namespace ostra {
@@ -65,6 +67,54 @@ void compute_adjacencies(SurfaceMeshBuilder<3>& builder,
 void compute_adjacencies(SolidMeshBuilder<3>& builder,
                          absl::Span<const index_t> polyhedra) {
     builder.compute_polyhedron_adjacencies(polyhedra);
+}
+
+index_t create_copy(EdgedCurveBuilder<3>& builder, const EdgedCurve<3>& /*mesh*/,
+                    index_t /*edge*/, const ElementVertices& vertices) {
+    return builder.create_edge(vertices[0], vertices[1]);
+}
+index_t create_copy(SurfaceMeshBuilder<3>& builder, const SurfaceMesh<3>& /*mesh*/,
+                    index_t /*polygon*/, const ElementVertices& vertices) {
+    return builder.create_polygon(vertices);
+}
+index_t create_copy(SolidMeshBuilder<3>& builder, const SolidMesh<3>& mesh,
+                    index_t polyhedron, const ElementVertices& vertices) {
+    return builder.create_polyhedron(mesh.polyhedron_type(polyhedron), vertices);
+}
+
+// In one component mesh: the elements holding both vertices vanish, the
+// others around `from` are replaced by copies holding `to` in its place.
+template <typename Mesh>
+void collapse_in_mesh(Mesh& mesh, index_t from, index_t to, ElementHistory& history) {
+    std::vector<index_t> vanishing;
+    std::vector<index_t> replaced;
+    std::vector<ElementVertices> copies;
+    detail::visit_elements_around(
+        mesh, from, [&](index_t element, absl::Span<const index_t> vertices) {
+            ElementVertices copy{vertices.begin(), vertices.end()};
+            const auto at_to = std::find(copy.begin(), copy.end(), to);
+            if (at_to != copy.end()) {
+                vanishing.push_back(element);
+                return;
+            }
+            *std::find(copy.begin(), copy.end(), from) = to;
+            replaced.push_back(element);
+            copies.push_back(std::move(copy));
+        });
+    MeshBuilder<Mesh> builder{mesh};
+    std::vector<index_t> created;
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        created.push_back(create_copy(builder, mesh, replaced[i], copies[i]));
+    }
+    for (const auto element : vanishing) {
+        deactivate(builder, element);
+        history.replace({&element, 1}, {});
+    }
+    for (std::size_t i = 0; i < replaced.size(); ++i) {
+        deactivate(builder, replaced[i]);
+        history.replace({&replaced[i], 1}, {&created[i], 1});
+    }
+    compute_adjacencies(builder, created);
 }
 
 // Calls action(mesh) with the modifiable mesh of the component.
@@ -125,12 +175,22 @@ std::optional<index_t> adjacent(const SolidMesh<3>& mesh, index_t polyhedron,
     return mesh.polyhedron_adjacent({polyhedron, facet});
 }
 
+// The neighbour's facet (edge) facing the element: the one whose adjacency
+// points back, found without matching vertices.
 local_index_t adjacent_facet(const SurfaceMesh<3>& mesh, index_t polygon,
                              local_index_t edge) {
+    const auto neighbour = *mesh.polygon_adjacent({polygon, edge});
+    for (local_index_t back = 0; back < mesh.nb_polygon_edges(neighbour); ++back) {
+        if (mesh.polygon_adjacent({neighbour, back}) == polygon) return back;
+    }
     return mesh.polygon_adjacent_edge({polygon, edge}).value().edge_id;
 }
 local_index_t adjacent_facet(const SolidMesh<3>& mesh, index_t polyhedron,
                              local_index_t facet) {
+    const auto neighbour = *mesh.polyhedron_adjacent({polyhedron, facet});
+    for (local_index_t back = 0; back < mesh.nb_polyhedron_facets(neighbour); ++back) {
+        if (mesh.polyhedron_adjacent({neighbour, back}) == polyhedron) return back;
+    }
     return mesh.polyhedron_adjacent_facet({polyhedron, facet}).value().facet_id;
 }
 
@@ -454,6 +514,39 @@ void BRepGeometricModifier::replace_elements(const ComponentID& component,
         MeshBuilder<std::remove_reference_t<decltype(mesh)>> mesh_builder{mesh};
         compute_adjacencies(mesh_builder, created);
     });
+}
+
+void BRepGeometricModifier::collapse_edge(index_t unique_vertex_from,
+                                          index_t unique_vertex_to,
+                                          const Point<3>& point) {
+    if (unique_vertex_from == unique_vertex_to)
+        throw_error("Cannot collapse a vertex on itself");
+    // Every component is checked before any changes, so a refusal changes
+    // nothing.
+    std::vector<std::pair<ComponentMeshVertex, index_t>> collapses;
+    for (const auto& from : model_.component_mesh_vertices(unique_vertex_from)) {
+        if (from.component_id.type().dimension() == 0) {
+            throw_error("Cannot collapse a corner vertex away");
+        }
+        const auto to = detail::collapse_partner(model_, from.component_id, from.vertex,
+                                                 unique_vertex_to);
+        if (!to) throw_error("The collapsed vertices share no element in a component");
+        collapses.emplace_back(from, *to);
+    }
+    for (const auto& [from, to] : collapses) {
+        with_modifiable_mesh(builder_, from.component_id, [&](auto& mesh) {
+            collapse_in_mesh(mesh, from.vertex, to, histories_[from.component_id.id()]);
+        });
+    }
+    if (merged_into_.size() <= unique_vertex_from)
+        merged_into_.resize(unique_vertex_from + 1, NO_ID);
+    merged_into_[unique_vertex_from] = unique_vertex_to;
+    builder_.set_point(unique_vertex_to, point);
+}
+
+void BRepGeometricModifier::move_unique_vertex(index_t unique_vertex,
+                                               const Point<3>& point) {
+    builder_.set_point(unique_vertex, point);
 }
 
 BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {

@@ -5,37 +5,10 @@
 #include "absl/strings/str_cat.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/modification/element_star.h"
 
 namespace ostra::detail {
 namespace {
-
-// The active elements of a component mesh around one of its vertices, with
-// their vertices; one overload per component type.
-template <typename Visitor>
-void visit_elements_around(const EdgedCurve<3>& mesh, index_t vertex,
-                           const Visitor& visit) {
-    for (const auto& edge_vertex : mesh.edges_around_vertex(vertex)) {
-        const auto vertices = mesh.edge_vertices(edge_vertex.edge);
-        visit(edge_vertex.edge, absl::Span<const index_t>{vertices});
-    }
-}
-
-template <typename Visitor>
-void visit_elements_around(const SurfaceMesh<3>& mesh, index_t vertex,
-                           const Visitor& visit) {
-    for (const auto& polygon_vertex : mesh.polygons_around_vertex(vertex)) {
-        visit(polygon_vertex.polygon, mesh.polygon_vertices(polygon_vertex.polygon));
-    }
-}
-
-template <typename Visitor>
-void visit_elements_around(const SolidMesh<3>& mesh, index_t vertex,
-                           const Visitor& visit) {
-    for (const auto& polyhedron_vertex : mesh.polyhedra_around_vertex(vertex)) {
-        visit(polyhedron_vertex.polyhedron,
-              mesh.polyhedron_vertices(polyhedron_vertex.polyhedron));
-    }
-}
 
 template <typename Component>
 void add_component_cavities(const BRep& model, const Component& component, index_t vertex,

@@ -2,7 +2,6 @@
 
 #include "absl/strings/str_cat.h"
 #include "platform/core/basic/open_ostra_exception.h"
-#include "platform/remeshing/replacing_elements.h"
 
 namespace ostra {
 
@@ -63,14 +62,28 @@ void SamplingData<BRep>::tag_unique_vertices(absl::Span<const index_t> unique_ve
     impl_->model_.tag_macro_vertices(unique_vertices);
 }
 
+namespace {
+
+void check_element(index_t element, index_t nb_elements, std::string_view caller) {
+    if (element >= nb_elements) {
+        throw OpenOstraPlatformException(
+            "Remeshing", absl::StrCat("[SamplingData::", std::string(caller),
+                                      "] No element ", element));
+    }
+}
+
+}  // namespace
+
 std::vector<index_t> SamplingData<BRep>::updated_triangles(const Surface3D& surface,
                                                            index_t triangle) const {
-    return detail::replacing_triangles(impl_->modifier_, surface, triangle);
+    check_element(triangle, surface.mesh().nb_polygons(), "updated_triangles");
+    return impl_->modifier_.updated_triangles(surface, triangle);
 }
 
 std::vector<index_t> SamplingData<BRep>::updated_tetrahedra(const Block3D& block,
                                                             index_t tetrahedron) const {
-    return detail::replacing_tetrahedra(impl_->modifier_, block, tetrahedron);
+    check_element(tetrahedron, block.mesh().nb_polyhedra(), "updated_tetrahedra");
+    return impl_->modifier_.updated_tetrahedra(block, tetrahedron);
 }
 
 BRepGeometricModifier::CleanMappings SamplingData<BRep>::clean_model() {

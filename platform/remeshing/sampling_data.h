@@ -46,9 +46,10 @@ public:
     void tag_unique_vertices(absl::Span<const index_t> unique_vertices);
 
     // The active triangles of the surface's mesh that replaced `triangle`
-    // (an index of the mesh as it was when the data was built, or of any
-    // later element), in creation order; the triangle itself while it is
-    // active. Throws OpenOstraException for an index beyond the mesh.
+    // (an index of the mesh as it was when the data was built or last
+    // cleaned, or of any later element), by increasing index: the triangle
+    // itself while it is active, none when it vanished. Throws
+    // OpenOstraException for an index beyond the mesh.
     std::vector<index_t> updated_triangles(const Surface3D& surface,
                                            index_t triangle) const;
     // As updated_triangles, for the tetrahedra of a block.

@@ -456,10 +456,15 @@ void SolidMesh<3>::associate(const PolyhedronVertex& polyhedron_vertex, index_t 
 }
 
 void SolidMesh<3>::deactivate_polyhedron(index_t polyhedron) {
-    for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
-        const auto neighbour = polyhedron_adjacent_facet({polyhedron, facet});
-        if (neighbour && adjacents_[facet_slot(*neighbour)] == polyhedron) {
-            adjacents_[facet_slot(*neighbour)] = NO_ID;
+    // Neighbours still pointing back lose that adjacency; a scan of their
+    // facet slots is cheaper than matching facet vertices.
+    for (auto slot = facet_ranges_.begin(polyhedron);
+         slot < facet_ranges_.end(polyhedron); ++slot) {
+        const auto neighbour = adjacents_[slot];
+        if (neighbour == NO_ID) continue;
+        for (auto back = facet_ranges_.begin(neighbour);
+             back < facet_ranges_.end(neighbour); ++back) {
+            if (adjacents_[back] == polyhedron) adjacents_[back] = NO_ID;
         }
     }
     deactivate_element(polyhedron);

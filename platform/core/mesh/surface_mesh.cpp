@@ -201,10 +201,13 @@ void SurfaceMesh<3>::set_polygon_vertex(const PolygonVertex& polygon_vertex,
 }
 
 void SurfaceMesh<3>::deactivate_polygon(index_t polygon) {
-    for (local_index_t edge = 0; edge < nb_polygon_edges(polygon); ++edge) {
-        const auto neighbour = polygon_adjacent_edge({polygon, edge});
-        if (neighbour && adjacents_[corner(*neighbour)] == polygon) {
-            adjacents_[corner(*neighbour)] = NO_ID;
+    // Neighbours still pointing back lose that adjacency.
+    const auto& ranges = corner_ranges();
+    for (auto slot = ranges.begin(polygon); slot < ranges.end(polygon); ++slot) {
+        const auto neighbour = adjacents_[slot];
+        if (neighbour == NO_ID) continue;
+        for (auto back = ranges.begin(neighbour); back < ranges.end(neighbour); ++back) {
+            if (adjacents_[back] == polygon) adjacents_[back] = NO_ID;
         }
     }
     deactivate_element(polygon);

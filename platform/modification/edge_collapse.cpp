@@ -1,0 +1,128 @@
+#include "platform/modification/edge_collapse.h"
+
+#include <absl/container/inlined_vector.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "platform/modification/element_star.h"
+#include "platform/modification/star_validity.h"
+
+namespace ostra {
+namespace {
+
+// The link of a vertex or an edge in a simplicial component: its vertices
+// and edges, as sorted lists of mesh vertices.
+struct Link {
+    std::vector<index_t> vertices;
+    std::vector<std::array<index_t, 2>> edges;
+
+    void add(absl::Span<const index_t> element, absl::Span<const index_t> centre) {
+        absl::InlinedVector<index_t, 4> others;
+        for (const auto v : element) {
+            if (std::find(centre.begin(), centre.end(), v) == centre.end())
+                others.push_back(v);
+        }
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            vertices.push_back(others[i]);
+            for (std::size_t j = i + 1; j < others.size(); ++j) {
+                edges.push_back(
+                    {std::min(others[i], others[j]), std::max(others[i], others[j])});
+            }
+        }
+    }
+    void sort() {
+        std::sort(vertices.begin(), vertices.end());
+        vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    }
+};
+
+template <typename T>
+std::vector<T> intersection(const std::vector<T>& first, const std::vector<T>& second) {
+    std::vector<T> common;
+    std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
+                          std::back_inserter(common));
+    return common;
+}
+
+// Lk(from) ∩ Lk(to) = Lk(from, to): collapsing the edge pinches nothing.
+template <typename Mesh>
+bool satisfies_link_condition(const Mesh& mesh, index_t from, index_t to) {
+    Link from_link;
+    Link to_link;
+    Link edge_link;
+    const std::array<index_t, 2> edge{from, to};
+    detail::visit_elements_around(
+        mesh, from, [&](index_t, absl::Span<const index_t> element) {
+            const std::array<index_t, 1> centre{from};
+            from_link.add(element, centre);
+            if (std::find(element.begin(), element.end(), to) != element.end()) {
+                edge_link.add(element, edge);
+            }
+        });
+    detail::visit_elements_around(mesh, to,
+                                  [&](index_t, absl::Span<const index_t> element) {
+                                      const std::array<index_t, 1> centre{to};
+                                      to_link.add(element, centre);
+                                  });
+    from_link.sort();
+    to_link.sort();
+    edge_link.sort();
+    return intersection(from_link.vertices, to_link.vertices) == edge_link.vertices &&
+           intersection(from_link.edges, to_link.edges) == edge_link.edges;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<index_t> collapse_partner(const BRep& model, const ComponentID& component,
+                                        index_t from, index_t unique_vertex_to) {
+    std::optional<index_t> partner;
+    for (const auto to :
+         model.component_mesh_vertices(unique_vertex_to, component.id())) {
+        with_component_mesh(model, component, [&](const auto& mesh) {
+            visit_elements_around(
+                mesh, from, [&](index_t, absl::Span<const index_t> element) {
+                    if (!partner &&
+                        std::find(element.begin(), element.end(), to) != element.end()) {
+                        partner = to;
+                    }
+                });
+        });
+        if (partner) break;
+    }
+    return partner;
+}
+
+}  // namespace detail
+
+bool is_collapse_edge_valid(const BRep& model, index_t unique_vertex_from,
+                            index_t unique_vertex_to, const Point<3>& point) {
+    if (unique_vertex_from == unique_vertex_to ||
+        unique_vertex_from >= model.nb_unique_vertices() ||
+        unique_vertex_to >= model.nb_unique_vertices()) {
+        return false;
+    }
+    const auto& from_vertices = model.component_mesh_vertices(unique_vertex_from);
+    if (from_vertices.empty()) return false;
+    for (const auto& [component, from] : from_vertices) {
+        if (component.type().dimension() == 0) return false;
+        const auto to =
+            detail::collapse_partner(model, component, from, unique_vertex_to);
+        if (!to) return false;
+        bool linked = true;
+        detail::with_component_mesh(model, component, [&](const auto& mesh) {
+            linked = satisfies_link_condition(mesh, from, *to);
+        });
+        if (!linked) return false;
+    }
+    const std::array<index_t, 2> both{unique_vertex_from, unique_vertex_to};
+    return detail::stays_on_features(model, unique_vertex_to, both, point) &&
+           detail::keeps_orientations(model, both, point);
+}
+
+}  // namespace ostra
