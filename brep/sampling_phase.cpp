@@ -37,7 +37,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     sample_surfaces(data);
     sample_blocks(data);
     // Decimation joins here once the remeshing library has it.
-    save_brep(data.model().brep(), "decim.vx_brep");
+    save_brep(data.model().clone_brep(), "decim.vx_brep");
     relax(data);
     SampledModel result{{}, updated_unique_vertices(data), {}};
     result.renumbered = std::move(data.clean_model().unique_vertices);
