@@ -28,6 +28,11 @@ void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
     write_insertions(report, "surfaces", sampling.surfaces);
     write_insertions(report, "blocks", sampling.blocks);
     timer = Timer{};
+    const auto decimation = remesher.decimate();
+    report << "Decimation: " << timer.duration() << " (" << decimation.nb_removed << " of "
+           << decimation.nb_candidates << " old vertices removed in " << decimation.nb_passes
+           << " passes)\n";
+    timer = Timer{};
     const auto relaxation = remesher.relax();
     report << "Relaxation: " << timer.duration() << " (" << relaxation.nb_moves
            << " moves, " << relaxation.nb_swaps << " flips; worst quality "

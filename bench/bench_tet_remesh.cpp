@@ -28,6 +28,12 @@ void BM_TetRemeshPhases(benchmark::State& state) {
                                     sampling.surfaces.nb_inserted +
                                     sampling.blocks.nb_inserted;
         timer = Timer{};
+        const auto decimation = remesher.decimate();
+        const double decimation_seconds = timer.elapsed_seconds();
+        state.counters["decimation_s"] = decimation_seconds;
+        state.counters["decimation_mb"] = bench::peak_memory_mb();
+        state.counters["removed_per_s"] = decimation.nb_removed / decimation_seconds;
+        timer = Timer{};
         const auto relaxation = remesher.relax();
         const double relaxation_seconds = timer.elapsed_seconds();
         state.counters["relaxation_s"] = relaxation_seconds;

@@ -21,7 +21,9 @@ struct BRepGeometricConstraintModifier {
 // Removes vertices of a background model by edge collapses that keep it
 // valid (no inverted or flat element, no surface fold), conforming across
 // components and, under its constraints, keep its features; macro vertices
-// are never removed. The model, modifier and builder must outlive it.
+// are never removed, nor vertices that carry the shape of a curved line or
+// surface (collapse_keeps_shape). The model, modifier and builder must
+// outlive it.
 class OPENOSTRA_API BackgroundBRepGeometricConstraintModifier {
 public:
     BackgroundBRepGeometricConstraintModifier(

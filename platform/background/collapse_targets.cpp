@@ -1,8 +1,13 @@
 #include "platform/background/collapse_targets.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "platform/core/geometry/owner_segment.h"
+#include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/geometry/point_distance.h"
+#include "platform/core/geometry/point_segment_distance.h"
+#include "platform/core/geometry/point_triangle_distance.h"
 
 namespace ostra::detail {
 namespace {
@@ -111,6 +116,50 @@ std::vector<index_t> border_constrained_collapse_targets(
     std::vector<index_t> result;
     for (const auto& entry : ranked) result.push_back(entry.second);
     return result;
+}
+
+bool collapse_keeps_shape(const BRep& model, index_t unique_vertex, index_t target) {
+    const auto& from = unique_vertex_point(model, unique_vertex);
+    const auto& to = unique_vertex_point(model, target);
+    const double tolerance = SHAPE_TOLERANCE * point_point_distance(from, to);
+    const auto moved = [&](const ComponentID& component, const VertexSet<3>& mesh,
+                           index_t vertex) {
+        return model.unique_vertex({component, vertex}) == unique_vertex
+                   ? to
+                   : mesh.point(vertex);
+    };
+    for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
+        const auto& type = vertex.component_id.type();
+        if (type == ComponentType::line()) {
+            const auto& mesh = model.line(vertex.component_id.id()).mesh();
+            double nearest = std::numeric_limits<double>::max();
+            for (const auto& around : mesh.edges_around_vertex(vertex.vertex)) {
+                const auto ends = mesh.edge_vertices(around.edge);
+                const OwnerSegment<3> segment{moved(vertex.component_id, mesh, ends[0]),
+                                              moved(vertex.component_id, mesh, ends[1])};
+                if (segment.length() > 0) {
+                    nearest =
+                        std::min(nearest, point_segment_distance(from, segment).distance);
+                }
+            }
+            if (nearest > tolerance) return false;
+        } else if (type == ComponentType::surface()) {
+            const auto& mesh = model.surface(vertex.component_id.id()).mesh();
+            double nearest = std::numeric_limits<double>::max();
+            for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
+                const auto v = mesh.polygon_vertices(around.polygon);
+                const OwnerTriangle<3> triangle{moved(vertex.component_id, mesh, v[0]),
+                                                moved(vertex.component_id, mesh, v[1]),
+                                                moved(vertex.component_id, mesh, v[2])};
+                if (triangle.area() > 0) {
+                    nearest = std::min(nearest,
+                                       point_triangle_distance(from, triangle).distance);
+                }
+            }
+            if (nearest > tolerance) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace ostra::detail

@@ -23,6 +23,16 @@ OPENOSTRA_API std::vector<index_t> border_constrained_collapse_targets(
 OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(
     const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
 
+// Whether collapsing `unique_vertex` onto `target` leaves every line and
+// surface holding it where it was: in each, the removed vertex lies on one
+// of the edges or triangles that replace its own (with it moved onto the
+// target), within SHAPE_TOLERANCE times its distance to the target. A flat surface or a
+// straight line passes; on a curved one the vertex carries the shape and
+// stays.
+inline constexpr double SHAPE_TOLERANCE = 1e-6;
+OPENOSTRA_API bool collapse_keeps_shape(const BRep& model, index_t unique_vertex,
+                                        index_t target);
+
 // The point of a unique vertex bound to at least one component mesh vertex.
 OPENOSTRA_API const Point<3>& unique_vertex_point(const BRep& model,
                                                   index_t unique_vertex);

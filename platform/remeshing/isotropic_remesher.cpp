@@ -10,6 +10,8 @@
 namespace ostra {
 namespace {
 
+constexpr index_t DECIMATION_ROUNDS = 3;
+
 void add(PointInsertionStatistics& total, const PointInsertionStatistics& more) {
     total.nb_inserted += more.nb_inserted;
     total.nb_snapped += more.nb_snapped;
@@ -89,10 +91,36 @@ public:
         return statistics;
     }
 
+    // Old vertices hemmed in by poor elements cannot go without inverting
+    // one: relaxing first frees most of them, and each round frees more.
+    DecimationStatistics decimate() {
+        DecimationStatistics total;
+        for (index_t round = 0; round < DECIMATION_ROUNDS; ++round) {
+            relax();
+            const auto statistics = decimate_once();
+            total.nb_candidates =
+                round == 0 ? statistics.nb_candidates : total.nb_candidates;
+            total.nb_removed += statistics.nb_removed;
+            total.nb_passes += statistics.nb_passes;
+            if (statistics.nb_removed == 0) break;
+        }
+        return total;
+    }
+
+    DecimationStatistics decimate_once() {
+        BackgroundBRepGeometricConstraintModifier modifier{
+            data_.model(), data_.modifier(), data_.builder(),
+            BRepGeometricConstraintModifier::Constraints{
+                ConstraintModifier::BORDER_CONSTRAINT}};
+        const BackgroundBRepAllNonMacroVertex old_vertices{data_.model()};
+        return decimate_background_brep(modifier, old_vertices);
+    }
+
     RelaxationStatistics relax() {
         const auto& model = data_.model().brep();
         auto statistics = relax_blocks(model, data_.modifier());
-        const auto surfaces = relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{});
+        const auto surfaces =
+            relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{});
         statistics.nb_moves += surfaces.nb_moves;
         statistics.nb_swaps += surfaces.nb_swaps;
         return statistics;
@@ -116,7 +144,13 @@ SamplingStatistics IsotropicRemesher::sample() {
     return impl_->sample();
 }
 
-RelaxationStatistics IsotropicRemesher::relax() { return impl_->relax(); }
+DecimationStatistics IsotropicRemesher::decimate() {
+    return impl_->decimate();
+}
+
+RelaxationStatistics IsotropicRemesher::relax() {
+    return impl_->relax();
+}
 
 void IsotropicRemesher::clean() {
     impl_->clean();

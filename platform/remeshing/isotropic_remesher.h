@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/background/decimate_background_brep.h"
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
@@ -20,9 +21,9 @@ struct SamplingStatistics {
 // surfaces, tetrahedral blocks) in place at the metric's target lengths, in
 // phases the caller runs in order: sample() keeps the corners and places new
 // vertices along the lines, then over the surfaces, then through the blocks,
-// each at metric distance about 1 from the others; the model's old vertices
-// are what decimation then removes, relaxation then smooths, and clean()
-// ends with an ordinary, compact model. The model and metric must outlive
+// each at metric distance about 1 from the others; decimate() removes the
+// model's old vertices, relax() improves the elements, and clean() ends with
+// an ordinary, compact model. The model and metric must outlive
 // the remesher.
 class OPENOSTRA_API IsotropicRemesher {
 public:
@@ -30,6 +31,9 @@ public:
     ~IsotropicRemesher();
 
     SamplingStatistics sample();
+    // Removes the vertices that sampling did not place (the model's old
+    // vertices), keeping corners, lines and surfaces.
+    DecimationStatistics decimate();
     // Improves the elements of the blocks, then of the surfaces.
     RelaxationStatistics relax();
     // Removes the replaced elements and unused vertices, and gives the model

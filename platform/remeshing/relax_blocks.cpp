@@ -5,6 +5,7 @@
 
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
+#include "platform/remeshing/vertex_smoothing.h"
 
 namespace ostra {
 namespace {
@@ -87,6 +88,41 @@ double worst_quality(const Block3D& block, const BRepGeometricModifier& modifier
     return worst;
 }
 
+bool is_block_interior(const BRep& model, index_t unique_vertex) {
+    const auto& vertices = model.component_mesh_vertices(unique_vertex);
+    return !vertices.empty() &&
+           std::all_of(vertices.begin(), vertices.end(),
+                       [](const ComponentMeshVertex& vertex) {
+                           return vertex.component_id.type() == ComponentType::block();
+                       });
+}
+
+index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier) {
+    index_t nb_moves = 0;
+    for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
+        if (!is_block_interior(model, u)) continue;
+        nb_moves += detail::improve_vertex_position(model, modifier, u,
+                                                    detail::VertexFreedom::free, MIN_GAIN)
+                        ? 1
+                        : 0;
+    }
+    return nb_moves;
+}
+
+index_t flip_block(const BRep& model, const Block3D& block,
+                   BRepGeometricModifier& modifier) {
+    index_t nb_flips = 0;
+    const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
+    for (index_t t = 0; t < nb_tetrahedra; ++t) {
+        if (!modifier.is_tetrahedron_active(block, t) ||
+            detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY) {
+            continue;
+        }
+        nb_flips += flip_around(model, block, modifier, t) ? 1 : 0;
+    }
+    return nb_flips;
+}
+
 }  // namespace
 
 RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier) {
@@ -94,19 +130,18 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
     for (const auto& block : model.blocks()) {
         statistics.worst_quality_before =
             std::min(statistics.worst_quality_before, worst_quality(block, modifier));
-        for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
-            index_t nb_flips = 0;
-            const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
-            for (index_t t = 0; t < nb_tetrahedra; ++t) {
-                if (!modifier.is_tetrahedron_active(block, t) ||
-                    detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY) {
-                    continue;
-                }
-                nb_flips += flip_around(model, block, modifier, t) ? 1 : 0;
-            }
-            statistics.nb_swaps += nb_flips;
-            if (nb_flips == 0) break;
-        }
+    }
+    // Moves and flips alternate: each opens moves and flips to the other.
+    for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
+        const auto nb_moves = smooth_block_vertices(model, modifier);
+        index_t nb_flips = 0;
+        for (const auto& block : model.blocks())
+            nb_flips += flip_block(model, block, modifier);
+        statistics.nb_moves += nb_moves;
+        statistics.nb_swaps += nb_flips;
+        if (nb_moves + nb_flips == 0) break;
+    }
+    for (const auto& block : model.blocks()) {
         statistics.worst_quality_after =
             std::min(statistics.worst_quality_after, worst_quality(block, modifier));
     }

@@ -5,6 +5,7 @@
 
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/remeshing/mesh_element_quality.h"
+#include "platform/remeshing/vertex_smoothing.h"
 
 namespace ostra {
 namespace {
@@ -89,6 +90,34 @@ double worst_quality(const Surface3D& surface, const BRepGeometricModifier& modi
     return worst;
 }
 
+// A vertex of this surface only (no line, corner or other surface).
+bool is_surface_interior(const BRep& model, const Surface3D& surface,
+                         index_t unique_vertex) {
+    for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
+        const auto& type = vertex.component_id.type();
+        if (type == ComponentType::block()) continue;
+        if (type != ComponentType::surface() ||
+            vertex.component_id.id() != surface.id()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+index_t smooth_surface_vertices(const BRep& model, const Surface3D& surface,
+                                BRepGeometricModifier& modifier) {
+    index_t nb_moves = 0;
+    for (index_t v = 0; v < surface.mesh().nb_vertices(); ++v) {
+        const auto u = model.unique_vertex({surface.component_id(), v});
+        if (u == NO_ID || !is_surface_interior(model, surface, u)) continue;
+        nb_moves += detail::improve_vertex_position(
+                        model, modifier, u, detail::VertexFreedom::on_surface, MIN_GAIN)
+                        ? 1
+                        : 0;
+    }
+    return nb_moves;
+}
+
 }  // namespace
 
 RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
@@ -100,11 +129,13 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
     for (const auto& surface : model.surfaces()) {
         statistics.worst_quality_before =
             std::min(statistics.worst_quality_before, worst_quality(surface, modifier));
-        for (index_t sweep = 0; sweep < nb_sweeps && options.swap_edges; ++sweep) {
+        for (index_t sweep = 0; sweep < nb_sweeps; ++sweep) {
+            const auto nb_moves = smooth_surface_vertices(model, surface, modifier);
+            statistics.nb_moves += nb_moves;
             index_t nb_swaps = 0;
             const index_t nb_triangles = surface.mesh().nb_polygons();
             for (index_t t = 0; t < nb_triangles; ++t) {
-                if (!modifier.is_polygon_active(surface, t) ||
+                if (!options.swap_edges || !modifier.is_polygon_active(surface, t) ||
                     detail::triangle_quality(surface.mesh(),
                                              surface.mesh().polygon_vertices(t)) >=
                         GOOD_QUALITY) {
@@ -113,7 +144,7 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
                 nb_swaps += swap_around(model, surface, modifier, t) ? 1 : 0;
             }
             statistics.nb_swaps += nb_swaps;
-            if (nb_swaps == 0) break;
+            if (nb_moves + nb_swaps == 0) break;
         }
         statistics.worst_quality_after =
             std::min(statistics.worst_quality_after, worst_quality(surface, modifier));

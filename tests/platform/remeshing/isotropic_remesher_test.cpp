@@ -5,6 +5,7 @@
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
+#include "platform/remeshing/remesh_measures.h"
 #include "tests/platform/core/model/model_checks.h"
 
 namespace ostra {
@@ -41,6 +42,37 @@ TEST(IsotropicRemesher, SamplingKeepsTheModelValidAndAddsVerticesEverywhere) {
     test::expect_unique_vertex_points_agree(model);
     EXPECT_NEAR(total_volume(model), volume, 1e-9 * volume);
     EXPECT_GT(model.nb_unique_vertices(), 4 * nb_input_vertices);
+}
+
+}  // namespace
+}  // namespace ostra
+
+namespace ostra {
+namespace {
+
+TEST(IsotropicRemesher, DecimationRemovesEveryOldVertexOfAFlatModel) {
+    TetrahedralBoxModelOptions options;
+    options.nb_blocks = 2;
+    auto model = create_tetrahedral_box_model(options);
+    const auto nb_corners = model.nb_corners();
+    const ConstantMetric<3> metric{0.4};
+    IsotropicRemesher remesher{model, metric};
+    remesher.sample();
+    const auto decimation = remesher.decimate();
+    const auto relaxation = remesher.relax();
+    remesher.clean();
+
+    // Every grid vertex but the corners' was old.
+    EXPECT_GT(decimation.nb_candidates, 0u);
+    EXPECT_EQ(decimation.nb_removed, decimation.nb_candidates);
+    EXPECT_GE(relaxation.worst_quality_after, relaxation.worst_quality_before);
+    EXPECT_EQ(check_brep_topology(model), std::vector<std::string>{});
+    EXPECT_EQ(model.nb_corners(), nb_corners);
+    const auto measures = measure_remesh(model, 0.4);
+    EXPECT_EQ(measures.nb_inverted, 0u);
+    EXPECT_NEAR(measures.volume, 16., 1e-9);
+    EXPECT_GT(measures.min_quality, 0.1);
+    EXPECT_GT(measures.edge_share_in_range, 0.6);
 }
 
 }  // namespace

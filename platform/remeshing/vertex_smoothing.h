@@ -1,0 +1,59 @@
+#pragma once
+
+#include "absl/types/span.h"
+#include "platform/core/model/brep.h"
+#include "platform/modification/brep_geometric_modifier.h"
+
+namespace ostra::detail {
+
+// The elements around one unique vertex that a move of it changes: its
+// active tetrahedra in every block and triangles in every surface, each with
+// the vertex's place in it.
+class VertexStar {
+public:
+    VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
+               index_t unique_vertex);
+
+    const Point<3>& position() const { return position_; }
+    // The unique vertices joined to the vertex by an element edge.
+    const std::vector<Point<3>>& neighbour_points() const { return neighbour_points_; }
+    // The lowest quality among the elements with the vertex at `point`
+    // (tetrahedra, and triangles when there is no tetrahedron).
+    double worst_quality(const Point<3>& point) const;
+    // The point nearest to `point` on the triangles around the vertex (as
+    // they stand); `point` itself when there is none.
+    Point<3> nearest_on_triangles(const Point<3>& point) const;
+    // Whether the triangles around the vertex lie in one plane (normals
+    // within 1e-9 in cosine): only there can the vertex slide without
+    // changing the surface's shape.
+    bool are_triangles_flat() const;
+    // The mean over the tetrahedra of the point that would make each regular
+    // on its facet opposite the vertex; the vertex itself with none.
+    Point<3> ideal_position() const;
+
+private:
+    struct Element {
+        std::array<Point<3>, 4> points;
+        local_index_t vertex;
+    };
+    Point<3> position_;
+    std::vector<Element> tetrahedra_;
+    std::vector<Element> triangles_;
+    std::vector<Point<3>> neighbour_points_;
+};
+
+// Where a relaxed vertex may go: anywhere (inside a block), or on the
+// triangles of its surface around it.
+enum class VertexFreedom : std::uint8_t { free, on_surface };
+
+// Moves the unique vertex towards the best of two targets, the centroid of
+// its neighbours and its ideal position (each tried in full, half and
+// quarter steps, each step's point brought back onto the surface for a
+// surface vertex, which moves only where its surface is flat), when that raises the worst
+// quality of the elements around it by more than `min_gain` and the move is valid.
+// Returns whether it moved.
+bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
+                             index_t unique_vertex, VertexFreedom freedom,
+                             double min_gain);
+
+}  // namespace ostra::detail
