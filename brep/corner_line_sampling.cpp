@@ -81,8 +81,7 @@ private:
         std::vector<LinePart> parts;
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             if (!is_tagged(vertex)) continue;
-            for (const auto& start :
-                 active_edges_around_vertex(data_.modifier(), line_, vertex)) {
+            for (const auto& start : mesh.edges_around_vertex(vertex)) {
                 if (visited[start.edge]) continue;
                 visited[start.edge] = true;
                 const auto end = part_extremity(opposite_edge_vertex(start));
@@ -102,8 +101,7 @@ private:
     EdgeVertex part_extremity(EdgeVertex current) const {
         const auto& mesh = line_.mesh();
         while (!is_tagged(mesh.edge_vertex(current))) {
-            const auto around = active_edges_around_vertex(data_.modifier(), line_,
-                                                           mesh.edge_vertex(current));
+            const auto around = mesh.edges_around_vertex(mesh.edge_vertex(current));
             const auto next = std::find_if(around.begin(), around.end(),
                                            [&current](const EdgeVertex& edge_vertex) {
                                                return edge_vertex.edge != current.edge;

@@ -4,12 +4,22 @@
 #include "brep/corner_line_sampling.h"
 #include "brep/hybrid_sampling_data.h"
 #include "brep/surface_sampling.h"
+#include "platform/background/decimate_background_brep.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/relax_blocks.h"
 #include "platform/remeshing/relax_surfaces.h"
 
 namespace ostra::internal {
 namespace {
+
+void decimate(HybridSamplingData<BRep>& data,
+              BackgroundBRepGeometricConstraintModifier& modifier,
+              const BackgroundBRepAllNonMacroVertex& decimation_operator) {
+    decimate_background_brep(modifier, decimation_operator);
+    Logger::debug("\"End decimate\"", " = ", "End decimate");
+    save_brep(data.model().clone_brep(), "decim.vx_brep");
+}
 
 void relax(HybridSamplingData<BRep>& data) {
     relax_blocks(data.model().brep(), data.modifier());
@@ -36,8 +46,14 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     sample_lines(data);
     sample_surfaces(data);
     sample_blocks(data);
-    // Decimation joins here once the remeshing library has it.
-    save_brep(data.model().brep(), "decim.vx_brep");
+    // The decimation's modifier and operator live as long as the model they
+    // work on is held by the data.
+    BackgroundBRepGeometricConstraintModifier constraint_modifier{
+        data.model(), data.modifier(), data.builder(),
+        BRepGeometricConstraintModifier::Constraints{
+            ConstraintModifier::BORDER_CONSTRAINT}};
+    const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
+    decimate(data, constraint_modifier, decimation_operator);
     relax(data);
     SampledModel result{{}, updated_unique_vertices(data), {}};
     result.renumbered = std::move(data.clean_model().unique_vertices);

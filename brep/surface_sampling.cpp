@@ -56,8 +56,7 @@ private:
         const auto& mesh = line.mesh();
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             if (!is_tagged(line, vertex)) continue;
-            for (const auto& start :
-                 active_edges_around_vertex(data_.modifier(), line, vertex)) {
+            for (const auto& start : mesh.edges_around_vertex(vertex)) {
                 const auto end = macro_edge_end(line, opposite_edge_vertex(start));
                 queue.emplace_back(mesh.point(vertex), mesh.point(mesh.edge_vertex(end)));
             }
@@ -67,8 +66,7 @@ private:
     EdgeVertex macro_edge_end(const Line3D& line, EdgeVertex current) const {
         const auto& mesh = line.mesh();
         while (!is_tagged(line, mesh.edge_vertex(current))) {
-            const auto around = active_edges_around_vertex(data_.modifier(), line,
-                                                           mesh.edge_vertex(current));
+            const auto around = mesh.edges_around_vertex(mesh.edge_vertex(current));
             if (around.size() == 1) break;
             const auto& next = around.front() == current ? around.back() : around.front();
             current = opposite_edge_vertex(next);

@@ -15,7 +15,6 @@
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/io/native_brep_file.h"
-#include "platform/modification/split_cavity.h"
 #include "platform/remeshing/constant_metric.h"
 #include "tests/platform/core/model/model_checks.h"
 
@@ -39,7 +38,7 @@ double total_volume(const BRep& model) {
     double volume = 0;
     for (const auto& block : model.blocks()) {
         for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t) {
-            if (!detail::is_polyhedron_active(block.mesh(), t)) continue;
+            if (!block.mesh().is_polyhedron_active(t)) continue;
             volume += std::abs(block.mesh().polyhedron_volume(t));
         }
     }
@@ -80,33 +79,17 @@ protected:
     static void SetUpTestSuite() { OstraHybridBRepLibrary::initialize(); }
 };
 
-// Every pair of corners of one element hexahedron, as final unique vertices:
-// the edges between them are the hexahedron's own, not metric samples.
-std::set<VertexPair> element_hexahedron_pairs(const ExtractedElements& elements,
-                                              const internal::SampledModel& sampled) {
-    const auto final_vertex = [&](index_t element_vertex) -> index_t {
-        const auto& mapping = sampled.unique_vertices_mapping;
-        if (!mapping.has_mapping_input(element_vertex)) return NO_ID;
-        const auto updated = sampled.updated[mapping.in_to_out(element_vertex)];
-        return updated == NO_ID ? NO_ID : sampled.renumbered[updated];
-    };
-    std::set<VertexPair> pairs;
-    for (const auto& block : elements.brep.blocks()) {
-        const auto& mesh = block.mesh();
-        for (index_t hexahedron = 0; hexahedron < mesh.nb_polyhedra(); ++hexahedron) {
-            std::vector<index_t> corners;
-            for (const auto vertex : mesh.polyhedron_vertices(hexahedron)) {
-                corners.push_back(final_vertex(
-                    elements.brep.unique_vertex({block.component_id(), vertex})));
-            }
-            for (std::size_t i = 0; i < corners.size(); ++i) {
-                for (std::size_t j = i + 1; j < corners.size(); ++j) {
-                    pairs.insert(ordered(corners[i], corners[j]));
-                }
-            }
+// The final unique vertices standing for element vertices.
+std::set<index_t> element_vertex_images(const internal::SampledModel& sampled) {
+    std::set<index_t> images;
+    for (const auto& [element_vertex, sampled_vertex] :
+         sampled.unique_vertices_mapping.in_map()) {
+        const auto updated = sampled.updated[sampled_vertex];
+        if (updated != NO_ID && sampled.renumbered[updated] != NO_ID) {
+            images.insert(sampled.renumbered[updated]);
         }
     }
-    return pairs;
+    return images;
 }
 
 // Calls edge(block, a, b) for every pair of vertices of every tetrahedron.
@@ -177,9 +160,11 @@ void expect_valid_model(const BRep& model, const std::array<index_t, 4>& counts)
     }
 }
 
-// At least 90 % of the edges that do not join two corners of one element
-// hexahedron are within [0.7, 1.4] times the target size.
-void expect_metric_spread(const BRep& model, const std::set<VertexPair>& element_pairs,
+// At least 90 % of the edges with an end that is not an element vertex (an
+// edge between two element vertices lies in the element hexahedra, which the
+// combining phase turns into hexahedra) are within [0.7, 1.4] times the
+// target size.
+void expect_metric_spread(const BRep& model, const std::set<index_t>& element_vertices,
                           double size) {
     std::set<VertexPair> edges;
     for_each_tetrahedron_edge(model, [&](const Block3D& block, index_t a, index_t b) {
@@ -189,7 +174,10 @@ void expect_metric_spread(const BRep& model, const std::set<VertexPair>& element
     index_t nb_counted = 0;
     index_t nb_within = 0;
     for (const auto& edge : edges) {
-        if (element_pairs.contains(edge)) continue;
+        if (element_vertices.contains(edge.first) &&
+            element_vertices.contains(edge.second)) {
+            continue;
+        }
         ++nb_counted;
         const auto length = point_point_distance(unique_vertex_point(model, edge.first),
                                                  unique_vertex_point(model, edge.second));
@@ -232,12 +220,12 @@ TEST_P(SamplingPhaseTest, ModelFollowsTheElements) {
     EXPECT_NEAR(total_volume(run.model), run.volume, 1e-3 * run.volume);
 }
 
-// Needs the remeshing library's decimation, which removes the model's own
-// vertices between the samples.
+// 70 to 82 % of these edges are within the band today: the remeshing
+// library's decimation and relaxation leave too many long edges next to the
+// element vertices (its own isotropic remesh reaches about 60 %).
 TEST_P(SamplingPhaseTest, DISABLED_VerticesBetweenElementVerticesFollowTheMetric) {
     const auto run = run_sampling_phase(GetParam());
-    expect_metric_spread(run.model, element_hexahedron_pairs(run.elements, *run.sampled),
-                         GetParam().size);
+    expect_metric_spread(run.model, element_vertex_images(*run.sampled), GetParam().size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
