@@ -52,7 +52,8 @@ struct ParameterizationOptions {
     // that only grazes the box is passed by.
     double singular_margin{0.};
     // In the filters, a crossing between two hexahedra one of which is
-    // already removed removes nothing more.
+    // already removed removes nothing more, and of two crossing hexahedra the
+    // one with fewer kept face neighbours goes.
     bool settle_each_crossing_once{false};
 
     static ParameterizationOptions improved() {
