@@ -284,12 +284,28 @@ private:
             if (!cell.box.intersects(triangle)) continue;
             const auto adjacent = solid_.polyhedron_adjacent_facet(facet);
             if (!adjacent || cell.is_visited(adjacent->polyhedron)) continue;
-            if (has_singular_facet(adjacent->polyhedron)) return std::nullopt;
+            if (has_singular_facet(adjacent->polyhedron)) {
+                if (stops_at(cell, triangle)) return std::nullopt;
+                continue;
+            }
             cell.chart_cache.try_emplace(adjacent->polyhedron,
                                          unfold_tetrahedron(facet, chart, *adjacent));
             reached.push_back(adjacent->polyhedron);
         }
         return reached;
+    }
+
+    // Whether a singular tetrahedron behind the facet ends the cell: always,
+    // or, with a singular margin, only when the facet reaches into the cell's
+    // box shrunk by that margin (one only grazing the box is not entered).
+    bool stops_at(const HexCell& cell, const OwnerTriangle<3>& facet) const {
+        const auto margin = options_.singular_margin;
+        if (margin <= 0.) return true;
+        const Point<3> shrink{{margin, margin, margin}};
+        BoundingBox<3> inner;
+        inner.add_point(cell.box.min() + shrink);
+        inner.add_point(cell.box.max() - shrink);
+        return inner.intersects(facet);
     }
 
     // The adjacent tetrahedron's own chart carried rigidly across the shared

@@ -28,6 +28,10 @@ struct CellHexOptions {
     // Candidates whose centres lie closer than this share of a cell to a
     // cell already built are not built again.
     double same_cell_share{0.1};
+    // A tetrahedron with a singular facet met by the search ends the cell
+    // only when its facet reaches into the cell's parameter box shrunk by
+    // this margin on every side (0: whenever the box touches it).
+    double singular_margin{0.};
 };
 OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field,
                                          const CellHexOptions& options = {});

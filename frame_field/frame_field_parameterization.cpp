@@ -110,7 +110,8 @@ public:
 private:
     detail::HexSet extract_hexes() const {
         const detail::HexesFilterOptions filtering{options_.settle_each_crossing_once};
-        auto set = detail::build_cell_hexes(field_, {options_.same_cell_share});
+        auto set = detail::build_cell_hexes(
+            field_, {options_.same_cell_share, options_.singular_margin});
         detail::filter_hexes(field_, set, filtering);
         detail::add_layer_hexes(field_, vertex_search_, set);
         detail::filter_hexes(field_, set, filtering);

@@ -47,8 +47,13 @@ struct ParameterizationOptions {
     // unfoldings of one cell from different tetrahedra; half a cell also
     // drops cells shifted against one already built, which would overlap it.
     double same_cell_share{0.1};
+    // A tetrahedron with a singular facet ends a cell's search only when its
+    // facet reaches this far (in parameter units) into the cell's box; one
+    // that only grazes the box is passed by.
+    double singular_margin{0.};
     // In the filters, a crossing between two hexahedra one of which is
-    // already removed removes nothing more.
+    // already removed removes nothing more, and of two crossing hexahedra the
+    // one with fewer kept face neighbours goes.
     bool settle_each_crossing_once{false};
 
     static ParameterizationOptions improved() {
@@ -56,6 +61,7 @@ struct ParameterizationOptions {
         options.judge_charts_by_orientation = true;
         options.renormalization_rounds = 3;
         options.same_cell_share = 0.5;
+        options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;
         return options;
     }

@@ -152,7 +152,7 @@ private:
                             merged_->polyhedron_facet_vertices(facet2))) {
                         return;
                     }
-                    to_delete_[is_protected && (*is_protected)[p2] ? p1 : p2] = true;
+                    to_delete_[loser(p1, p2, is_protected)] = true;
                     ++count;
                 });
         } catch (...) {
@@ -160,6 +160,28 @@ private:
             throw;
         }
         log();
+    }
+
+    // Which of two crossing hexahedra goes: the unprotected one; otherwise the
+    // second, unless settling each crossing once and the first has fewer kept
+    // face neighbours (a misfit beside the lattice rather than part of it).
+    index_t loser(index_t first, index_t second,
+                  const std::optional<std::vector<bool>>& is_protected) const {
+        if (is_protected) return (*is_protected)[second] ? first : second;
+        if (options_.settle_each_crossing_once &&
+            nb_neighbours(second) > nb_neighbours(first)) {
+            return first;
+        }
+        return second;
+    }
+
+    index_t nb_neighbours(index_t polyhedron) const {
+        index_t count = 0;
+        for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(polyhedron); ++f) {
+            const auto adjacent = merged_->polyhedron_adjacent({polyhedron, f});
+            if (adjacent && !to_delete_[*adjacent]) ++count;
+        }
+        return count;
     }
 
     void finish() {

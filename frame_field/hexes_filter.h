@@ -20,7 +20,9 @@ namespace ostra::detail {
 // loses its hexahedron.
 struct HexesFilterOptions {
     // A crossing between two hexahedra one of which is already removed
-    // removes nothing more (otherwise every crossing pair removes one).
+    // removes nothing more (otherwise every crossing pair removes one), and
+    // of two crossing unprotected hexahedra the one with fewer kept face
+    // neighbours goes (otherwise the later in the tree's order).
     bool settle_each_crossing_once{false};
 };
 

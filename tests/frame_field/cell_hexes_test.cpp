@@ -175,6 +175,12 @@ TEST_F(CellHexesTest, SearchStopsAtSingularNeighboursAndAtOtherBlocks) {
     EXPECT_LT(nb_second, 64u);
     EXPECT_FALSE(cells.contains(Cell{4, 0, 0}));
     EXPECT_TRUE(cells.contains(Cell{7, 3, 3}));
+
+    // With a singular margin, cells that only graze the singular tetrahedra
+    // are built too, still on the lattice.
+    const auto with_margin = lattice_cells(build_cell_hexes(field_, {0.1, 0.45}));
+    EXPECT_GT(with_margin.size(), cells.size());
+    for (const auto& [cell, blocks] : cells) EXPECT_TRUE(with_margin.contains(cell));
 }
 
 TEST_F(CellHexesTest, NoParameterizationGivesNoHexahedron) {

@@ -118,6 +118,24 @@ TEST_F(HexesFilterTest, SettlingEachCrossingOnceKeepsMore) {
                                                       Point3D{{3., 0., 0.}}}));
 }
 
+// A misfit crossing the last two of three welded cubes: settling each
+// crossing once, the hexahedron with fewer kept face neighbours goes.
+TEST_F(HexesFilterTest, SettlingACrossingRemovesTheMisfit) {
+    const std::vector<HexShape> row{{Point3D{{1.3, 0.3, 0.3}}},
+                                    {Point3D{}},
+                                    {Point3D{{1., 0., 0.}}},
+                                    {Point3D{{2., 0., 0.}}}};
+    auto specified = hex_set(row, block_);
+    filter_hexes(field_, specified);
+    auto settled = hex_set(row, block_);
+    filter_hexes(field_, settled, {true});
+    EXPECT_EQ(origins(settled), (std::vector<Point3D>{Point3D{}, Point3D{{1., 0., 0.}},
+                                                      Point3D{{2., 0., 0.}}}));
+    // Every crossing pair removing its later hexahedron loses a cube instead.
+    EXPECT_EQ(origins(specified),
+              (std::vector<Point3D>{Point3D{}, Point3D{{1., 0., 0.}}}));
+}
+
 TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron) {
     // 0 and 1 cross (both protected), 2 and 3 cross (neither protected), 4
     // crosses protected 0.
