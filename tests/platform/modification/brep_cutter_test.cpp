@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "tests/platform/modification/active_model_checks.h"
+#include "tests/platform/modification/modification_checks.h"
 #include "tests/platform/modification/jittered_box_model.h"
 
 namespace ostra {

@@ -14,7 +14,6 @@
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/modification/split_validity.h"
 #include "tests/platform/core/model/model_checks.h"
-#include "tests/platform/modification/active_model_checks.h"
 #include "tests/platform/modification/modification_checks.h"
 
 namespace ostra {

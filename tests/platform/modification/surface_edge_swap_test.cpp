@@ -9,7 +9,7 @@
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/modification/brep_geometric_modifier.h"
 #include "platform/modification/surface_segment_finder.h"
-#include "tests/platform/modification/active_model_checks.h"
+#include "tests/platform/modification/modification_checks.h"
 #include "tests/platform/modification/jittered_box_model.h"
 
 namespace ostra {
