@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brep/block_combining.h"
+#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 
@@ -41,6 +42,52 @@ struct HexRecord {
     std::array<QuadKey, 6> facets;
     bool dropped;
 };
+
+// Each corner with the three corners its edges lead to, ordered so that the
+// tetrahedron they make is positive in a positively oriented hexahedron.
+constexpr std::array<std::array<local_index_t, 4>, 8> HEX_CORNER_TETRAHEDRA{
+    {{0, 1, 3, 4},
+     {1, 2, 0, 5},
+     {2, 3, 1, 6},
+     {3, 0, 2, 7},
+     {4, 7, 5, 0},
+     {5, 4, 6, 1},
+     {6, 5, 7, 2},
+     {7, 6, 4, 3}}};
+
+// Decided exactly: no corner of the hexahedron is flat or folded over, and
+// every triangle of every facet sees its barycentre on the inner side, so
+// that the pyramid layer can split it around that point whatever the facets'
+// diagonals.
+bool is_positively_oriented(const SolidMesh<3>& mesh, const BRepCombiningData::Hex& hex) {
+    const auto point = [&](local_index_t corner) {
+        return mesh.point(hex.vertices[corner]);
+    };
+    const auto positive = [](const Point<3>& a, const Point<3>& b, const Point<3>& c,
+                             const Point<3>& d) {
+        return orient3d(a, b, c, d) == Sign::positive;
+    };
+    for (const auto& corner : HEX_CORNER_TETRAHEDRA) {
+        if (!positive(point(corner[0]), point(corner[1]), point(corner[2]),
+                      point(corner[3]))) {
+            return false;
+        }
+    }
+    Point<3> barycenter;
+    for (local_index_t corner = 0; corner < 8; ++corner) barycenter += point(corner);
+    barycenter = barycenter / 8.;
+    for (const auto& facet : HEX_FACET_CORNERS) {
+        for (const auto& pattern : FACET_PATTERN_TRIANGLES) {
+            for (const auto& triangle : pattern) {
+                if (!positive(point(facet[triangle[0]]), point(facet[triangle[1]]),
+                              point(facet[triangle[2]]), barycenter)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 index_t nb_sides(const BRep& model, const Surface3D& surface, index_t triangle) {
     const auto unique_vertices = polygon_unique_vertices(model, surface, triangle);
@@ -91,8 +138,11 @@ private:
             for (index_t i = 0; i < data_.nb_hexes(block); ++i) {
                 const auto& hex = data_.hex(block, i);
                 if (!hex) continue;
-                HexRecord record{
-                    &block, i, {}, !hex_boundary(block.mesh(), *hex).is_closed()};
+                // An inverted hexahedron is a wrong element, whatever its
+                // tetrahedra: it is not built either.
+                const bool buildable = hex_boundary(block.mesh(), *hex).is_closed() &&
+                                       is_positively_oriented(block.mesh(), *hex);
+                HexRecord record{&block, i, {}, !buildable};
                 for (local_index_t f = 0; f < 6; ++f) {
                     std::array<index_t, 4> corners;
                     for (int k = 0; k < 4; ++k)

@@ -6,7 +6,8 @@
 namespace ostra::internal {
 
 // Empties the records that, once built, would leave the model non-conforming:
-// a hexahedron whose tetrahedra cannot all be found; a quadrangle that is not
+// a hexahedron whose tetrahedra cannot all be found, or that is inverted
+// somewhere (exact orientation of its corners); a quadrangle that is not
 // backed, on every side of its surface, by a hexahedron to be built (its
 // triangles would face a quadrangle); a hexahedron with a facet on a surface
 // whose quadrangle is emptied. Repeats until nothing changes. Needs the
