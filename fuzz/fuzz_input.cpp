@@ -26,7 +26,7 @@ std::string write_native_file(std::string_view magic, std::string_view extension
          ("ostra-fuzz-" + std::to_string(::getpid()) + std::string{extension}))
             .string();
     BinaryFileWriter writer{path, magic, 1};
-    for (const char byte : payload) writer.write(byte);
+    writer.write_bytes(payload.data(), payload.size());
     writer.commit();
     return path;
 }

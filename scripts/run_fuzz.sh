@@ -40,9 +40,10 @@ fi
 mkdir -p "$build_dir/crashes"
 # Inputs of at most FUZZ_MAX_LEN bytes (default 8192: the one-cell box model
 # whole and the start of the bundled ones) keep executions fast; raise it to
-# mutate the bundled models whole. The native targets write each input to a
+# mutate the bundled models whole. FUZZ_FLAGS adds libFuzzer options (e.g.
+# -entropic=0 for more executions per second). The native targets write each input to a
 # file: in memory when /dev/shm is there.
 if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$build_dir/bin/fuzz_$target" -max_total_time="$seconds" \
     -max_len="${FUZZ_MAX_LEN:-8192}" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$build_dir/crashes/$target-" "$corpus"
+    -artifact_prefix="$build_dir/crashes/$target-" ${FUZZ_FLAGS:-} "$corpus"

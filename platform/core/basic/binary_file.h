@@ -41,12 +41,13 @@ public:
         write_array(values.data(), values.size());
     }
     void write_string(std::string_view text) { write_array(text.data(), text.size()); }
+    // Raw bytes, without a count: for content already laid out in the format.
+    void write_bytes(const void* data, std::uint64_t size);
 
     // Appends the checksum and puts the file in place.
     void commit();
 
 private:
-    void write_bytes(const void* data, std::uint64_t size);
     void flush_buffer();
 
     OutputFile file_;
