@@ -1,14 +1,16 @@
 // The element model of a fine part, phase by phase: a cylinder of radius 0.5
 // and height 1 meshed by gmsh at 0.0125 (about 1.8M tetrahedra; made by
 // bench/make_cylinder.py on the first run and kept under the build folder),
-// hexahedra of size 0.05. Prints, per phase, the time and the peak resident
-// memory during the phase, and the hexahedra's count, coverage (their volume
+// hexahedra of size 0.05. Prints, per phase, the wall time, the process CPU
+// time (all threads; on a shared machine it compares runs better) and the peak
+// resident memory during the phase, and the hexahedra's count, coverage (their volume
 // over the solid's) and smallest scaled Jacobian.
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -123,12 +125,17 @@ void phase(benchmark::State& state, const std::string& name,
            const std::function<void()>& run) {
     ostra::bench::reset_peak_memory();
     const auto start = std::chrono::steady_clock::now();
+    const auto start_cpu = std::clock();
     run();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu_seconds =
+        static_cast<double>(std::clock() - start_cpu) / CLOCKS_PER_SEC;
     const double peak = ostra::bench::phase_peak_memory_mb();
-    std::fprintf(stderr, "== %-18s %8.2f s %8.0f MB peak\n", name.c_str(), seconds, peak);
+    std::fprintf(stderr, "== %-18s %8.2f s %8.2f s CPU %8.0f MB peak\n", name.c_str(),
+                 seconds, cpu_seconds, peak);
     state.counters[name + "_s"] = seconds;
+    state.counters[name + "_cpu_s"] = cpu_seconds;
     state.counters[name + "_MB"] = peak;
 }
 

@@ -116,7 +116,8 @@ private:
     }
 
     // Rows go straight into compressed storage (a counting sort of the
-    // coefficients by row), and the coefficient list is released.
+    // coefficients by row); the coefficient list and right-hand sides are
+    // released.
     FreeSystem free_system() {
         FreeSystem system;
         std::vector<index_t> free_index(values_.size(), NO_ID);
@@ -125,10 +126,11 @@ private:
             free_index[v] = static_cast<index_t>(system.free_variables.size());
             system.free_variables.push_back(v);
         }
-        system.rhs = rhs_;
+        system.rhs = std::move(rhs_);
+        rhs_.clear();
         auto& matrix = system.matrix;
         matrix.nb_columns = static_cast<index_t>(system.free_variables.size());
-        matrix.offsets.assign(rhs_.size() + 1, 0);
+        matrix.offsets.assign(system.rhs.size() + 1, 0);
         for (const auto& coefficient : coefficients_) {
             if (free_index[coefficient.column] != NO_ID)
                 ++matrix.offsets[coefficient.row + 1];
@@ -137,7 +139,7 @@ private:
                          matrix.offsets.begin());
         matrix.columns.resize(matrix.offsets.back());
         matrix.values.resize(matrix.offsets.back());
-        std::vector<std::size_t> next(matrix.offsets.begin(), matrix.offsets.end() - 1);
+        // offsets[row] serves as the row's fill cursor, then moves back.
         for (const auto& coefficient : coefficients_) {
             const auto column = free_index[coefficient.column];
             if (column == NO_ID) {
@@ -145,10 +147,13 @@ private:
                     coefficient.value * values_[coefficient.column];
                 continue;
             }
-            const auto slot = next[coefficient.row]++;
+            const auto slot = matrix.offsets[coefficient.row]++;
             matrix.columns[slot] = column;
             matrix.values[slot] = coefficient.value;
         }
+        std::copy_backward(matrix.offsets.begin(), matrix.offsets.end() - 1,
+                           matrix.offsets.end());
+        matrix.offsets.front() = 0;
         std::vector<Coefficient>{}.swap(coefficients_);
         detail::merge_row_entries(matrix);
         return system;

@@ -73,8 +73,10 @@ public:
     bool is_variable_locked(index_t index) const;
     double variable(index_t index) const;
 
-    // Throws OpenOstraException if the factorisation or iteration fails to
-    // produce finite values.
+    // Consumes the system to spare memory: afterwards the variables keep
+    // their values and locks, and nb_rows() is 0 until the next
+    // create_system. Throws OpenOstraException if the factorisation or
+    // iteration fails to produce finite values.
     void solve();
 
 private:
