@@ -14,6 +14,8 @@ passes=0
 # The computing commands, MODEL and OUTPUT standing for their paths.
 commands=(
     "elements MODEL 0.25 OUTPUT.vtu"
+    "tet-remesh MODEL 0.25 OUTPUT.vtu"
+    "remesh MODEL 0.25 OUTPUT.vtu"
 )
 
 # replace_line FILE LINE TEXT: FILE with line LINE replaced by TEXT.
