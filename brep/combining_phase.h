@@ -17,9 +17,9 @@ namespace ostra::internal {
 // unique vertices to those of the sampled model, brought to the final model
 // by `updated` then `renumbered`), built, and closed with pyramids. Writes
 // "quad.vx_brep" and "hex.vx_brep" into the working directory.
-OSTRA_HYBRID_API void run_combining_phase(BRep& model, const ExtractedElements& elements,
-                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
-                         const absl::FixedArray<index_t>& updated,
-                         const std::vector<index_t>& renumbered);
+OSTRA_HYBRID_API void run_combining_phase(
+    BRep& model, const ExtractedElements& elements,
+    const BijectiveMapping<index_t, index_t>& sampled_mapping,
+    const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered);
 
 }  // namespace ostra::internal

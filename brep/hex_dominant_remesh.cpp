@@ -32,10 +32,12 @@ void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
     hex_dominant_remesh(model, metric, RemeshOptions::specified());
 }
 
-void hex_dominant_remesh(BRep& model, const Metric<3>& metric, const RemeshOptions& options) {
+void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
+                         const RemeshOptions& options) {
     const auto& constant_metric = checked_input(model, metric);
-    const auto elements = internal::compute_elements(model, constant_metric, options.elements);
-    remesh_from_elements(model, metric, elements);
+    const auto elements =
+        internal::compute_elements(model, constant_metric, options.elements);
+    remesh_from_elements(model, metric, elements, options.sampling);
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
@@ -50,7 +52,7 @@ void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metri
     const auto& constant_metric = checked_input(model, metric);
     const auto elements = internal::compute_elements_with_attribute(
         model, constant_metric, attribute_name, options.elements);
-    remesh_from_elements(model, metric, elements);
+    remesh_from_elements(model, metric, elements, options.sampling);
 }
 
 }  // namespace ostra

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "brep/compute_elements.h"
+#include "brep/sampling_phase.h"
 #include "common/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
@@ -32,15 +33,17 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 // overloads without options.
 struct RemeshOptions {
     internal::ElementOptions elements;
+    internal::SamplingPhaseOptions sampling{true};
 
-    static RemeshOptions specified() { return {internal::ElementOptions::specified()}; }
+    static RemeshOptions specified() {
+        return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{}};
+    }
 };
 
 OSTRA_HYBRID_API void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
                                           const RemeshOptions& options);
-OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(BRep& model,
-                                                              const Metric<3>& metric,
-                                                              std::string_view attribute_name,
-                                                              const RemeshOptions& options);
+OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
+    BRep& model, const Metric<3>& metric, std::string_view attribute_name,
+    const RemeshOptions& options);
 
 }  // namespace ostra

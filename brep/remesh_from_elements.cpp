@@ -7,7 +7,13 @@ namespace ostra {
 
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements) {
-    const auto sampled = internal::sampling_phase(model, metric, elements);
+    remesh_from_elements(model, metric, elements, internal::SamplingPhaseOptions{});
+}
+
+void remesh_from_elements(BRep& model, const Metric<3>& metric,
+                          const ExtractedElements& elements,
+                          const internal::SamplingPhaseOptions& options) {
+    const auto sampled = internal::sampling_phase(model, metric, elements, options);
     internal::run_combining_phase(model, elements, sampled.unique_vertices_mapping,
                                   sampled.updated, sampled.renumbered);
 }

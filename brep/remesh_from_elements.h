@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brep/sampling_phase.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
@@ -10,5 +11,8 @@ namespace ostra {
 // phase, then the combining phase. `elements` must outlive the call.
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements);
+void remesh_from_elements(BRep& model, const Metric<3>& metric,
+                          const ExtractedElements& elements,
+                          const internal::SamplingPhaseOptions& options);
 
 }  // namespace ostra

@@ -21,7 +21,15 @@ void decimate(HybridSamplingData<BRep>& data,
     save_brep(data.model().clone_brep(), "decim.vx_brep");
 }
 
-void relax(HybridSamplingData<BRep>& data) {
+void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options) {
+    if (options.keep_element_vertices) {
+        std::vector<index_t> element_vertices;
+        for (const auto& [element_vertex, sampled_vertex] :
+             data.unique_vertices_mapping().in_map()) {
+            element_vertices.push_back(sampled_vertex);
+        }
+        data.modifier().lock_unique_vertices(element_vertices);
+    }
     relax_blocks(data.model().brep(), data.modifier());
     relax_surfaces(data.model().brep(), data.modifier(),
                    SurfaceRelaxerOptions<3>{false, true, 0});
@@ -40,6 +48,12 @@ absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data
 
 SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                             const ExtractedElements& elements) {
+    return sampling_phase(model, metric, elements, SamplingPhaseOptions{});
+}
+
+SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
+                            const ExtractedElements& elements,
+                            const SamplingPhaseOptions& options) {
     save_brep(elements.brep, "param.vx_brep");
     HybridSamplingData<BRep> data{model, metric, elements};
     sample_corners(data);
@@ -54,7 +68,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
     decimate(data, constraint_modifier, decimation_operator);
-    relax(data);
+    relax(data, options);
     SampledModel result{{}, updated_unique_vertices(data), {}};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();

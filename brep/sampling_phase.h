@@ -30,6 +30,16 @@ struct SampledModel {
 // at the end) into the working directory.
 // Throws what the samplers throw, and std::bad_optional_access when the
 // modifier has lost track of a unique vertex.
+// How the sampling phase may differ from its plain sequence.
+struct SamplingPhaseOptions {
+    // Relaxation leaves the vertices standing for element vertices where they
+    // are, so that the hexahedra built on them keep the element model's shape.
+    bool keep_element_vertices{false};
+};
+
+OSTRA_HYBRID_API SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
+                                             const ExtractedElements& elements,
+                                             const SamplingPhaseOptions& options);
 OSTRA_HYBRID_API SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                                              const ExtractedElements& elements);
 

@@ -574,6 +574,7 @@ BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
         to_delete[u] = was_bound[u] && model_.component_mesh_vertices(u).empty();
     }
     mappings.unique_vertices = builder_.delete_unique_vertices(to_delete);
+    carry_locks_over(mappings.unique_vertices);
     // Indices before this clean map through the merges, then the renumbering.
     std::vector<index_t> updated(mappings.unique_vertices.size());
     for (index_t u = 0; u < updated.size(); ++u) {
@@ -614,6 +615,28 @@ BRepSplitInfo<Record> BRepGeometricModifier::split(
         info.component_records[cavity.component.id()].push_back(std::move(record));
     }
     return info;
+}
+
+void BRepGeometricModifier::lock_unique_vertices(
+    absl::Span<const index_t> unique_vertices) {
+    for (const auto unique_vertex : unique_vertices) {
+        if (unique_vertex >= locked_unique_vertices_.size()) {
+            locked_unique_vertices_.resize(unique_vertex + 1, false);
+        }
+        locked_unique_vertices_[unique_vertex] = true;
+    }
+}
+
+void BRepGeometricModifier::carry_locks_over(absl::Span<const index_t> old_to_new) {
+    std::vector<bool> locked;
+    for (index_t old = 0; old < locked_unique_vertices_.size() && old < old_to_new.size();
+         ++old) {
+        const auto renumbered = old_to_new[old];
+        if (!locked_unique_vertices_[old] || renumbered == NO_ID) continue;
+        if (renumbered >= locked.size()) locked.resize(renumbered + 1, false);
+        locked[renumbered] = true;
+    }
+    locked_unique_vertices_ = std::move(locked);
 }
 
 }  // namespace ostra

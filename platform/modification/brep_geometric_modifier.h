@@ -184,6 +184,15 @@ public:
     // the updated_* queries.
     CleanMappings clean();
 
+    // Unique vertices placed on purpose (the vertices a remesh must keep
+    // where they are): relaxation leaves them in place. clean() carries the
+    // locks over to the new numbering.
+    void lock_unique_vertices(absl::Span<const index_t> unique_vertices);
+    bool is_unique_vertex_locked(index_t unique_vertex) const {
+        return unique_vertex < locked_unique_vertices_.size() &&
+               locked_unique_vertices_[unique_vertex];
+    }
+
     // The one way for an operation built on this modifier (a flip, a swap)
     // to record its change: call it after creating the new elements
     // `created` in the component's mesh. It deactivates `replaced` (see
@@ -202,6 +211,7 @@ protected:
         const uuid& block, const detail::TetrahedraReplacement& replacement);
 
 private:
+    void carry_locks_over(absl::Span<const index_t> old_to_new);
     template <typename Record>
     BRepSplitInfo<Record> split(absl::Span<const index_t> unique_vertices,
                                 const Point<3>& point);
@@ -219,6 +229,7 @@ private:
     // The last clean's renumbering, with the merges before it applied.
     std::vector<index_t> last_clean_unique_vertices_;
     bool cleaned_{false};
+    std::vector<bool> locked_unique_vertices_;
 };
 
 }  // namespace ostra

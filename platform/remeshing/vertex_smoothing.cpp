@@ -120,6 +120,7 @@ Point<3> VertexStar::ideal_position() const {
 bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
                              index_t unique_vertex, VertexFreedom freedom,
                              double min_gain) {
+    if (modifier.is_unique_vertex_locked(unique_vertex)) return false;
     const VertexStar star{model, modifier, unique_vertex};
     const auto& start = star.position();
     if (star.neighbour_points().empty() ||

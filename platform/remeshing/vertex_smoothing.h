@@ -51,7 +51,7 @@ enum class VertexFreedom : std::uint8_t { free, on_surface };
 // quarter steps, each step's point brought back onto the surface for a
 // surface vertex, which moves only where its surface is flat), when that raises the worst
 // quality of the elements around it by more than `min_gain` and the move is valid.
-// Returns whether it moved.
+// A vertex the modifier locks never moves. Returns whether it moved.
 bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
                              index_t unique_vertex, VertexFreedom freedom,
                              double min_gain);

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <typeinfo>
 
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/brep_builder.h"
+#include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
 
@@ -55,6 +62,63 @@ TEST_F(HexDominantRemeshTest, RefusesAMetricThatIsNotConstant) {
     // A model without blocks passes the meshed check: the metric is looked at.
     BRep empty;
     EXPECT_THROW(hex_dominant_remesh(empty, OtherMetric{}), std::bad_cast);
+}
+
+// Runs in a folder of its own: the remesh writes its snapshots there.
+class RemeshRun {
+public:
+    explicit RemeshRun(const std::string& name)
+        : previous_(std::filesystem::current_path()),
+          folder_(std::filesystem::current_path() / name) {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::current_path(folder_);
+    }
+    ~RemeshRun() { std::filesystem::current_path(previous_); }
+
+    // The remeshed model saved as MSH (which holds no uuid, unlike the
+    // native file: each load names the components anew), as bytes.
+    static std::string bytes(const BRep& model) {
+        save_brep_file(model, "result.msh");
+        std::ifstream file{"result.msh", std::ios::binary};
+        return {std::istreambuf_iterator<char>{file}, {}};
+    }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
+    std::string first_run;
+    for (const auto* name : {"remesh_first", "remesh_second"}) {
+        const RemeshRun run{name};
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cube.msh");
+        hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions{});
+
+        EXPECT_TRUE(check_brep_topology(model).empty());
+        std::map<CellType, double> volumes;
+        for (const auto& block : model.blocks()) {
+            const auto& mesh = block.mesh();
+            for (index_t p = 0; p < mesh.nb_polyhedra(); ++p) {
+                EXPECT_GT(mesh.polyhedron_volume(p), 0) << "polyhedron " << p;
+                volumes[mesh.polyhedron_type(p)] += mesh.polyhedron_volume(p);
+            }
+        }
+        double volume = 0;
+        for (const auto& [type, type_volume] : volumes) volume += type_volume;
+        EXPECT_NEAR(volume, 1., 1e-3);
+        EXPECT_GT(volumes[CellType::hexahedron], 0.6);
+        for (const auto* snapshot : {"param", "decim", "relax", "quad", "hex"}) {
+            EXPECT_TRUE(std::filesystem::exists(std::string{snapshot} + ".vx_brep"))
+                << snapshot;
+        }
+        const auto bytes = RemeshRun::bytes(model);
+        if (first_run.empty()) {
+            first_run = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first_run) << "the second run differs";
+        }
+    }
 }
 
 }  // namespace

@@ -376,5 +376,22 @@ TEST_F(RandomSplits, CleanKeepsUniqueVerticesThatWereUnbound) {
     EXPECT_EQ(model_.nb_unique_vertices(), unbound + 2);
 }
 
+// Locks follow the unique vertices through a clean that renumbers them.
+TEST_F(RandomSplits, LocksFollowTheCleansRenumbering) {
+    const auto unbound = builder_.create_unique_vertex();
+    const auto& block = *blocks_.front();
+    const auto split =
+        modifier_.split_tetrahedron(block, 0, block.mesh().polyhedron_barycenter(0));
+    modifier_.lock_unique_vertices(std::vector<index_t>{split.unique_vertex, 3});
+    EXPECT_TRUE(modifier_.is_unique_vertex_locked(split.unique_vertex));
+    EXPECT_FALSE(modifier_.is_unique_vertex_locked(unbound));
+    const auto mappings = modifier_.clean();
+    const auto renumbered = mappings.unique_vertices[split.unique_vertex];
+    ASSERT_NE(renumbered, NO_ID);
+    EXPECT_TRUE(modifier_.is_unique_vertex_locked(renumbered));
+    EXPECT_TRUE(modifier_.is_unique_vertex_locked(mappings.unique_vertices[3]));
+    EXPECT_FALSE(modifier_.is_unique_vertex_locked(mappings.unique_vertices[unbound]));
+}
+
 }  // namespace
 }  // namespace ostra
