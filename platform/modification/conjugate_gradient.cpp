@@ -25,8 +25,7 @@ double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
         std::plus<>{});
 }
 
-void multiply(const RowMatrix& matrix, const Eigen::VectorXd& x,
-              Eigen::VectorXd& result) {
+void multiply(const RowMatrix& matrix, const Eigen::VectorXd& x, Eigen::VectorXd& result) {
     tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, matrix.rows(), grain),
                       [&](const tbb::blocked_range<Eigen::Index>& range) {
                           for (auto row = range.begin(); row != range.end(); ++row) {
@@ -44,8 +43,7 @@ template <typename Operation>
 void for_each_index(Eigen::Index size, const Operation& operation) {
     tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, size, grain),
                       [&](const tbb::blocked_range<Eigen::Index>& range) {
-                          for (auto i = range.begin(); i != range.end(); ++i)
-                              operation(i);
+                          for (auto i = range.begin(); i != range.end(); ++i) operation(i);
                       });
 }
 
@@ -62,8 +60,8 @@ Eigen::VectorXd inverse_diagonal(const RowMatrix& matrix) {
 }  // namespace
 
 ConjugateGradientResult solve_conjugate_gradient(const RowMatrix& matrix,
-                                                 const Eigen::VectorXd& rhs,
-                                                 double tolerance, index_t max_iterations,
+                                                 const Eigen::VectorXd& rhs, double tolerance,
+                                                 index_t max_iterations,
                                                  Eigen::VectorXd& solution) {
     const auto size = rhs.size();
     solution = Eigen::VectorXd::Zero(size);

@@ -21,9 +21,9 @@ struct ConjugateGradientResult {
 // reduced in a fixed order, so results do not depend on the thread count.
 // On a singular but consistent system the iterates stay in the matrix's
 // range: the result is the minimum-norm solution.
-ConjugateGradientResult solve_conjugate_gradient(const RowMajorView& matrix,
-                                                 const Eigen::VectorXd& rhs,
-                                                 double tolerance, index_t max_iterations,
-                                                 Eigen::VectorXd& solution);
+ConjugateGradientResult solve_conjugate_gradient(
+    const RowMajorView& matrix,
+    const Eigen::VectorXd& rhs, double tolerance, index_t max_iterations,
+    Eigen::VectorXd& solution);
 
 }  // namespace ostra::detail

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include <absl/strings/str_cat.h>
 #include <Eigen/SparseCholesky>
+#include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
@@ -17,8 +17,7 @@ using SparseMatrix = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
 using Triplet = Eigen::Triplet<double, int>;
 
 [[noreturn]] void fail(const std::string& message) {
-    throw OpenOstraPlatformException("Modification",
-                                     absl::StrCat("[LinearSolver] ", message));
+    throw OpenOstraPlatformException("Modification", absl::StrCat("[LinearSolver] ", message));
 }
 
 // The least-squares problem restricted to the free variables: minimise
@@ -57,8 +56,7 @@ public:
     }
 
     void add_rhs(index_t row, double value) {
-        if (row >= nb_rows())
-            fail(absl::StrCat("right-hand side row ", row, " out of range"));
+        if (row >= nb_rows()) fail(absl::StrCat("right-hand side row ", row, " out of range"));
         rhs_[row] += value;
     }
 
@@ -84,10 +82,9 @@ public:
         system.matrix = SparseMatrix{};
         Logger::debug("[LinearSolver] Normal equations of ", system.free_variables.size(),
                       " variables built in ", timer.duration());
-        const Eigen::VectorXd correction =
-            options_.method == LinearSolverMethod::cholesky
-                ? solve_cholesky(normal, residual)
-                : solve_conjugate_gradient(normal, residual);
+        const Eigen::VectorXd correction = options_.method == LinearSolverMethod::cholesky
+                                               ? solve_cholesky(normal, residual)
+                                               : solve_conjugate_gradient(normal, residual);
         for (std::size_t i = 0; i < system.free_variables.size(); ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
@@ -110,8 +107,7 @@ private:
         for (const auto& coefficient : coefficients_) {
             const int column = free_index[coefficient.column];
             if (column < 0) {
-                system.rhs[coefficient.row] -=
-                    coefficient.value * values_[coefficient.column];
+                system.rhs[coefficient.row] -= coefficient.value * values_[coefficient.column];
             } else {
                 triplets.emplace_back(static_cast<int>(coefficient.row), column,
                                       coefficient.value);
@@ -133,25 +129,23 @@ private:
         // The normal matrix is symmetric: its column-major storage is its
         // row-major storage too.
         normal.makeCompressed();
-        const detail::RowMajorView rows{normal.rows(),          normal.cols(),
-                                        normal.nonZeros(),      normal.outerIndexPtr(),
-                                        normal.innerIndexPtr(), normal.valuePtr()};
+        const detail::RowMajorView rows{normal.rows(), normal.cols(), normal.nonZeros(),
+                                        normal.outerIndexPtr(), normal.innerIndexPtr(),
+                                        normal.valuePtr()};
         Eigen::VectorXd correction;
-        const auto result = detail::solve_conjugate_gradient(
-            rows, rhs, options_.tolerance, max_iterations, correction);
+        const auto result = detail::solve_conjugate_gradient(rows, rhs, options_.tolerance,
+                                                             max_iterations, correction);
         Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
                       " iterations, relative residual ", result.relative_residual, " in ",
                       timer.duration());
         return correction;
     }
 
-    static Eigen::VectorXd solve_cholesky(SparseMatrix& normal,
-                                          const Eigen::VectorXd& rhs) {
+    static Eigen::VectorXd solve_cholesky(SparseMatrix& normal, const Eigen::VectorXd& rhs) {
         // A tiny diagonal shift keeps the factorisation defined on singular
         // systems; it pulls free directions towards a zero correction.
         double largest = 0;
-        for (int i = 0; i < normal.cols(); ++i)
-            largest = std::max(largest, normal.coeff(i, i));
+        for (int i = 0; i < normal.cols(); ++i) largest = std::max(largest, normal.coeff(i, i));
         const double shift = 1e-12 * std::max(largest, 1.);
         for (int i = 0; i < normal.cols(); ++i) normal.coeffRef(i, i) += shift;
         Eigen::SimplicialLDLT<SparseMatrix> solver;
@@ -173,35 +167,21 @@ LinearSolver::~LinearSolver() = default;
 LinearSolver::LinearSolver(LinearSolver&&) noexcept = default;
 LinearSolver& LinearSolver::operator=(LinearSolver&&) noexcept = default;
 
-index_t LinearSolver::nb_variables() const {
-    return impl_->nb_variables();
-}
-index_t LinearSolver::nb_rows() const {
-    return impl_->nb_rows();
-}
-void LinearSolver::create_system(index_t nb_rows) {
-    impl_->create_system(nb_rows);
-}
+index_t LinearSolver::nb_variables() const { return impl_->nb_variables(); }
+index_t LinearSolver::nb_rows() const { return impl_->nb_rows(); }
+void LinearSolver::create_system(index_t nb_rows) { impl_->create_system(nb_rows); }
 void LinearSolver::add_coefficient(const Coefficient& coefficient) {
     impl_->add_coefficient(coefficient);
 }
-void LinearSolver::add_rhs(index_t row, double value) {
-    impl_->add_rhs(row, value);
-}
+void LinearSolver::add_rhs(index_t row, double value) { impl_->add_rhs(row, value); }
 void LinearSolver::set_variable(index_t index, double value) {
     impl_->set_variable(index, value);
 }
-void LinearSolver::lock_variable(index_t index) {
-    impl_->lock_variable(index);
-}
+void LinearSolver::lock_variable(index_t index) { impl_->lock_variable(index); }
 bool LinearSolver::is_variable_locked(index_t index) const {
     return impl_->is_variable_locked(index);
 }
-double LinearSolver::variable(index_t index) const {
-    return impl_->variable(index);
-}
-void LinearSolver::solve() {
-    impl_->solve();
-}
+double LinearSolver::variable(index_t index) const { return impl_->variable(index); }
+void LinearSolver::solve() { impl_->solve(); }
 
 }  // namespace ostra
