@@ -10,8 +10,6 @@ void ModelModifierLibrary::initialize() {
     Library::initialize_library<ModelModifierLibrary>("ModelModifier");
 }
 
-void ModelModifierLibrary::do_initialize() {
-    OpenOstraModelLibrary::initialize();
-}
+void ModelModifierLibrary::do_initialize() { OpenOstraModelLibrary::initialize(); }
 
 }  // namespace ostra

@@ -34,7 +34,7 @@ public:
     // Removes the flagged edges (one flag per edge) in one compaction; returns
     // the old-to-new mapping, NO_ID for removed edges. Vertices stay.
     std::vector<index_t> delete_edges(const std::vector<bool>& to_delete) {
-        return mesh_.compact_elements(to_delete);
+        return mesh_.compact_elements(to_delete, "EdgedCurveBuilder::delete_edges");
     }
     // Makes the empty mesh a copy of `from`: same vertices, edges in the same
     // order, vertex links, status and deep copies of every attribute. Throws

@@ -61,10 +61,9 @@ void ElementMesh::deactivate_element(index_t element) {
     ++nb_inactive_;
 }
 
-std::vector<index_t> ElementMesh::compact_elements(const std::vector<bool>& to_delete) {
-    auto old_to_new = deletion_mapping(
-        to_delete, nb_elements(),
-        std::string{builder_name()} + "::delete_" + std::string{element_name()} + "s");
+std::vector<index_t> ElementMesh::compact_elements(const std::vector<bool>& to_delete,
+                                                   std::string_view caller) {
+    auto old_to_new = deletion_mapping(to_delete, nb_elements(), caller);
     for (index_t element = 0; element < nb_elements(); ++element) {
         if (to_delete[element] && is_element_active(element)) update_tables(element, -1);
     }

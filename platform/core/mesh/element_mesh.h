@@ -83,8 +83,11 @@ protected:
     // uses; no effect on an inactive element.
     void deactivate_element(index_t element);
     // Removes the flagged elements in one compaction (see
-    // compact_element_data) and returns the old-to-new mapping.
-    std::vector<index_t> compact_elements(const std::vector<bool>& to_delete);
+    // compact_element_data) and returns the old-to-new mapping. Throws
+    // OpenOstraMeshException naming `caller` unless there is one flag per
+    // element.
+    std::vector<index_t> compact_elements(const std::vector<bool>& to_delete,
+                                          std::string_view caller);
     // Makes this (empty) mesh's vertices and elements a copy of `from`'s:
     // corners, links, status and attributes.
     void copy_elements(const ElementMesh& from);

@@ -39,7 +39,7 @@ public:
     // compaction; returns the old-to-new mapping, NO_ID for removed
     // polyhedra. Vertices stay, even when isolated.
     std::vector<index_t> delete_polyhedra(const std::vector<bool>& to_delete) {
-        return mesh_.compact_elements(to_delete);
+        return mesh_.compact_elements(to_delete, "SolidMeshBuilder::delete_polyhedra");
     }
     // Marks the polyhedron replaced (see ElementMesh): it leaves the vertex
     // links and the edge and facet tables, and its neighbours no longer

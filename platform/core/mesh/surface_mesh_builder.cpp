@@ -40,7 +40,7 @@ index_t SurfaceMeshBuilder<3>::compute_polygon_adjacencies(
 
 std::vector<index_t> SurfaceMeshBuilder<3>::delete_polygons(
     const std::vector<bool>& to_delete) {
-    return mesh_.compact_elements(to_delete);
+    return mesh_.compact_elements(to_delete, "SurfaceMeshBuilder::delete_polygons");
 }
 
 void SurfaceMeshBuilder<3>::deactivate_polygon(index_t polygon) {
