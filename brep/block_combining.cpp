@@ -273,12 +273,33 @@ HexBoundary hex_boundary(const SolidMesh<3>& mesh, const Hex& hex) {
                 boundary.inside.push_back(facet.polyhedron);
                 if (const auto outside = mesh.polyhedron_adjacent(facet)) {
                     boundary.outside.push_back(*outside);
+                    boundary.across[2 * f + t] = *outside;
                 }
                 break;
             }
         }
     }
     return boundary;
+}
+
+std::vector<index_t> hex_interior(const SolidMesh<3>& mesh, const HexBoundary& boundary) {
+    std::vector<index_t> interior;
+    if (!boundary.is_closed()) return interior;
+    auto stack = boundary.inside;
+    auto excluded = boundary.outside;
+    while (!stack.empty()) {
+        const auto polyhedron = stack.back();
+        stack.pop_back();
+        if (std::find(excluded.begin(), excluded.end(), polyhedron) != excluded.end())
+            continue;
+        excluded.push_back(polyhedron);
+        interior.push_back(polyhedron);
+        for (local_index_t f = 0; f < 4; ++f) {
+            if (const auto next = mesh.polyhedron_adjacent({polyhedron, f}))
+                stack.push_back(*next);
+        }
+    }
+    return interior;
 }
 
 namespace {
@@ -290,23 +311,10 @@ namespace {
 // (removing them would open a hole).
 bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
                        std::vector<bool>& to_delete) {
-    auto boundary = hex_boundary(mesh, hex);
+    const auto boundary = hex_boundary(mesh, hex);
     if (!boundary.is_closed()) return false;
     for (const auto flat : boundary.flat) to_delete[flat] = true;
-    auto& stack = boundary.inside;
-    auto& excluded = boundary.outside;
-    while (!stack.empty()) {
-        const auto polyhedron = stack.back();
-        stack.pop_back();
-        if (std::find(excluded.begin(), excluded.end(), polyhedron) != excluded.end())
-            continue;
-        excluded.push_back(polyhedron);
-        to_delete[polyhedron] = true;
-        for (local_index_t f = 0; f < 4; ++f) {
-            if (const auto next = mesh.polyhedron_adjacent({polyhedron, f}))
-                stack.push_back(*next);
-        }
-    }
+    for (const auto inside : hex_interior(mesh, boundary)) to_delete[inside] = true;
     return true;
 }
 

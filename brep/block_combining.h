@@ -33,11 +33,19 @@ struct HexBoundary {
     absl::InlinedVector<index_t, 30> outside;
     // Flat tetrahedra whose four vertices are the corners of a facet.
     std::vector<index_t> flat;
+    // Per triangle (2 f + t: triangle t of facet f in its diagonal), the
+    // tetrahedron across it, NO_ID when none.
+    std::array<index_t, 12> across{NO_ID, NO_ID, NO_ID, NO_ID, NO_ID, NO_ID,
+                                   NO_ID, NO_ID, NO_ID, NO_ID, NO_ID, NO_ID};
 
     // Every triangle was found: the tetrahedra inside can be told apart.
     bool is_closed() const { return inside.size() == 12; }
 };
 OSTRA_HYBRID_API HexBoundary hex_boundary(const SolidMesh<3>& mesh,
                                           const BRepCombiningData::Hex& hex);
+// The tetrahedra enclosed by a closed boundary (none otherwise), flat ones
+// on its facets apart.
+OSTRA_HYBRID_API std::vector<index_t> hex_interior(const SolidMesh<3>& mesh,
+                                                   const HexBoundary& boundary);
 
 }  // namespace ostra::internal

@@ -40,6 +40,13 @@ struct HexRecord {
     const Block3D* block;
     index_t slot;
     std::array<QuadKey, 6> facets;
+    // Facets whose triangles are polygons of a surface: each needs its
+    // quadrangle, or the surface would keep triangles against a quadrangle.
+    std::array<bool, 6> on_surface;
+    // The tetrahedra across its facet triangles (see HexBoundary::across)
+    // and those it replaces.
+    std::array<index_t, 12> across;
+    std::vector<index_t> interior;
     bool dropped;
 };
 
@@ -89,6 +96,28 @@ bool is_positively_oriented(const SolidMesh<3>& mesh, const BRepCombiningData::H
     return true;
 }
 
+// Whether the facet's first triangle (in the block's diagonal) is a polygon
+// of a surface.
+bool is_on_surface(const BRep& model, const Block3D& block,
+                   const std::array<index_t, 4>& corners, std::uint8_t diagonal) {
+    const auto& triangle = FACET_PATTERN_TRIANGLES[diagonal][0];
+    std::array<index_t, 3> unique_vertices;
+    for (int k = 0; k < 3; ++k) {
+        unique_vertices[k] =
+            model.unique_vertex({block.component_id(), corners[triangle[k]]});
+    }
+    return !detail::surface_component_mesh_polygons(model, unique_vertices).empty();
+}
+
+// The tetrahedra a hexahedron replaces: those inside it and the flat ones on
+// its facets.
+std::vector<index_t> replaced_tetrahedra(const SolidMesh<3>& mesh,
+                                         const HexBoundary& boundary) {
+    auto replaced = hex_interior(mesh, boundary);
+    replaced.insert(replaced.end(), boundary.flat.begin(), boundary.flat.end());
+    return replaced;
+}
+
 index_t nb_sides(const BRep& model, const Surface3D& surface, index_t triangle) {
     const auto unique_vertices = polygon_unique_vertices(model, surface, triangle);
     const auto polygons = component_mesh_polygons(model, unique_vertices);
@@ -107,7 +136,8 @@ public:
     }
 
     void apply() {
-        while (drop_unbacked_quads() && drop_hexes_on_dropped_quads()) {
+        while (drop_hexes_against_other_hexes() |
+               (drop_unbacked_quads() && drop_hexes_on_dropped_quads())) {
         }
         for (const auto& quad : quads_) {
             if (quad.dropped) data_.unregister_quad(*quad.surface, quad.slot);
@@ -140,14 +170,23 @@ private:
                 if (!hex) continue;
                 // An inverted hexahedron is a wrong element, whatever its
                 // tetrahedra: it is not built either.
-                const bool buildable = hex_boundary(block.mesh(), *hex).is_closed() &&
-                                       is_positively_oriented(block.mesh(), *hex);
-                HexRecord record{&block, i, {}, !buildable};
+                const auto boundary = hex_boundary(block.mesh(), *hex);
+                const bool buildable =
+                    boundary.is_closed() && is_positively_oriented(block.mesh(), *hex);
+                HexRecord record{&block,
+                                 i,
+                                 {},
+                                 {},
+                                 boundary.across,
+                                 replaced_tetrahedra(block.mesh(), boundary),
+                                 !buildable};
                 for (local_index_t f = 0; f < 6; ++f) {
                     std::array<index_t, 4> corners;
                     for (int k = 0; k < 4; ++k)
                         corners[k] = hex->vertices[HEX_FACET_CORNERS[f][k]];
                     record.facets[f] = quad_key(model, block, corners);
+                    record.on_surface[f] =
+                        is_on_surface(model, block, corners, hex->diagonals[f]);
                 }
                 hexes_.push_back(record);
             }
@@ -178,11 +217,43 @@ private:
         bool changed = false;
         for (auto& hex : hexes_) {
             if (hex.dropped) continue;
-            hex.dropped = std::any_of(
-                hex.facets.begin(), hex.facets.end(), [&](const QuadKey& key) {
-                    const auto found = quad_index_.find(key);
-                    return found != quad_index_.end() && quads_[found->second].dropped;
-                });
+            for (local_index_t f = 0; f < 6 && !hex.dropped; ++f) {
+                const auto found = quad_index_.find(hex.facets[f]);
+                hex.dropped = found == quad_index_.end() ? hex.on_surface[f]
+                                                         : quads_[found->second].dropped;
+            }
+            changed |= hex.dropped;
+        }
+        return changed;
+    }
+
+    // A facet of one hexahedron whose tetrahedra across belong to another
+    // hexahedron must be a facet of that one too: two hexahedra meeting on
+    // a facet they do not share (after an element-model defect) would not be
+    // conforming. The later of the two is dropped. Returns whether one was.
+    bool drop_hexes_against_other_hexes() {
+        absl::flat_hash_map<std::pair<const Block3D*, index_t>, std::size_t> owner;
+        for (std::size_t h = 0; h < hexes_.size(); ++h) {
+            if (hexes_[h].dropped) continue;
+            for (const auto tetrahedron : hexes_[h].interior) {
+                owner.try_emplace({hexes_[h].block, tetrahedron}, h);
+            }
+        }
+        bool changed = false;
+        for (std::size_t h = 0; h < hexes_.size(); ++h) {
+            auto& hex = hexes_[h];
+            if (hex.dropped) continue;
+            for (local_index_t f = 0; f < 6 && !hex.dropped; ++f) {
+                for (int t = 0; t < 2 && !hex.dropped; ++t) {
+                    const auto found = owner.find({hex.block, hex.across[2 * f + t]});
+                    if (found == owner.end() || found->second == h) continue;
+                    const auto& other = hexes_[found->second];
+                    const bool shared =
+                        std::find(other.facets.begin(), other.facets.end(),
+                                  hex.facets[f]) != other.facets.end();
+                    hex.dropped = !shared && found->second < h;
+                }
+            }
             changed |= hex.dropped;
         }
         return changed;
