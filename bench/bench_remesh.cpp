@@ -2,8 +2,9 @@
 // process's peak memory after each: frame field, smoothing,
 // parameterization, extraction, sampling phase (samplers, decimation,
 // relaxation, clean), combining phase (quadrangles, hexahedra, pyramids).
-// On the demo model (two cubes at size 0.25) and on a two-block box model of
-// about 1M tetrahedra whose elements are about twice its cells.
+// With the tool's default (best) settings, on the demo model (two cubes at size 0.25) and
+// on a two-block box model of about 1M tetrahedra whose elements are about twice its
+// cells.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "analysis/mesh_quality.h"
 #include "bench/peak_memory.h"
 #include "brep/combining_phase.h"
+#include "brep/compute_elements.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "brep/sampling_phase.h"
 #include "frame_field/frame_field_parameterization.h"
@@ -26,7 +28,7 @@
 namespace {
 
 // The demo model for side 0, else a box of 6 * 2 * s * 2s * 2s tetrahedra
-// (s = 28 gives 1.05M) with a metric giving about twice its cells' size.
+// (s = 11 gives 64k, s = 28 gives 1.05M) with a metric giving about twice its cells' size.
 std::pair<ostra::BRep, double> input(std::int64_t side) {
     if (side == 0) {
         return {ostra::load_brep_file(std::string{OSTRA_DATA_DIR} + "/two_cubes.msh"),
@@ -85,14 +87,16 @@ void BM_Remesh(benchmark::State& state) {
             ostra::FrameFieldSmoother smoother{*field};
             smoother.add_brep_constraint(1.0);
             clock.run("smoothing", [&] { smoother.smooth_frame_field(); });
-            ostra::FrameFieldParameterization parameterization{*field, metric};
+            ostra::FrameFieldParameterization parameterization{
+                *field, metric, ostra::internal::ElementOptions{}.parameterization};
             clock.run("parameterization",
                       [&] { parameterization.compute_parameterization(); });
             elements = clock.run("extraction",
                                  [&] { return parameterization.extract_elements(); });
         }
         const auto sampled = clock.run("sampling_phase", [&] {
-            return ostra::internal::sampling_phase(model, metric, *elements);
+            return ostra::internal::sampling_phase(
+                model, metric, *elements, ostra::internal::SamplingPhaseOptions{true});
         });
         clock.run("combining_phase", [&] {
             ostra::internal::run_combining_phase(model, *elements,
@@ -106,7 +110,7 @@ void BM_Remesh(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Remesh)->Arg(0)->Arg(28)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Remesh)->Arg(0)->Arg(11)->Arg(28)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
