@@ -20,14 +20,6 @@ constexpr std::array<std::array<local_index_t, 4>, 4> pyramid_corners{
     {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}}};
 constexpr std::array<std::array<local_index_t, 4>, 6> prism_corners{
     {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5}, {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}}};
-constexpr std::array<std::array<local_index_t, 4>, 8> hexahedron_corners{{{0, 1, 3, 4},
-                                                                          {1, 2, 0, 5},
-                                                                          {2, 3, 1, 6},
-                                                                          {3, 0, 2, 7},
-                                                                          {4, 7, 5, 0},
-                                                                          {5, 4, 6, 1},
-                                                                          {6, 5, 7, 2},
-                                                                          {7, 6, 4, 3}}};
 
 Corners corners_of(CellType type) {
     switch (type) {
@@ -40,7 +32,7 @@ Corners corners_of(CellType type) {
         case CellType::hexahedron:
             break;
     }
-    return hexahedron_corners;
+    return HEXAHEDRON_CORNER_TETRAHEDRA;
 }
 
 using Vec = std::array<double, 3>;

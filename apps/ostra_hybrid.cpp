@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/mesh_quality.h"
@@ -90,26 +91,30 @@ int convert(const std::vector<std::string>& arguments) {
 ostra::InputCheckOptions input_check_options;
 ostra::internal::ElementOptions element_options;
 
-int elements(const std::vector<std::string>& arguments) {
-    const auto& input = arguments[0];
-    const auto& output = arguments[2];
+// MODEL SIZE OUTPUT of a computing command: the model, checked, and its
+// target size; the output may not be the input.
+std::pair<ostra::BRep, double> computing_input(
+    const std::vector<std::string>& arguments) {
     const auto size = ostra::parse_target_size(arguments[1]);
-    refuse_to_overwrite(input, output);
-    auto brep = ostra::load_computing_input(input, input_check_options);
+    refuse_to_overwrite(arguments[0], arguments[2]);
+    auto brep = ostra::load_computing_input(arguments[0], input_check_options);
     ostra::check_target_size(brep, size, input_check_options);
-    const auto elements = ostra::compute_hex_elements(brep, size, element_options, std::cout);
+    return {std::move(brep), size};
+}
+
+int elements(const std::vector<std::string>& arguments) {
+    const auto& output = arguments[2];
+    auto [brep, size] = computing_input(arguments);
+    const auto elements =
+        ostra::compute_hex_elements(brep, size, element_options, std::cout);
     ostra::save_brep_file(elements.brep, output);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
 
 int tet_remesh(const std::vector<std::string>& arguments) {
-    const auto& input = arguments[0];
     const auto& output = arguments[2];
-    const auto size = ostra::parse_target_size(arguments[1]);
-    refuse_to_overwrite(input, output);
-    auto brep = ostra::load_computing_input(input, input_check_options);
-    ostra::check_target_size(brep, size, input_check_options);
+    auto [brep, size] = computing_input(arguments);
     ostra::tet_remesh(brep, size, std::cout);
     ostra::save_brep_file(brep, output);
     std::cout << "Wrote " << output << '\n';
@@ -121,13 +126,9 @@ ostra::HexRemeshOptions remesh_options;
 std::optional<std::string> remesh_report;
 
 int remesh(const std::vector<std::string>& arguments) {
-    const auto& input = arguments[0];
     const auto& output = arguments[2];
-    const auto size = ostra::parse_target_size(arguments[1]);
-    refuse_to_overwrite(input, output);
-    if (remesh_report) refuse_to_overwrite(input, *remesh_report);
-    auto brep = ostra::load_computing_input(input, input_check_options);
-    ostra::check_target_size(brep, size, input_check_options);
+    if (remesh_report) refuse_to_overwrite(arguments[0], *remesh_report);
+    auto [brep, size] = computing_input(arguments);
     ostra::hex_remesh(brep, size, remesh_options, std::cout);
     const auto report = ostra::mesh_quality(brep);
     ostra::write_quality_text(report, std::cout);
@@ -189,19 +190,24 @@ const std::vector<Command>& commands() {
          "parameterization, extraction; written as .vtu, .vx_brep or .msh",
          3, elements},
         {"quality", "MODEL [--json FILE] [--png FILE]",
-         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, tetrahedron "
-         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and the "
+         "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
+         "tetrahedron "
+         "quality, inverted elements, conformity; as JSON, and as a picture of a cut and "
+         "the "
          "histograms",
          -1, quality},
         {"tet-remesh", "MODEL SIZE OUTPUT",
-         "Isotropic tetrahedral remesh of every corner, line, surface and block at a target "
+         "Isotropic tetrahedral remesh of every corner, line, surface and block at a "
+         "target "
          "size; reports element counts, edge lengths and quality",
          3, tet_remesh},
         {"remesh",
-         "MODEL SIZE OUTPUT [--following-attribute NAME] [--snapshots DIR] [--report FILE]",
+         "MODEL SIZE OUTPUT [--following-attribute NAME] [--snapshots DIR] [--report "
+         "FILE]",
          "Hex-dominant remesh of a tetrahedral model for a target size, written as .vtu, "
          ".vx_brep or .msh; the hexahedra follow the gradient of a vertex attribute on "
-         "request; --snapshots keeps the library's snapshot files in DIR; --report writes "
+         "request; --snapshots keeps the library's snapshot files in DIR; --report "
+         "writes "
          "the quality report as JSON",
          3, remesh},
         {"version", "", "Print the version", 0, version},
@@ -210,12 +216,16 @@ const std::vector<Command>& commands() {
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND [ARGUMENTS]\n\n"
+    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND "
+           "[ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines; --quiet hides the progress.\n"
-           "--specified computes exactly as the library's functions without options, instead of\n"
+           "--specified computes exactly as the library's functions without options, "
+           "instead of\n"
            "the tool's best settings (elements, remesh).\n"
-           "--no-check skips the checks the computing commands run on their input (inverted\n"
-           "or flat elements, surfaces that are not block facets, a size giving more than\n"
+           "--no-check skips the checks the computing commands run on their input "
+           "(inverted\n"
+           "or flat elements, surfaces that are not block facets, a size giving more "
+           "than\n"
            "1e8 elements, ...): at your own risk.\n\nCommands:\n";
     for (const auto& command : commands()) {
         out << "  " << command.name << ' ' << command.arguments << "\n      "
@@ -225,10 +235,12 @@ void print_usage(std::ostream& out) {
 
 // Removes `option` and the value after it from `words`, wherever they are;
 // returns the value.
-std::optional<std::string> take_option(std::vector<std::string>& words, std::string_view option) {
+std::optional<std::string> take_option(std::vector<std::string>& words,
+                                       std::string_view option) {
     const auto found = std::find(words.begin(), words.end(), option);
     if (found == words.end()) return std::nullopt;
-    if (found + 1 == words.end()) throw UsageError{std::string{option} + " needs a value"};
+    if (found + 1 == words.end())
+        throw UsageError{std::string{option} + " needs a value"};
     std::string value = *(found + 1);
     words.erase(found, found + 2);
     return value;
@@ -244,7 +256,8 @@ bool take_flag(std::vector<std::string>& words, std::string_view flag) {
 
 int run(std::vector<std::string> words) {
     // --verbose anywhere: the library's progress lines (trace level) too.
-    if (take_flag(words, "--verbose")) ostra::Logger::set_level(ostra::Logger::Level::trace);
+    if (take_flag(words, "--verbose"))
+        ostra::Logger::set_level(ostra::Logger::Level::trace);
     // --no-check anywhere: the computing commands skip their input's topology check.
     if (take_flag(words, "--no-check")) {
         input_check_options.check_topology = false;

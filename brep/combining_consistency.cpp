@@ -50,18 +50,6 @@ struct HexRecord {
     bool dropped;
 };
 
-// Each corner with the three corners its edges lead to, ordered so that the
-// tetrahedron they make is positive in a positively oriented hexahedron.
-constexpr std::array<std::array<local_index_t, 4>, 8> HEX_CORNER_TETRAHEDRA{
-    {{0, 1, 3, 4},
-     {1, 2, 0, 5},
-     {2, 3, 1, 6},
-     {3, 0, 2, 7},
-     {4, 7, 5, 0},
-     {5, 4, 6, 1},
-     {6, 5, 7, 2},
-     {7, 6, 4, 3}}};
-
 // Decided exactly: no corner of the hexahedron is flat or folded over, and
 // every triangle of every facet sees its barycentre on the inner side, so
 // that the pyramid layer can split it around that point whatever the facets'
@@ -74,7 +62,7 @@ bool is_positively_oriented(const SolidMesh<3>& mesh, const BRepCombiningData::H
                              const Point<3>& d) {
         return orient3d(a, b, c, d) == Sign::positive;
     };
-    for (const auto& corner : HEX_CORNER_TETRAHEDRA) {
+    for (const auto& corner : HEXAHEDRON_CORNER_TETRAHEDRA) {
         if (!positive(point(corner[0]), point(corner[1]), point(corner[2]),
                       point(corner[3]))) {
             return false;
