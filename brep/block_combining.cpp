@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/oriented_triangle.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
@@ -20,32 +21,7 @@ namespace ostra::internal {
 namespace {
 
 using Hex = BRepCombiningData::Hex;
-using Triangle = std::array<index_t, 3>;
-
-inline constexpr std::array<std::array<local_index_t, 2>, 12> HEX_EDGE_CORNERS{{{0, 1},
-                                                                                {1, 2},
-                                                                                {2, 3},
-                                                                                {3, 0},
-                                                                                {4, 5},
-                                                                                {5, 6},
-                                                                                {6, 7},
-                                                                                {7, 4},
-                                                                                {0, 4},
-                                                                                {1, 5},
-                                                                                {2, 6},
-                                                                                {3, 7}}};
-
-// Equal up to a cyclic rotation (not a permutation: orientation counts).
-template <typename A, typename B>
-bool same_oriented_triangle(const A& a, const B& b) {
-    for (int shift = 0; shift < 3; ++shift) {
-        if (a[0] == b[shift] && a[1] == b[(shift + 1) % 3] &&
-            a[2] == b[(shift + 2) % 3]) {
-            return true;
-        }
-    }
-    return false;
-}
+using Triangle = OrientedTriangle;
 
 std::array<index_t, 4> facet_corners(const auto& corners, local_index_t facet) {
     std::array<index_t, 4> result;
@@ -140,7 +116,7 @@ private:
     std::optional<std::array<index_t, 8>> find_edges(
         const auto& corners, const std::array<index_t, 8>& model_corners) {
         std::array<index_t, 8> vertices{};
-        for (const auto& [a, b] : HEX_EDGE_CORNERS) {
+        for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
             const bool inner = detail::surface_component_mesh_edges(
                                    elements_.brep, {corners[a], corners[b]})
                                    .empty();

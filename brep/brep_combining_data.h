@@ -12,6 +12,7 @@
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
+#include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/mesh_element_indices.h"
 #include "platform/core/model/brep.h"
 #include "platform/core/model/brep_builder.h"
@@ -24,10 +25,9 @@ class BRepCutter;
 namespace ostra::internal {
 
 // Local corners of each hexahedron facet, in the hexahedron's corner order
-// (the order create_hexahedron takes). Hex::diagonals and the block combining
-// use this numbering.
-inline constexpr std::array<std::array<local_index_t, 4>, 6> HEX_FACET_CORNERS{
-    {{0, 4, 5, 1}, {2, 6, 7, 3}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 1, 2, 3}, {4, 7, 6, 5}}};
+// (the order create_hexahedron takes): the hexahedron's cell descriptor.
+// Hex::diagonals and the block combining use this numbering.
+inline constexpr const auto& HEX_FACET_CORNERS = HEXAHEDRON_DESCRIPTOR.facet_vertices;
 
 // The two triangulations of a facet c0..c3, as indices into the facet's
 // corners: pattern 0 on the diagonal c0-c2, pattern 1 on c1-c3.

@@ -7,13 +7,14 @@
 #include <map>
 #include <vector>
 
+#include "brep/oriented_triangle.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 
 namespace ostra::internal {
 namespace {
 
-using Triangle = std::array<index_t, 3>;
+using Triangle = OrientedTriangle;
 
 // What replaces a hexahedron facet when its hexahedron is split.
 enum class FacetTransition : std::uint32_t {
@@ -23,14 +24,6 @@ enum class FacetTransition : std::uint32_t {
     // Two tetrahedra on its diagonal f1-f3.
     diagonal_13 = 2
 };
-
-// Cyclic rotation bringing the smallest vertex first: keeps the orientation.
-Triangle rotated(const Triangle& triangle) {
-    const auto smallest =
-        std::min_element(triangle.begin(), triangle.end()) - triangle.begin();
-    return {triangle[smallest], triangle[(smallest + 1) % 3],
-            triangle[(smallest + 2) % 3]};
-}
 
 class PyramidLayer {
 public:
@@ -55,15 +48,14 @@ private:
                 if (!solid_.is_polyhedron_facet_on_border({polyhedron, facet})) continue;
                 const auto vertices =
                     solid_.polyhedron_facet_vertices({polyhedron, facet});
-                border_triangles_.insert(
-                    rotated({vertices[0], vertices[1], vertices[2]}));
+                border_triangles_.insert(smallest_first(vertices));
             }
         }
     }
 
     // A neighbouring tetrahedron lists the facet's triangles reversed.
     bool faces_tetrahedron(const Triangle& reversed) const {
-        return border_triangles_.contains(rotated(reversed));
+        return border_triangles_.contains(smallest_first(reversed));
     }
 
     void find_hexahedron_transitions() {

@@ -11,6 +11,7 @@
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/mesh/edged_curve_builder.h"
+#include "platform/core/mesh/mesh_builder_of.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/modification/edge_collapse.h"
@@ -30,23 +31,6 @@ using CavityNewElements = std::vector<std::array<index_t, 4>>;
         "Modification", absl::StrCat("[BRepGeometricModifier] ",
                                      absl::string_view{message.data(), message.size()}));
 }
-
-template <typename Mesh>
-struct MeshBuilderOf;
-template <>
-struct MeshBuilderOf<EdgedCurve<3>> {
-    using type = EdgedCurveBuilder<3>;
-};
-template <>
-struct MeshBuilderOf<SurfaceMesh<3>> {
-    using type = SurfaceMeshBuilder<3>;
-};
-template <>
-struct MeshBuilderOf<SolidMesh<3>> {
-    using type = SolidMeshBuilder<3>;
-};
-template <typename Mesh>
-using MeshBuilder = typename MeshBuilderOf<Mesh>::type;
 
 void deactivate(EdgedCurveBuilder<3>& builder, index_t edge) {
     builder.deactivate_edge(edge);

@@ -3,33 +3,9 @@
 # messages, outputs written whole or not at all, inputs never overwritten.
 # Usage: cli_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
 set -u
-tool="$1"
-data="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
+source "$(dirname "$0")/tool_checks.sh"
 
-# expect CODE PATTERN COMMAND...: runs the tool, checks its exit code and that
-# its output (stdout and stderr) matches PATTERN.
-expect() {
-    local code="$1" pattern="$2"
-    shift 2
-    local output status
-    output="$("$tool" "$@" 2>&1)"
-    status=$?
-    if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$output"; then
-        echo "FAIL: ostra-hybrid $* -> exit $status (expected $code), output:"
-        echo "$output" | head -20
-        failures=$((failures + 1))
-    else
-        passes=$((passes + 1))
-    fi
-}
 
-check() {
-    if eval "$2"; then passes=$((passes + 1)); else echo "FAIL: $1"; failures=$((failures + 1)); fi
-}
 
 # The sphere's two pole curves have no elements: skipped with a warning.
 expect 0 "curve 13 has no elements; it is skipped" info "$data/sphere_in_cube.msh"
@@ -87,5 +63,4 @@ cp "$data/cube.msh" "$work/cube.msh"
 expect 2 "refusing to overwrite" convert "$work/cube.msh" "$work/./cube.msh"
 check "the input is untouched" "cmp -s '$data/cube.msh' '$work/cube.msh'"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

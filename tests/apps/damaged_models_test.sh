@@ -4,12 +4,7 @@
 # leave no output. The damaged models are made here from the bundled ones.
 # Usage: damaged_models_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
 set -u
-tool="$1"
-data="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
+source "$(dirname "$0")/tool_checks.sh"
 
 # The computing commands, MODEL and OUTPUT standing for their paths.
 commands=(
@@ -109,5 +104,4 @@ for command in "${commands[@]}"; do
     done
 done
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -4,16 +4,8 @@
 # flat tetrahedron, keeps the volume and has most edges near the target size.
 # Usage: tet_remesh_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
 set -u
-tool="$1"
-data="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
+source "$(dirname "$0")/tool_checks.sh"
 
-check() {
-    if eval "$2"; then passes=$((passes + 1)); else echo "FAIL: $1"; failures=$((failures + 1)); fi
-}
 
 # remesh MODEL SIZE: runs tet-remesh and checks its result.
 remesh() {
@@ -41,5 +33,4 @@ for model in cube two_cubes cube_internal_line cylinder; do
     remesh "$model" 0.1
 done
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

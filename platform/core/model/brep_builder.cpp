@@ -5,6 +5,7 @@
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/edged_curve_builder.h"
+#include "platform/core/mesh/mesh_builder_of.h"
 #include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/point_set_builder.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
@@ -19,26 +20,6 @@ namespace {
     throw OpenOstraPlatformException(
         "Model", "[BRepBuilder::" + std::string{caller} + "] " + message);
 }
-
-// The builder class that moves the vertices of a component's mesh.
-template <typename Mesh>
-struct VertexMover;
-template <>
-struct VertexMover<PointSet<3>> {
-    using Builder = PointSetBuilder<3>;
-};
-template <>
-struct VertexMover<EdgedCurve<3>> {
-    using Builder = EdgedCurveBuilder<3>;
-};
-template <>
-struct VertexMover<SurfaceMesh<3>> {
-    using Builder = SurfaceMeshBuilder<3>;
-};
-template <>
-struct VertexMover<SolidMesh<3>> {
-    using Builder = SolidMeshBuilder<3>;
-};
 
 // Calls action(std::type_identity<C>{}) with C the component class of `type`.
 template <typename Action>
@@ -64,8 +45,7 @@ std::unique_ptr<typename Component::MeshType> create_component_mesh(
 template <typename Component>
 void set_component_point(Component& component, index_t vertex, const Point<3>& point) {
     using Mesh = typename Component::MeshType;
-    VertexMover<Mesh>::Builder::create(component.modifiable_mesh())
-        ->set_point(vertex, point);
+    MeshBuilder<Mesh>::create(component.modifiable_mesh())->set_point(vertex, point);
 }
 
 }  // namespace
