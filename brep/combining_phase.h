@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "brep/pyramid_layer.h"
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
@@ -21,5 +22,10 @@ OSTRA_HYBRID_API void run_combining_phase(
     BRep& model, const ExtractedElements& elements,
     const BijectiveMapping<index_t, index_t>& sampled_mapping,
     const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered);
+OSTRA_HYBRID_API void run_combining_phase(
+    BRep& model, const ExtractedElements& elements,
+    const BijectiveMapping<index_t, index_t>& sampled_mapping,
+    const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered,
+    const PyramidLayerOptions& pyramids);
 
 }  // namespace ostra::internal

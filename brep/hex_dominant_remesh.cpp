@@ -37,7 +37,7 @@ void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
     const auto& constant_metric = checked_input(model, metric);
     const auto elements =
         internal::compute_elements(model, constant_metric, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling);
+    remesh_from_elements(model, metric, elements, options.sampling, options.pyramids);
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
@@ -52,7 +52,7 @@ void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metri
     const auto& constant_metric = checked_input(model, metric);
     const auto elements = internal::compute_elements_with_attribute(
         model, constant_metric, attribute_name, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling);
+    remesh_from_elements(model, metric, elements, options.sampling, options.pyramids);
 }
 
 }  // namespace ostra

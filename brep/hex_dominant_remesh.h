@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "brep/compute_elements.h"
+#include "brep/pyramid_layer.h"
 #include "brep/sampling_phase.h"
 #include "common/export.h"
 #include "platform/core/model/brep.h"
@@ -34,9 +35,11 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 struct RemeshOptions {
     internal::ElementOptions elements;
     internal::SamplingPhaseOptions sampling{true};
+    internal::PyramidLayerOptions pyramids{internal::PyramidLayerOptions::best()};
 
     static RemeshOptions specified() {
-        return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{}};
+        return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{},
+                internal::PyramidLayerOptions{}};
     }
 };
 
