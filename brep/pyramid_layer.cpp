@@ -73,10 +73,18 @@ private:
             for (local_index_t facet = 0; facet < 6; ++facet) {
                 if (!solid_.is_polyhedron_facet_on_border({polyhedron, facet})) continue;
                 const auto f = solid_.polyhedron_facet_vertices({polyhedron, facet});
+                // The second triangles of each diagonal are asked last: a
+                // facet that meets a tetrahedron on one triangle only (the
+                // other meets a hexahedron folded onto it) must be split too,
+                // or its tetrahedron would face a pyramid's base.
                 FacetTransition transition;
                 if (faces_tetrahedron({f[0], f[2], f[1]})) {
                     transition = FacetTransition::diagonal_02;
                 } else if (faces_tetrahedron({f[1], f[3], f[2]})) {
+                    transition = FacetTransition::diagonal_13;
+                } else if (faces_tetrahedron({f[0], f[3], f[2]})) {
+                    transition = FacetTransition::diagonal_02;
+                } else if (faces_tetrahedron({f[0], f[3], f[1]})) {
                     transition = FacetTransition::diagonal_13;
                 } else {
                     continue;

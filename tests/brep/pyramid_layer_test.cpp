@@ -175,6 +175,29 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
     }
 }
 
+TEST(PyramidLayerTest, SplitsAFacetThatMeetsATetrahedronOnItsSecondTriangleOnly) {
+    for (const auto diagonal : {Diagonal::d02, Diagonal::d13}) {
+        SCOPED_TRACE(diagonal == Diagonal::d02 ? "diagonal 0-2" : "diagonal 1-3");
+        auto solid =
+            hexahedron_with_tetrahedra({Diagonal::none, Diagonal::none, Diagonal::none,
+                                        Diagonal::none, diagonal, Diagonal::none});
+        {
+            // Keep only the tetrahedron on the triangle the diagonal's
+            // first check does not ask for.
+            std::vector<bool> to_delete(solid->nb_polyhedra(), false);
+            to_delete[diagonal == Diagonal::d02 ? 1 : 2] = true;
+            HybridSolidBuilder<3>::create(*solid)->delete_polyhedra(to_delete);
+        }
+        internal::build_pyramid_layer(*solid);
+
+        auto counts = counts_by_type(*solid);
+        EXPECT_EQ(counts[CellType::hexahedron], 0u);
+        // The lone tetrahedron meets one of the two split the facet makes.
+        EXPECT_EQ(counts[CellType::tetrahedron], 3u);
+        EXPECT_EQ(nb_border_facets(*solid), 3u + 5u + 1u);
+    }
+}
+
 TEST(PyramidLayerTest, BothDiagonalsMatchingTakesTheFirst) {
     auto solid =
         hexahedron_with_tetrahedra({Diagonal::none, Diagonal::none, Diagonal::none,
