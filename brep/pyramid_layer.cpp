@@ -1,6 +1,5 @@
 #include "brep/pyramid_layer.h"
 
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
@@ -57,7 +56,7 @@ private:
                 if (!solid_.is_polyhedron_facet_on_border({polyhedron, facet})) continue;
                 const auto vertices =
                     solid_.polyhedron_facet_vertices({polyhedron, facet});
-                border_triangles_.emplace(smallest_first(vertices), polyhedron);
+                border_triangles_.insert(smallest_first(vertices));
             }
         }
     }
@@ -125,6 +124,19 @@ private:
         }
     }
 
+    // The tetrahedron of the mesh as it stands that holds the triangle.
+    std::optional<index_t> tetrahedron_with(const Triangle& triangle) const {
+        for (const auto& facet : solid_.polyhedra_from_facet_vertices(
+                 {triangle[0], triangle[1], triangle[2]})) {
+            if (is_of_type(facet.polyhedron, CellType::tetrahedron) &&
+                same_oriented_triangle(solid_.polyhedron_facet_vertices(facet),
+                                       triangle)) {
+                return facet.polyhedron;
+            }
+        }
+        return std::nullopt;
+    }
+
     // The facet seen from the tetrahedra across it, rotated so that they
     // meet along its first diagonal; none when one of its triangles is not
     // a tetrahedron's.
@@ -133,14 +145,10 @@ private:
         const auto v = transition == FacetTransition::diagonal_02
                            ? std::array<index_t, 4>{f[0], f[1], f[2], f[3]}
                            : std::array<index_t, 4>{f[1], f[2], f[3], f[0]};
-        const auto first =
-            border_triangles_.find(smallest_first(Triangle{v[0], v[2], v[1]}));
-        const auto last =
-            border_triangles_.find(smallest_first(Triangle{v[0], v[3], v[2]}));
-        if (first == border_triangles_.end() || last == border_triangles_.end()) {
-            return std::nullopt;
-        }
-        return CoveredFacet{v, first->second, last->second};
+        const auto first = tetrahedron_with({v[0], v[2], v[1]});
+        const auto last = tetrahedron_with({v[0], v[3], v[2]});
+        if (!first || !last) return std::nullopt;
+        return CoveredFacet{v, *first, *last};
     }
 
     // The retilings that close every transition of `hexahedron`, from
@@ -154,32 +162,40 @@ private:
             if (transitions[facet] == FacetTransition::pyramid) continue;
             const auto covered = covered_facet(facets[facet], transitions[facet]);
             if (!covered) return std::nullopt;
-            auto retiling = retile_diagonal_shell(solid_, *covered);
-            if (!retiling || retiling->pyramid_quality < options_.min_pyramid_quality) {
-                return std::nullopt;
-            }
+            auto retiling =
+                retile_diagonal_shell(solid_, *covered, options_.min_pyramid_quality);
+            if (!retiling) return std::nullopt;
             for (const auto tetrahedron : retiling->removed_tetrahedra) {
-                if (to_delete_[tetrahedron] || !used.insert(tetrahedron).second) {
-                    return std::nullopt;
-                }
+                if (!used.insert(tetrahedron).second) return std::nullopt;
             }
             retilings.push_back(std::move(*retiling));
         }
         return retilings;
     }
 
+    // Done at once, with the adjacencies around it, so that the hexahedra
+    // after walk the tetrahedra as they now stand.
     void apply_retiling(const ShellRetiling& retiling) {
         for (const auto tetrahedron : retiling.removed_tetrahedra) {
             to_delete_[tetrahedron] = true;
+            builder_.deactivate_polyhedron(tetrahedron);
         }
-        builder_.create_pyramid(retiling.pyramid);
-        for (const auto& tetrahedron : retiling.tetrahedra) {
-            builder_.create_tetrahedron(tetrahedron);
+        const auto apex = retiling.new_apex ? builder_.create_point(*retiling.new_apex)
+                                            : retiling.pyramid[4];
+        const auto vertex = [apex](index_t v) { return v == NEW_APEX ? apex : v; };
+        std::vector<index_t> created{
+            builder_.create_pyramid({retiling.pyramid[0], retiling.pyramid[1],
+                                     retiling.pyramid[2], retiling.pyramid[3], apex})};
+        for (const auto& t : retiling.tetrahedra) {
+            created.push_back(builder_.create_tetrahedron(
+                {vertex(t[0]), vertex(t[1]), vertex(t[2]), vertex(t[3])}));
         }
+        to_delete_.resize(solid_.nb_polyhedra(), false);
+        builder_.compute_polyhedron_adjacencies(created);
     }
 
-    // Hexahedra are taken in index order; each keeps the tetrahedra its
-    // retilings use from those after it.
+    // Hexahedra are taken in index order, each on the tetrahedra the
+    // retilings before it left.
     void keep_retilable_hexahedra() {
         for (auto entry = transitions_.begin(); entry != transitions_.end();) {
             const auto retilings = retile_transitions(entry->first, entry->second);
@@ -195,8 +211,7 @@ private:
     HybridSolid<3>& solid_;
     HybridSolidBuilder<3>& builder_;
     const PyramidLayerOptions& options_;
-    // Each tetrahedron triangle on the border, with its tetrahedron.
-    absl::flat_hash_map<Triangle, index_t> border_triangles_;
+    absl::flat_hash_set<Triangle> border_triangles_;
     std::vector<bool> to_delete_;
     // Ordered by hexahedron index so that the new vertices and elements are
     // numbered the same way on every run. Facets without an entry default to
