@@ -36,10 +36,14 @@ struct RemeshOptions {
     internal::ElementOptions elements;
     internal::SamplingPhaseOptions sampling{true};
     internal::PyramidLayerOptions pyramids{internal::PyramidLayerOptions::best()};
+    // The remesh runs on the model brought to a reference scale (exactly, by
+    // a power of two) and scaled back at the end, so that a part is meshed
+    // the same whatever its unit; the snapshots show the scaled model.
+    bool normalize_scale{true};
 
     static RemeshOptions specified() {
         return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{},
-                internal::PyramidLayerOptions{}};
+                internal::PyramidLayerOptions{}, false};
     }
 };
 
