@@ -103,7 +103,7 @@ void BM_Remesh(benchmark::State& state) {
         clock.run("combining_phase", [&] {
             ostra::internal::run_combining_phase(
                 model, *elements, sampled.unique_vertices_mapping, sampled.updated,
-                sampled.renumbered, ostra::RemeshOptions{}.pyramids);
+                sampled.renumbered, ostra::RemeshOptions{}.combining);
         });
         state.PauseTiming();
         const auto report = ostra::mesh_quality(model);

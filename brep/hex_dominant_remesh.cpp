@@ -48,7 +48,7 @@ void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
     }
     const auto elements =
         internal::compute_elements(model, constant_metric, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling, options.pyramids);
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
@@ -69,7 +69,7 @@ void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metri
     }
     const auto elements = internal::compute_elements_with_attribute(
         model, constant_metric, attribute_name, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling, options.pyramids);
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
 }
 
 }  // namespace ostra

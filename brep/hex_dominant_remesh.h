@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "brep/combining_phase.h"
 #include "brep/compute_elements.h"
-#include "brep/pyramid_layer.h"
 #include "brep/sampling_phase.h"
 #include "common/export.h"
 #include "platform/core/model/brep.h"
@@ -35,7 +35,7 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 struct RemeshOptions {
     internal::ElementOptions elements;
     internal::SamplingPhaseOptions sampling{true};
-    internal::PyramidLayerOptions pyramids{internal::PyramidLayerOptions::best()};
+    internal::CombiningPhaseOptions combining{internal::CombiningPhaseOptions::best()};
     // The remesh runs on the model brought to a reference scale (exactly, by
     // a power of two) and scaled back at the end, so that a part is meshed
     // the same whatever its unit; the snapshots show the scaled model.
@@ -43,7 +43,7 @@ struct RemeshOptions {
 
     static RemeshOptions specified() {
         return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{},
-                internal::PyramidLayerOptions{}, false};
+                internal::CombiningPhaseOptions{}, false};
     }
 };
 

@@ -8,16 +8,16 @@ namespace ostra {
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements) {
     remesh_from_elements(model, metric, elements, internal::SamplingPhaseOptions{},
-                         internal::PyramidLayerOptions{});
+                         internal::CombiningPhaseOptions{});
 }
 
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements,
                           const internal::SamplingPhaseOptions& sampling,
-                          const internal::PyramidLayerOptions& pyramids) {
+                          const internal::CombiningPhaseOptions& combining) {
     const auto sampled = internal::sampling_phase(model, metric, elements, sampling);
     internal::run_combining_phase(model, elements, sampled.unique_vertices_mapping,
-                                  sampled.updated, sampled.renumbered, pyramids);
+                                  sampled.updated, sampled.renumbered, combining);
 }
 
 }  // namespace ostra

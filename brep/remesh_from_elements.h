@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brep/pyramid_layer.h"
+#include "brep/combining_phase.h"
 #include "brep/sampling_phase.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/model/brep.h"
@@ -15,6 +15,6 @@ void remesh_from_elements(BRep& model, const Metric<3>& metric,
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements,
                           const internal::SamplingPhaseOptions& sampling,
-                          const internal::PyramidLayerOptions& pyramids);
+                          const internal::CombiningPhaseOptions& combining);
 
 }  // namespace ostra
