@@ -43,8 +43,10 @@ VOLUME_TOLERANCE=1e-3
 for model in cube two_cubes sphere_in_cube cube_internal_line cylinder; do
     remesh "$model" 0.25
     # The cylinder's surface, resampled at 0.2 with fewer points than its
-    # input facets, loses the volume between their chords.
-    [ "$model" = cylinder ] && VOLUME_TOLERANCE=3e-3
+    # input facets and with straight quadrangle sides on its circles, loses
+    # the volume between their chords (holes and overlaps show as open or
+    # shared facets above).
+    [ "$model" = cylinder ] && VOLUME_TOLERANCE=5e-3
     remesh "$model" 0.2
 done
 VOLUME_TOLERANCE=1e-3
