@@ -315,14 +315,41 @@ void build_hexes(BRepCombiningData& data, const Block3D& block) {
     builder->compute_polyhedron_adjacencies(created);
 }
 
+// The flips that recover one hexahedron's edges and facets may undo those of
+// a hexahedron found before it. Searches again each hexahedron left without
+// its twelve triangles, and each not found yet; returns whether one more was
+// found whole.
+bool repair_hexes(BRepCombiningData& data, const Block3D& block, HexCombiner& combiner) {
+    const auto is_whole = [&](index_t i) {
+        const auto& hex = data.hex(block, i);
+        return hex && hex_boundary(block.mesh(), *hex).is_closed();
+    };
+    bool repaired = false;
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        if (is_whole(i)) continue;
+        if (const auto hex = combiner.find_hex(i)) {
+            data.register_hex(block, i, *hex);
+            repaired |= is_whole(i);
+        }
+    }
+    return repaired;
+}
+
 }  // namespace
 
 void combining_blocks(BRepCombiningData& data) {
+    combining_blocks(data, BlockCombiningOptions{});
+}
+
+void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& options) {
     ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
             if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
+        }
+        for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
+            if (!repair_hexes(data, block, combiner)) break;
         }
         progress.increment();
     }

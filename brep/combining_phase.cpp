@@ -41,7 +41,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
                   sampled_mapping.size_in());
     compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
     combining_surfaces(data, options.surfaces);
-    combining_blocks(data);
+    combining_blocks(data, options.blocks);
     data.clean();
     drop_nonconforming_records(data);
     data.convert_to_hybrid_storage();

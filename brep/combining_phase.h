@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "brep/block_combining.h"
 #include "brep/pyramid_layer.h"
 #include "brep/surface_combining.h"
 #include "common/export.h"
@@ -28,9 +29,12 @@ OSTRA_HYBRID_API void run_combining_phase(
 // Default-constructed: as the overload without options.
 struct CombiningPhaseOptions {
     SurfaceCombiningOptions surfaces;
+    BlockCombiningOptions blocks;
     PyramidLayerOptions pyramids;
 
-    static CombiningPhaseOptions best() { return {{true}, PyramidLayerOptions::best()}; }
+    static CombiningPhaseOptions best() {
+        return {{true}, {3}, PyramidLayerOptions::best()};
+    }
 };
 
 OSTRA_HYBRID_API void run_combining_phase(
