@@ -7,6 +7,7 @@
 
 #include "brep/oriented_triangle.h"
 #include "brep/ostra_hybrid_brep_exception.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/mesh/hybrid_solid.h"
@@ -294,7 +295,8 @@ bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
     return true;
 }
 
-void build_hexes(BRepCombiningData& data, const Block3D& block) {
+// Returns the number of hexahedra built.
+index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     auto& modifiable = data.builder().modifiable_block(block.id());
     auto& mesh = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
     auto builder = HybridSolidBuilder<3>::create(mesh);
@@ -313,6 +315,7 @@ void build_hexes(BRepCombiningData& data, const Block3D& block) {
     for (const auto* hex : emptied)
         created.push_back(builder->create_hexahedron(hex->vertices));
     builder->compute_polyhedron_adjacencies(created);
+    return static_cast<index_t>(created.size());
 }
 
 // The flips that recover one hexahedron's edges and facets may undo those of
@@ -357,10 +360,15 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
 
 void build_blocks_hexes(BRepCombiningData& data) {
     ProgressLogger progress{0, "Building block hexes", data.model().nb_blocks()};
+    index_t nb_built = 0;
+    index_t nb_element_hexes = 0;
     for (const auto& block : data.model().blocks()) {
-        build_hexes(data, block);
+        nb_built += build_hexes(data, block);
+        nb_element_hexes += data.nb_hexes(block);
         progress.increment();
     }
+    Logger::info("[Combining] ", nb_built, " of the ", nb_element_hexes,
+                 " element hexahedra built");
 }
 
 }  // namespace ostra::internal
