@@ -31,9 +31,12 @@ struct CombiningPhaseOptions {
     SurfaceCombiningOptions surfaces;
     BlockCombiningOptions blocks;
     PyramidLayerOptions pyramids;
+    // At the end, tetrahedra of lower quality (tetrahedron_quality) are
+    // improved by edge removal; 0 leaves them.
+    double sliver_quality{0};
 
     static CombiningPhaseOptions best() {
-        return {{true}, {3}, PyramidLayerOptions::best()};
+        return {{true}, {3}, PyramidLayerOptions::best(), 0.1};
     }
 };
 

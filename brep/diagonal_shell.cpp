@@ -6,6 +6,7 @@
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
+#include "platform/remeshing/element_quality.h"
 
 namespace ostra::internal {
 namespace {
@@ -14,8 +15,9 @@ namespace {
 // worth it.
 constexpr std::size_t MAX_SHELL_SIZE = 8;
 
-// Below this a new tetrahedron counts as a sliver (1 for a regular one).
-constexpr double MIN_TETRAHEDRON_QUALITY = 0.02;
+// Below this a new tetrahedron counts as a sliver (1 for a regular one, see
+// tetrahedron_quality).
+constexpr double MIN_TETRAHEDRON_QUALITY = 0.01;
 
 // Heights of a new apex above the facet, in facet edge lengths, tallest
 // first: a square-based pyramid of height 0.5 has corners of 0.58.
@@ -63,19 +65,6 @@ std::optional<Shell> walk_shell(const HybridSolid<3>& solid, const CoveredFacet&
     return std::nullopt;
 }
 
-// 6 sqrt(2) times the volume over the cube of the root mean square edge
-// length: 1 for a regular tetrahedron, 0 for a flat one.
-double tetrahedron_quality(const std::array<const Point<3>*, 4>& p) {
-    const Vector3D a{*p[0], *p[1]};
-    const Vector3D b{*p[0], *p[2]};
-    const Vector3D c{*p[0], *p[3]};
-    const double squares =
-        a.length2() + b.length2() + c.length2() + Vector3D{*p[1], *p[2]}.length2() +
-        Vector3D{*p[1], *p[3]}.length2() + Vector3D{*p[2], *p[3]}.length2();
-    const double rms = std::sqrt(squares / 6.);
-    return rms > 0 ? 6. * std::sqrt(2.) * a.cross(b).dot(c) / 6. / (rms * rms * rms) : 0.;
-}
-
 // Checks a retiling's elements and rates it: its pyramid's smallest corner,
 // and the smallest of that and its tetrahedra's quality; none when an
 // element is not positively oriented or a tetrahedron is a sliver.
@@ -109,7 +98,8 @@ std::optional<Rating> rate(const HybridSolid<3>& solid, const ShellRetiling& ret
     for (const auto& tetrahedron : retiling.tetrahedra) {
         const auto p = positions(tetrahedron);
         if (!is_positive(p)) return std::nullopt;
-        const auto quality = tetrahedron_quality(p);
+        const auto quality =
+            tetrahedron_quality(OwnerTetrahedron{*p[0], *p[1], *p[2], *p[3]});
         if (quality < MIN_TETRAHEDRON_QUALITY) return std::nullopt;
         rating.overall = std::min(rating.overall, quality);
     }
