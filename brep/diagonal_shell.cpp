@@ -106,6 +106,13 @@ std::optional<Rating> rate(const HybridSolid<3>& solid, const ShellRetiling& ret
     return rating;
 }
 
+bool touches_hexahedron(const HybridSolid<3>& solid, index_t vertex) {
+    const auto around = solid.polyhedra_around_vertex(vertex);
+    return std::any_of(around.begin(), around.end(), [&](const PolyhedronVertex& corner) {
+        return solid.polyhedron_type(corner.polyhedron) == CellType::hexahedron;
+    });
+}
+
 ShellRetiling pyramid_retiling(const CoveredFacet& facet, const Shell& shell,
                                index_t apex) {
     const auto& f = facet.vertices;
@@ -180,10 +187,17 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
     };
     std::optional<ShellRetiling> best;
     double best_score = 0;
-    for (std::size_t apex = 1; apex + 1 < shell->ring.size(); ++apex) {
-        best_of(best, best_score, retiling_on_ring(facet, *shell, apex),
-                [](const Rating& rating) { return rating.pyramid; });
-    }
+    const auto on_ring = [&](bool on_hexahedra) {
+        for (std::size_t apex = 1; apex + 1 < shell->ring.size(); ++apex) {
+            if (touches_hexahedron(solid, shell->ring[apex]) != on_hexahedra) continue;
+            best_of(best, best_score, retiling_on_ring(facet, *shell, apex),
+                    [](const Rating& rating) { return rating.pyramid; });
+        }
+    };
+    // An apex on a hexahedron's vertex could give the pyramid a side on that
+    // hexahedron's facet, which then could not be closed in turn: such apexes
+    // come last.
+    on_ring(false);
     if (best) return best;
     for (const auto height : NEW_APEX_HEIGHTS) {
         auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
@@ -191,6 +205,8 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
         best_of(best, best_score, std::move(candidate),
                 [](const Rating& rating) { return rating.overall; });
     }
+    if (best) return best;
+    on_ring(true);
     return best;
 }
 
