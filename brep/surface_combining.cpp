@@ -147,7 +147,14 @@ private:
                     path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
                 }
                 if (!path) continue;
-                swap_crossed_edges(*path);
+                // A swap that is not valid yet may become so once others
+                // are done: the crossed edges are walked again.
+                for (index_t pass = 0; pass < options_.nb_swap_passes; ++pass) {
+                    if (swap_crossed_edges(*path) == 0) break;
+                    if (mesh_.polygon_edge_from_vertices({a, b})) break;
+                    path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                    if (!path) break;
+                }
                 return mesh_.polygon_edge_from_vertices({a, b});
             }
         }
@@ -169,7 +176,9 @@ private:
         return collapsed;
     }
 
-    void swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
+    // Returns the number of swaps done.
+    index_t swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
+        index_t nb_swaps = 0;
         std::vector<std::array<index_t, 2>> crossed;
         for (const auto& item : path) {
             if (item.vertex == NO_ID)
@@ -181,8 +190,10 @@ private:
             if (edges.empty()) continue;
             if (is_swap_edge_valid(model_, surface_, edges.front())) {
                 cutter_.swap_edge(surface_, edges.front());
+                ++nb_swaps;
             }
         }
+        return nb_swaps;
     }
 
     // Collects the triangles enclosed by the four sides and returns the
