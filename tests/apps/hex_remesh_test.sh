@@ -39,14 +39,14 @@ remesh() {
     echo "$name: $(grep -E '^(Polyhedra|Volume)' <<<"$report" | tr '\n' ' ')"
 }
 
-VOLUME_TOLERANCE=1e-3
 for model in cube two_cubes sphere_in_cube cube_internal_line cylinder; do
-    remesh "$model" 0.25
-    # The cylinder's surface, resampled at 0.2 with fewer points than its
-    # input facets and with straight quadrangle sides on its circles, loses
-    # the volume between their chords (holes and overlaps show as open or
-    # shared facets above).
+    # The cylinder's surface, resampled with fewer points than its input
+    # facets and with straight quadrangle sides on its circles and its
+    # curved wall, loses the volume between their chords (holes and overlaps
+    # show as open or shared facets above).
+    VOLUME_TOLERANCE=1e-3
     [ "$model" = cylinder ] && VOLUME_TOLERANCE=5e-3
+    remesh "$model" 0.25
     remesh "$model" 0.2
 done
 VOLUME_TOLERANCE=1e-3
