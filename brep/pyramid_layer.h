@@ -29,7 +29,7 @@ struct PyramidLayerOptions {
     bool retile_tetrahedra{false};
     // No retiling makes a pyramid whose smallest scaled Jacobian is below
     // this.
-    double min_pyramid_quality{0.15};
+    double min_pyramid_quality{0.2};
 
     static PyramidLayerOptions best() { return {true}; }
 };
