@@ -1,9 +1,7 @@
 #include "frame_field/frame_field.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/mesh/tetrahedral_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
@@ -15,11 +13,12 @@ void check_blocks(const BRep& brep) {
     for (const auto& block : brep.blocks()) {
         if (block.mesh().type_name() != TetrahedralSolid<3>::type_name_static()) {
             throw OstraHybridFrameFieldException{
-                nullptr, 0, "[FrameField] Only Blocks with TetrahedralSolid3D are supported"};
+                nullptr, 0,
+                "[FrameField] Only Blocks with TetrahedralSolid3D are supported"};
         }
         if (block.mesh().nb_polyhedra() == 0) {
-            throw OstraHybridFrameFieldException{nullptr, 0,
-                                                 "[FrameField] Only meshed Blocks are supported"};
+            throw OstraHybridFrameFieldException{
+                nullptr, 0, "[FrameField] Only meshed Blocks are supported"};
         }
     }
 }
@@ -87,9 +86,9 @@ private:
     void split_edge(const Block3D& block, index_t tetrahedron,
                     absl::Span<const index_t> vertices) {
         const auto& mesh = block.mesh();
-        const auto edge =
-            mesh.polyhedron_facet_edge_from_vertices({vertices[0], vertices[1]}, tetrahedron)
-                .value();
+        const auto edge = mesh.polyhedron_facet_edge_from_vertices(
+                                  {vertices[0], vertices[1]}, tetrahedron)
+                              .value();
         const auto middle = (mesh.point(vertices[0]) + mesh.point(vertices[1])) * 0.5;
         modifier_.split_edge(block, edge, middle);
     }
@@ -101,12 +100,13 @@ private:
         const auto& mesh = block.mesh();
         local_index_t opposite = 0;
         while (std::find(vertices.begin(), vertices.end(),
-                         mesh.polyhedron_vertex({tetrahedron, opposite})) != vertices.end()) {
+                         mesh.polyhedron_vertex({tetrahedron, opposite})) !=
+               vertices.end()) {
             ++opposite;
         }
-        const auto barycenter =
-            (mesh.point(vertices[0]) + mesh.point(vertices[1]) + mesh.point(vertices[2])) /
-            3.;
+        const auto barycenter = (mesh.point(vertices[0]) + mesh.point(vertices[1]) +
+                                 mesh.point(vertices[2])) /
+                                3.;
         modifier_.split_facet(block, {tetrahedron, opposite}, barycenter);
     }
 
@@ -140,12 +140,12 @@ public:
     // unit vector).
     template <typename Scale>
     void rescale_directions(const Scale& scale) {
-        tbb::parallel_for(tbb::blocked_range<index_t>(0, solid_->nb_vertices()),
-                          [&](const tbb::blocked_range<index_t>& range) {
-                              for (auto v = range.begin(); v != range.end(); ++v) {
-                                  rescale_frame(v, scale);
-                              }
-                          });
+        ostra::parallel_for(tbb::blocked_range<index_t>(0, solid_->nb_vertices()),
+                            [&](const tbb::blocked_range<index_t>& range) {
+                                for (auto v = range.begin(); v != range.end(); ++v) {
+                                    rescale_frame(v, scale);
+                                }
+                            });
     }
 
 private:
@@ -164,7 +164,8 @@ private:
         auto builder = TetrahedralSolidBuilder<3>::create(*solid_);
         builder->create_vertices(brep_.nb_unique_vertices());
         index_t nb_tetrahedra = 0;
-        for (const auto& block : brep_.blocks()) nb_tetrahedra += block.mesh().nb_polyhedra();
+        for (const auto& block : brep_.blocks())
+            nb_tetrahedra += block.mesh().nb_polyhedra();
         block_elements_.reserve(nb_tetrahedra);
         for (const auto& block : brep_.blocks()) {
             const auto& mesh = block.mesh();
@@ -184,8 +185,8 @@ private:
         for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
             std::array<index_t, 4> vertices{};
             for (local_index_t v = 0; v < 4; ++v) {
-                vertices[v] =
-                    brep_.unique_vertex({block.component_id(), mesh.polyhedron_vertex({t, v})});
+                vertices[v] = brep_.unique_vertex(
+                    {block.component_id(), mesh.polyhedron_vertex({t, v})});
             }
             builder.create_tetrahedron(vertices);
             block_elements_.push_back({block.id(), t});
@@ -210,12 +211,18 @@ FrameField::FrameField(FrameField&& other) noexcept = default;
 FrameField& FrameField::operator=(FrameField&& other) noexcept = default;
 FrameField::~FrameField() = default;
 
-const TetrahedralSolid<3>& FrameField::solid() const { return impl_->solid(); }
-const BRep& FrameField::brep() const { return impl_->brep(); }
+const TetrahedralSolid<3>& FrameField::solid() const {
+    return impl_->solid();
+}
+const BRep& FrameField::brep() const {
+    return impl_->brep();
+}
 const MeshElement& FrameField::block_element(index_t tetrahedron) const {
     return impl_->block_element(tetrahedron);
 }
-const Frame<3>& FrameField::frame(index_t vertex) const { return impl_->frame(vertex); }
+const Frame<3>& FrameField::frame(index_t vertex) const {
+    return impl_->frame(vertex);
+}
 void FrameField::set_frame(index_t vertex, Frame<3> frame) {
     impl_->set_frame(vertex, std::move(frame));
 }

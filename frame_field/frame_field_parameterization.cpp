@@ -4,9 +4,6 @@
 #include <numbers>
 #include <optional>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "frame_field/cell_hexes.h"
 #include "frame_field/hexes_filter.h"
 #include "frame_field/hexes_to_brep.h"
@@ -17,6 +14,7 @@
 #include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/frame_transform.h"
 #include "platform/core/geometry/nn_search.h"
@@ -148,10 +146,11 @@ private:
     // Runs `body(index)` for every index below `size`, in parallel.
     template <typename Body>
     static void for_each_index(index_t size, const Body& body) {
-        tbb::parallel_for(tbb::blocked_range<index_t>(0, size),
-                          [&](const tbb::blocked_range<index_t>& range) {
-                              for (auto i = range.begin(); i != range.end(); ++i) body(i);
-                          });
+        ostra::parallel_for(tbb::blocked_range<index_t>(0, size),
+                            [&](const tbb::blocked_range<index_t>& range) {
+                                for (auto i = range.begin(); i != range.end(); ++i)
+                                    body(i);
+                            });
     }
 
     void compute_matchings(WorkingData& data) const {

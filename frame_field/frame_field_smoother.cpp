@@ -1,11 +1,9 @@
 #include "frame_field/frame_field_smoother.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "frame_field/frame_field_smoother_constraints.h"
 #include "frame_field/frame_harmonics.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/nn_search.h"
 #include "platform/modification/laplacian_block_solver.h"
@@ -18,13 +16,13 @@ constexpr index_t NB_COEFFICIENTS = 9;
 // Calls body(index) for every index below `end`, in parallel.
 template <typename Body>
 void parallel_for_each_index(index_t end, const Body& body) {
-    tbb::parallel_for(tbb::blocked_range<index_t>(0, end),
-                      [&body](const tbb::blocked_range<index_t>& range) {
-                          for (auto index = range.begin(); index != range.end();
-                               ++index) {
-                              body(index);
-                          }
-                      });
+    ostra::parallel_for(tbb::blocked_range<index_t>(0, end),
+                        [&body](const tbb::blocked_range<index_t>& range) {
+                            for (auto index = range.begin(); index != range.end();
+                                 ++index) {
+                                body(index);
+                            }
+                        });
 }
 
 using HarmonicSolver = LaplacianBlockSolver<NB_COEFFICIENTS>;

@@ -1,7 +1,6 @@
 #include "frame_field/singular_tetrahedra.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include "platform/core/basic/parallel.h"
 
 namespace ostra::detail {
 
@@ -9,7 +8,7 @@ std::vector<bool> singular_tetrahedra(const TetrahedralSolid<3>& solid,
                                       const VariableAttribute<bool>& singular_facets) {
     // Looked up in parallel into bytes: the bits of a vector<bool> share words.
     std::vector<char> found(solid.nb_polyhedra(), 0);
-    tbb::parallel_for(
+    ostra::parallel_for(
         tbb::blocked_range<index_t>(0, solid.nb_polyhedra()),
         [&](const tbb::blocked_range<index_t>& range) {
             for (auto t = range.begin(); t != range.end(); ++t) {

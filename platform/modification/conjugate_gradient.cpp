@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
+#include "platform/core/basic/parallel.h"
 
 namespace ostra::detail {
 namespace {
@@ -14,7 +12,7 @@ namespace {
 constexpr Eigen::Index grain = 4096;
 
 double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
-    return tbb::parallel_deterministic_reduce(
+    return ostra::parallel_deterministic_reduce(
         tbb::blocked_range<Eigen::Index>(0, a.size(), grain), 0.,
         [&](const tbb::blocked_range<Eigen::Index>& range, double sum) {
             return sum + a.segment(range.begin(), range.size())
@@ -26,11 +24,11 @@ double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
 // Calls operation(i) for every index below size, in parallel.
 template <typename Operation>
 void for_each_index(Eigen::Index size, const Operation& operation) {
-    tbb::parallel_for(tbb::blocked_range<Eigen::Index>(0, size, grain),
-                      [&](const tbb::blocked_range<Eigen::Index>& range) {
-                          for (auto i = range.begin(); i != range.end(); ++i)
-                              operation(i);
-                      });
+    ostra::parallel_for(tbb::blocked_range<Eigen::Index>(0, size, grain),
+                        [&](const tbb::blocked_range<Eigen::Index>& range) {
+                            for (auto i = range.begin(); i != range.end(); ++i)
+                                operation(i);
+                        });
 }
 
 Eigen::VectorXd inverse_diagonal(const SparseRows& matrix) {

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include <absl/strings/str_cat.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <Eigen/Dense>
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/basic/timer.h"
 #include "platform/modification/conjugate_gradient.h"
 
@@ -39,10 +38,10 @@ constexpr double coarse_scaling = 1.8;
 
 template <typename Body>
 void for_each_vertex(index_t nb_vertices, const Body& body) {
-    tbb::parallel_for(tbb::blocked_range<index_t>(0, nb_vertices, 512),
-                      [&](const tbb::blocked_range<index_t>& range) {
-                          for (auto v = range.begin(); v != range.end(); ++v) body(v);
-                      });
+    ostra::parallel_for(tbb::blocked_range<index_t>(0, nb_vertices, 512),
+                        [&](const tbb::blocked_range<index_t>& range) {
+                            for (auto v = range.begin(); v != range.end(); ++v) body(v);
+                        });
 }
 
 // The pseudo-inverse of a symmetric positive semi-definite matrix: its

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <numeric>
 
-#include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
+
+#include "platform/core/basic/parallel.h"
 
 namespace ostra::detail {
 namespace {
 
 template <typename Body>
 void for_each_row(index_t nb_rows, const Body& body) {
-    tbb::parallel_for(tbb::blocked_range<index_t>(0, nb_rows, 1024),
-                      [&](const tbb::blocked_range<index_t>& range) {
-                          for (auto row = range.begin(); row != range.end(); ++row)
-                              body(row);
-                      });
+    ostra::parallel_for(tbb::blocked_range<index_t>(0, nb_rows, 1024),
+                        [&](const tbb::blocked_range<index_t>& range) {
+                            for (auto row = range.begin(); row != range.end(); ++row)
+                                body(row);
+                        });
 }
 
 // Turns per-row counts stored at offsets[row + 1] into offsets.

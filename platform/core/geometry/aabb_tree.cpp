@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/parallel.h"
 
 namespace ostra {
 namespace {
@@ -28,12 +25,13 @@ AABBTree<D>::AABBTree(const std::vector<BoundingBox<D>>& boxes) {
     }
     if (boxes.empty()) return;
     std::vector<CenteredElement> ordered(boxes.size());
-    tbb::parallel_for(tbb::blocked_range<index_t>{0, static_cast<index_t>(boxes.size())},
-                      [&](const auto& block) {
-                          for (index_t i = block.begin(); i < block.end(); ++i) {
-                              ordered[i] = {boxes[i].center(), i};
-                          }
-                      });
+    ostra::parallel_for(
+        tbb::blocked_range<index_t>{0, static_cast<index_t>(boxes.size())},
+        [&](const auto& block) {
+            for (index_t i = block.begin(); i < block.end(); ++i) {
+                ordered[i] = {boxes[i].center(), i};
+            }
+        });
     elements_.resize(boxes.size());
     nodes_.resize(2 * boxes.size() - 1);
     build(root(), boxes, ordered);
@@ -65,8 +63,8 @@ void AABBTree<D>::build(const Range& range, const std::vector<BoundingBox<D>>& b
     std::nth_element(first + range.begin, first + range.middle(), first + range.end,
                      before);
     if (range.size() >= PARALLEL_BUILD_SIZE) {
-        tbb::parallel_invoke([&] { build(range.left(), boxes, ordered); },
-                             [&] { build(range.right(), boxes, ordered); });
+        ostra::parallel_invoke([&] { build(range.left(), boxes, ordered); },
+                               [&] { build(range.right(), boxes, ordered); });
     } else {
         build(range.left(), boxes, ordered);
         build(range.right(), boxes, ordered);

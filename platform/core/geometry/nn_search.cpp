@@ -4,11 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/geometry/coordinate_system.h"
 
 namespace ostra {
@@ -131,12 +128,12 @@ NNSearch<D>::NNSearch(std::vector<Point<D>> points) : points_(std::move(points))
         throw OpenOstraPlatformException("Geometry", "[NNSearch] Too many points");
     }
     tree_.resize(points_.size());
-    tbb::parallel_for(tbb::blocked_range<index_t>{0, nb_points()},
-                      [this](const auto& block) {
-                          for (index_t id = block.begin(); id < block.end(); ++id) {
-                              tree_[id] = {points_[id], id};
-                          }
-                      });
+    ostra::parallel_for(tbb::blocked_range<index_t>{0, nb_points()},
+                        [this](const auto& block) {
+                            for (index_t id = block.begin(); id < block.end(); ++id) {
+                                tree_[id] = {points_[id], id};
+                            }
+                        });
     nodes_.resize(nb_nodes(root()));
     build(root());
 }
@@ -182,7 +179,7 @@ void NNSearch<D>::build(const Range& range) {
     node.axis = axis;
     node.split = tree_[middle(range)].point[axis];
     if (range.end - range.begin >= PARALLEL_BUILD_SIZE) {
-        tbb::parallel_invoke([&] { build(left(range)); }, [&] { build(right(range)); });
+        ostra::parallel_invoke([&] { build(left(range)); }, [&] { build(right(range)); });
     } else {
         build(left(range));
         build(right(range));
@@ -265,7 +262,7 @@ typename NNSearch<D>::ColocatedInfo NNSearch<D>::colocated_within(
     const Vector<D> half_extents = measure.half_extents();
     // Entry i: the smallest index j < i within tolerance of point i, or NO_ID.
     std::vector<index_t> earliest(nb_points(), NO_ID);
-    tbb::parallel_for(
+    ostra::parallel_for(
         tbb::blocked_range<index_t>{0, nb_points()}, [&](const auto& block) {
             for (index_t i = block.begin(); i < block.end(); ++i) {
                 const Point<D>& center = points_[i];
