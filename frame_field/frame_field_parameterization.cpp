@@ -109,9 +109,12 @@ public:
 
 private:
     detail::HexSet extract_hexes() const {
-        const detail::HexesFilterOptions filtering{options_.settle_each_crossing_once};
+        const detail::HexesFilterOptions filtering{options_.settle_each_crossing_once,
+                                                   options_.weld_share,
+                                                   options_.min_scaled_jacobian};
         auto set = detail::build_cell_hexes(
-            field_, {options_.same_cell_share, options_.singular_margin});
+            field_,
+            {options_.same_cell_share, options_.singular_margin, options_.corner_reach});
         detail::filter_hexes(field_, set, filtering);
         detail::add_layer_hexes(field_, vertex_search_, set);
         detail::filter_hexes(field_, set, filtering);

@@ -51,6 +51,16 @@ struct ParameterizationOptions {
     // facet reaches this far (in parameter units) into the cell's box; one
     // that only grazes the box is passed by.
     double singular_margin{0.};
+    // A cell corner up to this far (in parameter units) outside every
+    // tetrahedron of the search is placed on the nearest point of the
+    // closest one, so that cells reaching slightly past the boundary are
+    // built against it (the specified reach is 0.05).
+    double corner_reach{0.05};
+    // In the filters: the welding tolerance as a share of a cell (specified:
+    // a fifth), and, when positive, the smallest scaled Jacobian a kept
+    // hexahedron may have, in place of the face-angle bounds.
+    double weld_share{0.2};
+    double min_scaled_jacobian{0.};
     // In the filters, a crossing between two hexahedra one of which is
     // already removed removes nothing more, and of two crossing hexahedra the
     // one with fewer kept face neighbours goes.
@@ -63,6 +73,9 @@ struct ParameterizationOptions {
         options.same_cell_share = 0.5;
         options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;
+        options.corner_reach = 0.35;
+        options.weld_share = 0.35;
+        options.min_scaled_jacobian = 0.4;
         return options;
     }
 };

@@ -1,5 +1,6 @@
 #include "frame_field/hexes_filter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -7,6 +8,7 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/aabb_tree.h"
 #include "platform/core/geometry/nn_search.h"
+#include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/solid_mesh_merger.h"
 #include "platform/core/mesh/solid_polygons_intersection_detection.h"
@@ -18,6 +20,35 @@ namespace {
 // only angles within [53.13°, 126.87°] are kept.
 constexpr double bad_angle_cosine = 0.6;
 
+// Runs corner(next, previous), the two edges leaving a face corner, around every face
+// corner of the hexahedron until it returns true.
+template <typename Corner>
+bool any_face_corner(const SolidMesh<3>& mesh, index_t hexahedron, const Corner& corner) {
+    for (const auto& facet : mesh.polyhedron_facets_vertices(hexahedron)) {
+        const auto size = facet.size();
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto& origin = mesh.point(facet[k]);
+            if (corner(Vector<3>{origin, mesh.point(facet[(k + 1) % size])},
+                       Vector<3>{origin, mesh.point(facet[(k + size - 1) % size])})) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A welded corner leaves a zero-length edge: the face is degenerate.
+bool is_degenerate_corner(const Vector<3>& next, const Vector<3>& previous) {
+    return !(next.length() > GLOBAL_EPSILON) || !(previous.length() > GLOBAL_EPSILON);
+}
+
+bool has_degenerate_face(const SolidMesh<3>& mesh, index_t hexahedron) {
+    return any_face_corner(mesh, hexahedron,
+                           [](const Vector<3>& next, const Vector<3>& previous) {
+                               return is_degenerate_corner(next, previous);
+                           });
+}
+
 struct FacetTree {
     std::vector<PolyhedronFacet> facets;
     AABBTree<3> tree;
@@ -28,7 +59,7 @@ public:
     HexesFilter(const FrameField& field, HexSet& set, const HexesFilterOptions& options)
         : options_(options),
           set_(set),
-          tolerance_(field.frame(0).rescale(0.2)),
+          tolerance_(field.frame(0).rescale(options.weld_share)),
           merger_({std::cref<SolidMesh<3>>(*set.hexes)}) {
         unset_adjacencies(*set.hexes);
         merged_ = merger_.merge(tolerance_);
@@ -86,12 +117,18 @@ private:
     void remove_bad_hexes() {
         index_t count = 0;
         for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
-            if (!to_delete_[p] && is_bad_hex(*merged_, p)) {
+            if (!to_delete_[p] && is_bad(p)) {
                 to_delete_[p] = true;
                 ++count;
             }
         }
         Logger::trace("[HexesFilter] Removed ", count, " bad hexes");
+    }
+
+    bool is_bad(index_t hexahedron) const {
+        if (options_.min_scaled_jacobian <= 0.) return is_bad_hex(*merged_, hexahedron);
+        return has_degenerate_face(*merged_, hexahedron) ||
+               hex_scaled_jacobian(*merged_, hexahedron) < options_.min_scaled_jacobian;
     }
 
     // Facets (p, f) of kept polyhedra chosen by keep(p, f), with a tree over
@@ -219,24 +256,26 @@ private:
 }  // namespace
 
 bool is_bad_hex(const SolidMesh<3>& mesh, index_t hexahedron) {
-    for (const auto& facet : mesh.polyhedron_facets_vertices(hexahedron)) {
-        const auto size = facet.size();
-        for (std::size_t k = 0; k < size; ++k) {
-            const auto& corner = mesh.point(facet[k]);
-            const Vector<3> next{corner, mesh.point(facet[(k + 1) % size])};
-            const Vector<3> previous{corner, mesh.point(facet[(k + size - 1) % size])};
-            // A welded corner leaves a zero-length edge: the face is degenerate.
-            if (!(next.length() > GLOBAL_EPSILON) ||
-                !(previous.length() > GLOBAL_EPSILON)) {
-                return true;
-            }
-            if (std::fabs((next / next.length()).dot(previous / previous.length())) >
-                bad_angle_cosine) {
-                return true;
-            }
-        }
+    return any_face_corner(
+        mesh, hexahedron, [](const Vector<3>& next, const Vector<3>& previous) {
+            return is_degenerate_corner(next, previous) ||
+                   std::fabs((next / next.length()).dot(previous / previous.length())) >
+                       bad_angle_cosine;
+        });
+}
+
+double hex_scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
+    const auto vertices = mesh.polyhedron_vertices(hexahedron);
+    double smallest = 1.;
+    for (const auto& corner : HEXAHEDRON_CORNER_TETRAHEDRA) {
+        const auto& origin = mesh.point(vertices[corner[0]]);
+        const Vector<3> a{origin, mesh.point(vertices[corner[1]])};
+        const Vector<3> b{origin, mesh.point(vertices[corner[2]])};
+        const Vector<3> c{origin, mesh.point(vertices[corner[3]])};
+        const double lengths = a.length() * b.length() * c.length();
+        smallest = std::min(smallest, lengths > 0 ? a.cross(b).dot(c) / lengths : 0.);
     }
-    return false;
+    return smallest;
 }
 
 void filter_hexes(const FrameField& field, HexSet& set,

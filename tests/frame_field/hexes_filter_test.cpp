@@ -95,6 +95,49 @@ TEST_F(HexesFilterTest, FaceAnglesDecideBadHexahedra) {
     EXPECT_EQ(origins(set), std::vector<Point3D>{Point3D{}});
 }
 
+TEST_F(HexesFilterTest, ScaledJacobianOfHexahedra) {
+    struct Case {
+        HexShape shape;
+        double jacobian;
+    };
+    for (const auto& [shape, jacobian] : std::vector<Case>{
+             {{Point3D{}}, 1.},
+             {{Point3D{}, Vector3D{{2., 0., 0.}}}, 1.},
+             {{Point3D{}, Vector3D{{1., 0., 0.}}, Vector3D{{0.8, 0.6, 0.}}}, 0.6},
+             {{Point3D{}, Vector3D{{1., 0., 0.}}, Vector3D{{0., 1., 0.}},
+               Vector3D{{0., 0., -1.}}},
+              -1.},
+             {{Point3D{}, Vector3D{{0., 0., 0.}}}, 0.}}) {
+        const auto set = hex_set({shape}, block_);
+        EXPECT_NEAR(hex_scaled_jacobian(*set.hexes, 0), jacobian, 1e-12)
+            << shape.y.string();
+    }
+}
+
+// With a smallest scaled Jacobian, a sheared hexahedron of valid shape stays
+// although a face angle leaves the specified bounds; a flatter one goes.
+TEST_F(HexesFilterTest, ScaledJacobianBoundInPlaceOfFaceAngles) {
+    const std::vector<HexShape> shapes{
+        {Point3D{}, Vector3D{{1., 0., 0.}}, Vector3D{{0.8, 0.6, 0.}}},
+        {Point3D{{3., 0., 0.}}, Vector3D{{1., 0., 0.}}, Vector3D{{0.95, 0.3122, 0.}}}};
+    auto specified = hex_set(shapes, block_);
+    filter_hexes(field_, specified);
+    EXPECT_EQ(specified.hexes->nb_polyhedra(), 0u);
+    auto bounded = hex_set(shapes, block_);
+    filter_hexes(field_, bounded, {.min_scaled_jacobian = 0.4});
+    EXPECT_EQ(origins(bounded), std::vector<Point3D>{Point3D{}});
+}
+
+TEST_F(HexesFilterTest, WeldShareSetsTheWeldingTolerance) {
+    for (const auto& [share, nb_vertices] :
+         std::vector<std::pair<double, index_t>>{{0.2, 16}, {0.3, 12}}) {
+        auto set = hex_set({{Point3D{}}, {Point3D{{1.25, 0., 0.}}}}, block_);
+        filter_hexes(field_, set, {.weld_share = share});
+        EXPECT_EQ(set.hexes->nb_polyhedra(), 2u) << share;
+        EXPECT_EQ(set.hexes->nb_vertices(), nb_vertices) << share;
+    }
+}
+
 TEST_F(HexesFilterTest, CrossingBorderFacetsRemoveOneHexahedronOfTheTwo) {
     auto set = hex_set({{Point3D{}}, {Point3D{{0.5, 0.5, 0.5}}}}, block_);
     filter_hexes(field_, set);
