@@ -65,6 +65,12 @@ struct ParameterizationOptions {
     // already removed removes nothing more, and of two crossing hexahedra the
     // one with fewer kept face neighbours goes.
     bool settle_each_crossing_once{false};
+    // In the filters, all crossings are found first and the hexahedron
+    // crossing the most goes first, until none is left.
+    bool settle_crossings_by_count{false};
+    // Layer passes, each followed by a filter run: a second one builds
+    // layers where the first left border facets with vertices beyond.
+    index_t nb_layer_passes{1};
 
     static ParameterizationOptions improved() {
         ParameterizationOptions options;
@@ -73,6 +79,8 @@ struct ParameterizationOptions {
         options.same_cell_share = 0.5;
         options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;
+        options.settle_crossings_by_count = true;
+        options.nb_layer_passes = 2;
         options.corner_reach = 0.35;
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.4;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/aabb_tree.h"
@@ -165,8 +168,82 @@ private:
         return facet_tree([](const PolyhedronFacet&) { return true; });
     }
 
+    // The crossing pairs of hexahedra, each once, smaller index first, in
+    // the order the tree meets them.
+    std::vector<std::pair<index_t, index_t>> crossing_pairs(
+        const FacetTree& facets) const {
+        std::vector<std::pair<index_t, index_t>> pairs;
+        const absl::Span<const PolyhedronFacet> list{facets.facets};
+        facets.tree.compute_self_element_bbox_intersections(
+            [&](index_t first, index_t second) {
+                const auto& facet1 = list.at(first);
+                const auto& facet2 = list.at(second);
+                const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
+                if (p1 == p2 || !polygons_intersection_detection(
+                                    *merged_, merged_->polyhedron_facet_vertices(facet1),
+                                    merged_->polyhedron_facet_vertices(facet2))) {
+                    return;
+                }
+                pairs.emplace_back(std::min(p1, p2), std::max(p1, p2));
+            });
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        return pairs;
+    }
+
+    // Removes, while crossings remain, the hexahedron crossing the most kept
+    // ones (ties: the one with fewer kept face neighbours, then the later).
+    void remove_crossings_by_count(const FacetTree& facets) {
+        std::vector<std::vector<index_t>> crossing(merged_->nb_polyhedra());
+        for (const auto& [a, b] : crossing_pairs(facets)) {
+            crossing[a].push_back(b);
+            crossing[b].push_back(a);
+        }
+        // Ordered worst first: most crossings, fewest neighbours, latest.
+        using Rank = std::tuple<std::int64_t, index_t, std::int64_t>;
+        std::vector<index_t> nb_crossings(crossing.size(), 0);
+        std::vector<Rank> ranks(crossing.size());
+        std::set<Rank> queue;
+        const auto rank = [&](index_t p) {
+            ranks[p] = {-std::int64_t{nb_crossings[p]}, nb_neighbours(p),
+                        -std::int64_t{p}};
+            queue.insert(ranks[p]);
+        };
+        for (index_t p = 0; p < crossing.size(); ++p) {
+            nb_crossings[p] = static_cast<index_t>(crossing[p].size());
+            if (nb_crossings[p] > 0) rank(p);
+        }
+        index_t count = 0;
+        while (!queue.empty()) {
+            const auto worst = static_cast<index_t>(-std::get<2>(*queue.begin()));
+            queue.erase(queue.begin());
+            to_delete_[worst] = true;
+            ++count;
+            // Those it crossed cross one fewer; its face neighbours lose one.
+            std::vector<index_t> changed;
+            for (const auto other : crossing[worst]) {
+                if (to_delete_[other]) continue;
+                --nb_crossings[other];
+                changed.push_back(other);
+            }
+            for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(worst); ++f) {
+                const auto adjacent = merged_->polyhedron_adjacent({worst, f});
+                if (adjacent && !to_delete_[*adjacent]) changed.push_back(*adjacent);
+            }
+            for (const auto p : changed) {
+                if (queue.erase(ranks[p]) == 0) continue;
+                if (nb_crossings[p] > 0) rank(p);
+            }
+        }
+        Logger::trace("[HexesFilter] Removed ", count, " intersections");
+    }
+
     void remove_intersections(const FacetTree& facets,
                               const std::optional<std::vector<bool>>& is_protected) {
+        if (!is_protected && options_.settle_crossings_by_count) {
+            remove_crossings_by_count(facets);
+            return;
+        }
         std::atomic<index_t> count{0};
         const absl::Span<const PolyhedronFacet> list{facets.facets};
         const auto log = [&count] {

@@ -24,6 +24,11 @@ struct HexesFilterOptions {
     // of two crossing unprotected hexahedra the one with fewer kept face
     // neighbours goes (otherwise the later in the tree's order).
     bool settle_each_crossing_once{false};
+    // In full mode, all crossing pairs are found first; then, while any is
+    // left, the hexahedron crossing the most kept ones goes (ties: fewer kept
+    // face neighbours, then the later index), so that one misfit crossing
+    // several hexahedra costs only itself.
+    bool settle_crossings_by_count{false};
     // The welding tolerance as a share of the frame at vertex 0: cells whose
     // shared corners were located apart by more than a fifth of a cell (in a
     // distorted chart) are welded too.

@@ -179,6 +179,25 @@ TEST_F(HexesFilterTest, SettlingACrossingRemovesTheMisfit) {
               (std::vector<Point3D>{Point3D{}, Point3D{{1., 0., 0.}}}));
 }
 
+// The middle one of a row of three crosses both others, which do not cross
+// each other: settled by count, it alone goes, as does the star's centre.
+TEST_F(HexesFilterTest, SettlingByCountRemovesTheHexahedronCrossingMost) {
+    const std::vector<HexShape> row{
+        {Point3D{}}, {Point3D{{0.6, 0.1, 0.1}}}, {Point3D{{1.2, 0.2, 0.2}}}};
+    const std::vector<HexShape> star{{Point3D{{0.5, 0.5, 0.5}}, Vector3D{{3., 0., 0.}}},
+                                     {Point3D{}},
+                                     {Point3D{{1.5, 0., 0.}}},
+                                     {Point3D{{3., 0., 0.}}}};
+    for (const auto& [shapes, kept] :
+         std::vector<std::pair<std::vector<HexShape>, std::vector<Point3D>>>{
+             {row, {Point3D{}, Point3D{{1.2, 0.2, 0.2}}}},
+             {star, {Point3D{}, Point3D{{1.5, 0., 0.}}, Point3D{{3., 0., 0.}}}}}) {
+        auto set = hex_set(shapes, block_);
+        filter_hexes(field_, set, {.settle_crossings_by_count = true});
+        EXPECT_EQ(origins(set), kept);
+    }
+}
+
 TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron) {
     // 0 and 1 cross (both protected), 2 and 3 cross (neither protected), 4
     // crosses protected 0.
