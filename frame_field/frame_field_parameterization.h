@@ -68,9 +68,17 @@ struct ParameterizationOptions {
     // In the filters, all crossings are found first and the hexahedron
     // crossing the most goes first, until none is left.
     bool settle_crossings_by_count{false};
+    // In the filters, crossings between any facets of the hexahedra, not
+    // only border facets, remove one of the two.
+    bool check_all_facets{false};
     // Layer passes, each followed by a filter run: a second one builds
     // layers where the first left border facets with vertices beyond.
     index_t nb_layer_passes{1};
+    // How far (as a share of the target size) from one target size beyond a
+    // border facet's vertex an existing vertex may lie and close a layer
+    // hexahedron (specified: a fifth); wider takes gaps a curved chart left
+    // slightly off one cell.
+    double layer_vertex_reach{0.2};
 
     static ParameterizationOptions improved() {
         ParameterizationOptions options;
@@ -80,7 +88,9 @@ struct ParameterizationOptions {
         options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;
         options.settle_crossings_by_count = true;
+        options.check_all_facets = true;
         options.nb_layer_passes = 2;
+        options.layer_vertex_reach = 0.5;
         options.corner_reach = 0.35;
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.4;

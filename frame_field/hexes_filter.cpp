@@ -76,7 +76,9 @@ public:
     void run_full() {
         remove_duplicates();
         remove_bad_hexes();
-        remove_intersections(border_facet_tree(), std::nullopt);
+        remove_intersections(
+            options_.check_all_facets ? all_facet_tree() : border_facet_tree(),
+            std::nullopt);
         finish();
     }
 

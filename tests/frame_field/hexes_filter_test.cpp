@@ -1,5 +1,7 @@
 #include "frame_field/hexes_filter.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "frame_field/ostra_hybrid_frame_field_library.h"
@@ -196,6 +198,28 @@ TEST_F(HexesFilterTest, SettlingByCountRemovesTheHexahedronCrossingMost) {
         filter_hexes(field_, set, {.settle_crossings_by_count = true});
         EXPECT_EQ(origins(set), kept);
     }
+}
+
+// A small hexahedron crossing only the facet between two welded cubes of a
+// 3 x 3 x 3 block, none of their border facets: found when all facets are
+// checked, and, crossing two hexahedra, it goes.
+TEST_F(HexesFilterTest, CheckingAllFacetsFindsCrossingsOfInnerFacets) {
+    std::vector<HexShape> shapes;
+    for (index_t i = 0; i < 27; ++i) {
+        shapes.push_back({Point3D{{double(i % 3), double(i / 3 % 3), double(i / 9)}}});
+    }
+    const Point3D misfit{{1.8, 1.2, 1.2}};
+    shapes.push_back({misfit, Vector3D{{0.4, 0., 0.}}, Vector3D{{0., 0.6, 0.}},
+                      Vector3D{{0., 0., 0.6}}});
+    auto border = hex_set(shapes, block_);
+    filter_hexes(field_, border, {.settle_crossings_by_count = true});
+    EXPECT_EQ(border.hexes->nb_polyhedra(), 28u);
+    auto all = hex_set(shapes, block_);
+    filter_hexes(field_, all,
+                 {.settle_crossings_by_count = true, .check_all_facets = true});
+    const auto kept = origins(all);
+    EXPECT_EQ(kept.size(), 27u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), misfit), 0);
 }
 
 TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron) {
