@@ -54,7 +54,16 @@ bool has_degenerate_face(const SolidMesh<3>& mesh, index_t hexahedron) {
 
 struct FacetTree {
     std::vector<PolyhedronFacet> facets;
+    std::vector<bool> on_border;
     AABBTree<3> tree;
+    // Only pairs with a border facet are tested: two hexahedra that overlap
+    // cross at least one border facet, and the pairs of welded inner facets
+    // are by far the most.
+    bool needs_a_border_facet{false};
+
+    bool tested(index_t first, index_t second) const {
+        return !needs_a_border_facet || on_border[first] || on_border[second];
+    }
 };
 
 class HexesFilter {
@@ -77,7 +86,7 @@ public:
         remove_duplicates();
         remove_bad_hexes();
         remove_intersections(
-            options_.check_all_facets ? all_facet_tree() : border_facet_tree(),
+            options_.check_all_facets ? border_crossing_tree() : border_facet_tree(),
             std::nullopt);
         finish();
     }
@@ -136,18 +145,20 @@ private:
                hex_scaled_jacobian(*merged_, hexahedron) < options_.min_scaled_jacobian;
     }
 
-    // Facets (p, f) of kept polyhedra chosen by keep(p, f), with a tree over
-    // their boxes.
-    template <typename Keep>
-    FacetTree facet_tree(const Keep& keep) {
+    // Facets (p, f) of kept polyhedra: only border ones (without a kept
+    // neighbour) or all, with a tree over their boxes.
+    FacetTree facet_tree(bool only_border) {
         HybridSolidBuilder<3>::create(*merged_)->compute_polyhedron_adjacencies();
         FacetTree result;
         std::vector<BoundingBox<3>> boxes;
         for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
             if (to_delete_[p]) continue;
             for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(p); ++f) {
-                if (!keep(PolyhedronFacet{p, f})) continue;
+                const auto adjacent = merged_->polyhedron_adjacent({p, f});
+                const bool on_border = !adjacent || to_delete_[*adjacent];
+                if (only_border && !on_border) continue;
                 result.facets.push_back({p, f});
+                result.on_border.push_back(on_border);
                 BoundingBox<3> box;
                 for (const auto v : merged_->polyhedron_facet_vertices({p, f})) {
                     box.add_point(merged_->point(v));
@@ -159,31 +170,30 @@ private:
         return result;
     }
 
-    FacetTree border_facet_tree() {
-        return facet_tree([this](const PolyhedronFacet& facet) {
-            const auto adjacent = merged_->polyhedron_adjacent(facet);
-            return !adjacent || to_delete_[*adjacent];
-        });
+    FacetTree border_facet_tree() { return facet_tree(true); }
+
+    FacetTree all_facet_tree() { return facet_tree(false); }
+
+    // All facets, pairs tested when one of them is a border facet.
+    FacetTree border_crossing_tree() {
+        auto result = facet_tree(false);
+        result.needs_a_border_facet = true;
+        return result;
     }
 
-    FacetTree all_facet_tree() {
-        return facet_tree([](const PolyhedronFacet&) { return true; });
-    }
-
-    // The crossing pairs of hexahedra, each once, smaller index first, in
-    // the order the tree meets them.
+    // The crossing pairs of hexahedra, each once, smaller index first.
     std::vector<std::pair<index_t, index_t>> crossing_pairs(
         const FacetTree& facets) const {
         std::vector<std::pair<index_t, index_t>> pairs;
-        const absl::Span<const PolyhedronFacet> list{facets.facets};
         facets.tree.compute_self_element_bbox_intersections(
             [&](index_t first, index_t second) {
-                const auto& facet1 = list.at(first);
-                const auto& facet2 = list.at(second);
+                const auto& facet1 = facets.facets[first];
+                const auto& facet2 = facets.facets[second];
                 const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
-                if (p1 == p2 || !polygons_intersection_detection(
-                                    *merged_, merged_->polyhedron_facet_vertices(facet1),
-                                    merged_->polyhedron_facet_vertices(facet2))) {
+                if (p1 == p2 || !facets.tested(first, second) ||
+                    !polygons_intersection_detection(
+                        *merged_, merged_->polyhedron_facet_vertices(facet1),
+                        merged_->polyhedron_facet_vertices(facet2))) {
                     return;
                 }
                 pairs.emplace_back(std::min(p1, p2), std::max(p1, p2));
@@ -259,6 +269,7 @@ private:
                     const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
                     if (is_protected && (*is_protected)[p1] == (*is_protected)[p2])
                         return;
+                    if (!facets.tested(first, second)) return;
                     if (options_.settle_each_crossing_once &&
                         (to_delete_[p1] || to_delete_[p2])) {
                         return;

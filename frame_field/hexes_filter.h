@@ -29,9 +29,10 @@ struct HexesFilterOptions {
     // face neighbours, then the later index), so that one misfit crossing
     // several hexahedra costs only itself.
     bool settle_crossings_by_count{false};
-    // In full mode, crossings are looked for between all facets of the kept
-    // hexahedra, not only border facets: a hexahedron overlapping welded
-    // neighbours through their shared facets is caught too.
+    // In full mode, crossings are looked for between border facets and all
+    // facets of the kept hexahedra, not only between border facets: a
+    // hexahedron overlapping welded neighbours through their shared facets is
+    // caught too.
     bool check_all_facets{false};
     // The welding tolerance as a share of the frame at vertex 0: cells whose
     // shared corners were located apart by more than a fifth of a cell (in a
