@@ -27,11 +27,20 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
                          const BijectiveMapping<index_t, index_t>& sampled_mapping,
                          const absl::FixedArray<index_t>& updated,
                          const std::vector<index_t>& renumbered) {
+    run_combining_phase(model, elements, sampled_mapping, updated, renumbered,
+                        CombiningPhaseOptions{});
+}
+
+void run_combining_phase(BRep& model, const ExtractedElements& elements,
+                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                         const absl::FixedArray<index_t>& updated,
+                         const std::vector<index_t>& renumbered,
+                         const CombiningPhaseOptions& options) {
     BRepCombiningData data{model, elements};
     Logger::debug("data.unique_vertices_mapping().in2out_map().size()", " = ",
                   sampled_mapping.size_in());
     compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
-    combining_surfaces(data);
+    combining_surfaces(data, options.surfaces);
     combining_blocks(data);
     data.clean();
     drop_nonconforming_records(data);
@@ -40,7 +49,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     save_brep(model, "quad.vx_brep");
     build_blocks_hexes(data);
     save_brep(model, "hex.vx_brep");
-    build_pyramid_layer(model, data.builder());
+    build_pyramid_layer(model, data.builder(), options.pyramids);
 }
 
 }  // namespace ostra::internal

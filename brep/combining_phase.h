@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "brep/pyramid_layer.h"
+#include "brep/surface_combining.h"
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
@@ -21,5 +23,20 @@ OSTRA_HYBRID_API void run_combining_phase(
     BRep& model, const ExtractedElements& elements,
     const BijectiveMapping<index_t, index_t>& sampled_mapping,
     const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered);
+
+// How the combining phase may differ from its plain sequence.
+// Default-constructed: as the overload without options.
+struct CombiningPhaseOptions {
+    SurfaceCombiningOptions surfaces;
+    PyramidLayerOptions pyramids;
+
+    static CombiningPhaseOptions best() { return {{true}, PyramidLayerOptions::best()}; }
+};
+
+OSTRA_HYBRID_API void run_combining_phase(
+    BRep& model, const ExtractedElements& elements,
+    const BijectiveMapping<index_t, index_t>& sampled_mapping,
+    const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered,
+    const CombiningPhaseOptions& options);
 
 }  // namespace ostra::internal

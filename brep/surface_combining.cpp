@@ -7,6 +7,7 @@
 
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/plane.h"
+#include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/polygonal_surface.h"
 #include "platform/core/mesh/polygonal_surface_builder.h"
@@ -14,6 +15,7 @@
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
+#include "platform/modification/edge_collapse.h"
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
 
@@ -22,11 +24,19 @@ namespace {
 
 using Quad = BRepCombiningData::Quad;
 
+// Collapsing the vertices inside a quadrangle is tried this many times; each
+// round can only start from the corners the previous one reached.
+constexpr int MAX_CLEARING_ROUNDS = 4;
+// A flood beyond this many triangles has leaked past the sides.
+constexpr std::size_t MAX_QUAD_TRIANGLES = 16;
+
 // The search of the triangles covering the quadrangles of one model surface.
 class QuadCombiner {
 public:
-    QuadCombiner(BRepCombiningData& data, const Surface3D& surface)
-        : model_(data.model()),
+    QuadCombiner(BRepCombiningData& data, const Surface3D& surface,
+                 const SurfaceCombiningOptions& options)
+        : options_(options),
+          model_(data.model()),
           cutter_(data.modifier()),
           surface_(surface),
           mesh_(dynamic_cast<const TriangulatedSurface<3>&>(surface.mesh())),
@@ -40,6 +50,23 @@ public:
         const auto corners =
             polygon_unique_vertices(elements_.brep, element_surface_, polygon);
         const auto normal = element_mesh_.polygon_normal(polygon).value();
+        for (int round = 0; round < MAX_CLEARING_ROUNDS; ++round) {
+            auto quad = find_sides(corners, normal);
+            if (!quad) return std::nullopt;
+            const auto inner_vertices = fill_quad(*quad);
+            if (!inner_vertices) return std::nullopt;
+            if (inner_vertices->empty()) return quad;
+            if (!options_.collapse_inner_vertices ||
+                !collapse_into_corners(*inner_vertices, *quad)) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Quad> find_sides(const PolygonUniqueVertices& corners,
+                                   const Vector<3>& normal) {
         Quad quad;
         for (local_index_t j = 0; j < 4; ++j) {
             const std::array<index_t, 2> element_edge{corners[j], corners[(j + 1) % 4]};
@@ -48,11 +75,9 @@ public:
             quad.edges[j] = *edge;
             quad.vertices[j] = mesh_.polygon_vertex(PolygonVertex{*edge});
         }
-        if (!fill_quad(quad)) return std::nullopt;
         return quad;
     }
 
-private:
     absl::InlinedVector<index_t, 1> surface_vertices(index_t unique_vertex) const {
         return model_.component_mesh_vertices(unique_vertex, surface_.id());
     }
@@ -119,9 +144,11 @@ private:
         }
     }
 
-    // Collects the triangles enclosed by the four sides; false when one of
-    // them has a vertex that is not a corner of the quadrangle.
-    bool fill_quad(Quad& quad) const {
+    // Collects the triangles enclosed by the four sides and returns the
+    // vertices among them that are not corners of the quadrangle; none when
+    // the flood leaks past the sides.
+    std::optional<std::vector<index_t>> fill_quad(Quad& quad) const {
+        std::vector<index_t> inner_vertices;
         std::vector<index_t> stack;
         absl::InlinedVector<index_t, 10> excluded;
         const auto is_excluded = [&](index_t polygon) {
@@ -138,11 +165,14 @@ private:
             if (is_excluded(triangle)) continue;
             excluded.push_back(triangle);
             quad.polygons.push_back(triangle);
+            if (quad.polygons.size() > MAX_QUAD_TRIANGLES) return std::nullopt;
             for (local_index_t v = 0; v < 3; ++v) {
                 const auto vertex = mesh_.polygon_vertex({triangle, v});
                 if (std::find(quad.vertices.begin(), quad.vertices.end(), vertex) ==
-                    quad.vertices.end()) {
-                    return false;
+                        quad.vertices.end() &&
+                    std::find(inner_vertices.begin(), inner_vertices.end(), vertex) ==
+                        inner_vertices.end()) {
+                    inner_vertices.push_back(vertex);
                 }
             }
             for (local_index_t e = 0; e < 3; ++e) {
@@ -150,9 +180,48 @@ private:
                     stack.push_back(*next);
             }
         }
-        return true;
+        return inner_vertices;
     }
 
+    // Collapses each inner vertex into the nearest corner it shares an edge
+    // with, the corner staying where it is. The element vertices are never
+    // collapsed. Returns whether one was.
+    bool collapse_into_corners(const std::vector<index_t>& inner_vertices,
+                               const Quad& quad) {
+        std::array<index_t, 4> corners;
+        for (int k = 0; k < 4; ++k) {
+            corners[k] =
+                model_.unique_vertex({surface_.component_id(), quad.vertices[k]});
+        }
+        bool collapsed = false;
+        for (const auto vertex : inner_vertices) {
+            const auto unique_vertex =
+                model_.unique_vertex({surface_.component_id(), vertex});
+            if (mapping_.has_mapping_output(unique_vertex)) continue;
+            auto by_distance = corners;
+            const auto& point = mesh_.point(vertex);
+            std::sort(by_distance.begin(), by_distance.end(), [&](index_t a, index_t b) {
+                return point_point_distance(point, corner_point(a)) <
+                       point_point_distance(point, corner_point(b));
+            });
+            for (const auto corner : by_distance) {
+                if (!is_collapse_edge_valid(model_, unique_vertex, corner,
+                                            corner_point(corner))) {
+                    continue;
+                }
+                cutter_.collapse_edge(unique_vertex, corner, corner_point(corner));
+                collapsed = true;
+                break;
+            }
+        }
+        return collapsed;
+    }
+
+    const Point<3>& corner_point(index_t unique_vertex) const {
+        return mesh_.point(surface_vertices(unique_vertex).front());
+    }
+
+    const SurfaceCombiningOptions& options_;
     const BRep& model_;
     BRepCutter& cutter_;
     const Surface3D& surface_;
@@ -190,9 +259,13 @@ void build_quads(BRepCombiningData& data, const Surface3D& surface) {
 }  // namespace
 
 void combining_surfaces(BRepCombiningData& data) {
+    combining_surfaces(data, SurfaceCombiningOptions{});
+}
+
+void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& options) {
     ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
     for (const auto& surface : data.model().surfaces()) {
-        QuadCombiner combiner{data, surface};
+        QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
             if (auto quad = combiner.find_quad(i))
                 data.register_quad(surface, i, std::move(*quad));

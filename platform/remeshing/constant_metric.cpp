@@ -49,6 +49,12 @@ ConstantMetric<3>::ConstantMetric(const Frame<3>& axes) {
     system_ = CoordinateSystem<3>{Point<3>{}, scaled_axes(unit_axes_, lengths_)};
 }
 
+ConstantMetric<3> ConstantMetric<3>::scaled(double factor) const {
+    auto lengths = lengths_;
+    for (auto& length : lengths) length *= factor;
+    return ConstantMetric{scaled_axes(unit_axes_, lengths)};
+}
+
 double ConstantMetric<3>::length(const Point<3>& /*point*/,
                                  const Vector<3>& direction) const {
     // Length h along u solves |coordinates(h u)| = 1.

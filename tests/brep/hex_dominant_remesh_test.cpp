@@ -13,6 +13,7 @@
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/helpers/brep_scaling.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
@@ -119,6 +120,20 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
             EXPECT_TRUE(bytes == first_run) << "the second run differs";
         }
     }
+}
+
+// The remesh runs at one reference scale: a cube drawn 1024 times larger and
+// meshed 1024 times coarser gives the same mesh, 1024 times larger.
+TEST_F(HexDominantRemeshTest, MeshesAPartTheSameWhateverItsUnit) {
+    const RemeshRun run{"remesh_scaled"};
+    const auto cube = std::string{OSTRA_DATA_DIR} + "/cube.msh";
+    auto model = load_brep_file(cube);
+    hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions{});
+    auto larger = load_brep_file(cube);
+    scale_brep(larger, 1024.);
+    hex_dominant_remesh(larger, ConstantMetric<3>{256.}, RemeshOptions{});
+    scale_brep(larger, 1. / 1024.);
+    EXPECT_TRUE(RemeshRun::bytes(larger) == RemeshRun::bytes(model));
 }
 
 }  // namespace
