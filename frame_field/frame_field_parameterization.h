@@ -54,7 +54,11 @@ struct ParameterizationOptions {
     // A cell corner up to this far (in parameter units) outside every
     // tetrahedron of the search is placed on the nearest point of the
     // closest one, so that cells reaching slightly past the boundary are
-    // built against it (the specified reach is 0.05).
+    // built against it (the specified reach is 0.05). Not in improved(): at
+    // 0.35 it covers 3 to 4 % more of the curved models, but the planar
+    // faces it lays on a coarsely meshed curved boundary lose the volume
+    // between them and the surface in the remesh (0.9 % on a cylinder of
+    // two cells' radius).
     double corner_reach{0.05};
     // In the filters: the welding tolerance as a share of a cell (specified:
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
@@ -91,7 +95,6 @@ struct ParameterizationOptions {
         options.check_all_facets = true;
         options.nb_layer_passes = 2;
         options.layer_vertex_reach = 0.5;
-        options.corner_reach = 0.35;
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.4;
         return options;
