@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "analysis/mesh_quality.h"
 #include "analysis/quality_json.h"
 #include "analysis/quality_picture.h"
@@ -216,9 +218,11 @@ const std::vector<Command>& commands() {
 }
 
 void print_usage(std::ostream& out) {
-    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] COMMAND "
+    out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] [--threads N] COMMAND "
            "[ARGUMENTS]\n\n"
            "--verbose shows the library's progress lines; --quiet hides the progress.\n"
+           "--threads N runs the parallel loops on at most N threads (the results are\n"
+           "the same on any number).\n"
            "--specified computes exactly as the library's functions without options, "
            "instead of\n"
            "the tool's best settings (elements, remesh).\n"
@@ -244,6 +248,21 @@ std::optional<std::string> take_option(std::vector<std::string>& words,
     std::string value = *(found + 1);
     words.erase(found, found + 2);
     return value;
+}
+
+// A positive whole number of threads.
+std::size_t thread_count(const std::string& value) {
+    std::size_t end = 0;
+    long count = 0;
+    try {
+        count = std::stol(value, &end);
+    } catch (const std::exception&) {
+        end = 0;
+    }
+    if (end != value.size() || count < 1) {
+        throw UsageError{"--threads needs a positive whole number, not '" + value + "'"};
+    }
+    return static_cast<std::size_t>(count);
 }
 
 // Removes `flag` from `words`, wherever it is; returns whether it was there.
@@ -274,6 +293,11 @@ int run(std::vector<std::string> words) {
         remesh_options.snapshots = *snapshots;
     }
     remesh_report = take_option(words, "--report");
+    std::optional<tbb::global_control> thread_limit;
+    if (const auto threads = take_option(words, "--threads")) {
+        thread_limit.emplace(tbb::global_control::max_allowed_parallelism,
+                             thread_count(*threads));
+    }
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         print_usage(std::cout);
         return words.empty() ? exit_bad_input : 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "brep/block_combining.h"
 #include "brep/pyramid_layer.h"
 #include "brep/surface_combining.h"
 #include "common/export.h"
@@ -28,9 +29,15 @@ OSTRA_HYBRID_API void run_combining_phase(
 // Default-constructed: as the overload without options.
 struct CombiningPhaseOptions {
     SurfaceCombiningOptions surfaces;
+    BlockCombiningOptions blocks;
     PyramidLayerOptions pyramids;
+    // At the end, tetrahedra of lower quality (tetrahedron_quality) are
+    // improved by edge removal; 0 leaves them.
+    double sliver_quality{0};
 
-    static CombiningPhaseOptions best() { return {{true}, PyramidLayerOptions::best()}; }
+    static CombiningPhaseOptions best() {
+        return {{true, 8}, {3}, PyramidLayerOptions::best(), 0.1};
+    }
 };
 
 OSTRA_HYBRID_API void run_combining_phase(

@@ -6,6 +6,7 @@
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
+#include "platform/remeshing/element_quality.h"
 
 namespace ostra::internal {
 namespace {
@@ -14,8 +15,9 @@ namespace {
 // worth it.
 constexpr std::size_t MAX_SHELL_SIZE = 8;
 
-// Below this a new tetrahedron counts as a sliver (1 for a regular one).
-constexpr double MIN_TETRAHEDRON_QUALITY = 0.02;
+// Below this a new tetrahedron counts as a sliver (1 for a regular one, see
+// tetrahedron_quality).
+constexpr double MIN_TETRAHEDRON_QUALITY = 0.01;
 
 // Heights of a new apex above the facet, in facet edge lengths, tallest
 // first: a square-based pyramid of height 0.5 has corners of 0.58.
@@ -63,19 +65,6 @@ std::optional<Shell> walk_shell(const HybridSolid<3>& solid, const CoveredFacet&
     return std::nullopt;
 }
 
-// 6 sqrt(2) times the volume over the cube of the root mean square edge
-// length: 1 for a regular tetrahedron, 0 for a flat one.
-double tetrahedron_quality(const std::array<const Point<3>*, 4>& p) {
-    const Vector3D a{*p[0], *p[1]};
-    const Vector3D b{*p[0], *p[2]};
-    const Vector3D c{*p[0], *p[3]};
-    const double squares =
-        a.length2() + b.length2() + c.length2() + Vector3D{*p[1], *p[2]}.length2() +
-        Vector3D{*p[1], *p[3]}.length2() + Vector3D{*p[2], *p[3]}.length2();
-    const double rms = std::sqrt(squares / 6.);
-    return rms > 0 ? 6. * std::sqrt(2.) * a.cross(b).dot(c) / 6. / (rms * rms * rms) : 0.;
-}
-
 // Checks a retiling's elements and rates it: its pyramid's smallest corner,
 // and the smallest of that and its tetrahedra's quality; none when an
 // element is not positively oriented or a tetrahedron is a sliver.
@@ -109,11 +98,19 @@ std::optional<Rating> rate(const HybridSolid<3>& solid, const ShellRetiling& ret
     for (const auto& tetrahedron : retiling.tetrahedra) {
         const auto p = positions(tetrahedron);
         if (!is_positive(p)) return std::nullopt;
-        const auto quality = tetrahedron_quality(p);
+        const auto quality =
+            tetrahedron_quality(OwnerTetrahedron{*p[0], *p[1], *p[2], *p[3]});
         if (quality < MIN_TETRAHEDRON_QUALITY) return std::nullopt;
         rating.overall = std::min(rating.overall, quality);
     }
     return rating;
+}
+
+bool touches_hexahedron(const HybridSolid<3>& solid, index_t vertex) {
+    const auto around = solid.polyhedra_around_vertex(vertex);
+    return std::any_of(around.begin(), around.end(), [&](const PolyhedronVertex& corner) {
+        return solid.polyhedron_type(corner.polyhedron) == CellType::hexahedron;
+    });
 }
 
 ShellRetiling pyramid_retiling(const CoveredFacet& facet, const Shell& shell,
@@ -190,10 +187,17 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
     };
     std::optional<ShellRetiling> best;
     double best_score = 0;
-    for (std::size_t apex = 1; apex + 1 < shell->ring.size(); ++apex) {
-        best_of(best, best_score, retiling_on_ring(facet, *shell, apex),
-                [](const Rating& rating) { return rating.pyramid; });
-    }
+    const auto on_ring = [&](bool on_hexahedra) {
+        for (std::size_t apex = 1; apex + 1 < shell->ring.size(); ++apex) {
+            if (touches_hexahedron(solid, shell->ring[apex]) != on_hexahedra) continue;
+            best_of(best, best_score, retiling_on_ring(facet, *shell, apex),
+                    [](const Rating& rating) { return rating.pyramid; });
+        }
+    };
+    // An apex on a hexahedron's vertex could give the pyramid a side on that
+    // hexahedron's facet, which then could not be closed in turn: such apexes
+    // come last.
+    on_ring(false);
     if (best) return best;
     for (const auto height : NEW_APEX_HEIGHTS) {
         auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
@@ -201,6 +205,8 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
         best_of(best, best_score, std::move(candidate),
                 [](const Rating& rating) { return rating.overall; });
     }
+    if (best) return best;
+    on_ring(true);
     return best;
 }
 

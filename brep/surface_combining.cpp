@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/stray_vertex_collapse.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/plane.h"
-#include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/polygonal_surface.h"
 #include "platform/core/mesh/polygonal_surface_builder.h"
@@ -15,7 +15,6 @@
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
-#include "platform/modification/edge_collapse.h"
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
 
@@ -27,6 +26,8 @@ using Quad = BRepCombiningData::Quad;
 // Collapsing the vertices inside a quadrangle is tried this many times; each
 // round can only start from the corners the previous one reached.
 constexpr int MAX_CLEARING_ROUNDS = 4;
+// Line vertices between two corners that are cleared, at most.
+constexpr std::size_t MAX_LINE_SIDE_EDGES = 4;
 // A flood beyond this many triangles has leaked past the sides.
 constexpr std::size_t MAX_QUAD_TRIANGLES = 16;
 
@@ -93,10 +94,31 @@ private:
         const auto m0 = mapping_.in_to_out(element_edge[0]);
         const auto m1 = mapping_.in_to_out(element_edge[1]);
         if (!on_line) return find_edge(m0, m1, normal);
-        // Lines are never swapped: the side must already be a line edge.
-        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty())
+        // Lines are never swapped: the side must already be a line edge, or
+        // become one when the line vertices between its ends go.
+        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty() &&
+            !(options_.collapse_inner_vertices && clear_line_side(m0, m1))) {
             return std::nullopt;
+        }
         return existing_edge(m0, m1);
+    }
+
+    // Collapses the line vertices between m0 and m1 into them, the first
+    // ones into m0, the rest into m1. Returns whether m0 and m1 end joined.
+    bool clear_line_side(index_t m0, index_t m1) {
+        const auto between = line_vertices_between(model_, m0, m1, MAX_LINE_SIDE_EDGES);
+        if (!between) return false;
+        std::size_t first = 0;
+        while (first < between->size() &&
+               collapse_into_nearest(cutter_, mapping_, (*between)[first], {m0})) {
+            ++first;
+        }
+        for (auto last = between->size(); last > first; --last) {
+            if (!collapse_into_nearest(cutter_, mapping_, (*between)[last - 1], {m1})) {
+                return false;
+            }
+        }
+        return true;
     }
 
     std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {
@@ -119,16 +141,44 @@ private:
                 const auto origin = mesh_.point(a);
                 const Vector<3> direction{origin, mesh_.point(b)};
                 const Plane plane{origin, direction.cross(normal).normalize()};
-                const auto path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                auto path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                if (path && options_.collapse_inner_vertices &&
+                    clear_path_vertices(*path, {m0, m1})) {
+                    path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                }
                 if (!path) continue;
-                swap_crossed_edges(*path);
+                // A swap that is not valid yet may become so once others
+                // are done: the crossed edges are walked again.
+                for (index_t pass = 0; pass < options_.nb_swap_passes; ++pass) {
+                    if (swap_crossed_edges(*path) == 0) break;
+                    if (mesh_.polygon_edge_from_vertices({a, b})) break;
+                    path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                    if (!path) break;
+                }
                 return mesh_.polygon_edge_from_vertices({a, b});
             }
         }
         return std::nullopt;
     }
 
-    void swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
+    // Collapses the vertices the path runs through into its ends, so that
+    // swaps can make it one edge. Returns whether one was.
+    bool clear_path_vertices(const std::vector<SurfacePathItem>& path,
+                             const std::array<index_t, 2>& ends) {
+        bool collapsed = false;
+        for (const auto& item : path) {
+            if (item.vertex == NO_ID) continue;
+            const auto unique_vertex =
+                model_.unique_vertex({surface_.component_id(), item.vertex});
+            if (unique_vertex == ends[0] || unique_vertex == ends[1]) continue;
+            collapsed |= collapse_into_nearest(cutter_, mapping_, unique_vertex, ends);
+        }
+        return collapsed;
+    }
+
+    // Returns the number of swaps done.
+    index_t swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
+        index_t nb_swaps = 0;
         std::vector<std::array<index_t, 2>> crossed;
         for (const auto& item : path) {
             if (item.vertex == NO_ID)
@@ -140,8 +190,10 @@ private:
             if (edges.empty()) continue;
             if (is_swap_edge_valid(model_, surface_, edges.front())) {
                 cutter_.swap_edge(surface_, edges.front());
+                ++nb_swaps;
             }
         }
+        return nb_swaps;
     }
 
     // Collects the triangles enclosed by the four sides and returns the
@@ -183,9 +235,8 @@ private:
         return inner_vertices;
     }
 
-    // Collapses each inner vertex into the nearest corner it shares an edge
-    // with, the corner staying where it is. The element vertices are never
-    // collapsed. Returns whether one was.
+    // Collapses each inner vertex into the nearest corner it can go to.
+    // Returns whether one was.
     bool collapse_into_corners(const std::vector<index_t>& inner_vertices,
                                const Quad& quad) {
         std::array<index_t, 4> corners;
@@ -195,30 +246,11 @@ private:
         }
         bool collapsed = false;
         for (const auto vertex : inner_vertices) {
-            const auto unique_vertex =
-                model_.unique_vertex({surface_.component_id(), vertex});
-            if (mapping_.has_mapping_output(unique_vertex)) continue;
-            auto by_distance = corners;
-            const auto& point = mesh_.point(vertex);
-            std::sort(by_distance.begin(), by_distance.end(), [&](index_t a, index_t b) {
-                return point_point_distance(point, corner_point(a)) <
-                       point_point_distance(point, corner_point(b));
-            });
-            for (const auto corner : by_distance) {
-                if (!is_collapse_edge_valid(model_, unique_vertex, corner,
-                                            corner_point(corner))) {
-                    continue;
-                }
-                cutter_.collapse_edge(unique_vertex, corner, corner_point(corner));
-                collapsed = true;
-                break;
-            }
+            collapsed |= collapse_into_nearest(
+                cutter_, mapping_,
+                model_.unique_vertex({surface_.component_id(), vertex}), corners);
         }
         return collapsed;
-    }
-
-    const Point<3>& corner_point(index_t unique_vertex) const {
-        return mesh_.point(surface_vertices(unique_vertex).front());
     }
 
     const SurfaceCombiningOptions& options_;

@@ -19,6 +19,9 @@ struct SurfaceCombiningOptions {
     // sampling) are collapsed into its corners, where the model stays valid,
     // so that the quadrangle can still be made.
     bool collapse_inner_vertices{false};
+    // Walks over the edges a side's segment crosses, swapping those that
+    // can be, until the side is an edge or a walk swaps none.
+    index_t nb_swap_passes{1};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,

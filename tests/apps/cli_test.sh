@@ -53,6 +53,7 @@ expect 2 "usage: ostra-hybrid quality MODEL" quality "$data/cube.msh" --svg "$wo
 expect 2 "usage: ostra-hybrid quality MODEL" quality "$data/cube.msh" --json
 expect 2 "refusing to overwrite" quality "$work/q.json" --json "$work/q.json"
 expect 2 "unknown command 'remesh-everything'" remesh-everything
+expect 2 "--threads needs a positive whole number, not '0'" --threads 0 info "$data/cube.msh"
 expect 2 "missing.msh: cannot open the file" info "$work/missing.msh"
 expect 2 "Unknown model file extension '.stl'" info "$data/../README.md.stl"
 printf '$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 1 1 1\n3 1 0 1\n1\n0 0 x\n$EndNodes\n' \

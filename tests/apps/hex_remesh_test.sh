@@ -3,7 +3,7 @@
 # best settings and with the specified behaviour: the result is conforming
 # (no open facet, no facet shared by three cells, no quadrangle against two
 # triangles), has no inverted or flat cell, keeps the volume and every
-# component, and comes out the same on a second run.
+# component, and comes out the same on a second run and on one thread.
 # Usage: hex_remesh_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
 set -u
 source "$(dirname "$0")/tool_checks.sh"
@@ -39,15 +39,23 @@ remesh() {
     echo "$name: $(grep -E '^(Polyhedra|Volume)' <<<"$report" | tr '\n' ' ')"
 }
 
-VOLUME_TOLERANCE=1e-3
 for model in cube two_cubes sphere_in_cube cube_internal_line cylinder; do
+    # The cylinder's surface, resampled with fewer points than its input
+    # facets and with straight quadrangle sides on its circles and its
+    # curved wall, loses the volume between their chords (holes and overlaps
+    # show as open or shared facets above).
+    VOLUME_TOLERANCE=1e-3
+    [ "$model" = cylinder ] && VOLUME_TOLERANCE=5e-3
     remesh "$model" 0.25
-    # The cylinder's surface, resampled at 0.2 with fewer points than its
-    # input facets, loses the volume between their chords.
-    [ "$model" = cylinder ] && VOLUME_TOLERANCE=3e-3
     remesh "$model" 0.2
 done
 VOLUME_TOLERANCE=1e-3
+# The parallel loops give the same mesh on one thread as on all of them.
+"$tool" --quiet --threads 1 remesh "$data/sphere_in_cube.msh" 0.2 "$work/one_thread.msh" \
+    >/dev/null 2>&1
+"$tool" --quiet remesh "$data/sphere_in_cube.msh" 0.2 "$work/all_threads.msh" >/dev/null 2>&1
+check "sphere_in_cube at 0.2: one thread gives the same file" \
+    "cmp -s '$work/one_thread.msh' '$work/all_threads.msh'"
 remesh two_cubes 0.25 --specified
 remesh sphere_in_cube 0.2 --specified
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,18 +123,24 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
     }
 }
 
-// The remesh runs at one reference scale: a cube drawn 1024 times larger and
-// meshed 1024 times coarser gives the same mesh, 1024 times larger.
+// The remesh runs at one reference scale: a cube drawn 2^k times larger and
+// meshed 2^k times coarser gives the same mesh, 2^k times larger, down to
+// scales where distances are tiny or huge numbers.
 TEST_F(HexDominantRemeshTest, MeshesAPartTheSameWhateverItsUnit) {
     const RemeshRun run{"remesh_scaled"};
     const auto cube = std::string{OSTRA_DATA_DIR} + "/cube.msh";
     auto model = load_brep_file(cube);
     hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions{});
-    auto larger = load_brep_file(cube);
-    scale_brep(larger, 1024.);
-    hex_dominant_remesh(larger, ConstantMetric<3>{256.}, RemeshOptions{});
-    scale_brep(larger, 1. / 1024.);
-    EXPECT_TRUE(RemeshRun::bytes(larger) == RemeshRun::bytes(model));
+    const auto expected = RemeshRun::bytes(model);
+    for (const int exponent : {10, -170, 170}) {
+        SCOPED_TRACE(exponent);
+        const auto factor = std::ldexp(1., exponent);
+        auto scaled = load_brep_file(cube);
+        scale_brep(scaled, factor);
+        hex_dominant_remesh(scaled, ConstantMetric<3>{0.25 * factor}, RemeshOptions{});
+        scale_brep(scaled, 1. / factor);
+        EXPECT_TRUE(RemeshRun::bytes(scaled) == expected);
+    }
 }
 
 }  // namespace
