@@ -58,7 +58,7 @@ struct ParameterizationOptions {
     // 0.35 it covers 3 to 4 % more of the curved models, but the planar
     // faces it lays on a coarsely meshed curved boundary lose the volume
     // between them and the surface in the remesh (0.9 % on a cylinder of
-    // two cells' radius).
+    // about three cells' radius).
     double corner_reach{0.05};
     // In the filters: the welding tolerance as a share of a cell (specified:
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
@@ -72,8 +72,8 @@ struct ParameterizationOptions {
     // In the filters, all crossings are found first and the hexahedron
     // crossing the most goes first, until none is left.
     bool settle_crossings_by_count{false};
-    // In the filters, crossings between any facets of the hexahedra, not
-    // only border facets, remove one of the two.
+    // In the filters, border facets crossing any facet of another
+    // hexahedron, not only its border facets, remove one of the two.
     bool check_all_facets{false};
     // Layer passes, each followed by a filter run: a second one builds
     // layers where the first left border facets with vertices beyond.
