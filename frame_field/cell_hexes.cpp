@@ -54,6 +54,9 @@ struct HexCell {
     std::array<Point<3>, 8> corners;
     std::array<Point<3>, 8> positions;
     std::array<index_t, 8> hosts;
+    // How far (in parameter units) each corner lies outside its host (0
+    // while it has none).
+    std::array<double, 8> host_distances;
     BoundingBox<3> box;
     absl::InlinedVector<index_t, 10> visited;
     absl::flat_hash_map<index_t, ChartPoints> chart_cache;
@@ -63,8 +66,16 @@ struct HexCell {
         for (std::size_t i = 0; i < 8; ++i)
             corners[i] = centre + Point<3>{corner_offsets[i]};
         hosts.fill(NO_ID);
+        host_distances.fill(0.);
         box.add_point(corners[0]);
         box.add_point(corners[6]);
+    }
+
+    // Whether a corner was placed from farther than the tolerance (and may
+    // still move to a tetrahedron holding it closer).
+    bool has_snapped_corner() const {
+        return std::any_of(host_distances.begin(), host_distances.end(),
+                           [](double distance) { return distance > inside_tolerance; });
     }
 
     bool is_visited(index_t tetrahedron) const {
@@ -233,7 +244,9 @@ private:
             const auto tetrahedron = queue.front();
             queue.pop_front();
             if (block_of(tetrahedron) != block_of(start)) continue;
-            if (!located) located = place_corners(tetrahedron, cell);
+            if (!located || cell.has_snapped_corner()) {
+                located = place_corners(tetrahedron, cell);
+            }
             const auto reached = expand_cell(tetrahedron, cell);
             if (!reached) return cell;
             for (const auto next : *reached) {
@@ -250,19 +263,35 @@ private:
             cell.chart_cache.try_emplace(tetrahedron, ChartPoints{}).first->second;
         const auto parameters = tetrahedron_of(chart);
         const auto box = parameters.bounding_box();
+        const auto corner_reach = std::max(inside_tolerance, options_.corner_reach);
         bool all_placed = true;
         for (std::size_t i = 0; i < 8; ++i) {
-            if (cell.hosts[i] != NO_ID) continue;
-            // Farther from the box than the tolerance is farther from the
+            // A corner within the tolerance of a tetrahedron keeps it; one
+            // snapped from farther moves to a tetrahedron holding it closer.
+            const bool placed = cell.hosts[i] != NO_ID;
+            if (placed && cell.host_distances[i] <= inside_tolerance) continue;
+            // Farther from the box than the reach is farther from the
             // tetrahedron: the exact distance is not needed.
-            if (box.distance2(cell.corners[i]) > inside_tolerance * inside_tolerance ||
-                point_tetrahedron_distance(cell.corners[i], parameters).distance >
-                    inside_tolerance) {
-                all_placed = false;
+            const auto reach = placed ? cell.host_distances[i] : corner_reach;
+            if (box.distance2(cell.corners[i]) > reach * reach) {
+                all_placed = all_placed && placed;
+                continue;
+            }
+            const auto distance = point_tetrahedron_distance(cell.corners[i], parameters);
+            if (distance.distance > corner_reach ||
+                (placed && distance.distance >= reach)) {
+                all_placed = all_placed && placed;
                 continue;
             }
             cell.hosts[i] = tetrahedron;
-            cell.positions[i] = position_in(tetrahedron, chart, cell.corners[i]);
+            cell.host_distances[i] = distance.distance;
+            // Beyond the tolerance the corner lies past the model's boundary
+            // (or a fold of the chart): it is snapped to the tetrahedron rather
+            // than extrapolated out of it.
+            cell.positions[i] =
+                position_in(tetrahedron, chart,
+                            distance.distance > inside_tolerance ? distance.closest_point
+                                                                 : cell.corners[i]);
         }
         return all_placed;
     }

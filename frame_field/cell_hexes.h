@@ -32,6 +32,10 @@ struct CellHexOptions {
     // only when its facet reaches into the cell's parameter box shrunk by
     // this margin on every side (0: whenever the box touches it).
     double singular_margin{0.};
+    // How far (in parameter units) outside the tetrahedra the search reaches
+    // a corner may lie and still be placed, on the nearest point of the
+    // closest one; at most 0.05 means within 0.05, at its own parameters.
+    double corner_reach{0.05};
 };
 OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field,
                                          const CellHexOptions& options = {});

@@ -107,12 +107,21 @@ public:
 
 private:
     detail::HexSet extract_hexes() const {
-        const detail::HexesFilterOptions filtering{options_.settle_each_crossing_once};
+        const detail::HexesFilterOptions filtering{
+            .settle_each_crossing_once = options_.settle_each_crossing_once,
+            .settle_crossings_by_count = options_.settle_crossings_by_count,
+            .check_all_facets = options_.check_all_facets,
+            .weld_share = options_.weld_share,
+            .min_scaled_jacobian = options_.min_scaled_jacobian};
         auto set = detail::build_cell_hexes(
-            field_, {options_.same_cell_share, options_.singular_margin});
+            field_,
+            {options_.same_cell_share, options_.singular_margin, options_.corner_reach});
         detail::filter_hexes(field_, set, filtering);
-        detail::add_layer_hexes(field_, vertex_search_, set);
-        detail::filter_hexes(field_, set, filtering);
+        for (index_t pass = 0; pass < options_.nb_layer_passes; ++pass) {
+            detail::add_layer_hexes(field_, vertex_search_, set,
+                                    {options_.layer_vertex_reach});
+            detail::filter_hexes(field_, set, filtering);
+        }
         const auto wells = detail::add_well_hexes(field_, metric_, set);
         if (!wells.empty()) detail::filter_hexes_against(field_, set, wells, filtering);
         return set;

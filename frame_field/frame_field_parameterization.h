@@ -51,10 +51,38 @@ struct ParameterizationOptions {
     // facet reaches this far (in parameter units) into the cell's box; one
     // that only grazes the box is passed by.
     double singular_margin{0.};
+    // A cell corner up to this far (in parameter units) outside every
+    // tetrahedron of the search is placed on the nearest point of the
+    // closest one, so that cells reaching slightly past the boundary are
+    // built against it (the specified reach is 0.05). Not in improved(): at
+    // 0.35 it covers 3 to 4 % more of the curved models, but the planar
+    // faces it lays on a coarsely meshed curved boundary lose the volume
+    // between them and the surface in the remesh (0.9 % on a cylinder of
+    // about three cells' radius).
+    double corner_reach{0.05};
+    // In the filters: the welding tolerance as a share of a cell (specified:
+    // a fifth), and, when positive, the smallest scaled Jacobian a kept
+    // hexahedron may have, in place of the face-angle bounds.
+    double weld_share{0.2};
+    double min_scaled_jacobian{0.};
     // In the filters, a crossing between two hexahedra one of which is
     // already removed removes nothing more, and of two crossing hexahedra the
     // one with fewer kept face neighbours goes.
     bool settle_each_crossing_once{false};
+    // In the filters, all crossings are found first and the hexahedron
+    // crossing the most goes first, until none is left.
+    bool settle_crossings_by_count{false};
+    // In the filters, border facets crossing any facet of another
+    // hexahedron, not only its border facets, remove one of the two.
+    bool check_all_facets{false};
+    // Layer passes, each followed by a filter run: a second one builds
+    // layers where the first left border facets with vertices beyond.
+    index_t nb_layer_passes{1};
+    // How far (as a share of the target size) from one target size beyond a
+    // border facet's vertex an existing vertex may lie and close a layer
+    // hexahedron (specified: a fifth); wider takes gaps a curved chart left
+    // slightly off one cell.
+    double layer_vertex_reach{0.2};
 
     static ParameterizationOptions improved() {
         ParameterizationOptions options;
@@ -63,6 +91,12 @@ struct ParameterizationOptions {
         options.same_cell_share = 0.5;
         options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;
+        options.settle_crossings_by_count = true;
+        options.check_all_facets = true;
+        options.nb_layer_passes = 2;
+        options.layer_vertex_reach = 0.5;
+        options.weld_share = 0.35;
+        options.min_scaled_jacobian = 0.4;
         return options;
     }
 };

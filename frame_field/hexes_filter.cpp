@@ -1,12 +1,17 @@
 #include "frame_field/hexes_filter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <set>
+#include <tuple>
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/aabb_tree.h"
 #include "platform/core/geometry/nn_search.h"
+#include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/solid_mesh_merger.h"
 #include "platform/core/mesh/solid_polygons_intersection_detection.h"
@@ -18,9 +23,47 @@ namespace {
 // only angles within [53.13°, 126.87°] are kept.
 constexpr double bad_angle_cosine = 0.6;
 
+// Runs corner(next, previous), the two edges leaving a face corner, around every face
+// corner of the hexahedron until it returns true.
+template <typename Corner>
+bool any_face_corner(const SolidMesh<3>& mesh, index_t hexahedron, const Corner& corner) {
+    for (const auto& facet : mesh.polyhedron_facets_vertices(hexahedron)) {
+        const auto size = facet.size();
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto& origin = mesh.point(facet[k]);
+            if (corner(Vector<3>{origin, mesh.point(facet[(k + 1) % size])},
+                       Vector<3>{origin, mesh.point(facet[(k + size - 1) % size])})) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A welded corner leaves a zero-length edge: the face is degenerate.
+bool is_degenerate_corner(const Vector<3>& next, const Vector<3>& previous) {
+    return !(next.length() > GLOBAL_EPSILON) || !(previous.length() > GLOBAL_EPSILON);
+}
+
+bool has_degenerate_face(const SolidMesh<3>& mesh, index_t hexahedron) {
+    return any_face_corner(mesh, hexahedron,
+                           [](const Vector<3>& next, const Vector<3>& previous) {
+                               return is_degenerate_corner(next, previous);
+                           });
+}
+
 struct FacetTree {
     std::vector<PolyhedronFacet> facets;
+    std::vector<bool> on_border;
     AABBTree<3> tree;
+    // Only pairs with a border facet are tested: two hexahedra that overlap
+    // cross at least one border facet, and the pairs of welded inner facets
+    // are by far the most.
+    bool needs_a_border_facet{false};
+
+    bool tested(index_t first, index_t second) const {
+        return !needs_a_border_facet || on_border[first] || on_border[second];
+    }
 };
 
 class HexesFilter {
@@ -28,7 +71,7 @@ public:
     HexesFilter(const FrameField& field, HexSet& set, const HexesFilterOptions& options)
         : options_(options),
           set_(set),
-          tolerance_(field.frame(0).rescale(0.2)),
+          tolerance_(field.frame(0).rescale(options.weld_share)),
           merger_({std::cref<SolidMesh<3>>(*set.hexes)}) {
         unset_adjacencies(*set.hexes);
         merged_ = merger_.merge(tolerance_);
@@ -42,7 +85,9 @@ public:
     void run_full() {
         remove_duplicates();
         remove_bad_hexes();
-        remove_intersections(border_facet_tree(), std::nullopt);
+        remove_intersections(
+            options_.check_all_facets ? border_crossing_tree() : border_facet_tree(),
+            std::nullopt);
         finish();
     }
 
@@ -86,7 +131,7 @@ private:
     void remove_bad_hexes() {
         index_t count = 0;
         for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
-            if (!to_delete_[p] && is_bad_hex(*merged_, p)) {
+            if (!to_delete_[p] && is_bad(p)) {
                 to_delete_[p] = true;
                 ++count;
             }
@@ -94,18 +139,26 @@ private:
         Logger::trace("[HexesFilter] Removed ", count, " bad hexes");
     }
 
-    // Facets (p, f) of kept polyhedra chosen by keep(p, f), with a tree over
-    // their boxes.
-    template <typename Keep>
-    FacetTree facet_tree(const Keep& keep) {
+    bool is_bad(index_t hexahedron) const {
+        if (options_.min_scaled_jacobian <= 0.) return is_bad_hex(*merged_, hexahedron);
+        return has_degenerate_face(*merged_, hexahedron) ||
+               hex_scaled_jacobian(*merged_, hexahedron) < options_.min_scaled_jacobian;
+    }
+
+    // Facets (p, f) of kept polyhedra: only border ones (without a kept
+    // neighbour) or all, with a tree over their boxes.
+    FacetTree facet_tree(bool only_border) {
         HybridSolidBuilder<3>::create(*merged_)->compute_polyhedron_adjacencies();
         FacetTree result;
         std::vector<BoundingBox<3>> boxes;
         for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
             if (to_delete_[p]) continue;
             for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(p); ++f) {
-                if (!keep(PolyhedronFacet{p, f})) continue;
+                const auto adjacent = merged_->polyhedron_adjacent({p, f});
+                const bool on_border = !adjacent || to_delete_[*adjacent];
+                if (only_border && !on_border) continue;
                 result.facets.push_back({p, f});
+                result.on_border.push_back(on_border);
                 BoundingBox<3> box;
                 for (const auto v : merged_->polyhedron_facet_vertices({p, f})) {
                     box.add_point(merged_->point(v));
@@ -117,19 +170,92 @@ private:
         return result;
     }
 
-    FacetTree border_facet_tree() {
-        return facet_tree([this](const PolyhedronFacet& facet) {
-            const auto adjacent = merged_->polyhedron_adjacent(facet);
-            return !adjacent || to_delete_[*adjacent];
-        });
+    FacetTree border_facet_tree() { return facet_tree(true); }
+
+    FacetTree all_facet_tree() { return facet_tree(false); }
+
+    // All facets, pairs tested when one of them is a border facet.
+    FacetTree border_crossing_tree() {
+        auto result = facet_tree(false);
+        result.needs_a_border_facet = true;
+        return result;
     }
 
-    FacetTree all_facet_tree() {
-        return facet_tree([](const PolyhedronFacet&) { return true; });
+    // The crossing pairs of hexahedra, each once, smaller index first.
+    std::vector<std::pair<index_t, index_t>> crossing_pairs(
+        const FacetTree& facets) const {
+        std::vector<std::pair<index_t, index_t>> pairs;
+        facets.tree.compute_self_element_bbox_intersections(
+            [&](index_t first, index_t second) {
+                const auto& facet1 = facets.facets[first];
+                const auto& facet2 = facets.facets[second];
+                const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
+                if (p1 == p2 || !facets.tested(first, second) ||
+                    !polygons_intersection_detection(
+                        *merged_, merged_->polyhedron_facet_vertices(facet1),
+                        merged_->polyhedron_facet_vertices(facet2))) {
+                    return;
+                }
+                pairs.emplace_back(std::min(p1, p2), std::max(p1, p2));
+            });
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        return pairs;
+    }
+
+    // Removes, while crossings remain, the hexahedron crossing the most kept
+    // ones (ties: the one with fewer kept face neighbours, then the later).
+    void remove_crossings_by_count(const FacetTree& facets) {
+        std::vector<std::vector<index_t>> crossing(merged_->nb_polyhedra());
+        for (const auto& [a, b] : crossing_pairs(facets)) {
+            crossing[a].push_back(b);
+            crossing[b].push_back(a);
+        }
+        // Ordered worst first: most crossings, fewest neighbours, latest.
+        using Rank = std::tuple<std::int64_t, index_t, std::int64_t>;
+        std::vector<index_t> nb_crossings(crossing.size(), 0);
+        std::vector<Rank> ranks(crossing.size());
+        std::set<Rank> queue;
+        const auto rank = [&](index_t p) {
+            ranks[p] = {-std::int64_t{nb_crossings[p]}, nb_neighbours(p),
+                        -std::int64_t{p}};
+            queue.insert(ranks[p]);
+        };
+        for (index_t p = 0; p < crossing.size(); ++p) {
+            nb_crossings[p] = static_cast<index_t>(crossing[p].size());
+            if (nb_crossings[p] > 0) rank(p);
+        }
+        index_t count = 0;
+        while (!queue.empty()) {
+            const auto worst = static_cast<index_t>(-std::get<2>(*queue.begin()));
+            queue.erase(queue.begin());
+            to_delete_[worst] = true;
+            ++count;
+            // Those it crossed cross one fewer; its face neighbours lose one.
+            std::vector<index_t> changed;
+            for (const auto other : crossing[worst]) {
+                if (to_delete_[other]) continue;
+                --nb_crossings[other];
+                changed.push_back(other);
+            }
+            for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(worst); ++f) {
+                const auto adjacent = merged_->polyhedron_adjacent({worst, f});
+                if (adjacent && !to_delete_[*adjacent]) changed.push_back(*adjacent);
+            }
+            for (const auto p : changed) {
+                if (queue.erase(ranks[p]) == 0) continue;
+                if (nb_crossings[p] > 0) rank(p);
+            }
+        }
+        Logger::trace("[HexesFilter] Removed ", count, " intersections");
     }
 
     void remove_intersections(const FacetTree& facets,
                               const std::optional<std::vector<bool>>& is_protected) {
+        if (!is_protected && options_.settle_crossings_by_count) {
+            remove_crossings_by_count(facets);
+            return;
+        }
         std::atomic<index_t> count{0};
         const absl::Span<const PolyhedronFacet> list{facets.facets};
         const auto log = [&count] {
@@ -143,6 +269,7 @@ private:
                     const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
                     if (is_protected && (*is_protected)[p1] == (*is_protected)[p2])
                         return;
+                    if (!facets.tested(first, second)) return;
                     if (options_.settle_each_crossing_once &&
                         (to_delete_[p1] || to_delete_[p2])) {
                         return;
@@ -219,24 +346,26 @@ private:
 }  // namespace
 
 bool is_bad_hex(const SolidMesh<3>& mesh, index_t hexahedron) {
-    for (const auto& facet : mesh.polyhedron_facets_vertices(hexahedron)) {
-        const auto size = facet.size();
-        for (std::size_t k = 0; k < size; ++k) {
-            const auto& corner = mesh.point(facet[k]);
-            const Vector<3> next{corner, mesh.point(facet[(k + 1) % size])};
-            const Vector<3> previous{corner, mesh.point(facet[(k + size - 1) % size])};
-            // A welded corner leaves a zero-length edge: the face is degenerate.
-            if (!(next.length() > GLOBAL_EPSILON) ||
-                !(previous.length() > GLOBAL_EPSILON)) {
-                return true;
-            }
-            if (std::fabs((next / next.length()).dot(previous / previous.length())) >
-                bad_angle_cosine) {
-                return true;
-            }
-        }
+    return any_face_corner(
+        mesh, hexahedron, [](const Vector<3>& next, const Vector<3>& previous) {
+            return is_degenerate_corner(next, previous) ||
+                   std::fabs((next / next.length()).dot(previous / previous.length())) >
+                       bad_angle_cosine;
+        });
+}
+
+double hex_scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
+    const auto vertices = mesh.polyhedron_vertices(hexahedron);
+    double smallest = 1.;
+    for (const auto& corner : HEXAHEDRON_CORNER_TETRAHEDRA) {
+        const auto& origin = mesh.point(vertices[corner[0]]);
+        const Vector<3> a{origin, mesh.point(vertices[corner[1]])};
+        const Vector<3> b{origin, mesh.point(vertices[corner[2]])};
+        const Vector<3> c{origin, mesh.point(vertices[corner[3]])};
+        const double lengths = a.length() * b.length() * c.length();
+        smallest = std::min(smallest, lengths > 0 ? a.cross(b).dot(c) / lengths : 0.);
     }
-    return false;
+    return smallest;
 }
 
 void filter_hexes(const FrameField& field, HexSet& set,

@@ -17,7 +17,8 @@ absl::flat_hash_map<uuid, BlockSet> block_neighbours(const BRep& brep) {
     for (const auto& block : brep.blocks()) {
         auto& set = neighbours[block.id()];
         for (const auto& surface : brep.boundaries(block)) {
-            for (const auto& incident : brep.incidences(surface)) set.insert(incident.id());
+            for (const auto& incident : brep.incidences(surface))
+                set.insert(incident.id());
         }
     }
     return neighbours;
@@ -25,8 +26,10 @@ absl::flat_hash_map<uuid, BlockSet> block_neighbours(const BRep& brep) {
 
 class LayerPass {
 public:
-    LayerPass(const FrameField& field, const NNSearch<3>& vertex_search, HexSet& set)
-        : field_(field),
+    LayerPass(const FrameField& field, const NNSearch<3>& vertex_search, HexSet& set,
+              const LayerHexOptions& options)
+        : options_(options),
+          field_(field),
           vertex_search_(vertex_search),
           set_(set),
           hexes_(*set.hexes),
@@ -99,10 +102,12 @@ private:
         const auto& point = hexes_.point(vertex);
         const auto& frame = field_.frame(vertex_search_.closest_neighbor(point));
         const CoordinateSystem<3> system{Point<3>{}, frame};
-        const double g = Vector<3>{system.coordinates(Point<3>{normal.values()})}.length();
+        const double g =
+            Vector<3>{system.coordinates(Point<3>{normal.values()})}.length();
         const auto target = point - (normal / normal.length()) / g;
         const auto& neighbours = block_neighbours_.at(block);
-        for (const auto candidate : hex_search_.radius_neighbors(target, 0.2 / g)) {
+        for (const auto candidate :
+             hex_search_.radius_neighbors(target, options_.outer_vertex_reach / g)) {
             const auto& blocks = vertex_blocks_->value(candidate);
             if (blocks.contains(block)) return candidate;
             for (const auto& other : blocks) {
@@ -117,8 +122,10 @@ private:
     void update_adjacencies(index_t hexahedron, const std::array<index_t, 8>& vertices) {
         std::vector<index_t> around{hexahedron};
         for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
-            for (const auto other : hexes_.polyhedra_around_edge({vertices[a], vertices[b]})) {
-                if (std::find(around.begin(), around.end(), other) != around.end()) continue;
+            for (const auto other :
+                 hexes_.polyhedra_around_edge({vertices[a], vertices[b]})) {
+                if (std::find(around.begin(), around.end(), other) != around.end())
+                    continue;
                 if (shares_a_face(other, vertices)) around.push_back(other);
             }
         }
@@ -139,6 +146,7 @@ private:
         return false;
     }
 
+    LayerHexOptions options_;
     const FrameField& field_;
     const NNSearch<3>& vertex_search_;
     HexSet& set_;
@@ -153,8 +161,9 @@ private:
 
 }  // namespace
 
-void add_layer_hexes(const FrameField& field, const NNSearch<3>& vertex_search, HexSet& set) {
-    LayerPass{field, vertex_search, set}.run();
+void add_layer_hexes(const FrameField& field, const NNSearch<3>& vertex_search,
+                     HexSet& set, const LayerHexOptions& options) {
+    LayerPass{field, vertex_search, set, options}.run();
 }
 
 }  // namespace ostra::detail

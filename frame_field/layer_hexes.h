@@ -16,6 +16,14 @@ namespace ostra::detail {
 // or its centre lies in no block. The layer hexahedron is mapped to the
 // first block containing its centre, and its and its neighbours' adjacencies
 // are recomputed. The field's frames must carry the metric length.
-OSTRA_HYBRID_API void add_layer_hexes(const FrameField& field, const NNSearch<3>& vertex_search, HexSet& set);
+struct LayerHexOptions {
+    // How far from the point one target size beyond a facet vertex an
+    // existing vertex may lie and still close the layer, as a share of the
+    // target size.
+    double outer_vertex_reach{0.2};
+};
+OSTRA_HYBRID_API void add_layer_hexes(const FrameField& field,
+                                      const NNSearch<3>& vertex_search, HexSet& set,
+                                      const LayerHexOptions& options = {});
 
 }  // namespace ostra::detail

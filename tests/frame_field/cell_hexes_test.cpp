@@ -183,6 +183,40 @@ TEST_F(CellHexesTest, SearchStopsAtSingularNeighboursAndAtOtherBlocks) {
     for (const auto& [cell, blocks] : cells) EXPECT_TRUE(with_margin.contains(cell));
 }
 
+// Charts shifted by a fifth of a cell along x: the first cell of each block
+// along x reaches 0.2 past the block's face at its low x (x = 0 and the
+// interface x = 1), the cell search keeping within its block. With a corner
+// reach of 0.25 those cells are built too, their corners snapped onto the
+// face.
+TEST_F(CellHexesTest, CornerReachBuildsCellsAgainstTheBoundary) {
+    FrameFieldParameterization parameterization{field_, metric_};
+    parameterization.compute_parameterization();
+    const auto& solid = field_.solid();
+    const auto corners =
+        solid.polyhedron_attribute_manager()
+            .find_attribute<VariableAttribute,
+                            FrameFieldParameterization::CornerParameters>(
+                FrameFieldParameterization::corners_attribute_name);
+    for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
+        auto shifted = corners->value(t);
+        for (auto& point : shifted) point += Point3D{{0.2, 0., 0.}};
+        corners->set_value(t, shifted);
+    }
+    const auto lowest_x = [](const HexSet& set) {
+        double lowest = 1.;
+        for (index_t v = 0; v < set.hexes->nb_vertices(); ++v) {
+            lowest = std::min(lowest, set.hexes->point(v)[0]);
+        }
+        return lowest;
+    };
+    const auto specified = build_cell_hexes(field_);
+    EXPECT_EQ(specified.hexes->nb_polyhedra(), 6u * 4u * 4u);
+    EXPECT_NEAR(lowest_x(specified), 0.2, 1e-9);
+    const auto reaching = build_cell_hexes(field_, {.corner_reach = 0.25});
+    EXPECT_EQ(reaching.hexes->nb_polyhedra(), 8u * 4u * 4u);
+    EXPECT_NEAR(lowest_x(reaching), 0., 1e-9);
+}
+
 TEST_F(CellHexesTest, NoParameterizationGivesNoHexahedron) {
     const FrameFieldParameterization parameterization{field_, metric_};
     EXPECT_EQ(build_cell_hexes(field_).hexes->nb_polyhedra(), 0u);

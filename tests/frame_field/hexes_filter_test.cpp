@@ -1,5 +1,7 @@
 #include "frame_field/hexes_filter.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "frame_field/ostra_hybrid_frame_field_library.h"
@@ -95,6 +97,49 @@ TEST_F(HexesFilterTest, FaceAnglesDecideBadHexahedra) {
     EXPECT_EQ(origins(set), std::vector<Point3D>{Point3D{}});
 }
 
+TEST_F(HexesFilterTest, ScaledJacobianOfHexahedra) {
+    struct Case {
+        HexShape shape;
+        double jacobian;
+    };
+    for (const auto& [shape, jacobian] : std::vector<Case>{
+             {{Point3D{}}, 1.},
+             {{Point3D{}, Vector3D{{2., 0., 0.}}}, 1.},
+             {{Point3D{}, Vector3D{{1., 0., 0.}}, Vector3D{{0.8, 0.6, 0.}}}, 0.6},
+             {{Point3D{}, Vector3D{{1., 0., 0.}}, Vector3D{{0., 1., 0.}},
+               Vector3D{{0., 0., -1.}}},
+              -1.},
+             {{Point3D{}, Vector3D{{0., 0., 0.}}}, 0.}}) {
+        const auto set = hex_set({shape}, block_);
+        EXPECT_NEAR(hex_scaled_jacobian(*set.hexes, 0), jacobian, 1e-12)
+            << shape.y.string();
+    }
+}
+
+// With a smallest scaled Jacobian, a sheared hexahedron of valid shape stays
+// although a face angle leaves the specified bounds; a flatter one goes.
+TEST_F(HexesFilterTest, ScaledJacobianBoundInPlaceOfFaceAngles) {
+    const std::vector<HexShape> shapes{
+        {Point3D{}, Vector3D{{1., 0., 0.}}, Vector3D{{0.8, 0.6, 0.}}},
+        {Point3D{{3., 0., 0.}}, Vector3D{{1., 0., 0.}}, Vector3D{{0.95, 0.3122, 0.}}}};
+    auto specified = hex_set(shapes, block_);
+    filter_hexes(field_, specified);
+    EXPECT_EQ(specified.hexes->nb_polyhedra(), 0u);
+    auto bounded = hex_set(shapes, block_);
+    filter_hexes(field_, bounded, {.min_scaled_jacobian = 0.4});
+    EXPECT_EQ(origins(bounded), std::vector<Point3D>{Point3D{}});
+}
+
+TEST_F(HexesFilterTest, WeldShareSetsTheWeldingTolerance) {
+    for (const auto& [share, nb_vertices] :
+         std::vector<std::pair<double, index_t>>{{0.2, 16}, {0.3, 12}}) {
+        auto set = hex_set({{Point3D{}}, {Point3D{{1.25, 0., 0.}}}}, block_);
+        filter_hexes(field_, set, {.weld_share = share});
+        EXPECT_EQ(set.hexes->nb_polyhedra(), 2u) << share;
+        EXPECT_EQ(set.hexes->nb_vertices(), nb_vertices) << share;
+    }
+}
+
 TEST_F(HexesFilterTest, CrossingBorderFacetsRemoveOneHexahedronOfTheTwo) {
     auto set = hex_set({{Point3D{}}, {Point3D{{0.5, 0.5, 0.5}}}}, block_);
     filter_hexes(field_, set);
@@ -134,6 +179,47 @@ TEST_F(HexesFilterTest, SettlingACrossingRemovesTheMisfit) {
     // Every crossing pair removing its later hexahedron loses a cube instead.
     EXPECT_EQ(origins(specified),
               (std::vector<Point3D>{Point3D{}, Point3D{{1., 0., 0.}}}));
+}
+
+// The middle one of a row of three crosses both others, which do not cross
+// each other: settled by count, it alone goes, as does the star's centre.
+TEST_F(HexesFilterTest, SettlingByCountRemovesTheHexahedronCrossingMost) {
+    const std::vector<HexShape> row{
+        {Point3D{}}, {Point3D{{0.6, 0.1, 0.1}}}, {Point3D{{1.2, 0.2, 0.2}}}};
+    const std::vector<HexShape> star{{Point3D{{0.5, 0.5, 0.5}}, Vector3D{{3., 0., 0.}}},
+                                     {Point3D{}},
+                                     {Point3D{{1.5, 0., 0.}}},
+                                     {Point3D{{3., 0., 0.}}}};
+    for (const auto& [shapes, kept] :
+         std::vector<std::pair<std::vector<HexShape>, std::vector<Point3D>>>{
+             {row, {Point3D{}, Point3D{{1.2, 0.2, 0.2}}}},
+             {star, {Point3D{}, Point3D{{1.5, 0., 0.}}, Point3D{{3., 0., 0.}}}}}) {
+        auto set = hex_set(shapes, block_);
+        filter_hexes(field_, set, {.settle_crossings_by_count = true});
+        EXPECT_EQ(origins(set), kept);
+    }
+}
+
+// A small hexahedron crossing only the facet between two welded cubes of a
+// 3 x 3 x 3 block, none of their border facets: found when all facets are
+// checked, and, crossing two hexahedra, it goes.
+TEST_F(HexesFilterTest, CheckingAllFacetsFindsCrossingsOfInnerFacets) {
+    std::vector<HexShape> shapes;
+    for (index_t i = 0; i < 27; ++i) {
+        shapes.push_back({Point3D{{double(i % 3), double(i / 3 % 3), double(i / 9)}}});
+    }
+    const Point3D misfit{{1.8, 1.2, 1.2}};
+    shapes.push_back({misfit, Vector3D{{0.4, 0., 0.}}, Vector3D{{0., 0.6, 0.}},
+                      Vector3D{{0., 0., 0.6}}});
+    auto border = hex_set(shapes, block_);
+    filter_hexes(field_, border, {.settle_crossings_by_count = true});
+    EXPECT_EQ(border.hexes->nb_polyhedra(), 28u);
+    auto all = hex_set(shapes, block_);
+    filter_hexes(field_, all,
+                 {.settle_crossings_by_count = true, .check_all_facets = true});
+    const auto kept = origins(all);
+    EXPECT_EQ(kept.size(), 27u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), misfit), 0);
 }
 
 TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron) {

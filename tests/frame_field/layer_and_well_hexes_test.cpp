@@ -88,6 +88,22 @@ TEST_F(LayerAndWellHexesTest, LayerHexahedronFillsAOneElementGapInsideTheModel) 
     }
 }
 
+// A gap of 1.35 sizes: the vertices beyond each facing facet lie 0.35 off
+// the point one size away, which a reach of a fifth misses and one of half a
+// size takes, building one hexahedron across the gap.
+TEST_F(LayerAndWellHexesTest, OuterVertexReachWidensTheLayerSearch) {
+    auto brep = create_tetrahedral_box_model({{1, 1, 4}, 1, 1., BoxInternalLine::none});
+    const FrameField field{brep};
+    const NNSearch<3> vertex_search{field.solid().points()};
+    const auto block = brep.blocks().begin()->id();
+    for (const auto& [reach, nb_hexes] :
+         std::vector<std::pair<double, index_t>>{{0.2, 2}, {0.5, 3}}) {
+        auto set = unit_cubes({Point3D{}, Point3D{{0., 0., 2.35}}}, block);
+        add_layer_hexes(field, vertex_search, set, {reach});
+        EXPECT_EQ(set.hexes->nb_polyhedra(), nb_hexes) << reach;
+    }
+}
+
 // One well hexahedron per edge of the internal line, square cross-sections
 // of side h centred on the line and normal to it.
 TEST_F(LayerAndWellHexesTest, WellFollowsTheInternalLine) {
