@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/background/collapse_targets.h"
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
 #include "platform/remeshing/vertex_smoothing.h"
@@ -34,22 +35,59 @@ double worst_new(const SolidMesh<3>& mesh,
     return worst;
 }
 
+// The unique vertices whose surroundings changed since they were last
+// tried: a vertex tried without moving gives the same answer again until
+// its star changes (it or a neighbour moves, a flip replaces one of its
+// tetrahedra), so later sweeps only try the unsettled ones.
+class UnsettledVertices {
+public:
+    explicit UnsettledVertices(index_t nb_unique_vertices)
+        : unsettled_(nb_unique_vertices, true) {}
+
+    bool is_unsettled(index_t unique_vertex) const { return unsettled_[unique_vertex]; }
+    void settle(index_t unique_vertex) { unsettled_[unique_vertex] = false; }
+    void unsettle(index_t unique_vertex) { unsettled_[unique_vertex] = true; }
+    // A moved vertex changes its own star and its neighbours'.
+    void unsettle_around(const BRep& model, const BRepGeometricModifier& modifier,
+                         index_t unique_vertex) {
+        unsettle(unique_vertex);
+        for (const auto neighbour :
+             detail::unique_vertex_neighbours(model, modifier, unique_vertex)) {
+            unsettle(neighbour);
+        }
+    }
+    // A flip changes the stars of the vertices of the tetrahedra it replaces.
+    void unsettle_replaced(const BRep& model, const Block3D& block,
+                           absl::Span<const index_t> tetrahedra) {
+        for (const auto tetrahedron : tetrahedra) {
+            for (const auto vertex : block.mesh().polyhedron_vertices(tetrahedron)) {
+                unsettle(model.unique_vertex({block.component_id(), vertex}));
+            }
+        }
+    }
+
+private:
+    std::vector<bool> unsettled_;
+};
+
 // The flip around a bad tetrahedron (2-3 across one of its facets, or the
 // removal of one of its edges) that raises the worst quality of the
 // tetrahedra it replaces the most; applied when it helps. Returns whether a
 // flip was made.
 bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier& modifier,
-                 index_t tetrahedron) {
+                 index_t tetrahedron, UnsettledVertices& unsettled) {
     const auto& mesh = block.mesh();
     const detail::BlockFlips flips{model, block};
     double best_gain = MIN_GAIN;
     std::optional<PolyhedronFacet> best_facet;
     std::optional<std::array<index_t, 2>> best_edge;
+    std::vector<index_t> best_replaced;
     const auto consider = [&](const std::optional<detail::TetrahedraReplacement>& plan) {
         if (!plan) return false;
         const double gain = worst_new(mesh, *plan) - worst_old(mesh, *plan);
         if (gain <= best_gain) return false;
         best_gain = gain;
+        best_replaced = plan->old_tetrahedra;
         return true;
     };
     for (local_index_t f = 0; f < 4; ++f) {
@@ -66,6 +104,7 @@ bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier&
             best_facet.reset();
         }
     }
+    if (best_facet || best_edge) unsettled.unsettle_replaced(model, block, best_replaced);
     if (best_facet) {
         modifier.flip23(block, *best_facet);
         return true;
@@ -97,20 +136,23 @@ bool is_block_interior(const BRep& model, index_t unique_vertex) {
                        });
 }
 
-index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier) {
+index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier,
+                              UnsettledVertices& unsettled) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
-        if (!is_block_interior(model, u)) continue;
-        nb_moves += detail::improve_vertex_position(model, modifier, u,
-                                                    detail::VertexFreedom::free, MIN_GAIN)
-                        ? 1
-                        : 0;
+        if (!unsettled.is_unsettled(u) || !is_block_interior(model, u)) continue;
+        unsettled.settle(u);
+        if (detail::improve_vertex_position(model, modifier, u,
+                                            detail::VertexFreedom::free, MIN_GAIN)) {
+            unsettled.unsettle_around(model, modifier, u);
+            ++nb_moves;
+        }
     }
     return nb_moves;
 }
 
 index_t flip_block(const BRep& model, const Block3D& block,
-                   BRepGeometricModifier& modifier) {
+                   BRepGeometricModifier& modifier, UnsettledVertices& unsettled) {
     index_t nb_flips = 0;
     const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
     for (index_t t = 0; t < nb_tetrahedra; ++t) {
@@ -118,7 +160,7 @@ index_t flip_block(const BRep& model, const Block3D& block,
             detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY) {
             continue;
         }
-        nb_flips += flip_around(model, block, modifier, t) ? 1 : 0;
+        nb_flips += flip_around(model, block, modifier, t, unsettled) ? 1 : 0;
     }
     return nb_flips;
 }
@@ -132,11 +174,12 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
             std::min(statistics.worst_quality_before, worst_quality(block, modifier));
     }
     // Moves and flips alternate: each opens moves and flips to the other.
+    UnsettledVertices unsettled{model.nb_unique_vertices()};
     for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
-        const auto nb_moves = smooth_block_vertices(model, modifier);
+        const auto nb_moves = smooth_block_vertices(model, modifier, unsettled);
         index_t nb_flips = 0;
         for (const auto& block : model.blocks())
-            nb_flips += flip_block(model, block, modifier);
+            nb_flips += flip_block(model, block, modifier, unsettled);
         statistics.nb_moves += nb_moves;
         statistics.nb_swaps += nb_flips;
         if (nb_moves + nb_flips == 0) break;

@@ -44,21 +44,40 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
     }
 }
 
-double VertexStar::worst_quality(const Point<3>& point) const {
+double VertexStar::element_quality(const Element& element, const Point<3>& point) const {
+    auto p = element.points;
+    p[element.vertex] = point;
+    return tetrahedra_.empty()
+               ? triangle_quality(OwnerTriangle<3>{p[0], p[1], p[2]})
+               : tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]});
+}
+
+const std::vector<VertexStar::Element>& VertexStar::rated_elements() const {
+    return tetrahedra_.empty() ? triangles_ : tetrahedra_;
+}
+
+double VertexStar::worst_quality(const Point<3>& point, double floor) const {
+    const auto& elements = rated_elements();
     double worst = std::numeric_limits<double>::max();
-    for (auto tetrahedron : tetrahedra_) {
-        tetrahedron.points[tetrahedron.vertex] = point;
-        const auto& p = tetrahedron.points;
-        worst = std::min(worst,
-                         tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
-    }
-    if (!tetrahedra_.empty()) return worst;
-    for (auto triangle : triangles_) {
-        triangle.points[triangle.vertex] = point;
-        const auto& p = triangle.points;
-        worst = std::min(worst, triangle_quality(OwnerTriangle<3>{p[0], p[1], p[2]}));
+    for (index_t i = 0; i < elements.size(); ++i) {
+        const auto e = worst_first_.empty() ? i : worst_first_[i];
+        worst = std::min(worst, element_quality(elements[e], point));
+        if (worst <= floor) return worst;
     }
     return worst;
+}
+
+double VertexStar::rank_by_quality() {
+    const auto& elements = rated_elements();
+    std::vector<std::pair<double, index_t>> ranked;
+    ranked.reserve(elements.size());
+    for (index_t e = 0; e < elements.size(); ++e) {
+        ranked.emplace_back(element_quality(elements[e], position_), e);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    worst_first_.clear();
+    for (const auto& entry : ranked) worst_first_.push_back(entry.second);
+    return ranked.empty() ? std::numeric_limits<double>::max() : ranked.front().first;
 }
 
 Point<3> VertexStar::nearest_on_triangles(const Point<3>& point) const {
@@ -121,7 +140,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
                              index_t unique_vertex, VertexFreedom freedom,
                              double min_gain) {
     if (modifier.is_unique_vertex_locked(unique_vertex)) return false;
-    const VertexStar star{model, modifier, unique_vertex};
+    VertexStar star{model, modifier, unique_vertex};
     const auto& start = star.position();
     if (star.neighbour_points().empty() ||
         (freedom == VertexFreedom::on_surface && !star.are_triangles_flat())) {
@@ -131,7 +150,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
     for (const auto& point : star.neighbour_points()) centroid += point;
     centroid = centroid / static_cast<double>(star.neighbour_points().size());
     const std::array<Point<3>, 2> targets{centroid, star.ideal_position()};
-    double best_quality = star.worst_quality(start) + min_gain;
+    double best_quality = star.rank_by_quality() + min_gain;
     std::optional<Point<3>> best;
     for (const auto& target : targets) {
         for (const double step : {1., 0.5, 0.25}) {
@@ -139,7 +158,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
             if (freedom == VertexFreedom::on_surface) {
                 candidate = star.nearest_on_triangles(candidate);
             }
-            const double quality = star.worst_quality(candidate);
+            const double quality = star.worst_quality(candidate, best_quality);
             if (quality > best_quality) {
                 best_quality = quality;
                 best = candidate;
