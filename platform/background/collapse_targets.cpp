@@ -46,10 +46,17 @@ std::vector<index_t> mesh_neighbours(const BRep& model,
             }
         }
     }
+    // Each mesh neighbour comes once per element around the vertex: map
+    // each only once, through the component's table.
+    std::sort(mesh_vertices.begin(), mesh_vertices.end());
+    mesh_vertices.erase(std::unique(mesh_vertices.begin(), mesh_vertices.end()),
+                        mesh_vertices.end());
+    const auto unique_vertices =
+        model.vertex_identifier().component_unique_vertices(vertex.component_id);
     std::vector<index_t> result;
     result.reserve(mesh_vertices.size());
     for (const auto mesh_vertex : mesh_vertices) {
-        result.push_back(model.unique_vertex({vertex.component_id, mesh_vertex}));
+        result.push_back(unique_vertices[mesh_vertex]);
     }
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "absl/container/flat_hash_map.h"
+
 #include "platform/background/collapse_targets.h"
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
@@ -35,39 +37,72 @@ double worst_new(const SolidMesh<3>& mesh,
     return worst;
 }
 
-// The unique vertices whose surroundings changed since they were last
-// tried: a vertex tried without moving gives the same answer again until
-// its star changes (it or a neighbour moves, a flip replaces one of its
-// tetrahedra), so later sweeps only try the unsettled ones.
-class UnsettledVertices {
+// What changed since each vertex and tetrahedron was last looked at, on a
+// clock that ticks at every change. A vertex tried without moving gives the
+// same answer again until its star changes (it or a neighbour moves, a flip
+// replaces one of its tetrahedra). A tetrahedron looked at without a flip
+// does so until one of its vertices' neighbourhoods changes: its quality and
+// its flips only read the tetrahedra around its edges, whose vertices are
+// its vertices' neighbours. Later sweeps skip what did not change.
+class RelaxationClock {
 public:
-    explicit UnsettledVertices(index_t nb_unique_vertices)
-        : unsettled_(nb_unique_vertices, true) {}
+    explicit RelaxationClock(const BRep& model)
+        : changed_(model.nb_unique_vertices(), 1), tried_(model.nb_unique_vertices(), 0) {
+        for (const auto& block : model.blocks()) {
+            looked_at_.emplace(block.id(), std::vector<index_t>{});
+        }
+    }
 
-    bool is_unsettled(index_t unique_vertex) const { return unsettled_[unique_vertex]; }
-    void settle(index_t unique_vertex) { unsettled_[unique_vertex] = false; }
-    void unsettle(index_t unique_vertex) { unsettled_[unique_vertex] = true; }
+    bool needs_try(index_t unique_vertex) const {
+        return changed_[unique_vertex] > tried_[unique_vertex];
+    }
+    void tried(index_t unique_vertex) { tried_[unique_vertex] = now_; }
+
+    // Whether a tetrahedron changed or had a vertex's neighbourhood change
+    // since it was last looked at (always for one never looked at).
+    bool needs_look(const BRep& model, const Block3D& block, index_t tetrahedron) const {
+        const auto& looked_at = looked_at_.at(block.id());
+        const auto last = tetrahedron < looked_at.size() ? looked_at[tetrahedron] : 0;
+        const auto unique_vertices =
+            model.vertex_identifier().component_unique_vertices(block.component_id());
+        const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
+        return std::any_of(vertices.begin(), vertices.end(), [&](index_t vertex) {
+            return changed_[unique_vertices[vertex]] > last;
+        });
+    }
+    void looked_at(const Block3D& block, index_t tetrahedron) {
+        auto& looked_at = looked_at_.at(block.id());
+        if (looked_at.size() <= tetrahedron) looked_at.resize(tetrahedron + 1, 0);
+        looked_at[tetrahedron] = now_;
+    }
+
     // A moved vertex changes its own star and its neighbours'.
-    void unsettle_around(const BRep& model, const BRepGeometricModifier& modifier,
-                         index_t unique_vertex) {
-        unsettle(unique_vertex);
+    void moved(const BRep& model, const BRepGeometricModifier& modifier,
+               index_t unique_vertex) {
+        ++now_;
+        changed_[unique_vertex] = now_;
         for (const auto neighbour :
              detail::unique_vertex_neighbours(model, modifier, unique_vertex)) {
-            unsettle(neighbour);
+            changed_[neighbour] = now_;
         }
     }
     // A flip changes the stars of the vertices of the tetrahedra it replaces.
-    void unsettle_replaced(const BRep& model, const Block3D& block,
-                           absl::Span<const index_t> tetrahedra) {
+    void replacing(const BRep& model, const Block3D& block,
+                   absl::Span<const index_t> tetrahedra) {
+        ++now_;
         for (const auto tetrahedron : tetrahedra) {
             for (const auto vertex : block.mesh().polyhedron_vertices(tetrahedron)) {
-                unsettle(model.unique_vertex({block.component_id(), vertex}));
+                changed_[model.unique_vertex({block.component_id(), vertex})] = now_;
             }
         }
     }
 
 private:
-    std::vector<bool> unsettled_;
+    index_t now_{1};
+    std::vector<index_t> changed_;
+    std::vector<index_t> tried_;
+    // Per block, per tetrahedron (0: never).
+    absl::flat_hash_map<uuid, std::vector<index_t>> looked_at_;
 };
 
 // The flip around a bad tetrahedron (2-3 across one of its facets, or the
@@ -75,7 +110,7 @@ private:
 // tetrahedra it replaces the most; applied when it helps. Returns whether a
 // flip was made.
 bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier& modifier,
-                 index_t tetrahedron, UnsettledVertices& unsettled) {
+                 index_t tetrahedron, RelaxationClock& clock) {
     const auto& mesh = block.mesh();
     const detail::BlockFlips flips{model, block};
     double best_gain = MIN_GAIN;
@@ -104,7 +139,7 @@ bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier&
             best_facet.reset();
         }
     }
-    if (best_facet || best_edge) unsettled.unsettle_replaced(model, block, best_replaced);
+    if (best_facet || best_edge) clock.replacing(model, block, best_replaced);
     if (best_facet) {
         modifier.flip23(block, *best_facet);
         return true;
@@ -137,14 +172,14 @@ bool is_block_interior(const BRep& model, index_t unique_vertex) {
 }
 
 index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier,
-                              UnsettledVertices& unsettled) {
+                              RelaxationClock& clock) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
-        if (!unsettled.is_unsettled(u) || !is_block_interior(model, u)) continue;
-        unsettled.settle(u);
+        if (!clock.needs_try(u) || !is_block_interior(model, u)) continue;
+        clock.tried(u);
         if (detail::improve_vertex_position(model, modifier, u,
                                             detail::VertexFreedom::free, MIN_GAIN)) {
-            unsettled.unsettle_around(model, modifier, u);
+            clock.moved(model, modifier, u);
             ++nb_moves;
         }
     }
@@ -152,15 +187,20 @@ index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier
 }
 
 index_t flip_block(const BRep& model, const Block3D& block,
-                   BRepGeometricModifier& modifier, UnsettledVertices& unsettled) {
+                   BRepGeometricModifier& modifier, RelaxationClock& clock) {
     index_t nb_flips = 0;
     const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
     for (index_t t = 0; t < nb_tetrahedra; ++t) {
         if (!modifier.is_tetrahedron_active(block, t) ||
-            detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY) {
+            !clock.needs_look(model, block, t)) {
             continue;
         }
-        nb_flips += flip_around(model, block, modifier, t, unsettled) ? 1 : 0;
+        if (detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY ||
+            !flip_around(model, block, modifier, t, clock)) {
+            clock.looked_at(block, t);
+            continue;
+        }
+        ++nb_flips;
     }
     return nb_flips;
 }
@@ -174,12 +214,12 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
             std::min(statistics.worst_quality_before, worst_quality(block, modifier));
     }
     // Moves and flips alternate: each opens moves and flips to the other.
-    UnsettledVertices unsettled{model.nb_unique_vertices()};
+    RelaxationClock clock{model};
     for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
-        const auto nb_moves = smooth_block_vertices(model, modifier, unsettled);
+        const auto nb_moves = smooth_block_vertices(model, modifier, clock);
         index_t nb_flips = 0;
         for (const auto& block : model.blocks())
-            nb_flips += flip_block(model, block, modifier, unsettled);
+            nb_flips += flip_block(model, block, modifier, clock);
         statistics.nb_moves += nb_moves;
         statistics.nb_swaps += nb_flips;
         if (nb_moves + nb_flips == 0) break;
