@@ -108,14 +108,18 @@ std::vector<index_t> border_constrained_collapse_targets(
         targets = std::move(common);
     }
     const auto all_neighbours = unique_vertex_neighbours(model, modifier, unique_vertex);
+    std::vector<const Point<3>*> neighbour_points;
+    neighbour_points.reserve(all_neighbours.size());
+    for (const auto neighbour : all_neighbours) {
+        neighbour_points.push_back(&unique_vertex_point(model, neighbour));
+    }
     std::vector<std::pair<double, index_t>> ranked;
     for (const auto target : targets) {
         const auto& at = unique_vertex_point(model, target);
         double longest = 0;
-        for (const auto neighbour : all_neighbours) {
-            if (neighbour == target) continue;
-            longest = std::max(
-                longest, point_point_distance(at, unique_vertex_point(model, neighbour)));
+        for (std::size_t n = 0; n < all_neighbours.size(); ++n) {
+            if (all_neighbours[n] == target) continue;
+            longest = std::max(longest, point_point_distance(at, *neighbour_points[n]));
         }
         ranked.emplace_back(longest, target);
     }
