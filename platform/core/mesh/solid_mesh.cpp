@@ -292,7 +292,15 @@ std::array<index_t, 4> SolidMesh<3>::sorted_facet_vertices(
         vertices[local[0]], vertices[local[1]], vertices[local[2]],
         descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]]
                                                                : NO_ID};
-    std::sort(sorted.begin(), sorted.end());
+    // The five compare-exchanges that sort any four values.
+    const auto order = [&sorted](std::size_t first, std::size_t second) {
+        if (sorted[second] < sorted[first]) std::swap(sorted[first], sorted[second]);
+    };
+    order(0, 1);
+    order(2, 3);
+    order(0, 2);
+    order(1, 3);
+    order(1, 2);
     return sorted;
 }
 
