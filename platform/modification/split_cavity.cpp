@@ -15,25 +15,17 @@ void add_component_cavities(const BRep& model, const Component& component, index
                             absl::Span<const index_t> unique_vertices,
                             std::vector<SplitCavity>& cavities) {
     const auto& id = component.component_id();
-    // The component's own vertices of each unique vertex (usually one): the
-    // elements are matched against them, not through the whole table.
-    absl::InlinedVector<absl::InlinedVector<index_t, 1>, 4> simplex_mesh_vertices;
-    for (const auto unique_vertex : unique_vertices) {
-        simplex_mesh_vertices.push_back(
-            model.component_mesh_vertices(unique_vertex, id.id()));
-    }
+    const auto bound = model.vertex_identifier().component_unique_vertices(id);
     // The elements whose unique vertices include all the simplex's; each must
     // itself be a simplex of the component's dimension.
     visit_elements_around(
         component.mesh(), vertex,
         [&](index_t element, absl::Span<const index_t> vertices) {
             absl::InlinedVector<index_t, 4> simplex_vertices;
-            for (const auto& mesh_vertices : simplex_mesh_vertices) {
+            for (const auto unique_vertex : unique_vertices) {
                 const auto found =
-                    std::find_if(vertices.begin(), vertices.end(), [&](index_t v) {
-                        return std::find(mesh_vertices.begin(), mesh_vertices.end(), v) !=
-                               mesh_vertices.end();
-                    });
+                    std::find_if(vertices.begin(), vertices.end(),
+                                 [&](index_t v) { return bound[v] == unique_vertex; });
                 if (found == vertices.end()) return;
                 simplex_vertices.push_back(*found);
             }

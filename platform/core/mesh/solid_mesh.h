@@ -24,7 +24,9 @@ class SolidMesh;
 template <index_t D>
 class SolidMeshBuilder;
 
-using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 20>;
+// A vertex of a tetrahedral mesh has about 24 tetrahedra around it: room
+// for most stars without an allocation.
+using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 32>;
 using PolyhedraAroundEdge = absl::InlinedVector<index_t, 10>;
 using PolyhedronFacets = absl::InlinedVector<PolyhedronFacet, 2>;
 using PolyhedronFacetsVertices = absl::InlinedVector<PolyhedronFacetVertices, 6>;
