@@ -10,13 +10,10 @@
 #include "platform/core/geometry/point_triangle_distance.h"
 
 namespace ostra::detail {
-namespace {
 
-// The unique vertices joined to a component mesh vertex by an active edge of
-// that component's mesh, sorted and without repeats.
-std::vector<index_t> mesh_neighbours(const BRep& model,
-                                     const BRepGeometricModifier& modifier,
-                                     const ComponentMeshVertex& vertex) {
+std::vector<index_t> component_vertex_neighbours(const BRep& model,
+                                                 const BRepGeometricModifier& modifier,
+                                                 const ComponentMeshVertex& vertex) {
     std::vector<index_t> mesh_vertices;
     const auto& id = vertex.component_id.id();
     const auto& type = vertex.component_id.type();
@@ -63,8 +60,6 @@ std::vector<index_t> mesh_neighbours(const BRep& model,
     return result;
 }
 
-}  // namespace
-
 const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {
     const auto& vertex = model.component_mesh_vertices(unique_vertex).front();
     const auto& id = vertex.component_id.id();
@@ -82,7 +77,7 @@ std::vector<index_t> unique_vertex_neighbours(const BRep& model,
                                               index_t unique_vertex) {
     std::vector<index_t> result;
     for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
-        const auto neighbours = mesh_neighbours(model, modifier, vertex);
+        const auto neighbours = component_vertex_neighbours(model, modifier, vertex);
         result.insert(result.end(), neighbours.begin(), neighbours.end());
     }
     std::sort(result.begin(), result.end());
@@ -97,7 +92,7 @@ std::vector<index_t> border_constrained_collapse_targets(
     std::vector<index_t> targets;
     for (const auto& vertex : vertices) {
         if (vertex.component_id.type() == ComponentType::corner()) return {};
-        const auto neighbours = mesh_neighbours(model, modifier, vertex);
+        const auto neighbours = component_vertex_neighbours(model, modifier, vertex);
         if (&vertex == &vertices.front()) {
             targets = neighbours;
             continue;

@@ -14,19 +14,32 @@ namespace ostra::detail {
 VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                        index_t unique_vertex)
     : position_(unique_vertex_point(model, unique_vertex)) {
+    // The neighbours in a block come from the tetrahedra gathered here;
+    // those in other components from their own elements.
+    std::vector<index_t> neighbours;
     for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
         const auto& type = vertex.component_id.type();
         if (type == ComponentType::block()) {
             const auto& block = model.block(vertex.component_id.id());
             const auto& mesh = block.mesh();
+            const auto unique_vertices =
+                model.vertex_identifier().component_unique_vertices(vertex.component_id);
             for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
                 if (!modifier.is_tetrahedron_active(block, around.polyhedron)) continue;
                 const auto v = mesh.polyhedron_vertices(around.polyhedron);
                 tetrahedra_.push_back({{mesh.point(v[0]), mesh.point(v[1]),
                                         mesh.point(v[2]), mesh.point(v[3])},
                                        around.vertex_id});
+                for (const auto other : v) {
+                    if (other != vertex.vertex)
+                        neighbours.push_back(unique_vertices[other]);
+                }
             }
-        } else if (type == ComponentType::surface()) {
+            continue;
+        }
+        const auto others = component_vertex_neighbours(model, modifier, vertex);
+        neighbours.insert(neighbours.end(), others.begin(), others.end());
+        if (type == ComponentType::surface()) {
             const auto& surface = model.surface(vertex.component_id.id());
             const auto& mesh = surface.mesh();
             for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
@@ -38,8 +51,10 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
             }
         }
     }
-    for (const auto neighbour :
-         unique_vertex_neighbours(model, modifier, unique_vertex)) {
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    neighbour_points_.reserve(neighbours.size());
+    for (const auto neighbour : neighbours) {
         neighbour_points_.push_back(unique_vertex_point(model, neighbour));
     }
 }
