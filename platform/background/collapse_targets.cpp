@@ -90,9 +90,11 @@ std::vector<index_t> border_constrained_collapse_targets(
     const auto& vertices = model.component_mesh_vertices(unique_vertex);
     if (vertices.empty()) return {};
     std::vector<index_t> targets;
+    std::vector<index_t> all_neighbours;
     for (const auto& vertex : vertices) {
         if (vertex.component_id.type() == ComponentType::corner()) return {};
         const auto neighbours = component_vertex_neighbours(model, modifier, vertex);
+        all_neighbours.insert(all_neighbours.end(), neighbours.begin(), neighbours.end());
         if (&vertex == &vertices.front()) {
             targets = neighbours;
             continue;
@@ -102,7 +104,9 @@ std::vector<index_t> border_constrained_collapse_targets(
                               neighbours.end(), std::back_inserter(common));
         targets = std::move(common);
     }
-    const auto all_neighbours = unique_vertex_neighbours(model, modifier, unique_vertex);
+    std::sort(all_neighbours.begin(), all_neighbours.end());
+    all_neighbours.erase(std::unique(all_neighbours.begin(), all_neighbours.end()),
+                         all_neighbours.end());
     std::vector<const Point<3>*> neighbour_points;
     neighbour_points.reserve(all_neighbours.size());
     for (const auto neighbour : all_neighbours) {
