@@ -24,7 +24,10 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
             const auto& mesh = block.mesh();
             const auto unique_vertices =
                 model.vertex_identifier().component_unique_vertices(vertex.component_id);
-            for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
+            const auto star = mesh.polyhedra_around_vertex(vertex.vertex);
+            tetrahedra_.reserve(tetrahedra_.size() + star.size());
+            neighbours.reserve(neighbours.size() + 3 * star.size());
+            for (const auto& around : star) {
                 if (!modifier.is_tetrahedron_active(block, around.polyhedron)) continue;
                 const auto v = mesh.polyhedron_vertices(around.polyhedron);
                 tetrahedra_.push_back({{mesh.point(v[0]), mesh.point(v[1]),
