@@ -10,13 +10,10 @@
 #include "platform/core/geometry/point_triangle_distance.h"
 
 namespace ostra::detail {
-namespace {
 
-// The unique vertices joined to a component mesh vertex by an active edge of
-// that component's mesh, sorted and without repeats.
-std::vector<index_t> mesh_neighbours(const BRep& model,
-                                     const BRepGeometricModifier& modifier,
-                                     const ComponentMeshVertex& vertex) {
+std::vector<index_t> component_vertex_neighbours(const BRep& model,
+                                                 const BRepGeometricModifier& modifier,
+                                                 const ComponentMeshVertex& vertex) {
     std::vector<index_t> mesh_vertices;
     const auto& id = vertex.component_id.id();
     const auto& type = vertex.component_id.type();
@@ -46,17 +43,22 @@ std::vector<index_t> mesh_neighbours(const BRep& model,
             }
         }
     }
+    // Each mesh neighbour comes once per element around the vertex: map
+    // each only once, through the component's table.
+    std::sort(mesh_vertices.begin(), mesh_vertices.end());
+    mesh_vertices.erase(std::unique(mesh_vertices.begin(), mesh_vertices.end()),
+                        mesh_vertices.end());
+    const auto unique_vertices =
+        model.vertex_identifier().component_unique_vertices(vertex.component_id);
     std::vector<index_t> result;
     result.reserve(mesh_vertices.size());
     for (const auto mesh_vertex : mesh_vertices) {
-        result.push_back(model.unique_vertex({vertex.component_id, mesh_vertex}));
+        result.push_back(unique_vertices[mesh_vertex]);
     }
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }
-
-}  // namespace
 
 const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {
     const auto& vertex = model.component_mesh_vertices(unique_vertex).front();
@@ -75,7 +77,7 @@ std::vector<index_t> unique_vertex_neighbours(const BRep& model,
                                               index_t unique_vertex) {
     std::vector<index_t> result;
     for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
-        const auto neighbours = mesh_neighbours(model, modifier, vertex);
+        const auto neighbours = component_vertex_neighbours(model, modifier, vertex);
         result.insert(result.end(), neighbours.begin(), neighbours.end());
     }
     std::sort(result.begin(), result.end());
@@ -88,9 +90,11 @@ std::vector<index_t> border_constrained_collapse_targets(
     const auto& vertices = model.component_mesh_vertices(unique_vertex);
     if (vertices.empty()) return {};
     std::vector<index_t> targets;
+    std::vector<index_t> all_neighbours;
     for (const auto& vertex : vertices) {
         if (vertex.component_id.type() == ComponentType::corner()) return {};
-        const auto neighbours = mesh_neighbours(model, modifier, vertex);
+        const auto neighbours = component_vertex_neighbours(model, modifier, vertex);
+        all_neighbours.insert(all_neighbours.end(), neighbours.begin(), neighbours.end());
         if (&vertex == &vertices.front()) {
             targets = neighbours;
             continue;
@@ -100,15 +104,21 @@ std::vector<index_t> border_constrained_collapse_targets(
                               neighbours.end(), std::back_inserter(common));
         targets = std::move(common);
     }
-    const auto all_neighbours = unique_vertex_neighbours(model, modifier, unique_vertex);
+    std::sort(all_neighbours.begin(), all_neighbours.end());
+    all_neighbours.erase(std::unique(all_neighbours.begin(), all_neighbours.end()),
+                         all_neighbours.end());
+    std::vector<const Point<3>*> neighbour_points;
+    neighbour_points.reserve(all_neighbours.size());
+    for (const auto neighbour : all_neighbours) {
+        neighbour_points.push_back(&unique_vertex_point(model, neighbour));
+    }
     std::vector<std::pair<double, index_t>> ranked;
     for (const auto target : targets) {
         const auto& at = unique_vertex_point(model, target);
         double longest = 0;
-        for (const auto neighbour : all_neighbours) {
-            if (neighbour == target) continue;
-            longest = std::max(
-                longest, point_point_distance(at, unique_vertex_point(model, neighbour)));
+        for (std::size_t n = 0; n < all_neighbours.size(); ++n) {
+            if (all_neighbours[n] == target) continue;
+            longest = std::max(longest, point_point_distance(at, *neighbour_points[n]));
         }
         ranked.emplace_back(longest, target);
     }

@@ -18,6 +18,12 @@ namespace ostra::detail {
 OPENOSTRA_API std::vector<index_t> border_constrained_collapse_targets(
     const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
 
+// The unique vertices joined to a component mesh vertex by an active edge of
+// that component's mesh, by increasing index.
+OPENOSTRA_API std::vector<index_t> component_vertex_neighbours(
+    const BRep& model, const BRepGeometricModifier& modifier,
+    const ComponentMeshVertex& vertex);
+
 // The unique vertices joined to `unique_vertex` by an active edge of any
 // component mesh, by increasing index.
 OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(

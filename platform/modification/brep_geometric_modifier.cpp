@@ -42,15 +42,18 @@ void deactivate(SolidMeshBuilder<3>& builder, index_t polyhedron) {
     builder.deactivate_polyhedron(polyhedron);
 }
 
-void compute_adjacencies(EdgedCurveBuilder<3>& /*builder*/,
-                         absl::Span<const index_t> /*edges*/) {}
-void compute_adjacencies(SurfaceMeshBuilder<3>& builder,
-                         absl::Span<const index_t> polygons) {
-    builder.compute_polygon_adjacencies(polygons);
+// Sets the adjacencies of the elements `created` in place of `replaced`.
+void connect_replacement(EdgedCurveBuilder<3>& /*builder*/,
+                         absl::Span<const index_t> /*replaced*/,
+                         absl::Span<const index_t> /*created*/) {}
+void connect_replacement(SurfaceMeshBuilder<3>& builder,
+                         absl::Span<const index_t> /*replaced*/,
+                         absl::Span<const index_t> created) {
+    builder.compute_polygon_adjacencies(created);
 }
-void compute_adjacencies(SolidMeshBuilder<3>& builder,
-                         absl::Span<const index_t> polyhedra) {
-    builder.compute_polyhedron_adjacencies(polyhedra);
+void connect_replacement(SolidMeshBuilder<3>& builder, absl::Span<const index_t> replaced,
+                         absl::Span<const index_t> created) {
+    builder.compute_replacement_adjacencies(replaced, created);
 }
 
 index_t create_copy(EdgedCurveBuilder<3>& builder, const EdgedCurve<3>& /*mesh*/,
@@ -98,7 +101,8 @@ void collapse_in_mesh(Mesh& mesh, index_t from, index_t to, ElementHistory& hist
         deactivate(builder, replaced[i]);
         history.replace({&replaced[i], 1}, {&created[i], 1});
     }
-    compute_adjacencies(builder, created);
+    replaced.insert(replaced.end(), vanishing.begin(), vanishing.end());
+    connect_replacement(builder, replaced, created);
 }
 
 // Calls action(mesh) with the modifiable mesh of the component.
@@ -502,7 +506,7 @@ void BRepGeometricModifier::replace_elements(const ComponentID& component,
     retire_elements(component, replaced, created);
     with_modifiable_mesh(builder_, component, [&](auto& mesh) {
         MeshBuilder<std::remove_reference_t<decltype(mesh)>> mesh_builder{mesh};
-        compute_adjacencies(mesh_builder, created);
+        connect_replacement(mesh_builder, replaced, created);
     });
 }
 

@@ -14,9 +14,12 @@ namespace {
 
 // The link of a vertex or an edge in a simplicial component: its vertices
 // and edges, as sorted lists of mesh vertices.
+// Sized for the star of a tetrahedral mesh vertex (about 24 tetrahedra, each
+// adding 3 vertices and 3 edges before repeats go), so a test allocates
+// nothing.
 struct Link {
-    std::vector<index_t> vertices;
-    std::vector<std::array<index_t, 2>> edges;
+    absl::InlinedVector<index_t, 96> vertices;
+    absl::InlinedVector<std::array<index_t, 2>, 96> edges;
 
     void add(absl::Span<const index_t> element, absl::Span<const index_t> centre) {
         absl::InlinedVector<index_t, 4> others;
@@ -40,9 +43,9 @@ struct Link {
     }
 };
 
-template <typename T>
-std::vector<T> intersection(const std::vector<T>& first, const std::vector<T>& second) {
-    std::vector<T> common;
+template <typename Values>
+Values intersection(const Values& first, const Values& second) {
+    Values common;
     std::set_intersection(first.begin(), first.end(), second.begin(), second.end(),
                           std::back_inserter(common));
     return common;

@@ -26,17 +26,30 @@ Vector<3> triangle_normal(const ElementPoints& points) {
     return Vector<3>{points[0], points[1]}.cross(Vector<3>{points[0], points[2]});
 }
 
-// `replaced` is the element, `split` the new one with a vertex moved.
-bool is_new_element_valid(const ElementPoints& replaced, const ElementPoints& split) {
-    switch (replaced.size()) {
+// The orientation of an element that a split copy must keep: the triangle
+// normal, or the tetrahedron's sign (edges need none).
+struct ElementOrientation {
+    Vector<3> normal;
+    Sign sign{Sign::zero};
+
+    explicit ElementOrientation(const ElementPoints& element) {
+        if (element.size() == 3) normal = triangle_normal(element);
+        if (element.size() == 4)
+            sign = orient3d(element[0], element[1], element[2], element[3]);
+    }
+};
+
+// `split` is the replaced element with a vertex moved.
+bool is_new_element_valid(const ElementOrientation& replaced,
+                          const ElementPoints& split) {
+    switch (split.size()) {
         case 2:
             return split[0] != split[1];
         case 3:
-            return triangle_normal(split).dot(triangle_normal(replaced)) > 0;
+            return triangle_normal(split).dot(replaced.normal) > 0;
         default: {
             const auto sign = orient3d(split[0], split[1], split[2], split[3]);
-            return sign != Sign::zero &&
-                   sign == orient3d(replaced[0], replaced[1], replaced[2], replaced[3]);
+            return sign != Sign::zero && sign == replaced.sign;
         }
     }
 }
@@ -54,6 +67,7 @@ bool are_split_elements_valid(const BRep& model,
             const auto vertices = detail::cavity_element_vertices(model, cavity, element);
             ElementPoints replaced;
             for (const auto vertex : vertices) replaced.push_back(mesh.point(vertex));
+            const ElementOrientation orientation{replaced};
             for (std::size_t local = 0; local < vertices.size(); ++local) {
                 if (std::find(cavity.simplex_vertices.begin(),
                               cavity.simplex_vertices.end(),
@@ -62,7 +76,7 @@ bool are_split_elements_valid(const BRep& model,
                 }
                 auto split = replaced;
                 split[local] = point;
-                if (!is_new_element_valid(replaced, split)) return false;
+                if (!is_new_element_valid(orientation, split)) return false;
             }
         }
     }
@@ -138,10 +152,11 @@ bool is_split_tetrahedron_valid(const TetrahedralSolid<3>& mesh, index_t tetrahe
         replaced.push_back(mesh.point(vertex));
     }
     if (!is_on_element(point, replaced)) return false;
+    const ElementOrientation orientation{replaced};
     for (std::size_t local = 0; local < replaced.size(); ++local) {
         auto split = replaced;
         split[local] = point;
-        if (!is_new_element_valid(replaced, split)) return false;
+        if (!is_new_element_valid(orientation, split)) return false;
     }
     return true;
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "absl/container/flat_hash_map.h"
+
+#include "platform/background/collapse_targets.h"
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
 #include "platform/remeshing/vertex_smoothing.h"
@@ -34,22 +37,92 @@ double worst_new(const SolidMesh<3>& mesh,
     return worst;
 }
 
+// What changed since each vertex and tetrahedron was last looked at, on a
+// clock that ticks at every change. A vertex tried without moving gives the
+// same answer again until its star changes (it or a neighbour moves, a flip
+// replaces one of its tetrahedra). A tetrahedron looked at without a flip
+// does so until one of its vertices' neighbourhoods changes: its quality and
+// its flips only read the tetrahedra around its edges, whose vertices are
+// its vertices' neighbours. Later sweeps skip what did not change.
+class RelaxationClock {
+public:
+    explicit RelaxationClock(const BRep& model)
+        : changed_(model.nb_unique_vertices(), 1), tried_(model.nb_unique_vertices(), 0) {
+        for (const auto& block : model.blocks()) {
+            looked_at_.emplace(block.id(), std::vector<index_t>{});
+        }
+    }
+
+    bool needs_try(index_t unique_vertex) const {
+        return changed_[unique_vertex] > tried_[unique_vertex];
+    }
+    void tried(index_t unique_vertex) { tried_[unique_vertex] = now_; }
+
+    // Whether a tetrahedron changed or had a vertex's neighbourhood change
+    // since it was last looked at (always for one never looked at).
+    bool needs_look(const BRep& model, const Block3D& block, index_t tetrahedron) const {
+        const auto& looked_at = looked_at_.at(block.id());
+        const auto last = tetrahedron < looked_at.size() ? looked_at[tetrahedron] : 0;
+        const auto unique_vertices =
+            model.vertex_identifier().component_unique_vertices(block.component_id());
+        const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
+        return std::any_of(vertices.begin(), vertices.end(), [&](index_t vertex) {
+            return changed_[unique_vertices[vertex]] > last;
+        });
+    }
+    void looked_at(const Block3D& block, index_t tetrahedron) {
+        auto& looked_at = looked_at_.at(block.id());
+        if (looked_at.size() <= tetrahedron) looked_at.resize(tetrahedron + 1, 0);
+        looked_at[tetrahedron] = now_;
+    }
+
+    // A moved vertex changes its own star and its neighbours'.
+    void moved(const BRep& model, const BRepGeometricModifier& modifier,
+               index_t unique_vertex) {
+        ++now_;
+        changed_[unique_vertex] = now_;
+        for (const auto neighbour :
+             detail::unique_vertex_neighbours(model, modifier, unique_vertex)) {
+            changed_[neighbour] = now_;
+        }
+    }
+    // A flip changes the stars of the vertices of the tetrahedra it replaces.
+    void replacing(const BRep& model, const Block3D& block,
+                   absl::Span<const index_t> tetrahedra) {
+        ++now_;
+        for (const auto tetrahedron : tetrahedra) {
+            for (const auto vertex : block.mesh().polyhedron_vertices(tetrahedron)) {
+                changed_[model.unique_vertex({block.component_id(), vertex})] = now_;
+            }
+        }
+    }
+
+private:
+    index_t now_{1};
+    std::vector<index_t> changed_;
+    std::vector<index_t> tried_;
+    // Per block, per tetrahedron (0: never).
+    absl::flat_hash_map<uuid, std::vector<index_t>> looked_at_;
+};
+
 // The flip around a bad tetrahedron (2-3 across one of its facets, or the
 // removal of one of its edges) that raises the worst quality of the
 // tetrahedra it replaces the most; applied when it helps. Returns whether a
 // flip was made.
 bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier& modifier,
-                 index_t tetrahedron) {
+                 index_t tetrahedron, RelaxationClock& clock) {
     const auto& mesh = block.mesh();
     const detail::BlockFlips flips{model, block};
     double best_gain = MIN_GAIN;
     std::optional<PolyhedronFacet> best_facet;
     std::optional<std::array<index_t, 2>> best_edge;
+    std::vector<index_t> best_replaced;
     const auto consider = [&](const std::optional<detail::TetrahedraReplacement>& plan) {
         if (!plan) return false;
         const double gain = worst_new(mesh, *plan) - worst_old(mesh, *plan);
         if (gain <= best_gain) return false;
         best_gain = gain;
+        best_replaced = plan->old_tetrahedra;
         return true;
     };
     for (local_index_t f = 0; f < 4; ++f) {
@@ -66,6 +139,7 @@ bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier&
             best_facet.reset();
         }
     }
+    if (best_facet || best_edge) clock.replacing(model, block, best_replaced);
     if (best_facet) {
         modifier.flip23(block, *best_facet);
         return true;
@@ -97,28 +171,36 @@ bool is_block_interior(const BRep& model, index_t unique_vertex) {
                        });
 }
 
-index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier) {
+index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier,
+                              RelaxationClock& clock) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
-        if (!is_block_interior(model, u)) continue;
-        nb_moves += detail::improve_vertex_position(model, modifier, u,
-                                                    detail::VertexFreedom::free, MIN_GAIN)
-                        ? 1
-                        : 0;
+        if (!clock.needs_try(u) || !is_block_interior(model, u)) continue;
+        clock.tried(u);
+        if (detail::improve_vertex_position(model, modifier, u,
+                                            detail::VertexFreedom::free, MIN_GAIN)) {
+            clock.moved(model, modifier, u);
+            ++nb_moves;
+        }
     }
     return nb_moves;
 }
 
 index_t flip_block(const BRep& model, const Block3D& block,
-                   BRepGeometricModifier& modifier) {
+                   BRepGeometricModifier& modifier, RelaxationClock& clock) {
     index_t nb_flips = 0;
     const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
     for (index_t t = 0; t < nb_tetrahedra; ++t) {
         if (!modifier.is_tetrahedron_active(block, t) ||
-            detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY) {
+            !clock.needs_look(model, block, t)) {
             continue;
         }
-        nb_flips += flip_around(model, block, modifier, t) ? 1 : 0;
+        if (detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY ||
+            !flip_around(model, block, modifier, t, clock)) {
+            clock.looked_at(block, t);
+            continue;
+        }
+        ++nb_flips;
     }
     return nb_flips;
 }
@@ -132,11 +214,12 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
             std::min(statistics.worst_quality_before, worst_quality(block, modifier));
     }
     // Moves and flips alternate: each opens moves and flips to the other.
+    RelaxationClock clock{model};
     for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
-        const auto nb_moves = smooth_block_vertices(model, modifier);
+        const auto nb_moves = smooth_block_vertices(model, modifier, clock);
         index_t nb_flips = 0;
         for (const auto& block : model.blocks())
-            nb_flips += flip_block(model, block, modifier);
+            nb_flips += flip_block(model, block, modifier, clock);
         statistics.nb_moves += nb_moves;
         statistics.nb_swaps += nb_flips;
         if (nb_moves + nb_flips == 0) break;

@@ -14,19 +14,35 @@ namespace ostra::detail {
 VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                        index_t unique_vertex)
     : position_(unique_vertex_point(model, unique_vertex)) {
+    // The neighbours in a block come from the tetrahedra gathered here;
+    // those in other components from their own elements.
+    std::vector<index_t> neighbours;
     for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
         const auto& type = vertex.component_id.type();
         if (type == ComponentType::block()) {
             const auto& block = model.block(vertex.component_id.id());
             const auto& mesh = block.mesh();
-            for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
+            const auto unique_vertices =
+                model.vertex_identifier().component_unique_vertices(vertex.component_id);
+            const auto star = mesh.polyhedra_around_vertex(vertex.vertex);
+            tetrahedra_.reserve(tetrahedra_.size() + star.size());
+            neighbours.reserve(neighbours.size() + 3 * star.size());
+            for (const auto& around : star) {
                 if (!modifier.is_tetrahedron_active(block, around.polyhedron)) continue;
                 const auto v = mesh.polyhedron_vertices(around.polyhedron);
                 tetrahedra_.push_back({{mesh.point(v[0]), mesh.point(v[1]),
                                         mesh.point(v[2]), mesh.point(v[3])},
                                        around.vertex_id});
+                for (const auto other : v) {
+                    if (other != vertex.vertex)
+                        neighbours.push_back(unique_vertices[other]);
+                }
             }
-        } else if (type == ComponentType::surface()) {
+            continue;
+        }
+        const auto others = component_vertex_neighbours(model, modifier, vertex);
+        neighbours.insert(neighbours.end(), others.begin(), others.end());
+        if (type == ComponentType::surface()) {
             const auto& surface = model.surface(vertex.component_id.id());
             const auto& mesh = surface.mesh();
             for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
@@ -38,27 +54,48 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
             }
         }
     }
-    for (const auto neighbour :
-         unique_vertex_neighbours(model, modifier, unique_vertex)) {
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    neighbour_points_.reserve(neighbours.size());
+    for (const auto neighbour : neighbours) {
         neighbour_points_.push_back(unique_vertex_point(model, neighbour));
     }
 }
 
-double VertexStar::worst_quality(const Point<3>& point) const {
+double VertexStar::element_quality(const Element& element, const Point<3>& point) const {
+    auto p = element.points;
+    p[element.vertex] = point;
+    return tetrahedra_.empty()
+               ? triangle_quality(OwnerTriangle<3>{p[0], p[1], p[2]})
+               : tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]});
+}
+
+const std::vector<VertexStar::Element>& VertexStar::rated_elements() const {
+    return tetrahedra_.empty() ? triangles_ : tetrahedra_;
+}
+
+double VertexStar::worst_quality(const Point<3>& point, double floor) const {
+    const auto& elements = rated_elements();
     double worst = std::numeric_limits<double>::max();
-    for (auto tetrahedron : tetrahedra_) {
-        tetrahedron.points[tetrahedron.vertex] = point;
-        const auto& p = tetrahedron.points;
-        worst = std::min(worst,
-                         tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
-    }
-    if (!tetrahedra_.empty()) return worst;
-    for (auto triangle : triangles_) {
-        triangle.points[triangle.vertex] = point;
-        const auto& p = triangle.points;
-        worst = std::min(worst, triangle_quality(OwnerTriangle<3>{p[0], p[1], p[2]}));
+    for (index_t i = 0; i < elements.size(); ++i) {
+        const auto e = worst_first_.empty() ? i : worst_first_[i];
+        worst = std::min(worst, element_quality(elements[e], point));
+        if (worst <= floor) return worst;
     }
     return worst;
+}
+
+double VertexStar::rank_by_quality() {
+    const auto& elements = rated_elements();
+    std::vector<std::pair<double, index_t>> ranked;
+    ranked.reserve(elements.size());
+    for (index_t e = 0; e < elements.size(); ++e) {
+        ranked.emplace_back(element_quality(elements[e], position_), e);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    worst_first_.clear();
+    for (const auto& entry : ranked) worst_first_.push_back(entry.second);
+    return ranked.empty() ? std::numeric_limits<double>::max() : ranked.front().first;
 }
 
 Point<3> VertexStar::nearest_on_triangles(const Point<3>& point) const {
@@ -121,7 +158,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
                              index_t unique_vertex, VertexFreedom freedom,
                              double min_gain) {
     if (modifier.is_unique_vertex_locked(unique_vertex)) return false;
-    const VertexStar star{model, modifier, unique_vertex};
+    VertexStar star{model, modifier, unique_vertex};
     const auto& start = star.position();
     if (star.neighbour_points().empty() ||
         (freedom == VertexFreedom::on_surface && !star.are_triangles_flat())) {
@@ -131,7 +168,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
     for (const auto& point : star.neighbour_points()) centroid += point;
     centroid = centroid / static_cast<double>(star.neighbour_points().size());
     const std::array<Point<3>, 2> targets{centroid, star.ideal_position()};
-    double best_quality = star.worst_quality(start) + min_gain;
+    double best_quality = star.rank_by_quality() + min_gain;
     std::optional<Point<3>> best;
     for (const auto& target : targets) {
         for (const double step : {1., 0.5, 0.25}) {
@@ -139,7 +176,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
             if (freedom == VertexFreedom::on_surface) {
                 candidate = star.nearest_on_triangles(candidate);
             }
-            const double quality = star.worst_quality(candidate);
+            const double quality = star.worst_quality(candidate, best_quality);
             if (quality > best_quality) {
                 best_quality = quality;
                 best = candidate;

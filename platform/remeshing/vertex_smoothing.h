@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "absl/types/span.h"
 #include "platform/core/model/brep.h"
 #include "platform/modification/brep_geometric_modifier.h"
@@ -18,8 +20,15 @@ public:
     // The unique vertices joined to the vertex by an element edge.
     const std::vector<Point<3>>& neighbour_points() const { return neighbour_points_; }
     // The lowest quality among the elements with the vertex at `point`
-    // (tetrahedra, and triangles when there is no tetrahedron).
-    double worst_quality(const Point<3>& point) const;
+    // (tetrahedra, and triangles when there is no tetrahedron). With a
+    // `floor`, stops at the first element at or below it: the answer is then
+    // at most `floor`, which is all a caller comparing against it needs.
+    double worst_quality(const Point<3>& point,
+                         double floor = -std::numeric_limits<double>::max()) const;
+    // worst_quality at the vertex's position; from then on worst_quality
+    // looks at the elements worst there first, so a position that does not
+    // beat them is refused after a few elements.
+    double rank_by_quality();
     // The point nearest to `point` on the triangles around the vertex (as
     // they stand); `point` itself when there is none.
     Point<3> nearest_on_triangles(const Point<3>& point) const;
@@ -36,10 +45,17 @@ private:
         std::array<Point<3>, 4> points;
         local_index_t vertex;
     };
+    double element_quality(const Element& element, const Point<3>& point) const;
+    // The elements worst_quality rates: the tetrahedra, or the triangles
+    // when there is no tetrahedron.
+    const std::vector<Element>& rated_elements() const;
+
     Point<3> position_;
     std::vector<Element> tetrahedra_;
     std::vector<Element> triangles_;
     std::vector<Point<3>> neighbour_points_;
+    // Indices into rated_elements(), worst first (see rank_by_quality).
+    std::vector<index_t> worst_first_;
 };
 
 // Where a relaxed vertex may go: anywhere (inside a block), or on the

@@ -16,8 +16,7 @@ ElementRanges ElementRanges::variable() {
     return ranges;
 }
 
-index_t ElementRanges::element(index_t slot) const {
-    if (stride_ != 0) return slot / stride_;
+index_t ElementRanges::element_of_variable(index_t slot) const {
     const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), slot);
     return static_cast<index_t>(after - offsets_.begin()) - 1;
 }
@@ -41,7 +40,8 @@ void ElementRanges::compact(const std::vector<bool>& to_delete) {
         offsets_[nb_kept] = offset;
         offsets_.resize(nb_kept + 1);
     } else {
-        nb_kept = static_cast<index_t>(std::count(to_delete.begin(), to_delete.end(), false));
+        nb_kept =
+            static_cast<index_t>(std::count(to_delete.begin(), to_delete.end(), false));
     }
     nb_elements_ = nb_kept;
 }

@@ -20,14 +20,19 @@ public:
     index_t nb_elements() const { return nb_elements_; }
     // The number of slots of every element, 0 for variable ranges.
     index_t fixed_size() const { return stride_; }
-    index_t nb_slots() const { return stride_ != 0 ? nb_elements_ * stride_ : offsets_.back(); }
+    index_t nb_slots() const {
+        return stride_ != 0 ? nb_elements_ * stride_ : offsets_.back();
+    }
     index_t begin(index_t element) const {
         return stride_ != 0 ? element * stride_ : offsets_[element];
     }
     index_t end(index_t element) const { return begin(element + 1); }
     index_t size(index_t element) const { return end(element) - begin(element); }
-    // The element owning the slot.
-    index_t element(index_t slot) const;
+    // The element owning the slot (inline: hot in every query around a
+    // vertex).
+    index_t element(index_t slot) const {
+        return stride_ != 0 ? slot / stride_ : element_of_variable(slot);
+    }
 
     // Appends an element; `size` must equal the stride of fixed ranges.
     void push_back(index_t size);
@@ -49,6 +54,7 @@ public:
 
 private:
     explicit ElementRanges(index_t stride) : stride_(stride) {}
+    index_t element_of_variable(index_t slot) const;
 
     index_t stride_;
     index_t nb_elements_{0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "platform/core/mesh/mesh_exception.h"
 #include "platform/core/mesh/slot_grouping.h"
@@ -303,7 +304,15 @@ std::array<index_t, 4> SolidMesh<3>::sorted_facet_vertices(
         vertices[local[0]], vertices[local[1]], vertices[local[2]],
         descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]]
                                                                : NO_ID};
-    std::sort(sorted.begin(), sorted.end());
+    // The five compare-exchanges that sort any four values.
+    const auto order = [&sorted](std::size_t first, std::size_t second) {
+        if (sorted[second] < sorted[first]) std::swap(sorted[first], sorted[second]);
+    };
+    order(0, 1);
+    order(2, 3);
+    order(0, 2);
+    order(1, 3);
+    order(1, 2);
     return sorted;
 }
 
@@ -424,23 +433,110 @@ index_t SolidMesh<3>::compute_adjacencies() {
     return nb_non_manifold;
 }
 
+bool SolidMesh<3>::connect_facet_through_links(const PolyhedronFacet& polyhedron_facet) {
+    auto others =
+        polyhedra_from_facet_vertices(polyhedron_facet_vertices(polyhedron_facet));
+    others.erase(std::remove(others.begin(), others.end(), polyhedron_facet),
+                 others.end());
+    if (others.size() == 1) {
+        adjacents_[facet_slot(polyhedron_facet)] = others[0].polyhedron;
+        adjacents_[facet_slot(others[0])] = polyhedron_facet.polyhedron;
+        return false;
+    }
+    adjacents_[facet_slot(polyhedron_facet)] = NO_ID;
+    return others.size() > 1;
+}
+
 index_t SolidMesh<3>::compute_adjacencies(absl::Span<const index_t> polyhedra) {
     index_t nb_non_manifold = 0;
     for (const auto polyhedron : polyhedra) {
         for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+            nb_non_manifold += connect_facet_through_links({polyhedron, facet}) ? 1 : 0;
+        }
+    }
+    return nb_non_manifold;
+}
+
+namespace {
+
+// A facet slot taking part in a replacement, keyed by its sorted vertices.
+struct ReplacementFacet {
+    std::array<index_t, 4> vertices;
+    index_t slot;
+    index_t polyhedron;
+    bool created;
+
+    bool operator<(const ReplacementFacet& other) const {
+        return std::tie(vertices, slot) < std::tie(other.vertices, other.slot);
+    }
+};
+
+}  // namespace
+
+index_t SolidMesh<3>::connect_replacement(absl::Span<const index_t> replaced,
+                                          absl::Span<const index_t> created) {
+    // The new polyhedra fill the space of the replaced ones, so each new
+    // facet faces another new polyhedron, a polyhedron that faced a replaced
+    // one from outside, or nothing where a replaced facet faced nothing.
+    // Matching those few facets among themselves avoids searching around
+    // vertices; a facet matching none of them (a replacement that does not
+    // fill the same space) falls back to that search.
+    absl::InlinedVector<index_t, 64> inside{replaced.begin(), replaced.end()};
+    inside.insert(inside.end(), created.begin(), created.end());
+    std::sort(inside.begin(), inside.end());
+    const auto is_inside = [&inside](index_t polyhedron) {
+        return std::binary_search(inside.begin(), inside.end(), polyhedron);
+    };
+    absl::InlinedVector<ReplacementFacet, 64> facets;
+    for (const auto polyhedron : created) {
+        for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
             const PolyhedronFacet polyhedron_facet{polyhedron, facet};
-            auto others = polyhedra_from_facet_vertices(
-                polyhedron_facet_vertices(polyhedron_facet));
-            others.erase(std::remove(others.begin(), others.end(), polyhedron_facet),
-                         others.end());
-            if (others.size() == 1) {
-                adjacents_[facet_slot(polyhedron_facet)] = others[0].polyhedron;
-                adjacents_[facet_slot(others[0])] = polyhedron;
-            } else {
-                nb_non_manifold += others.size() > 1 ? 1 : 0;
-                adjacents_[facet_slot(polyhedron_facet)] = NO_ID;
+            facets.push_back({sorted_facet_vertices(polyhedron_facet),
+                              facet_slot(polyhedron_facet), polyhedron, true});
+        }
+    }
+    absl::InlinedVector<std::array<index_t, 4>, 16> border;
+    for (const auto polyhedron : replaced) {
+        for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+            const auto neighbour = adjacents_[facet_slot({polyhedron, facet})];
+            const auto vertices = sorted_facet_vertices({polyhedron, facet});
+            if (neighbour == NO_ID) {
+                border.push_back(vertices);
+                continue;
+            }
+            if (!is_polyhedron_active(neighbour) || is_inside(neighbour)) continue;
+            for (local_index_t back = 0; back < nb_polyhedron_facets(neighbour); ++back) {
+                if (sorted_facet_vertices({neighbour, back}) != vertices) continue;
+                facets.push_back(
+                    {vertices, facet_slot({neighbour, back}), neighbour, false});
+                break;
             }
         }
+    }
+    std::sort(facets.begin(), facets.end());
+    index_t nb_non_manifold = 0;
+    for (std::size_t first = 0; first < facets.size();) {
+        auto last = first + 1;
+        while (last < facets.size() && facets[last].vertices == facets[first].vertices)
+            ++last;
+        const auto& facet = facets[first];
+        if (last - first == 2) {
+            adjacents_[facet.slot] = facets[first + 1].polyhedron;
+            adjacents_[facets[first + 1].slot] = facet.polyhedron;
+        } else if (last - first > 2) {
+            ++nb_non_manifold;
+            for (auto member = first; member < last; ++member)
+                adjacents_[facets[member].slot] = NO_ID;
+        } else if (!facet.created || std::find(border.begin(), border.end(),
+                                               facet.vertices) != border.end()) {
+            adjacents_[facet.slot] = NO_ID;
+        } else {
+            const auto local = static_cast<local_index_t>(
+                facet.slot - facet_ranges_.begin(facet.polyhedron));
+            nb_non_manifold +=
+                connect_facet_through_links({facet.polyhedron, local}) ? 1 : 0;
+        }
+        first = last;
     }
     return nb_non_manifold;
 }

@@ -24,7 +24,9 @@ class SolidMesh;
 template <index_t D>
 class SolidMeshBuilder;
 
-using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 20>;
+// A vertex of a tetrahedral mesh has about 24 tetrahedra around it: room
+// for most stars without an allocation.
+using PolyhedraAroundVertex = absl::InlinedVector<PolyhedronVertex, 32>;
 using PolyhedraAroundEdge = absl::InlinedVector<index_t, 10>;
 using PolyhedronFacets = absl::InlinedVector<PolyhedronFacet, 2>;
 using PolyhedronFacetsVertices = absl::InlinedVector<PolyhedronFacetVertices, 6>;
@@ -182,6 +184,11 @@ private:
     void copy_from(const SolidMesh<3>& from);
     index_t compute_adjacencies();
     index_t compute_adjacencies(absl::Span<const index_t> polyhedra);
+    index_t connect_replacement(absl::Span<const index_t> replaced,
+                                absl::Span<const index_t> created);
+    // Sets the facet's adjacency from the active polyhedra around its
+    // vertices; true when more than one other facet has its vertices.
+    bool connect_facet_through_links(const PolyhedronFacet& polyhedron_facet);
     void associate(const PolyhedronVertex& polyhedron_vertex, index_t vertex);
     void deactivate_polyhedron(index_t polyhedron);
 

@@ -25,6 +25,11 @@ index_t SolidMeshBuilder<3>::compute_polyhedron_adjacencies(
     return mesh_.compute_adjacencies(polyhedra);
 }
 
+index_t SolidMeshBuilder<3>::compute_replacement_adjacencies(
+    absl::Span<const index_t> replaced, absl::Span<const index_t> created) {
+    return mesh_.connect_replacement(replaced, created);
+}
+
 void SolidMeshBuilder<3>::associate_polyhedron_vertex_to_vertex(
     const PolyhedronVertex& polyhedron_vertex, index_t vertex) {
     mesh_.associate(polyhedron_vertex, vertex);

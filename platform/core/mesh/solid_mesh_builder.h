@@ -34,6 +34,15 @@ public:
     // As above, for the facets of the listed polyhedra only (their
     // neighbours are updated too); uses the vertex links.
     index_t compute_polyhedron_adjacencies(absl::Span<const index_t> polyhedra);
+    // As above, for `created` polyhedra that fill the space of the `replaced`
+    // ones (deactivated first), as a modification makes them: their facets are
+    // matched with each other and with the facets of the replaced
+    // polyhedra's other neighbours, so the cost depends on the replacement's
+    // size only. Facets matching none of these are looked up through the
+    // vertex links; the neighbours' facets that lose their replaced
+    // polyhedron get no adjacent polyhedron.
+    index_t compute_replacement_adjacencies(absl::Span<const index_t> replaced,
+                                            absl::Span<const index_t> created);
 
     // Removes the flagged polyhedra (one flag per polyhedron) in one
     // compaction; returns the old-to-new mapping, NO_ID for removed

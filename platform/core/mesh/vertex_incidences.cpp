@@ -9,9 +9,13 @@ void VertexIncidences::link(index_t corner, index_t vertex) {
     const auto last = last_[vertex];
     if (last == NO_ID) {
         next_[corner] = corner;
+        previous_[corner] = corner;
     } else {
-        next_[corner] = next_[last];
+        const auto first = next_[last];
+        next_[corner] = first;
+        previous_[first] = corner;
         next_[last] = corner;
+        previous_[corner] = last;
     }
     last_[vertex] = corner;
 }
@@ -23,9 +27,11 @@ void VertexIncidences::unlink_all(index_t vertex) {
     while (corner != last) {
         const auto next = next_[corner];
         next_[corner] = NO_ID;
+        previous_[corner] = NO_ID;
         corner = next;
     }
     next_[last] = NO_ID;
+    previous_[last] = NO_ID;
     last_[vertex] = NO_ID;
 }
 
@@ -36,18 +42,22 @@ void VertexIncidences::unlink(index_t corner, index_t vertex) {
     if (next_[corner] == corner) {
         last_[vertex] = NO_ID;
         next_[corner] = NO_ID;
+        previous_[corner] = NO_ID;
         return;
     }
-    auto previous = last;
-    while (next_[previous] != corner) previous = next_[previous];
-    next_[previous] = next_[corner];
+    const auto previous = previous_[corner];
+    const auto next = next_[corner];
+    next_[previous] = next;
+    previous_[next] = previous;
     if (last == corner) last_[vertex] = previous;
     next_[corner] = NO_ID;
+    previous_[corner] = NO_ID;
 }
 
 std::vector<bool> VertexIncidences::linked_corners() const {
     std::vector<bool> linked(next_.size());
-    for (index_t corner = 0; corner < next_.size(); ++corner) linked[corner] = is_linked(corner);
+    for (index_t corner = 0; corner < next_.size(); ++corner)
+        linked[corner] = is_linked(corner);
     return linked;
 }
 

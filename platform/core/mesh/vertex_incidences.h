@@ -9,14 +9,17 @@ namespace ostra {
 
 // For every vertex, the list of element corners (slots of the flat
 // element-vertex array) linked to it, in the order they were linked. Stored
-// as one circular list per vertex threaded through two flat arrays (the
-// vertex's last corner, and each corner's successor), so linking is O(1) and
-// there is no per-vertex allocation. A corner is either linked to exactly one
-// vertex or unlinked.
+// as one circular list per vertex threaded through three flat arrays (the
+// vertex's last corner, and each corner's successor and predecessor), so
+// linking and unlinking are O(1) and there is no per-vertex allocation. A
+// corner is either linked to exactly one vertex or unlinked.
 class OPENOSTRA_API VertexIncidences {
 public:
     void resize_vertices(index_t nb_vertices) { last_.resize(nb_vertices, NO_ID); }
-    void resize_corners(index_t nb_corners) { next_.resize(nb_corners, NO_ID); }
+    void resize_corners(index_t nb_corners) {
+        next_.resize(nb_corners, NO_ID);
+        previous_.resize(nb_corners, NO_ID);
+    }
 
     bool has_corners(index_t vertex) const { return last_[vertex] != NO_ID; }
     bool is_linked(index_t corner) const { return next_[corner] != NO_ID; }
@@ -50,6 +53,7 @@ public:
                  CornerVertex&& corner_vertex) {
         last_.assign(nb_vertices, NO_ID);
         next_.assign(was_linked.size(), NO_ID);
+        previous_.assign(was_linked.size(), NO_ID);
         for (index_t corner = 0; corner < was_linked.size(); ++corner) {
             if (was_linked[corner]) link(corner, corner_vertex(corner));
         }
@@ -62,6 +66,7 @@ public:
 private:
     std::vector<index_t> last_;
     std::vector<index_t> next_;
+    std::vector<index_t> previous_;
 };
 
 }  // namespace ostra

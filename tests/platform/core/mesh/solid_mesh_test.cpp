@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -128,6 +129,56 @@ TEST(SolidMeshTest, CubeOfSixTetrahedra) {
     EXPECT_EQ(std::set<index_t>(facet_vertices.begin(), facet_vertices.end()),
               (std::set<index_t>{0, 1, 7}));
     EXPECT_FALSE(solid->facets().facet_from_vertices({1, 2, 4}));
+}
+
+// The adjacency of every active polyhedron facet.
+std::vector<std::optional<index_t>> active_adjacencies(const SolidMesh<3>& solid) {
+    std::vector<std::optional<index_t>> adjacencies;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        if (!solid.is_polyhedron_active(p)) continue;
+        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(p); ++f) {
+            adjacencies.push_back(solid.polyhedron_adjacent({p, f}));
+        }
+    }
+    return adjacencies;
+}
+
+// Replacements in the cube of six tetrahedra (0 {0,1,3,7}, 1 {0,1,5,7},
+// 2 {0,2,3,7}, ...): the local update agrees with a whole recomputation,
+// across inner facets, facets the replaced tetrahedra shared with their
+// neighbours, border facets, and facets found through the vertex links.
+TEST(SolidMeshTest, ReplacementAdjacenciesMatchAWholeRecomputation) {
+    struct Case {
+        const char* name;
+        std::vector<index_t> replaced;
+        std::vector<std::array<index_t, 4>> created;
+    };
+    const std::vector<Case> cases{
+        // Two tetrahedra into three around the new edge 3-5.
+        {"two into three", {0, 1}, {{3, 5, 0, 1}, {3, 5, 1, 7}, {3, 5, 7, 0}}},
+        // Vertex 3 merged into 1: tetrahedron 0 vanishes, 2 is copied; the
+        // copy's facet {0, 1, 7} faces tetrahedron 1 through the vanished
+        // one, and its border facet {0, 1, 2} is new.
+        {"collapse", {0, 2}, {{0, 2, 1, 7}}},
+        // Nothing replaced: every facet is looked up around its vertices.
+        {"same tetrahedron again", {}, {{0, 1, 3, 7}}},
+    };
+    for (const auto& [name, replaced, created] : cases) {
+        SCOPED_TRACE(name);
+        auto solid = test::cube_of_six_tetrahedra();
+        auto builder = TetrahedralSolidBuilder<3>::create(*solid);
+        builder->compute_polyhedron_adjacencies();
+        if (replaced.empty()) builder->deactivate_polyhedron(0);
+        for (const auto polyhedron : replaced) builder->deactivate_polyhedron(polyhedron);
+        std::vector<index_t> new_polyhedra;
+        for (const auto& vertices : created) {
+            new_polyhedra.push_back(builder->create_tetrahedron(vertices));
+        }
+        EXPECT_EQ(builder->compute_replacement_adjacencies(replaced, new_polyhedra), 0u);
+        const auto local = active_adjacencies(*solid);
+        builder->compute_polyhedron_adjacencies();
+        EXPECT_EQ(local, active_adjacencies(*solid));
+    }
 }
 
 TEST(SolidMeshTest, EdgeAndFacetTablesRequireEnabling) {
