@@ -6,6 +6,7 @@
 
 #include "platform/background/collapse_targets.h"
 #include "platform/core/geometry/point_triangle_distance.h"
+#include "platform/modification/star_validity.h"
 #include "platform/modification/vertex_relocation.h"
 #include "platform/remeshing/element_quality.h"
 
@@ -14,9 +15,11 @@ namespace ostra::detail {
 VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                        index_t unique_vertex)
     : position_(unique_vertex_point(model, unique_vertex)) {
+    index_t nb_blocks = 0;
     for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
         const auto& type = vertex.component_id.type();
         if (type == ComponentType::block()) {
+            ++nb_blocks;
             const auto& block = model.block(vertex.component_id.id());
             const auto& mesh = block.mesh();
             for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
@@ -24,7 +27,8 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                 const auto v = mesh.polyhedron_vertices(around.polyhedron);
                 tetrahedra_.push_back({{mesh.point(v[0]), mesh.point(v[1]),
                                         mesh.point(v[2]), mesh.point(v[3])},
-                                       around.vertex_id});
+                                       around.vertex_id,
+                                       nb_blocks - 1});
             }
         } else if (type == ComponentType::surface()) {
             const auto& surface = model.surface(vertex.component_id.id());
@@ -117,16 +121,15 @@ Point<3> VertexStar::ideal_position() const {
     return sum / static_cast<double>(tetrahedra_.size());
 }
 
-bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
-                             index_t unique_vertex, VertexFreedom freedom,
-                             double min_gain) {
-    if (modifier.is_unique_vertex_locked(unique_vertex)) return false;
-    const VertexStar star{model, modifier, unique_vertex};
+namespace {
+
+// The best of the candidate moves towards the centroid of the neighbours and
+// the ideal position (full, half and quarter steps, each placed by `place`)
+// when it raises the star's worst quality by more than `min_gain`.
+template <typename Place>
+std::optional<Point<3>> best_position(const VertexStar& star, const Place& place,
+                                      double min_gain) {
     const auto& start = star.position();
-    if (star.neighbour_points().empty() ||
-        (freedom == VertexFreedom::on_surface && !star.are_triangles_flat())) {
-        return false;
-    }
     Point<3> centroid;
     for (const auto& point : star.neighbour_points()) centroid += point;
     centroid = centroid / static_cast<double>(star.neighbour_points().size());
@@ -135,10 +138,7 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
     std::optional<Point<3>> best;
     for (const auto& target : targets) {
         for (const double step : {1., 0.5, 0.25}) {
-            auto candidate = start + (target - start) * step;
-            if (freedom == VertexFreedom::on_surface) {
-                candidate = star.nearest_on_triangles(candidate);
-            }
+            const auto candidate = place(start + (target - start) * step);
             const double quality = star.worst_quality(candidate);
             if (quality > best_quality) {
                 best_quality = quality;
@@ -146,7 +146,69 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
             }
         }
     }
+    return best;
+}
+
+}  // namespace
+
+double VertexStar::largest_block_volume_change(const Point<3>& point) const {
+    std::vector<double> changes;
+    for (auto tetrahedron : tetrahedra_) {
+        const auto& p = tetrahedron.points;
+        const double before = OwnerTetrahedron{p[0], p[1], p[2], p[3]}.signed_volume();
+        tetrahedron.points[tetrahedron.vertex] = point;
+        const double after = OwnerTetrahedron{p[0], p[1], p[2], p[3]}.signed_volume();
+        if (changes.size() <= tetrahedron.block)
+            changes.resize(tetrahedron.block + 1, 0.);
+        changes[tetrahedron.block] += after - before;
+    }
+    double largest = 0;
+    for (const double change : changes) largest = std::max(largest, std::fabs(change));
+    return largest;
+}
+
+bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
+                             index_t unique_vertex, VertexFreedom freedom,
+                             double min_gain) {
+    if (modifier.is_unique_vertex_locked(unique_vertex)) return false;
+    const VertexStar star{model, modifier, unique_vertex};
+    if (star.neighbour_points().empty() ||
+        (freedom == VertexFreedom::on_surface && !star.are_triangles_flat())) {
+        return false;
+    }
+    const auto best = best_position(
+        star,
+        [&](const Point<3>& point) {
+            return freedom == VertexFreedom::on_surface ? star.nearest_on_triangles(point)
+                                                        : point;
+        },
+        min_gain);
     if (!best || !is_move_unique_vertex_valid(model, unique_vertex, *best)) return false;
+    modifier.move_unique_vertex(unique_vertex, *best);
+    return true;
+}
+
+bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
+                             index_t unique_vertex, const ReferenceMoves& moves,
+                             double min_gain) {
+    if (modifier.is_unique_vertex_locked(unique_vertex) ||
+        model.component_mesh_vertices(unique_vertex).empty()) {
+        return false;
+    }
+    const VertexStar star{model, modifier, unique_vertex};
+    if (star.neighbour_points().empty()) return false;
+    const auto best = best_position(
+        star,
+        [&](const Point<3>& point) {
+            return moves.reference.project(model, unique_vertex, point);
+        },
+        min_gain);
+    const std::array<index_t, 1> moved{unique_vertex};
+    if (!best || *best == star.position() ||
+        star.largest_block_volume_change(*best) > moves.max_volume_change ||
+        !keeps_orientations(model, moved, *best)) {
+        return false;
+    }
     modifier.move_unique_vertex(unique_vertex, *best);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "absl/types/span.h"
 #include "platform/core/model/brep.h"
 #include "platform/modification/brep_geometric_modifier.h"
+#include "platform/remeshing/reference_geometry.h"
 
 namespace ostra::detail {
 
@@ -30,11 +31,16 @@ public:
     // The mean over the tetrahedra of the point that would make each regular
     // on its facet opposite the vertex; the vertex itself with none.
     Point<3> ideal_position() const;
+    // The largest change of a block's volume that moving the vertex to
+    // `point` makes, in absolute value (none for a vertex inside its blocks).
+    double largest_block_volume_change(const Point<3>& point) const;
 
 private:
     struct Element {
         std::array<Point<3>, 4> points;
         local_index_t vertex;
+        // Which of the vertex's blocks holds a tetrahedron.
+        index_t block{0};
     };
     Point<3> position_;
     std::vector<Element> tetrahedra_;
@@ -54,6 +60,18 @@ enum class VertexFreedom : std::uint8_t { free, on_surface };
 // A vertex the modifier locks never moves. Returns whether it moved.
 bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
                              index_t unique_vertex, VertexFreedom freedom,
+                             double min_gain);
+// As above for any vertex but a corner's, each candidate brought back onto
+// the reference shape of its line or surface (so a vertex slides along a
+// curved line or surface too), a move being valid when no element around the
+// vertex changes its orientation and no block's volume changes by more than
+// `max_volume_change` (which keeps a vertex on a crease of a faceted surface).
+struct ReferenceMoves {
+    const ReferenceGeometry& reference;
+    double max_volume_change;
+};
+bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
+                             index_t unique_vertex, const ReferenceMoves& moves,
                              double min_gain);
 
 }  // namespace ostra::detail
