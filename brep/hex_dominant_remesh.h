@@ -33,7 +33,7 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 // overloads without options.
 struct RemeshOptions {
     internal::ElementOptions elements;
-    internal::SamplingPhaseOptions sampling{true};
+    internal::SamplingPhaseOptions sampling{true, true};
 
     static RemeshOptions specified() {
         return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{}};

@@ -167,6 +167,18 @@ bool are_joined(const BRep& model, const BRepGeometricModifier& modifier,
     return std::binary_search(neighbours.begin(), neighbours.end(), edge[1]);
 }
 
+// The middle of a chord lies off a curved line or surface: a vertex placed
+// there goes onto the reference shape when nothing around it inverts.
+void place_on_reference(const BRep& model, BRepGeometricModifier& modifier,
+                        const ReferenceGeometry& reference, index_t vertex,
+                        const Point<3>& point) {
+    const auto on_shape = reference.project(model, vertex, point);
+    const std::array<index_t, 1> moved{vertex};
+    if (on_shape != point && detail::keeps_orientations(model, moved, on_shape)) {
+        modifier.move_unique_vertex(vertex, on_shape);
+    }
+}
+
 index_t split_long_edges(const BRep& model, BRepGeometricModifier& modifier,
                          const Metric<3>& metric, const ReferenceGeometry& reference,
                          const ModelRelaxerOptions& options) {
@@ -175,20 +187,20 @@ index_t split_long_edges(const BRep& model, BRepGeometricModifier& modifier,
         model, metric, [&](double length) { return length > options.max_edge_length; },
         std::greater<>{});
     for (const auto& edge : edges) {
-        if (!are_joined(model, modifier, edge)) continue;
+        // Locked vertices were placed on purpose, and so were the edges
+        // between them.
+        if ((modifier.is_unique_vertex_locked(edge[0]) &&
+             modifier.is_unique_vertex_locked(edge[1])) ||
+            !are_joined(model, modifier, edge)) {
+            continue;
+        }
         const auto middle = (detail::unique_vertex_point(model, edge[0]) +
                              detail::unique_vertex_point(model, edge[1])) /
                             2.;
         const auto vertex = split_unique_edge(model, modifier, edge, middle);
         if (!vertex) continue;
         ++nb_splits;
-        // The middle of a chord lies inside a convex curve: the vertex goes
-        // back onto the shape when nothing around it inverts.
-        const auto on_shape = reference.project(model, *vertex, middle);
-        const std::array<index_t, 1> moved{*vertex};
-        if (on_shape != middle && detail::keeps_orientations(model, moved, on_shape)) {
-            modifier.move_unique_vertex(*vertex, on_shape);
-        }
+        place_on_reference(model, modifier, reference, *vertex, middle);
     }
     return nb_splits;
 }
@@ -245,32 +257,60 @@ double worst_quality_after_collapse(const BRep& model, index_t from, index_t to,
                                                                    : worst_triangle;
 }
 
-// Whether collapsing `from` onto `to` (which stays where it is) keeps the
-// model valid and its edges and elements within the options' bounds.
-bool is_collapse_acceptable(const BRep& model, const BRepGeometricModifier& modifier,
-                            const Metric<3>& metric, index_t from, index_t to,
-                            const ModelRelaxerOptions& options) {
-    if (modifier.is_unique_vertex_locked(from)) return false;
-    const auto& at = detail::unique_vertex_point(model, to);
-    for (const auto neighbour : detail::unique_vertex_neighbours(model, modifier, from)) {
-        if (neighbour != to &&
-            metric_length(metric, at, detail::unique_vertex_point(model, neighbour)) >
+// Whether every edge that collapsing `from` onto `to` at `point` leaves at
+// `point` is within the length bound. Like the split, the bound leaves the
+// edges between locked vertices alone.
+bool are_collapsed_edges_short(const BRep& model, const BRepGeometricModifier& modifier,
+                               const Metric<3>& metric, const UniqueEdge& collapse,
+                               const Point<3>& point,
+                               const ModelRelaxerOptions& options) {
+    const auto& [from, to] = collapse;
+    const bool is_to_locked = modifier.is_unique_vertex_locked(to);
+    for (const auto end : collapse) {
+        for (const auto neighbour :
+             detail::unique_vertex_neighbours(model, modifier, end)) {
+            if (neighbour == from || neighbour == to ||
+                (is_to_locked && modifier.is_unique_vertex_locked(neighbour))) {
+                continue;
+            }
+            if (metric_length(metric, point,
+                              detail::unique_vertex_point(model, neighbour)) >
                 options.max_edge_length) {
-            return false;
+                return false;
+            }
         }
     }
+    return true;
+}
+
+// Whether collapsing `from` onto `to` at `point` (where `to` stands, or
+// anywhere when `to` is free) keeps the model valid and its edges and
+// elements within the options' bounds.
+bool is_collapse_acceptable(const BRep& model, const BRepGeometricModifier& modifier,
+                            const Metric<3>& metric, const UniqueEdge& collapse,
+                            const Point<3>& point, const ModelRelaxerOptions& options) {
+    const auto& [from, to] = collapse;
     const auto& from_point = detail::unique_vertex_point(model, from);
-    const double before = worst_quality_after_collapse(model, from, NO_ID, from_point);
-    const double after = worst_quality_after_collapse(model, from, to, at);
+    const auto& to_point = detail::unique_vertex_point(model, to);
+    if (modifier.is_unique_vertex_locked(from) ||
+        (point != to_point && modifier.is_unique_vertex_locked(to)) ||
+        !are_collapsed_edges_short(model, modifier, metric, collapse, point, options)) {
+        return false;
+    }
+    const double before =
+        std::min(worst_quality_after_collapse(model, from, NO_ID, from_point),
+                 worst_quality_after_collapse(model, to, NO_ID, to_point));
+    const double after = std::min(worst_quality_after_collapse(model, from, to, point),
+                                  worst_quality_after_collapse(model, to, from, point));
     if (after < std::min(before, options.min_collapse_quality)) return false;
     const auto targets =
         detail::border_constrained_collapse_targets(model, modifier, from);
     const double deviation =
         options.max_collapse_deviation *
-        metric.length(from_point, Vector<3>{from_point, at}.normalize());
+        metric.length(from_point, Vector<3>{from_point, to_point}.normalize());
     return std::find(targets.begin(), targets.end(), to) != targets.end() &&
            detail::collapse_keeps_shape(model, from, to, deviation) &&
-           is_collapse_edge_valid(model, from, to, at);
+           is_collapse_edge_valid(model, from, to, point);
 }
 
 index_t collapse_short_edges(const BRep& model, BRepGeometricModifier& modifier,
@@ -282,11 +322,21 @@ index_t collapse_short_edges(const BRep& model, BRepGeometricModifier& modifier,
         std::less<>{});
     for (const auto& edge : edges) {
         if (!are_joined(model, modifier, edge)) continue;
-        for (const auto& [from, to] : {edge, UniqueEdge{edge[1], edge[0]}}) {
-            if (!is_collapse_acceptable(model, modifier, metric, from, to, options)) {
+        const auto& a = detail::unique_vertex_point(model, edge[0]);
+        const auto& b = detail::unique_vertex_point(model, edge[1]);
+        // The middle first, which leaves the shortest edges; only inside
+        // blocks, where moving both ends does not change the model's shape.
+        const bool inside = detail::is_block_interior(model, edge[0]) &&
+                            detail::is_block_interior(model, edge[1]);
+        const std::array<std::pair<UniqueEdge, Point<3>>, 3> collapses{
+            {{edge, (a + b) / 2.}, {edge, b}, {{edge[1], edge[0]}, a}}};
+        for (const auto& [collapse, point] : collapses) {
+            if ((!inside && &point == &collapses[0].second) ||
+                !is_collapse_acceptable(model, modifier, metric, collapse, point,
+                                        options)) {
                 continue;
             }
-            modifier.collapse_edge(from, to, detail::unique_vertex_point(model, to));
+            modifier.collapse_edge(collapse[0], collapse[1], point);
             ++nb_collapses;
             break;
         }

@@ -24,7 +24,7 @@ struct ModelRelaxerOptions {
     // A collapse may not move a line or surface farther than this from the
     // vertex it removes: coarsening a curved line or surface cuts across it,
     // which changes the model's shape and volume.
-    double max_collapse_deviation{0.05};
+    double max_collapse_deviation{0.01};
     // A move may not change a block's volume by more than this times a
     // target length cubed: sliding a vertex off a crease of a faceted surface
     // cuts across it, and such moves add up.
@@ -47,7 +47,8 @@ struct ModelRelaxationStatistics {
 // star, line and surface vertices along the reference shape. Corner vertices
 // stay; a vertex stays on the lines and surfaces it is on, and the components
 // stay conforming (every change goes through the modifier); vertices the
-// modifier locks neither move nor vanish. No element is inverted or
+// modifier locks neither move nor vanish, and an edge between two of them
+// is never split. No element is inverted or
 // flattened. Deterministic: everything runs in index or length order.
 OPENOSTRA_API ModelRelaxationStatistics relax_model(const BRep& model,
                                                     BRepGeometricModifier& modifier,

@@ -151,6 +151,15 @@ std::optional<Point<3>> best_position(const VertexStar& star, const Place& place
 
 }  // namespace
 
+bool is_block_interior(const BRep& model, index_t unique_vertex) {
+    const auto& vertices = model.component_mesh_vertices(unique_vertex);
+    return !vertices.empty() &&
+           std::all_of(vertices.begin(), vertices.end(),
+                       [](const ComponentMeshVertex& vertex) {
+                           return vertex.component_id.type() == ComponentType::block();
+                       });
+}
+
 double VertexStar::largest_block_volume_change(const Point<3>& point) const {
     std::vector<double> changes;
     for (auto tetrahedron : tetrahedra_) {

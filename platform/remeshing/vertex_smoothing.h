@@ -48,6 +48,10 @@ private:
     std::vector<Point<3>> neighbour_points_;
 };
 
+// Whether the unique vertex is bound to block mesh vertices only (and to
+// one at least): moving it does not change the model's shape.
+bool is_block_interior(const BRep& model, index_t unique_vertex);
+
 // Where a relaxed vertex may go: anywhere (inside a block), or on the
 // triangles of its surface around it.
 enum class VertexFreedom : std::uint8_t { free, on_surface };
