@@ -10,6 +10,7 @@
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/element_quality.h"
 #include "platform/remeshing/relax_blocks.h"
+#include "platform/remeshing/relax_surfaces.h"
 #include "platform/remeshing/vertex_smoothing.h"
 
 namespace ostra {
@@ -374,13 +375,19 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
             split_long_edges(model, modifier, metric, reference, options);
         const auto nb_collapses = collapse_short_edges(model, modifier, metric, options);
         const auto blocks = relax_blocks(model, modifier);
+        SurfaceRelaxerOptions<3> surface_options;
+        surface_options.max_swap_volume_change = options.max_move_volume_change;
+        const auto surfaces = relax_surfaces(model, modifier, surface_options);
         const auto nb_moves =
             smooth_vertices(model, modifier, metric, reference, options);
         statistics.nb_splits += nb_splits;
         statistics.nb_collapses += nb_collapses;
-        statistics.nb_flips += blocks.nb_swaps;
-        statistics.nb_moves += blocks.nb_moves + nb_moves;
-        if (nb_splits + nb_collapses == 0 && blocks.nb_swaps == 0 && nb_moves == 0) break;
+        statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;
+        statistics.nb_moves += blocks.nb_moves + surfaces.nb_moves + nb_moves;
+        if (nb_splits + nb_collapses + blocks.nb_swaps + surfaces.nb_swaps + nb_moves ==
+            0) {
+            break;
+        }
     }
     return statistics;
 }
