@@ -95,58 +95,78 @@ bool VertexStar::are_triangles_flat() const {
     return true;
 }
 
+Point<3> VertexStar::ideal_apex(const Element& tetrahedron) const {
+    std::array<Point<3>, 3> facet;
+    local_index_t next = 0;
+    for (local_index_t v = 0; v < 4; ++v) {
+        if (v != tetrahedron.vertex) facet[next++] = tetrahedron.points[v];
+    }
+    const OwnerTriangle<3> triangle{facet[0], facet[1], facet[2]};
+    const auto centre = triangle.barycenter();
+    auto normal = triangle.normal();
+    if (!normal) return position_;
+    if (Vector<3>{centre, position_}.dot(*normal) < 0) *normal = *normal * -1.;
+    const double edge =
+        (Vector<3>{facet[0], facet[1]}.length() + Vector<3>{facet[1], facet[2]}.length() +
+         Vector<3>{facet[2], facet[0]}.length()) /
+        3.;
+    return centre + *normal * (std::sqrt(2. / 3.) * edge);
+}
+
 Point<3> VertexStar::ideal_position() const {
     if (tetrahedra_.empty()) return position_;
     Point<3> sum;
-    for (const auto& tetrahedron : tetrahedra_) {
-        std::array<Point<3>, 3> facet;
-        local_index_t next = 0;
-        for (local_index_t v = 0; v < 4; ++v) {
-            if (v != tetrahedron.vertex) facet[next++] = tetrahedron.points[v];
-        }
-        const OwnerTriangle<3> triangle{facet[0], facet[1], facet[2]};
-        const auto centre = triangle.barycenter();
-        auto normal = triangle.normal();
-        if (!normal) {
-            sum += position_;
-            continue;
-        }
-        if (Vector<3>{centre, position_}.dot(*normal) < 0) *normal = *normal * -1.;
-        const double edge = (Vector<3>{facet[0], facet[1]}.length() +
-                             Vector<3>{facet[1], facet[2]}.length() +
-                             Vector<3>{facet[2], facet[0]}.length()) /
-                            3.;
-        sum += centre + *normal * (std::sqrt(2. / 3.) * edge);
-    }
+    for (const auto& tetrahedron : tetrahedra_) sum += ideal_apex(tetrahedron);
     return sum / static_cast<double>(tetrahedra_.size());
+}
+
+Point<3> VertexStar::worst_ideal_position() const {
+    const Element* worst = nullptr;
+    double worst_quality = std::numeric_limits<double>::max();
+    for (const auto& tetrahedron : tetrahedra_) {
+        const auto& p = tetrahedron.points;
+        const double quality =
+            tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]});
+        if (quality < worst_quality) {
+            worst_quality = quality;
+            worst = &tetrahedron;
+        }
+    }
+    return worst == nullptr ? position_ : ideal_apex(*worst);
 }
 
 namespace {
 
-// The best of the candidate moves towards the centroid of the neighbours and
-// the ideal position (full, half and quarter steps, each placed by `place`)
-// when it raises the star's worst quality by more than `min_gain`.
-template <typename Place>
-std::optional<Point<3>> best_position(const VertexStar& star, const Place& place,
+constexpr double POOR_QUALITY = 0.3;
+
+// The best of the moves towards the targets (full, half and quarter steps,
+// each placed by `place` and kept when `accept` takes it) when it raises the
+// star's worst quality by more than `min_gain`.
+template <typename Place, typename Accept>
+std::optional<Point<3>> best_position(const VertexStar& star,
+                                      absl::Span<const Point<3>> targets,
+                                      const Place& place, const Accept& accept,
                                       double min_gain) {
     const auto& start = star.position();
-    Point<3> centroid;
-    for (const auto& point : star.neighbour_points()) centroid += point;
-    centroid = centroid / static_cast<double>(star.neighbour_points().size());
-    const std::array<Point<3>, 2> targets{centroid, star.ideal_position()};
     double best_quality = star.worst_quality(start) + min_gain;
     std::optional<Point<3>> best;
     for (const auto& target : targets) {
         for (const double step : {1., 0.5, 0.25}) {
             const auto candidate = place(start + (target - start) * step);
             const double quality = star.worst_quality(candidate);
-            if (quality > best_quality) {
+            if (quality > best_quality && accept(candidate)) {
                 best_quality = quality;
                 best = candidate;
             }
         }
     }
     return best;
+}
+
+Point<3> neighbours_centroid(const VertexStar& star) {
+    Point<3> centroid;
+    for (const auto& point : star.neighbour_points()) centroid += point;
+    return centroid / static_cast<double>(star.neighbour_points().size());
 }
 
 }  // namespace
@@ -185,13 +205,15 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
         (freedom == VertexFreedom::on_surface && !star.are_triangles_flat())) {
         return false;
     }
+    const std::array<Point<3>, 2> targets{neighbours_centroid(star),
+                                          star.ideal_position()};
     const auto best = best_position(
-        star,
+        star, targets,
         [&](const Point<3>& point) {
             return freedom == VertexFreedom::on_surface ? star.nearest_on_triangles(point)
                                                         : point;
         },
-        min_gain);
+        [](const Point<3>&) { return true; }, min_gain);
     if (!best || !is_move_unique_vertex_valid(model, unique_vertex, *best)) return false;
     modifier.move_unique_vertex(unique_vertex, *best);
     return true;
@@ -206,18 +228,24 @@ bool improve_vertex_position(const BRep& model, BRepGeometricModifier& modifier,
     }
     const VertexStar star{model, modifier, unique_vertex};
     if (star.neighbour_points().empty()) return false;
+    // Around a poor tetrahedron, its own ideal place too: the mean of the
+    // ideal places can leave one sliver as it is.
+    std::vector<Point<3>> targets{neighbours_centroid(star), star.ideal_position()};
+    if (star.worst_quality(star.position()) < POOR_QUALITY) {
+        targets.push_back(star.worst_ideal_position());
+    }
     const auto best = best_position(
-        star,
+        star, targets,
         [&](const Point<3>& point) {
             return moves.reference.project(model, unique_vertex, point);
         },
+        [&](const Point<3>& point) {
+            return point != star.position() &&
+                   star.largest_block_volume_change(point) <= moves.max_volume_change;
+        },
         min_gain);
     const std::array<index_t, 1> moved{unique_vertex};
-    if (!best || *best == star.position() ||
-        star.largest_block_volume_change(*best) > moves.max_volume_change ||
-        !keeps_orientations(model, moved, *best)) {
-        return false;
-    }
+    if (!best || !keeps_orientations(model, moved, *best)) return false;
     modifier.move_unique_vertex(unique_vertex, *best);
     return true;
 }

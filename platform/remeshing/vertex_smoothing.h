@@ -31,6 +31,9 @@ public:
     // The mean over the tetrahedra of the point that would make each regular
     // on its facet opposite the vertex; the vertex itself with none.
     Point<3> ideal_position() const;
+    // The point that would make the star's worst tetrahedron regular on its
+    // facet opposite the vertex; the vertex itself with none.
+    Point<3> worst_ideal_position() const;
     // The largest change of a block's volume that moving the vertex to
     // `point` makes, in absolute value (none for a vertex inside its blocks).
     double largest_block_volume_change(const Point<3>& point) const;
@@ -42,6 +45,9 @@ private:
         // Which of the vertex's blocks holds a tetrahedron.
         index_t block{0};
     };
+    // The point making the tetrahedron regular on its facet opposite the
+    // vertex (the vertex itself for a flat facet).
+    Point<3> ideal_apex(const Element& tetrahedron) const;
     Point<3> position_;
     std::vector<Element> tetrahedra_;
     std::vector<Element> triangles_;
