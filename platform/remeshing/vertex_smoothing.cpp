@@ -48,13 +48,14 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
     }
 }
 
-double VertexStar::worst_quality(const Point<3>& point) const {
+double VertexStar::worst_quality(const Point<3>& point, double enough) const {
     double worst = std::numeric_limits<double>::max();
     for (auto tetrahedron : tetrahedra_) {
         tetrahedron.points[tetrahedron.vertex] = point;
         const auto& p = tetrahedron.points;
         worst = std::min(worst,
                          tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
+        if (worst <= enough) return worst;
     }
     if (!tetrahedra_.empty()) return worst;
     for (auto triangle : triangles_) {
@@ -153,7 +154,7 @@ std::optional<Point<3>> best_position(const VertexStar& star,
     for (const auto& target : targets) {
         for (const double step : {1., 0.5, 0.25}) {
             const auto candidate = place(start + (target - start) * step);
-            const double quality = star.worst_quality(candidate);
+            const double quality = star.worst_quality(candidate, best_quality);
             if (quality > best_quality && accept(candidate)) {
                 best_quality = quality;
                 best = candidate;

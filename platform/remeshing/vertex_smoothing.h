@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "absl/types/span.h"
 #include "platform/core/model/brep.h"
 #include "platform/modification/brep_geometric_modifier.h"
@@ -19,8 +21,11 @@ public:
     // The unique vertices joined to the vertex by an element edge.
     const std::vector<Point<3>>& neighbour_points() const { return neighbour_points_; }
     // The lowest quality among the elements with the vertex at `point`
-    // (tetrahedra, and triangles when there is no tetrahedron).
-    double worst_quality(const Point<3>& point) const;
+    // (tetrahedra, and triangles when there is no tetrahedron). Stops at the
+    // first tetrahedron at or below `enough`, returning its quality: for
+    // callers that only ask whether the worst beats that bound.
+    double worst_quality(const Point<3>& point,
+                         double enough = -std::numeric_limits<double>::max()) const;
     // The point nearest to `point` on the triangles around the vertex (as
     // they stand); `point` itself when there is none.
     Point<3> nearest_on_triangles(const Point<3>& point) const;
