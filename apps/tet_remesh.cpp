@@ -20,11 +20,7 @@ void write_insertions(std::ostream& report, const char* what,
 void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
     const double input_volume = measure_remesh(brep, target_size).volume;
     const ConstantMetric<3> metric{target_size};
-    // The tool coarsens curved models too: it lets a collapse cut across a
-    // curved surface by up to a twentieth of the target size.
-    IsotropicRemesherOptions options{true, {}};
-    options.adaptation.max_collapse_deviation = 0.05;
-    IsotropicRemesher remesher{brep, metric, options};
+    IsotropicRemesher remesher{brep, metric, IsotropicRemesherOptions::best()};
     Timer timer;
     const auto sampling = remesher.sample();
     report << "Sampling: " << timer.duration() << '\n';

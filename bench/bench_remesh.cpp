@@ -17,6 +17,7 @@
 #include "bench/peak_memory.h"
 #include "brep/combining_phase.h"
 #include "brep/compute_elements.h"
+#include "brep/hex_dominant_remesh.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "brep/sampling_phase.h"
 #include "frame_field/frame_field_parameterization.h"
@@ -28,7 +29,8 @@
 namespace {
 
 // The demo model for side 0, else a box of 6 * 2 * s * 2s * 2s tetrahedra
-// (s = 11 gives 64k, s = 28 gives 1.05M) with a metric giving about twice its cells' size.
+// (s = 11 gives 64k, s = 28 gives 1.05M) with a metric giving about twice its cells'
+// size.
 std::pair<ostra::BRep, double> input(std::int64_t side) {
     if (side == 0) {
         return {ostra::load_brep_file(std::string{OSTRA_DATA_DIR} + "/two_cubes.msh"),
@@ -95,8 +97,8 @@ void BM_Remesh(benchmark::State& state) {
                                  [&] { return parameterization.extract_elements(); });
         }
         const auto sampled = clock.run("sampling_phase", [&] {
-            return ostra::internal::sampling_phase(
-                model, metric, *elements, ostra::internal::SamplingPhaseOptions{true});
+            return ostra::internal::sampling_phase(model, metric, *elements,
+                                                   ostra::RemeshOptions{}.sampling);
         });
         clock.run("combining_phase", [&] {
             ostra::internal::run_combining_phase(model, *elements,
@@ -110,7 +112,12 @@ void BM_Remesh(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Remesh)->Arg(0)->Arg(11)->Arg(28)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Remesh)
+    ->Arg(0)
+    ->Arg(11)
+    ->Arg(28)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

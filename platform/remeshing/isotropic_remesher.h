@@ -33,6 +33,15 @@ struct IsotropicRemesherOptions {
     // only moves and flips, and vertices move on flat surfaces only.
     bool adapt_edge_lengths{false};
     ModelRelaxerOptions adaptation;
+
+    // The settings measured best: edges adapted, and a collapse may cut
+    // across a curved surface by a twentieth of the target length, so that
+    // curved models coarsen too.
+    static IsotropicRemesherOptions best() {
+        IsotropicRemesherOptions options{true, {}};
+        options.adaptation.max_collapse_deviation = 0.05;
+        return options;
+    }
 };
 
 class OPENOSTRA_API IsotropicRemesher {

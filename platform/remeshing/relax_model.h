@@ -12,7 +12,7 @@ namespace ostra {
 // lengths of the metric.
 struct ModelRelaxerOptions {
     // Rounds of splits, collapses, flips and moves.
-    index_t nb_passes{4};
+    index_t nb_passes{8};
     // Edges shorter than this are collapsed and longer ones split; a collapse
     // never leaves an edge longer than `max_edge_length`, so the two never
     // undo each other.
@@ -42,9 +42,11 @@ struct ModelRelaxationStatistics {
 // length and improves the elements, in rounds: edges longer than the options'
 // bound are split at their middle (the new vertex then goes onto the
 // reference shape of its line or surface), edges shorter than the lower bound
-// collapsed where the model stays valid, the tetrahedra flipped and moved as
-// relax_blocks does, and every vertex but a corner's moved towards a better
-// star, line and surface vertices along the reference shape. Corner vertices
+// collapsed where the model stays valid, poor tetrahedra flipped and poor
+// surface triangles swapped (relax_blocks' and relax_surfaces' sweeps, the
+// swaps within the volume bound), and every vertex but a corner's moved
+// towards a better star, line and surface vertices along the reference
+// shape. Corner vertices
 // stay; a vertex stays on the lines and surfaces it is on, and the components
 // stay conforming (every change goes through the modifier); vertices the
 // modifier locks neither move nor vanish, and an edge between two of them
