@@ -237,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
     sample_name);
 
 // With the edges adapted (the plain decimation and relaxation leave 70 to
-// 82 % of these edges within the band). Not on the sphere in a cube: at these
-// sizes its sphere would have to lose its shape.
+// 82 % of these edges within the band). Not on the sphere in a cube at 0.4,
+// a size close to the sphere's radius: its sphere would have to lose its
+// shape (81 % there).
 using MetricSpreadTest = SamplingPhaseTest;
 
 TEST_P(MetricSpreadTest, VerticesBetweenElementVerticesFollowTheMetric) {
@@ -256,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(SampleModels, MetricSpreadTest,
                                          Sample{"cylinder.msh", 0.25},
                                          Sample{"cylinder.msh", 0.2},
                                          Sample{"cube_internal_line.msh", 0.25},
-                                         Sample{"cube_internal_line.msh", 0.2}),
+                                         Sample{"cube_internal_line.msh", 0.2},
+                                         Sample{"sphere_in_cube.msh", 0.3}),
                          sample_name);
 
 }  // namespace
