@@ -100,12 +100,8 @@ index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier
     return nb_moves;
 }
 
-}  // namespace
-
-namespace detail {
-
-index_t flip_poor_tetrahedra(const BRep& model, const Block3D& block,
-                             BRepGeometricModifier& modifier) {
+index_t flip_block(const BRep& model, const Block3D& block,
+                   BRepGeometricModifier& modifier) {
     index_t nb_flips = 0;
     const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
     for (index_t t = 0; t < nb_tetrahedra; ++t) {
@@ -118,7 +114,7 @@ index_t flip_poor_tetrahedra(const BRep& model, const Block3D& block,
     return nb_flips;
 }
 
-}  // namespace detail
+}  // namespace
 
 RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier) {
     RelaxationStatistics statistics;
@@ -131,7 +127,7 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
         const auto nb_moves = smooth_block_vertices(model, modifier);
         index_t nb_flips = 0;
         for (const auto& block : model.blocks())
-            nb_flips += detail::flip_poor_tetrahedra(model, block, modifier);
+            nb_flips += flip_block(model, block, modifier);
         statistics.nb_moves += nb_moves;
         statistics.nb_swaps += nb_flips;
         if (nb_moves + nb_flips == 0) break;

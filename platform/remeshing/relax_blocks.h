@@ -27,12 +27,4 @@ struct RelaxationStatistics {
 OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
                                                 BRepGeometricModifier& modifier);
 
-namespace detail {
-
-// One sweep of the flips of relax_blocks over the block's poor tetrahedra;
-// returns how many flips were made.
-index_t flip_poor_tetrahedra(const BRep& model, const Block3D& block,
-                             BRepGeometricModifier& modifier);
-
-}  // namespace detail
 }  // namespace ostra

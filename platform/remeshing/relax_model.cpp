@@ -374,23 +374,20 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
         const auto nb_splits =
             split_long_edges(model, modifier, metric, reference, options);
         const auto nb_collapses = collapse_short_edges(model, modifier, metric, options);
-        index_t nb_flips = 0;
-        for (const auto& block : model.blocks()) {
-            nb_flips += detail::flip_poor_tetrahedra(model, block, modifier);
-        }
+        const auto blocks = relax_blocks(model, modifier);
         SurfaceRelaxerOptions<3> surface_options;
         surface_options.max_swap_volume_change = options.max_move_volume_change;
-        for (const auto& surface : model.surfaces()) {
-            nb_flips +=
-                detail::swap_poor_triangles(model, surface, modifier, surface_options);
-        }
+        const auto surfaces = relax_surfaces(model, modifier, surface_options);
         const auto nb_moves =
             smooth_vertices(model, modifier, metric, reference, options);
         statistics.nb_splits += nb_splits;
         statistics.nb_collapses += nb_collapses;
-        statistics.nb_flips += nb_flips;
-        statistics.nb_moves += nb_moves;
-        if (nb_splits + nb_collapses + nb_flips + nb_moves == 0) break;
+        statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;
+        statistics.nb_moves += blocks.nb_moves + surfaces.nb_moves + nb_moves;
+        if (nb_splits + nb_collapses + blocks.nb_swaps + surfaces.nb_swaps + nb_moves ==
+            0) {
+            break;
+        }
     }
     return statistics;
 }

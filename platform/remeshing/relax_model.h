@@ -42,11 +42,10 @@ struct ModelRelaxationStatistics {
 // length and improves the elements, in rounds: edges longer than the options'
 // bound are split at their middle (the new vertex then goes onto the
 // reference shape of its line or surface), edges shorter than the lower bound
-// collapsed where the model stays valid, poor tetrahedra flipped and poor
-// surface triangles swapped (relax_blocks' and relax_surfaces' sweeps, the
-// swaps within the volume bound), and every vertex but a corner's moved
-// towards a better star, line and surface vertices along the reference
-// shape. Corner vertices
+// collapsed where the model stays valid, the blocks relaxed by relax_blocks
+// and the surfaces by relax_surfaces (swaps between non-coplanar triangles
+// within the volume bound), and every vertex but a corner's moved towards a
+// better star, line and surface vertices along the reference shape. Corner vertices
 // stay; a vertex stays on the lines and surfaces it is on, and the components
 // stay conforming (every change goes through the modifier); vertices the
 // modifier locks neither move nor vanish, and an edge between two of them

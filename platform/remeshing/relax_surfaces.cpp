@@ -154,26 +154,6 @@ index_t smooth_surface_vertices(const BRep& model, const Surface3D& surface,
 
 }  // namespace
 
-namespace detail {
-
-index_t swap_poor_triangles(const BRep& model, const Surface3D& surface,
-                            BRepGeometricModifier& modifier,
-                            const SurfaceRelaxerOptions<3>& options) {
-    index_t nb_swaps = 0;
-    const index_t nb_triangles = surface.mesh().nb_polygons();
-    for (index_t t = 0; t < nb_triangles; ++t) {
-        if (!modifier.is_polygon_active(surface, t) ||
-            triangle_quality(surface.mesh(), surface.mesh().polygon_vertices(t)) >=
-                GOOD_QUALITY) {
-            continue;
-        }
-        nb_swaps += swap_around(model, surface, modifier, t, options) ? 1 : 0;
-    }
-    return nb_swaps;
-}
-
-}  // namespace detail
-
 RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
                                     const SurfaceRelaxerOptions<3>& options) {
     RelaxationStatistics statistics;
@@ -186,10 +166,17 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
         for (index_t sweep = 0; sweep < nb_sweeps; ++sweep) {
             const auto nb_moves = smooth_surface_vertices(model, surface, modifier);
             statistics.nb_moves += nb_moves;
-            const index_t nb_swaps =
-                options.swap_edges
-                    ? detail::swap_poor_triangles(model, surface, modifier, options)
-                    : 0;
+            index_t nb_swaps = 0;
+            const index_t nb_triangles = surface.mesh().nb_polygons();
+            for (index_t t = 0; t < nb_triangles; ++t) {
+                if (!options.swap_edges || !modifier.is_polygon_active(surface, t) ||
+                    detail::triangle_quality(surface.mesh(),
+                                             surface.mesh().polygon_vertices(t)) >=
+                        GOOD_QUALITY) {
+                    continue;
+                }
+                nb_swaps += swap_around(model, surface, modifier, t, options) ? 1 : 0;
+            }
             statistics.nb_swaps += nb_swaps;
             if (nb_moves + nb_swaps == 0) break;
         }

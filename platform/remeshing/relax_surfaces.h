@@ -15,13 +15,4 @@ OPENOSTRA_API RelaxationStatistics
 relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
                const SurfaceRelaxerOptions<3>& options);
 
-namespace detail {
-
-// One sweep of the edge swaps of relax_surfaces over the surface's poor
-// triangles; returns how many edges were swapped.
-index_t swap_poor_triangles(const BRep& model, const Surface3D& surface,
-                            BRepGeometricModifier& modifier,
-                            const SurfaceRelaxerOptions<3>& options);
-
-}  // namespace detail
 }  // namespace ostra
