@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/background/collapse_targets.h"
+#include "platform/core/geometry/point_distance.h"
 #include "platform/modification/edge_collapse.h"
 #include "platform/modification/split_validity.h"
 #include "platform/modification/star_validity.h"
@@ -306,9 +307,13 @@ bool is_collapse_acceptable(const BRep& model, const BRepGeometricModifier& modi
     if (after < std::min(before, options.min_collapse_quality)) return false;
     const auto targets =
         detail::border_constrained_collapse_targets(model, modifier, from);
+    // A vertex standing on the other one leaves no deviation to bound.
+    const double distance = point_point_distance(from_point, to_point);
     const double deviation =
-        options.max_collapse_deviation *
-        metric.length(from_point, Vector<3>{from_point, to_point}.normalize());
+        distance == 0
+            ? 0.
+            : options.max_collapse_deviation *
+                  metric.length(from_point, Vector<3>{from_point, to_point} / distance);
     return std::find(targets.begin(), targets.end(), to) != targets.end() &&
            detail::collapse_keeps_shape(model, from, to, deviation) &&
            is_collapse_edge_valid(model, from, to, point);
@@ -331,9 +336,9 @@ index_t collapse_short_edges(const BRep& model, BRepGeometricModifier& modifier,
                             detail::is_block_interior(model, edge[1]);
         const std::array<std::pair<UniqueEdge, Point<3>>, 3> collapses{
             {{edge, (a + b) / 2.}, {edge, b}, {{edge[1], edge[0]}, a}}};
-        for (const auto& [collapse, point] : collapses) {
-            if ((!inside && &point == &collapses[0].second) ||
-                !is_collapse_acceptable(model, modifier, metric, collapse, point,
+        for (std::size_t k = inside ? 0 : 1; k < collapses.size(); ++k) {
+            const auto& [collapse, point] = collapses[k];
+            if (!is_collapse_acceptable(model, modifier, metric, collapse, point,
                                         options)) {
                 continue;
             }
