@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 
 namespace ostra {
@@ -16,8 +17,6 @@ using Corners = absl::Span<const std::array<local_index_t, 4>>;
 // Each corner with the three vertices its edges lead to, in the order that
 // makes a positively oriented cell give a positive determinant.
 constexpr std::array<std::array<local_index_t, 4>, 1> tetrahedron_corners{{{0, 1, 2, 3}}};
-constexpr std::array<std::array<local_index_t, 4>, 4> pyramid_corners{
-    {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}}};
 constexpr std::array<std::array<local_index_t, 4>, 6> prism_corners{
     {{0, 1, 2, 3}, {1, 2, 0, 4}, {2, 0, 1, 5}, {3, 5, 4, 0}, {4, 3, 5, 1}, {5, 4, 3, 2}}};
 
@@ -26,7 +25,7 @@ Corners corners_of(CellType type) {
         case CellType::tetrahedron:
             return tetrahedron_corners;
         case CellType::pyramid:
-            return pyramid_corners;
+            return PYRAMID_CORNER_TETRAHEDRA;
         case CellType::prism:
             return prism_corners;
         case CellType::hexahedron:
@@ -51,16 +50,11 @@ double norm(const Vec& a) {
     return std::sqrt(dot(a, a));
 }
 
-// Determinant of the three unit edge vectors at a corner; 0 for an edge of
-// no length.
 double corner_jacobian(const SolidMesh<3>& mesh, absl::Span<const index_t> vertices,
                        const std::array<local_index_t, 4>& corner) {
-    const auto& origin = mesh.point(vertices[corner[0]]);
-    const Vec a = difference(mesh.point(vertices[corner[1]]), origin);
-    const Vec b = difference(mesh.point(vertices[corner[2]]), origin);
-    const Vec c = difference(mesh.point(vertices[corner[3]]), origin);
-    const double lengths = norm(a) * norm(b) * norm(c);
-    return lengths > 0 ? dot(cross(a, b), c) / lengths : 0.;
+    return scaled_corner_jacobian(
+        mesh.point(vertices[corner[0]]), mesh.point(vertices[corner[1]]),
+        mesh.point(vertices[corner[2]]), mesh.point(vertices[corner[3]]));
 }
 
 // Polyhedron facets compared by their vertices' model-wide identity: the

@@ -101,9 +101,9 @@ void BM_Remesh(benchmark::State& state) {
                                                    ostra::RemeshOptions{}.sampling);
         });
         clock.run("combining_phase", [&] {
-            ostra::internal::run_combining_phase(model, *elements,
-                                                 sampled.unique_vertices_mapping,
-                                                 sampled.updated, sampled.renumbered);
+            ostra::internal::run_combining_phase(
+                model, *elements, sampled.unique_vertices_mapping, sampled.updated,
+                sampled.renumbered, ostra::RemeshOptions{}.combining);
         });
         state.PauseTiming();
         const auto report = ostra::mesh_quality(model);

@@ -7,6 +7,7 @@
 
 #include "brep/oriented_triangle.h"
 #include "brep/ostra_hybrid_brep_exception.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/mesh/hybrid_solid.h"
@@ -294,7 +295,8 @@ bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
     return true;
 }
 
-void build_hexes(BRepCombiningData& data, const Block3D& block) {
+// Returns the number of hexahedra built.
+index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     auto& modifiable = data.builder().modifiable_block(block.id());
     auto& mesh = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
     auto builder = HybridSolidBuilder<3>::create(mesh);
@@ -313,16 +315,44 @@ void build_hexes(BRepCombiningData& data, const Block3D& block) {
     for (const auto* hex : emptied)
         created.push_back(builder->create_hexahedron(hex->vertices));
     builder->compute_polyhedron_adjacencies(created);
+    return static_cast<index_t>(created.size());
+}
+
+// The flips that recover one hexahedron's edges and facets may undo those of
+// a hexahedron found before it. Searches again each hexahedron left without
+// its twelve triangles, and each not found yet; returns whether one more was
+// found whole.
+bool repair_hexes(BRepCombiningData& data, const Block3D& block, HexCombiner& combiner) {
+    const auto is_whole = [&](index_t i) {
+        const auto& hex = data.hex(block, i);
+        return hex && hex_boundary(block.mesh(), *hex).is_closed();
+    };
+    bool repaired = false;
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        if (is_whole(i)) continue;
+        if (const auto hex = combiner.find_hex(i)) {
+            data.register_hex(block, i, *hex);
+            repaired |= is_whole(i);
+        }
+    }
+    return repaired;
 }
 
 }  // namespace
 
 void combining_blocks(BRepCombiningData& data) {
+    combining_blocks(data, BlockCombiningOptions{});
+}
+
+void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& options) {
     ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
             if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
+        }
+        for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
+            if (!repair_hexes(data, block, combiner)) break;
         }
         progress.increment();
     }
@@ -330,10 +360,15 @@ void combining_blocks(BRepCombiningData& data) {
 
 void build_blocks_hexes(BRepCombiningData& data) {
     ProgressLogger progress{0, "Building block hexes", data.model().nb_blocks()};
+    index_t nb_built = 0;
+    index_t nb_element_hexes = 0;
     for (const auto& block : data.model().blocks()) {
-        build_hexes(data, block);
+        nb_built += build_hexes(data, block);
+        nb_element_hexes += data.nb_hexes(block);
         progress.increment();
     }
+    Logger::info("[Combining] ", nb_built, " of the ", nb_element_hexes,
+                 " element hexahedra built");
 }
 
 }  // namespace ostra::internal

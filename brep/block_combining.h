@@ -19,6 +19,17 @@ namespace ostra::internal {
 // or quads, or an edge whose vertices stand for neither corner.
 OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data);
 
+// How the search may differ from the plain one. Default-constructed: as the
+// overload without options.
+struct BlockCombiningOptions {
+    // Rounds that search again the hexahedra whose triangles later flips
+    // undid (or that were not found), while a round finds one more whole.
+    index_t nb_repair_rounds{0};
+};
+
+OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data,
+                                       const BlockCombiningOptions& options);
+
 // Replaces the tetrahedra filling each recorded hexahedron by the
 // hexahedron. Needs data.clean(), data.convert_to_hybrid_storage() and
 // build_surfaces_quads done.

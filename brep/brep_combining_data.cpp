@@ -67,8 +67,18 @@ public:
             const auto found = mappings.surface_polygons.find(surface_id);
             if (found == mappings.surface_polygons.end()) continue;
             const absl::Span<const index_t> old_to_new{found->second};
+            const absl::Span<const index_t> vertices{
+                mappings.mesh_vertices.at(surface_id)};
             for (auto& slot : slots) {
-                if (slot) renumber(*slot, old_to_new, slot);
+                if (slot) renumber(*slot, old_to_new, vertices, slot);
+            }
+        }
+        renumber_mapping(mappings.unique_vertices);
+        for (auto& [block_id, slots] : hexes_) {
+            const auto found = mappings.mesh_vertices.find(block_id);
+            if (found == mappings.mesh_vertices.end()) continue;
+            for (auto& slot : slots) {
+                if (slot) renumber_vertices(slot->vertices, found->second, slot);
             }
         }
         return mappings;
@@ -83,9 +93,20 @@ public:
     absl::flat_hash_map<uuid, Slots<Hex>> hexes_;
 
 private:
-    // Empties the slot when one of the quad's triangles was removed.
+    // Collapses remove only vertices that stand for no element vertex.
+    void renumber_mapping(absl::Span<const index_t> old_to_new) {
+        BijectiveMapping<index_t, index_t> renumbered;
+        for (const auto& [element_vertex, model_vertex] :
+             unique_vertices_mapping_.in_map()) {
+            renumbered.map(element_vertex, old_to_new[model_vertex]);
+        }
+        unique_vertices_mapping_ = std::move(renumbered);
+    }
+
+    // Empties the slot when one of the quad's triangles or corners was
+    // removed.
     static void renumber(Quad& quad, absl::Span<const index_t> old_to_new,
-                         std::optional<Quad>& slot) {
+                         absl::Span<const index_t> vertices, std::optional<Quad>& slot) {
         bool removed = false;
         const auto image = [&](index_t polygon) {
             const auto new_polygon = old_to_new.at(polygon);
@@ -94,7 +115,25 @@ private:
         };
         for (auto& edge : quad.edges) edge.polygon = image(edge.polygon);
         for (auto& polygon : quad.polygons) polygon = image(polygon);
-        if (removed) slot.reset();
+        if (removed) {
+            slot.reset();
+            return;
+        }
+        renumber_vertices(quad.vertices, vertices, slot);
+    }
+
+    // Empties the slot when one of the corners was removed.
+    template <typename Record, std::size_t N>
+    static void renumber_vertices(std::array<index_t, N>& corners,
+                                  absl::Span<const index_t> old_to_new,
+                                  std::optional<Record>& slot) {
+        for (auto& corner : corners) {
+            corner = old_to_new.at(corner);
+            if (corner == NO_ID) {
+                slot.reset();
+                return;
+            }
+        }
     }
 };
 

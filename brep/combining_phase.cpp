@@ -4,6 +4,7 @@
 #include "brep/brep_combining_data.h"
 #include "brep/combining_consistency.h"
 #include "brep/pyramid_layer.h"
+#include "brep/sliver_removal.h"
 #include "brep/surface_combining.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/model/io/native_brep_file.h"
@@ -27,12 +28,21 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
                          const BijectiveMapping<index_t, index_t>& sampled_mapping,
                          const absl::FixedArray<index_t>& updated,
                          const std::vector<index_t>& renumbered) {
+    run_combining_phase(model, elements, sampled_mapping, updated, renumbered,
+                        CombiningPhaseOptions{});
+}
+
+void run_combining_phase(BRep& model, const ExtractedElements& elements,
+                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                         const absl::FixedArray<index_t>& updated,
+                         const std::vector<index_t>& renumbered,
+                         const CombiningPhaseOptions& options) {
     BRepCombiningData data{model, elements};
     Logger::debug("data.unique_vertices_mapping().in2out_map().size()", " = ",
                   sampled_mapping.size_in());
     compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
-    combining_surfaces(data);
-    combining_blocks(data);
+    combining_surfaces(data, options.surfaces);
+    combining_blocks(data, options.blocks);
     data.clean();
     drop_nonconforming_records(data);
     data.convert_to_hybrid_storage();
@@ -40,7 +50,10 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     save_brep(model, "quad.vx_brep");
     build_blocks_hexes(data);
     save_brep(model, "hex.vx_brep");
-    build_pyramid_layer(model, data.builder());
+    build_pyramid_layer(model, data.builder(), options.pyramids);
+    if (options.sliver_quality > 0) {
+        remove_slivers(model, data.builder(), options.sliver_quality);
+    }
 }
 
 }  // namespace ostra::internal

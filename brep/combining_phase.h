@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "brep/block_combining.h"
+#include "brep/pyramid_layer.h"
+#include "brep/surface_combining.h"
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
@@ -21,5 +24,26 @@ OSTRA_HYBRID_API void run_combining_phase(
     BRep& model, const ExtractedElements& elements,
     const BijectiveMapping<index_t, index_t>& sampled_mapping,
     const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered);
+
+// How the combining phase may differ from its plain sequence.
+// Default-constructed: as the overload without options.
+struct CombiningPhaseOptions {
+    SurfaceCombiningOptions surfaces;
+    BlockCombiningOptions blocks;
+    PyramidLayerOptions pyramids;
+    // At the end, tetrahedra of lower quality (tetrahedron_quality) are
+    // improved by edge removal; 0 leaves them.
+    double sliver_quality{0};
+
+    static CombiningPhaseOptions best() {
+        return {{true}, {3}, PyramidLayerOptions::best(), 0.1};
+    }
+};
+
+OSTRA_HYBRID_API void run_combining_phase(
+    BRep& model, const ExtractedElements& elements,
+    const BijectiveMapping<index_t, index_t>& sampled_mapping,
+    const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered,
+    const CombiningPhaseOptions& options);
 
 }  // namespace ostra::internal

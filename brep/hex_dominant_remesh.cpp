@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brep/compute_elements.h"
+#include "brep/model_scale.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/remesh_from_elements.h"
 #include "platform/remeshing/constant_metric.h"
@@ -26,6 +27,11 @@ const ConstantMetric<3>& checked_input(const BRep& model, const Metric<3>& metri
     return dynamic_cast<const ConstantMetric<3>&>(metric);
 }
 
+RemeshOptions without_normalization(RemeshOptions options) {
+    options.normalize_scale = false;
+    return options;
+}
+
 }  // namespace
 
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
@@ -35,9 +41,14 @@ void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
                          const RemeshOptions& options) {
     const auto& constant_metric = checked_input(model, metric);
+    if (options.normalize_scale) {
+        const internal::ModelScale scale{model, constant_metric};
+        hex_dominant_remesh(model, scale.metric(), without_normalization(options));
+        return;
+    }
     const auto elements =
         internal::compute_elements(model, constant_metric, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling);
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
@@ -50,9 +61,15 @@ void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metri
                                              std::string_view attribute_name,
                                              const RemeshOptions& options) {
     const auto& constant_metric = checked_input(model, metric);
+    if (options.normalize_scale) {
+        const internal::ModelScale scale{model, constant_metric};
+        hex_dominant_remesh_following_attribute(model, scale.metric(), attribute_name,
+                                                without_normalization(options));
+        return;
+    }
     const auto elements = internal::compute_elements_with_attribute(
         model, constant_metric, attribute_name, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling);
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
 }
 
 }  // namespace ostra

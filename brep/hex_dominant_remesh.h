@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "brep/combining_phase.h"
 #include "brep/compute_elements.h"
 #include "brep/sampling_phase.h"
 #include "common/export.h"
@@ -34,9 +35,15 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 struct RemeshOptions {
     internal::ElementOptions elements;
     internal::SamplingPhaseOptions sampling{true, true};
+    internal::CombiningPhaseOptions combining{internal::CombiningPhaseOptions::best()};
+    // The remesh runs on the model brought to a reference scale (exactly, by
+    // a power of two) and scaled back at the end, so that a part is meshed
+    // the same whatever its unit; the snapshots show the scaled model.
+    bool normalize_scale{true};
 
     static RemeshOptions specified() {
-        return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{}};
+        return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{},
+                internal::CombiningPhaseOptions{}, false};
     }
 };
 

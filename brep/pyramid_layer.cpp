@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "brep/diagonal_shell.h"
 #include "brep/oriented_triangle.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
@@ -27,13 +29,19 @@ enum class FacetTransition : std::uint32_t {
 
 class PyramidLayer {
 public:
-    PyramidLayer(HybridSolid<3>& solid, HybridSolidBuilder<3>& builder)
-        : solid_(solid), builder_(builder) {}
+    PyramidLayer(HybridSolid<3>& solid, HybridSolidBuilder<3>& builder,
+                 const PyramidLayerOptions& options)
+        : solid_(solid), builder_(builder), options_(options) {}
 
     void apply() {
         collect_tetrahedron_border_triangles();
         find_hexahedron_transitions();
+        to_delete_.assign(solid_.nb_polyhedra(), false);
+        if (options_.retile_tetrahedra) keep_retilable_hexahedra();
         split_hexahedra();
+        to_delete_.resize(solid_.nb_polyhedra(), false);
+        builder_.delete_polyhedra(to_delete_);
+        builder_.compute_polyhedron_adjacencies();
     }
 
 private:
@@ -64,10 +72,18 @@ private:
             for (local_index_t facet = 0; facet < 6; ++facet) {
                 if (!solid_.is_polyhedron_facet_on_border({polyhedron, facet})) continue;
                 const auto f = solid_.polyhedron_facet_vertices({polyhedron, facet});
+                // The second triangles of each diagonal are asked last: a
+                // facet that meets a tetrahedron on one triangle only (the
+                // other meets a hexahedron folded onto it) must be split too,
+                // or its tetrahedron would face a pyramid's base.
                 FacetTransition transition;
                 if (faces_tetrahedron({f[0], f[2], f[1]})) {
                     transition = FacetTransition::diagonal_02;
                 } else if (faces_tetrahedron({f[1], f[3], f[2]})) {
+                    transition = FacetTransition::diagonal_13;
+                } else if (faces_tetrahedron({f[0], f[3], f[2]})) {
+                    transition = FacetTransition::diagonal_02;
+                } else if (faces_tetrahedron({f[0], f[3], f[1]})) {
                     transition = FacetTransition::diagonal_13;
                 } else {
                     continue;
@@ -102,19 +118,101 @@ private:
     }
 
     void split_hexahedra() {
-        std::vector<bool> to_delete(solid_.nb_polyhedra(), false);
         for (const auto& [hexahedron, transitions] : transitions_) {
-            to_delete[hexahedron] = true;
+            to_delete_[hexahedron] = true;
             split_hexahedron(hexahedron, transitions);
         }
-        to_delete.resize(solid_.nb_polyhedra(), false);
-        builder_.delete_polyhedra(to_delete);
-        builder_.compute_polyhedron_adjacencies();
+    }
+
+    // The tetrahedron of the mesh as it stands that holds the triangle.
+    std::optional<index_t> tetrahedron_with(const Triangle& triangle) const {
+        for (const auto& facet : solid_.polyhedra_from_facet_vertices(
+                 {triangle[0], triangle[1], triangle[2]})) {
+            if (is_of_type(facet.polyhedron, CellType::tetrahedron) &&
+                same_oriented_triangle(solid_.polyhedron_facet_vertices(facet),
+                                       triangle)) {
+                return facet.polyhedron;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The facet seen from the tetrahedra across it, rotated so that they
+    // meet along its first diagonal; none when one of its triangles is not
+    // a tetrahedron's.
+    std::optional<CoveredFacet> covered_facet(const PolyhedronFacetVertices& f,
+                                              FacetTransition transition) const {
+        const auto v = transition == FacetTransition::diagonal_02
+                           ? std::array<index_t, 4>{f[0], f[1], f[2], f[3]}
+                           : std::array<index_t, 4>{f[1], f[2], f[3], f[0]};
+        const auto first = tetrahedron_with({v[0], v[2], v[1]});
+        const auto last = tetrahedron_with({v[0], v[3], v[2]});
+        if (!first || !last) return std::nullopt;
+        return CoveredFacet{v, *first, *last};
+    }
+
+    // The retilings that close every transition of `hexahedron`, from
+    // tetrahedra no other retiling uses; none when one of them fails.
+    std::optional<std::vector<ShellRetiling>> retile_transitions(
+        index_t hexahedron, const std::array<FacetTransition, 6>& transitions) const {
+        std::vector<ShellRetiling> retilings;
+        absl::flat_hash_set<index_t> used;
+        const auto facets = solid_.polyhedron_facets_vertices(hexahedron);
+        for (local_index_t facet = 0; facet < 6; ++facet) {
+            if (transitions[facet] == FacetTransition::pyramid) continue;
+            const auto covered = covered_facet(facets[facet], transitions[facet]);
+            if (!covered) return std::nullopt;
+            auto retiling =
+                retile_diagonal_shell(solid_, *covered, options_.min_pyramid_quality);
+            if (!retiling) return std::nullopt;
+            for (const auto tetrahedron : retiling->removed_tetrahedra) {
+                if (!used.insert(tetrahedron).second) return std::nullopt;
+            }
+            retilings.push_back(std::move(*retiling));
+        }
+        return retilings;
+    }
+
+    // Done at once, with the adjacencies around it, so that the hexahedra
+    // after walk the tetrahedra as they now stand.
+    void apply_retiling(const ShellRetiling& retiling) {
+        for (const auto tetrahedron : retiling.removed_tetrahedra) {
+            to_delete_[tetrahedron] = true;
+            builder_.deactivate_polyhedron(tetrahedron);
+        }
+        const auto apex = retiling.new_apex ? builder_.create_point(*retiling.new_apex)
+                                            : retiling.pyramid[4];
+        const auto vertex = [apex](index_t v) { return v == NEW_APEX ? apex : v; };
+        std::vector<index_t> created{
+            builder_.create_pyramid({retiling.pyramid[0], retiling.pyramid[1],
+                                     retiling.pyramid[2], retiling.pyramid[3], apex})};
+        for (const auto& t : retiling.tetrahedra) {
+            created.push_back(builder_.create_tetrahedron(
+                {vertex(t[0]), vertex(t[1]), vertex(t[2]), vertex(t[3])}));
+        }
+        to_delete_.resize(solid_.nb_polyhedra(), false);
+        builder_.compute_polyhedron_adjacencies(created);
+    }
+
+    // Hexahedra are taken in index order, each on the tetrahedra the
+    // retilings before it left.
+    void keep_retilable_hexahedra() {
+        for (auto entry = transitions_.begin(); entry != transitions_.end();) {
+            const auto retilings = retile_transitions(entry->first, entry->second);
+            if (!retilings) {
+                ++entry;
+                continue;
+            }
+            for (const auto& retiling : *retilings) apply_retiling(retiling);
+            entry = transitions_.erase(entry);
+        }
     }
 
     HybridSolid<3>& solid_;
     HybridSolidBuilder<3>& builder_;
+    const PyramidLayerOptions& options_;
     absl::flat_hash_set<Triangle> border_triangles_;
+    std::vector<bool> to_delete_;
     // Ordered by hexahedron index so that the new vertices and elements are
     // numbered the same way on every run. Facets without an entry default to
     // a pyramid.
@@ -124,18 +222,27 @@ private:
 }  // namespace
 
 void build_pyramid_layer(HybridSolid<3>& solid) {
+    build_pyramid_layer(solid, PyramidLayerOptions{});
+}
+
+void build_pyramid_layer(HybridSolid<3>& solid, const PyramidLayerOptions& options) {
     auto builder = HybridSolidBuilder<3>::create(solid);
-    PyramidLayer{solid, *builder}.apply();
+    PyramidLayer{solid, *builder, options}.apply();
 }
 
 void build_pyramid_layer(const BRep& model, BRepBuilder& builder) {
+    build_pyramid_layer(model, builder, PyramidLayerOptions{});
+}
+
+void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
+                         const PyramidLayerOptions& options) {
     ProgressLogger progress{0, "Building block pyramids", model.nb_blocks()};
     for (const auto& block : model.blocks()) {
         auto& modifiable = builder.modifiable_block(block.id());
         auto& solid = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
         auto mesh_builder = HybridSolidBuilder<3>::create(solid);
         const auto nb_vertices = solid.nb_vertices();
-        PyramidLayer{solid, *mesh_builder}.apply();
+        PyramidLayer{solid, *mesh_builder, options}.apply();
         for (index_t vertex = nb_vertices; vertex < solid.nb_vertices(); ++vertex) {
             builder.set_unique_vertex({block.component_id(), vertex},
                                       builder.create_unique_vertex());

@@ -19,4 +19,24 @@ OSTRA_HYBRID_API void build_pyramid_layer(const BRep& model, BRepBuilder& builde
 // The same on a lone hybrid solid; no unique vertices are involved.
 OSTRA_HYBRID_API void build_pyramid_layer(HybridSolid<3>& solid);
 
+// How the layer may close a transition. Default-constructed: as the
+// overloads without options.
+struct PyramidLayerOptions {
+    // A hexahedron facet against tetrahedra is first closed on the
+    // tetrahedra's side, by retiling the tetrahedra around the facet's
+    // diagonal into a pyramid on the facet and tetrahedra; a hexahedron all
+    // of whose transitions close this way stays whole. The others are split.
+    bool retile_tetrahedra{false};
+    // No retiling makes a pyramid whose smallest scaled Jacobian is below
+    // this.
+    double min_pyramid_quality{0.15};
+
+    static PyramidLayerOptions best() { return {true}; }
+};
+
+OSTRA_HYBRID_API void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
+                                          const PyramidLayerOptions& options);
+OSTRA_HYBRID_API void build_pyramid_layer(HybridSolid<3>& solid,
+                                          const PyramidLayerOptions& options);
+
 }  // namespace ostra::internal

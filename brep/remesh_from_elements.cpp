@@ -7,15 +7,17 @@ namespace ostra {
 
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements) {
-    remesh_from_elements(model, metric, elements, internal::SamplingPhaseOptions{});
+    remesh_from_elements(model, metric, elements, internal::SamplingPhaseOptions{},
+                         internal::CombiningPhaseOptions{});
 }
 
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements,
-                          const internal::SamplingPhaseOptions& options) {
-    const auto sampled = internal::sampling_phase(model, metric, elements, options);
+                          const internal::SamplingPhaseOptions& sampling,
+                          const internal::CombiningPhaseOptions& combining) {
+    const auto sampled = internal::sampling_phase(model, metric, elements, sampling);
     internal::run_combining_phase(model, elements, sampled.unique_vertices_mapping,
-                                  sampled.updated, sampled.renumbered);
+                                  sampled.updated, sampled.renumbered, combining);
 }
 
 }  // namespace ostra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brep/combining_phase.h"
 #include "brep/sampling_phase.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/model/brep.h"
@@ -13,6 +14,7 @@ void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements);
 void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const ExtractedElements& elements,
-                          const internal::SamplingPhaseOptions& options);
+                          const internal::SamplingPhaseOptions& sampling,
+                          const internal::CombiningPhaseOptions& combining);
 
 }  // namespace ostra

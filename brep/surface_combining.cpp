@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/stray_vertex_collapse.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/plane.h"
 #include "platform/core/mesh/mesh_factory.h"
@@ -22,11 +23,21 @@ namespace {
 
 using Quad = BRepCombiningData::Quad;
 
+// Collapsing the vertices inside a quadrangle is tried this many times; each
+// round can only start from the corners the previous one reached.
+constexpr int MAX_CLEARING_ROUNDS = 4;
+// Line vertices between two corners that are cleared, at most.
+constexpr std::size_t MAX_LINE_SIDE_EDGES = 4;
+// A flood beyond this many triangles has leaked past the sides.
+constexpr std::size_t MAX_QUAD_TRIANGLES = 16;
+
 // The search of the triangles covering the quadrangles of one model surface.
 class QuadCombiner {
 public:
-    QuadCombiner(BRepCombiningData& data, const Surface3D& surface)
-        : model_(data.model()),
+    QuadCombiner(BRepCombiningData& data, const Surface3D& surface,
+                 const SurfaceCombiningOptions& options)
+        : options_(options),
+          model_(data.model()),
           cutter_(data.modifier()),
           surface_(surface),
           mesh_(dynamic_cast<const TriangulatedSurface<3>&>(surface.mesh())),
@@ -40,6 +51,23 @@ public:
         const auto corners =
             polygon_unique_vertices(elements_.brep, element_surface_, polygon);
         const auto normal = element_mesh_.polygon_normal(polygon).value();
+        for (int round = 0; round < MAX_CLEARING_ROUNDS; ++round) {
+            auto quad = find_sides(corners, normal);
+            if (!quad) return std::nullopt;
+            const auto inner_vertices = fill_quad(*quad);
+            if (!inner_vertices) return std::nullopt;
+            if (inner_vertices->empty()) return quad;
+            if (!options_.collapse_inner_vertices ||
+                !collapse_into_corners(*inner_vertices, *quad)) {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Quad> find_sides(const PolygonUniqueVertices& corners,
+                                   const Vector<3>& normal) {
         Quad quad;
         for (local_index_t j = 0; j < 4; ++j) {
             const std::array<index_t, 2> element_edge{corners[j], corners[(j + 1) % 4]};
@@ -48,11 +76,9 @@ public:
             quad.edges[j] = *edge;
             quad.vertices[j] = mesh_.polygon_vertex(PolygonVertex{*edge});
         }
-        if (!fill_quad(quad)) return std::nullopt;
         return quad;
     }
 
-private:
     absl::InlinedVector<index_t, 1> surface_vertices(index_t unique_vertex) const {
         return model_.component_mesh_vertices(unique_vertex, surface_.id());
     }
@@ -68,10 +94,31 @@ private:
         const auto m0 = mapping_.in_to_out(element_edge[0]);
         const auto m1 = mapping_.in_to_out(element_edge[1]);
         if (!on_line) return find_edge(m0, m1, normal);
-        // Lines are never swapped: the side must already be a line edge.
-        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty())
+        // Lines are never swapped: the side must already be a line edge, or
+        // become one when the line vertices between its ends go.
+        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty() &&
+            !(options_.collapse_inner_vertices && clear_line_side(m0, m1))) {
             return std::nullopt;
+        }
         return existing_edge(m0, m1);
+    }
+
+    // Collapses the line vertices between m0 and m1 into them, the first
+    // ones into m0, the rest into m1. Returns whether m0 and m1 end joined.
+    bool clear_line_side(index_t m0, index_t m1) {
+        const auto between = line_vertices_between(model_, m0, m1, MAX_LINE_SIDE_EDGES);
+        if (!between) return false;
+        std::size_t first = 0;
+        while (first < between->size() &&
+               collapse_into_nearest(cutter_, mapping_, (*between)[first], {m0})) {
+            ++first;
+        }
+        for (auto last = between->size(); last > first; --last) {
+            if (!collapse_into_nearest(cutter_, mapping_, (*between)[last - 1], {m1})) {
+                return false;
+            }
+        }
+        return true;
     }
 
     std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {
@@ -94,13 +141,32 @@ private:
                 const auto origin = mesh_.point(a);
                 const Vector<3> direction{origin, mesh_.point(b)};
                 const Plane plane{origin, direction.cross(normal).normalize()};
-                const auto path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                auto path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                if (path && options_.collapse_inner_vertices &&
+                    clear_path_vertices(*path, {m0, m1})) {
+                    path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                }
                 if (!path) continue;
                 swap_crossed_edges(*path);
                 return mesh_.polygon_edge_from_vertices({a, b});
             }
         }
         return std::nullopt;
+    }
+
+    // Collapses the vertices the path runs through into its ends, so that
+    // swaps can make it one edge. Returns whether one was.
+    bool clear_path_vertices(const std::vector<SurfacePathItem>& path,
+                             const std::array<index_t, 2>& ends) {
+        bool collapsed = false;
+        for (const auto& item : path) {
+            if (item.vertex == NO_ID) continue;
+            const auto unique_vertex =
+                model_.unique_vertex({surface_.component_id(), item.vertex});
+            if (unique_vertex == ends[0] || unique_vertex == ends[1]) continue;
+            collapsed |= collapse_into_nearest(cutter_, mapping_, unique_vertex, ends);
+        }
+        return collapsed;
     }
 
     void swap_crossed_edges(const std::vector<SurfacePathItem>& path) {
@@ -119,9 +185,11 @@ private:
         }
     }
 
-    // Collects the triangles enclosed by the four sides; false when one of
-    // them has a vertex that is not a corner of the quadrangle.
-    bool fill_quad(Quad& quad) const {
+    // Collects the triangles enclosed by the four sides and returns the
+    // vertices among them that are not corners of the quadrangle; none when
+    // the flood leaks past the sides.
+    std::optional<std::vector<index_t>> fill_quad(Quad& quad) const {
+        std::vector<index_t> inner_vertices;
         std::vector<index_t> stack;
         absl::InlinedVector<index_t, 10> excluded;
         const auto is_excluded = [&](index_t polygon) {
@@ -138,11 +206,14 @@ private:
             if (is_excluded(triangle)) continue;
             excluded.push_back(triangle);
             quad.polygons.push_back(triangle);
+            if (quad.polygons.size() > MAX_QUAD_TRIANGLES) return std::nullopt;
             for (local_index_t v = 0; v < 3; ++v) {
                 const auto vertex = mesh_.polygon_vertex({triangle, v});
                 if (std::find(quad.vertices.begin(), quad.vertices.end(), vertex) ==
-                    quad.vertices.end()) {
-                    return false;
+                        quad.vertices.end() &&
+                    std::find(inner_vertices.begin(), inner_vertices.end(), vertex) ==
+                        inner_vertices.end()) {
+                    inner_vertices.push_back(vertex);
                 }
             }
             for (local_index_t e = 0; e < 3; ++e) {
@@ -150,9 +221,28 @@ private:
                     stack.push_back(*next);
             }
         }
-        return true;
+        return inner_vertices;
     }
 
+    // Collapses each inner vertex into the nearest corner it can go to.
+    // Returns whether one was.
+    bool collapse_into_corners(const std::vector<index_t>& inner_vertices,
+                               const Quad& quad) {
+        std::array<index_t, 4> corners;
+        for (int k = 0; k < 4; ++k) {
+            corners[k] =
+                model_.unique_vertex({surface_.component_id(), quad.vertices[k]});
+        }
+        bool collapsed = false;
+        for (const auto vertex : inner_vertices) {
+            collapsed |= collapse_into_nearest(
+                cutter_, mapping_,
+                model_.unique_vertex({surface_.component_id(), vertex}), corners);
+        }
+        return collapsed;
+    }
+
+    const SurfaceCombiningOptions& options_;
     const BRep& model_;
     BRepCutter& cutter_;
     const Surface3D& surface_;
@@ -190,9 +280,13 @@ void build_quads(BRepCombiningData& data, const Surface3D& surface) {
 }  // namespace
 
 void combining_surfaces(BRepCombiningData& data) {
+    combining_surfaces(data, SurfaceCombiningOptions{});
+}
+
+void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& options) {
     ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
     for (const auto& surface : data.model().surfaces()) {
-        QuadCombiner combiner{data, surface};
+        QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
             if (auto quad = combiner.find_quad(i))
                 data.register_quad(surface, i, std::move(*quad));

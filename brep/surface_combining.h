@@ -12,6 +12,18 @@ namespace ostra::internal {
 // unique-vertex mapping of `data` filled and triangulated surface meshes.
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data);
 
+// How the search may differ from the plain one. Default-constructed: as the
+// overload without options.
+struct SurfaceCombiningOptions {
+    // Vertices found inside a quadrangle's sides (left there by the
+    // sampling) are collapsed into its corners, where the model stays valid,
+    // so that the quadrangle can still be made.
+    bool collapse_inner_vertices{false};
+};
+
+OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,
+                                         const SurfaceCombiningOptions& options);
+
 // Replaces the recorded triangles by quadrangles, adjacent to their
 // neighbours. Needs data.clean() and data.convert_to_hybrid_storage() done.
 OSTRA_HYBRID_API void build_surfaces_quads(BRepCombiningData& data);

@@ -309,7 +309,9 @@ CavitySplit split_in_mesh(Mesh& mesh, const detail::SplitCavity& cavity,
 }
 
 template <typename Mesh>
-std::vector<index_t> delete_inactive_elements(Mesh& mesh) {
+// The old-to-new elements; `vertices` gets the old-to-new vertices.
+std::vector<index_t> delete_inactive_elements(Mesh& mesh,
+                                              std::vector<index_t>& vertices) {
     std::vector<bool> to_delete(mesh.nb_elements());
     for (index_t element = 0; element < to_delete.size(); ++element) {
         to_delete[element] = !mesh.is_element_active(element);
@@ -323,20 +325,24 @@ std::vector<index_t> delete_inactive_elements(Mesh& mesh) {
     } else {
         old_to_new = builder.delete_polyhedra(to_delete);
     }
-    builder.delete_isolated_vertices();
+    vertices = builder.delete_isolated_vertices();
     return old_to_new;
 }
 
 template <typename Component, typename Modifiable>
 void clean_components(ComponentRange<Component> components, const Modifiable& modifiable,
-                      LinkedHashMap<uuid, std::vector<index_t>>& mappings) {
+                      LinkedHashMap<uuid, std::vector<index_t>>& mappings,
+                      LinkedHashMap<uuid, std::vector<index_t>>& vertex_mappings) {
     std::vector<uuid> changed;
     for (const auto& component : components) {
         if (component.mesh().nb_inactive_elements() != 0)
             changed.push_back(component.id());
     }
     for (const auto& id : changed) {
-        mappings.emplace(id, delete_inactive_elements(modifiable(id).modifiable_mesh()));
+        std::vector<index_t> vertices;
+        mappings.emplace(
+            id, delete_inactive_elements(modifiable(id).modifiable_mesh(), vertices));
+        vertex_mappings.emplace(id, std::move(vertices));
     }
 }
 
@@ -544,15 +550,15 @@ BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
     clean_components(
         model_.lines(),
         [this](const uuid& id) -> Line3D& { return builder_.modifiable_line(id); },
-        mappings.line_edges);
+        mappings.line_edges, mappings.mesh_vertices);
     clean_components(
         model_.surfaces(),
         [this](const uuid& id) -> Surface3D& { return builder_.modifiable_surface(id); },
-        mappings.surface_polygons);
+        mappings.surface_polygons, mappings.mesh_vertices);
     clean_components(
         model_.blocks(),
         [this](const uuid& id) -> Block3D& { return builder_.modifiable_block(id); },
-        mappings.block_polyhedra);
+        mappings.block_polyhedra, mappings.mesh_vertices);
     std::vector<bool> to_delete(was_bound.size());
     for (index_t u = 0; u < to_delete.size(); ++u) {
         to_delete[u] = was_bound[u] && model_.component_mesh_vertices(u).empty();

@@ -84,6 +84,9 @@ public:
         LinkedHashMap<uuid, std::vector<index_t>> line_edges;
         LinkedHashMap<uuid, std::vector<index_t>> surface_polygons;
         LinkedHashMap<uuid, std::vector<index_t>> block_polyhedra;
+        // Mesh vertices, per component whose elements changed (collapses
+        // leave vertices isolated, and the clean removes them).
+        LinkedHashMap<uuid, std::vector<index_t>> mesh_vertices;
     };
 
     BRepGeometricModifier(BRep& model, BRepBuilder& builder);

@@ -36,7 +36,9 @@ ConstantMetric<3>::ConstantMetric(double length)
 ConstantMetric<3>::ConstantMetric(const Frame<3>& axes) {
     for (local_index_t k = 0; k < 3; ++k) {
         lengths_[k] = checked_length(axes.direction(k).length());
-        unit_axes_.set_direction(k, axes.direction(k) / lengths_[k]);
+        // A product, not a division: Point's division refuses tiny divisors,
+        // and a part drawn at a tiny scale has tiny target lengths.
+        unit_axes_.set_direction(k, axes.direction(k) * (1. / lengths_[k]));
     }
     for (local_index_t k = 0; k < 3; ++k) {
         const auto next = static_cast<local_index_t>((k + 1) % 3);
@@ -47,6 +49,12 @@ ConstantMetric<3>::ConstantMetric(const Frame<3>& axes) {
     // The system's axes are the target-length vectors, so coordinates count
     // target lengths; the origin is shared by every point.
     system_ = CoordinateSystem<3>{Point<3>{}, scaled_axes(unit_axes_, lengths_)};
+}
+
+ConstantMetric<3> ConstantMetric<3>::scaled(double factor) const {
+    auto lengths = lengths_;
+    for (auto& length : lengths) length *= factor;
+    return ConstantMetric{scaled_axes(unit_axes_, lengths)};
 }
 
 double ConstantMetric<3>::length(const Point<3>& /*point*/,

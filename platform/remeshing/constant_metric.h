@@ -18,6 +18,10 @@ public:
     // along them. Throws OpenOstraException for a zero or non-orthogonal axis.
     explicit ConstantMetric(const Frame<3>& axes);
 
+    // The same metric for the space scaled by `factor` (positive): every
+    // target length times `factor`.
+    ConstantMetric scaled(double factor) const;
+
     double length(const Point<3>& point, const Vector<3>& direction) const override;
     std::array<double, 3> grid_lengths() const override;
     CoordinateSystem<3> coordinate_system(const Point<3>& point) const override;

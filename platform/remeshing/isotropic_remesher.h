@@ -40,6 +40,7 @@ struct IsotropicRemesherOptions {
     static IsotropicRemesherOptions best() {
         IsotropicRemesherOptions options{true, {}};
         options.adaptation.max_collapse_deviation = 0.05;
+        options.adaptation.max_move_volume_change = 0.001;
         return options;
     }
 };

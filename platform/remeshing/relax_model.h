@@ -23,12 +23,14 @@ struct ModelRelaxerOptions {
     double min_collapse_quality{0.2};
     // A collapse may not move a line or surface farther than this from the
     // vertex it removes: coarsening a curved line or surface cuts across it,
-    // which changes the model's shape and volume.
-    double max_collapse_deviation{0.01};
+    // which changes the model's shape and volume. The defaults keep a curved
+    // model's volume within about 1e-4 (what the hex-dominant remesh needs);
+    // IsotropicRemesherOptions::best() trades more for coarser curved parts.
+    double max_collapse_deviation{0.002};
     // A move may not change a block's volume by more than this times a
     // target length cubed: sliding a vertex off a crease of a faceted surface
     // cuts across it, and such moves add up.
-    double max_move_volume_change{0.001};
+    double max_move_volume_change{0.0002};
 };
 
 struct ModelRelaxationStatistics {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/helpers/brep_scaling.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
@@ -119,6 +121,26 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
         } else {
             EXPECT_TRUE(bytes == first_run) << "the second run differs";
         }
+    }
+}
+
+// The remesh runs at one reference scale: a cube drawn 2^k times larger and
+// meshed 2^k times coarser gives the same mesh, 2^k times larger, down to
+// scales where distances are tiny or huge numbers.
+TEST_F(HexDominantRemeshTest, MeshesAPartTheSameWhateverItsUnit) {
+    const RemeshRun run{"remesh_scaled"};
+    const auto cube = std::string{OSTRA_DATA_DIR} + "/cube.msh";
+    auto model = load_brep_file(cube);
+    hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions{});
+    const auto expected = RemeshRun::bytes(model);
+    for (const int exponent : {10, -170, 170}) {
+        SCOPED_TRACE(exponent);
+        const auto factor = std::ldexp(1., exponent);
+        auto scaled = load_brep_file(cube);
+        scale_brep(scaled, factor);
+        hex_dominant_remesh(scaled, ConstantMetric<3>{0.25 * factor}, RemeshOptions{});
+        scale_brep(scaled, 1. / factor);
+        EXPECT_TRUE(RemeshRun::bytes(scaled) == expected);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
@@ -14,10 +15,10 @@ namespace {
 enum class Diagonal { none, d02, d13 };
 
 // A unit-cube hexahedron (vertices 0 to 7) with, on each facet that asks for
-// it, two tetrahedra against it reaching an apex outside the cube, along the
-// given diagonal of the facet.
+// it, two tetrahedra against it reaching an apex `apex_distance` outside the
+// cube, along the given diagonal of the facet.
 std::unique_ptr<HybridSolid<3>> hexahedron_with_tetrahedra(
-    const std::array<Diagonal, 6>& facets) {
+    const std::array<Diagonal, 6>& facets, double apex_distance = 0.5) {
     auto solid = HybridSolid<3>::create();
     auto builder = HybridSolidBuilder<3>::create(*solid);
     for (const auto& xyz : std::array<std::array<double, 3>, 8>{{{0, 0, 0},
@@ -36,7 +37,8 @@ std::unique_ptr<HybridSolid<3>> hexahedron_with_tetrahedra(
         const auto f = solid->polyhedron_facet_vertices({hexahedron, facet});
         const auto inward = *solid->polyhedron_facet_normal({hexahedron, facet});
         const auto apex = builder->create_point(
-            solid->polyhedron_facet_barycenter({hexahedron, facet}) - inward * 0.5);
+            solid->polyhedron_facet_barycenter({hexahedron, facet}) -
+            inward * apex_distance);
         if (facets[facet] == Diagonal::d02) {
             builder->create_tetrahedron({f[0], f[2], f[1], apex});
             builder->create_tetrahedron({f[0], f[3], f[2], apex});
@@ -107,6 +109,92 @@ TEST(PyramidLayerTest, SplitsHexahedraAgainstTetrahedraConformingly) {
         EXPECT_EQ(solid->nb_vertices(), nb_vertices + 1);
         EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
         EXPECT_EQ(nb_border_facets(*solid), layer_case.nb_border_facets);
+    }
+}
+
+// The cube of hexahedron_with_tetrahedra with three tetrahedra against its
+// bottom facet, around its diagonal 0-2: their ring of outer vertices runs
+// from cube vertex 1 to cube vertex 3 through two points below the cube.
+std::unique_ptr<HybridSolid<3>> hexahedron_on_three_tetrahedra() {
+    auto solid = hexahedron_with_tetrahedra({});
+    auto builder = HybridSolidBuilder<3>::create(*solid);
+    const auto near_1 = builder->create_point(Point<3>{{0.8, 0.2, -0.6}});
+    const auto near_3 = builder->create_point(Point<3>{{0.2, 0.8, -0.6}});
+    builder->create_tetrahedron({0, 2, 1, near_1});
+    builder->create_tetrahedron({0, 2, near_1, near_3});
+    builder->create_tetrahedron({0, 2, near_3, 3});
+    builder->compute_polyhedron_adjacencies();
+    return solid;
+}
+
+struct RetilingCase {
+    const char* name;
+    std::unique_ptr<HybridSolid<3>> solid;
+    index_t nb_hexahedra;
+    index_t nb_pyramids;
+    index_t nb_tetrahedra;
+    index_t nb_new_vertices;
+};
+
+TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
+    using enum Diagonal;
+    std::vector<RetilingCase> cases;
+    cases.push_back({"two tetrahedra on one facet",
+                     hexahedron_with_tetrahedra({none, none, none, none, d02, none}), 1,
+                     1, 0, 0});
+    cases.push_back({"two tetrahedra on every facet",
+                     hexahedron_with_tetrahedra({d02, d13, d02, d13, d02, d13}), 1, 6, 0,
+                     0});
+    cases.push_back({"three tetrahedra", hexahedron_on_three_tetrahedra(), 1, 1, 2, 0});
+    // A pyramid this flat is worse than splitting the hexahedron.
+    cases.push_back(
+        {"too flat a pyramid",
+         hexahedron_with_tetrahedra({none, none, none, none, d02, none}, 0.05), 0, 5, 4,
+         1});
+    for (auto& retiling_case : cases) {
+        SCOPED_TRACE(retiling_case.name);
+        auto& solid = *retiling_case.solid;
+        const auto volume_before = total_volume(solid);
+        const auto nb_vertices = solid.nb_vertices();
+        const auto nb_border_facets_before = nb_border_facets(solid);
+
+        internal::build_pyramid_layer(solid, internal::PyramidLayerOptions::best());
+
+        auto counts = counts_by_type(solid);
+        EXPECT_EQ(counts[CellType::hexahedron], retiling_case.nb_hexahedra);
+        EXPECT_EQ(counts[CellType::pyramid], retiling_case.nb_pyramids);
+        EXPECT_EQ(counts[CellType::tetrahedron], retiling_case.nb_tetrahedra);
+        EXPECT_EQ(solid.nb_vertices(), nb_vertices + retiling_case.nb_new_vertices);
+        EXPECT_NEAR(total_volume(solid), volume_before, 1e-12);
+        if (retiling_case.nb_hexahedra == 1) {
+            // The outer faces stay; the cube's facets against tetrahedra
+            // now meet pyramid bases instead of two triangles each.
+            const auto nb_closed = retiling_case.nb_pyramids;
+            EXPECT_EQ(nb_border_facets(solid), nb_border_facets_before - 3 * nb_closed);
+        }
+    }
+}
+
+TEST(PyramidLayerTest, SplitsAFacetThatMeetsATetrahedronOnItsSecondTriangleOnly) {
+    for (const auto diagonal : {Diagonal::d02, Diagonal::d13}) {
+        SCOPED_TRACE(diagonal == Diagonal::d02 ? "diagonal 0-2" : "diagonal 1-3");
+        auto solid =
+            hexahedron_with_tetrahedra({Diagonal::none, Diagonal::none, Diagonal::none,
+                                        Diagonal::none, diagonal, Diagonal::none});
+        {
+            // Keep only the tetrahedron on the triangle the diagonal's
+            // first check does not ask for.
+            std::vector<bool> to_delete(solid->nb_polyhedra(), false);
+            to_delete[diagonal == Diagonal::d02 ? 1 : 2] = true;
+            HybridSolidBuilder<3>::create(*solid)->delete_polyhedra(to_delete);
+        }
+        internal::build_pyramid_layer(*solid);
+
+        auto counts = counts_by_type(*solid);
+        EXPECT_EQ(counts[CellType::hexahedron], 0u);
+        // The lone tetrahedron meets one of the two split the facet makes.
+        EXPECT_EQ(counts[CellType::tetrahedron], 3u);
+        EXPECT_EQ(nb_border_facets(*solid), 3u + 5u + 1u);
     }
 }
 

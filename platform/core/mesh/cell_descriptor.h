@@ -98,6 +98,11 @@ inline constexpr std::array<std::array<local_index_t, 4>, 8> HEXAHEDRON_CORNER_T
      {6, 5, 7, 2},
      {7, 6, 4, 3}}};
 
+// The same for the four base corners of a pyramid; the apex is no corner of
+// its own (its four edges do not meet at a trihedral angle).
+inline constexpr std::array<std::array<local_index_t, 4>, 4> PYRAMID_CORNER_TETRAHEDRA{
+    {{0, 1, 3, 4}, {1, 2, 0, 4}, {2, 3, 1, 4}, {3, 0, 2, 4}}};
+
 inline constexpr std::array<const CellDescriptor*, 4> CELL_DESCRIPTORS{
     &TETRAHEDRON_DESCRIPTOR, &PYRAMID_DESCRIPTOR, &PRISM_DESCRIPTOR,
     &HEXAHEDRON_DESCRIPTOR};

@@ -235,16 +235,28 @@ std::optional<Vector<3>> SolidMesh<3>::polyhedron_facet_normal(
 }
 
 double SolidMesh<3>::polyhedron_volume(index_t polyhedron) const {
-    // Facets are fanned into triangles joined to the barycenter; each
-    // triangle's right-hand normal points inward, hence the minus sign.
+    // Facets are cut into triangles joined to the barycenter; each
+    // triangle's right-hand normal points inward, hence the minus sign. A
+    // quadrangle is cut around its own barycenter, not along a diagonal, so
+    // that two cells sharing a warped facet see the same surface whichever
+    // vertex each lists first, and their volumes add up.
     const auto center = polyhedron_barycenter(polyhedron);
+    const auto six_volume = [&](const Point<3>& a, const Point<3>& b, const Point<3>& c) {
+        return -Vector<3>{center, a}.dot(
+            Vector<3>{center, b}.cross(Vector<3>{center, c}));
+    };
     double six_volumes = 0;
     for (const auto& facet : polyhedron_facets_vertices(polyhedron)) {
-        const Vector<3> first{center, point(facet[0])};
-        for (std::size_t i = 1; i + 1 < facet.size(); ++i) {
-            const Vector<3> second{center, point(facet[i])};
-            const Vector<3> third{center, point(facet[i + 1])};
-            six_volumes -= first.dot(second.cross(third));
+        if (facet.size() == 3) {
+            six_volumes += six_volume(point(facet[0]), point(facet[1]), point(facet[2]));
+            continue;
+        }
+        Point<3> facet_center;
+        for (const auto vertex : facet) facet_center += point(vertex);
+        facet_center /= static_cast<double>(facet.size());
+        for (std::size_t i = 0; i < facet.size(); ++i) {
+            six_volumes += six_volume(facet_center, point(facet[i]),
+                                      point(facet[(i + 1) % facet.size()]));
         }
     }
     return six_volumes / 6.;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/tetrahedral_box_model.h"
@@ -103,8 +106,34 @@ TEST_F(EdgeCollapse, CollapseKeepsTheModelConformingAndMapsTheVertex) {
     test::expect_unique_vertex_points_agree(model_);
     EXPECT_THROW(modifier_.collapse_edge(from, to, point(3, 1, 1.5)), OpenOstraException);
 
+    std::map<uuid, std::vector<index_t>> block_unique_vertices;
+    for (const auto& block : model_.blocks()) {
+        auto& unique_vertices = block_unique_vertices[block.id()];
+        for (index_t v = 0; v < block.mesh().nb_vertices(); ++v) {
+            unique_vertices.push_back(model_.unique_vertex({block.component_id(), v}));
+        }
+    }
     const auto mappings = modifier_.clean();
     EXPECT_EQ(mappings.unique_vertices[from], NO_ID);
+    // The mesh vertices of each block the collapse changed follow their
+    // unique vertices; only `from`'s go.
+    index_t nb_changed_blocks = 0;
+    for (const auto& block : model_.blocks()) {
+        const auto found = mappings.mesh_vertices.find(block.id());
+        if (found == mappings.mesh_vertices.end()) continue;
+        ++nb_changed_blocks;
+        const auto& before = block_unique_vertices.at(block.id());
+        ASSERT_EQ(found->second.size(), before.size());
+        for (index_t v = 0; v < before.size(); ++v) {
+            if (before[v] == from) {
+                EXPECT_EQ(found->second[v], NO_ID);
+                continue;
+            }
+            EXPECT_EQ(model_.unique_vertex({block.component_id(), found->second[v]}),
+                      mappings.unique_vertices[before[v]]);
+        }
+    }
+    EXPECT_GT(nb_changed_blocks, 0u);
     EXPECT_EQ(modifier_.updated_unique_vertex(from), mappings.unique_vertices[to]);
     EXPECT_TRUE(check_brep_topology(model_).empty());
     test::expect_unique_vertices_consistent(model_);

@@ -1,0 +1,213 @@
+#include "brep/diagonal_shell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/geometry/corner_jacobian.h"
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/mesh/cell_descriptor.h"
+#include "platform/remeshing/element_quality.h"
+
+namespace ostra::internal {
+namespace {
+
+// Beyond this many tetrahedra around one edge the fans get too thin to be
+// worth it.
+constexpr std::size_t MAX_SHELL_SIZE = 8;
+
+// Below this a new tetrahedron counts as a sliver (1 for a regular one, see
+// tetrahedron_quality).
+constexpr double MIN_TETRAHEDRON_QUALITY = 0.01;
+
+// Heights of a new apex above the facet, in facet edge lengths, tallest
+// first: a square-based pyramid of height 0.5 has corners of 0.58.
+constexpr std::array<double, 7> NEW_APEX_HEIGHTS{1.0, 0.8, 0.6, 0.5, 0.4, 0.3, 0.2};
+
+// The tetrahedra around a covered facet's diagonal f0-f2 and the ring of
+// their other vertices, from f1 to f3: tetrahedron i holds f0, f2 and ring
+// vertices i and i + 1.
+struct Shell {
+    std::vector<index_t> ring;
+    std::vector<index_t> tetrahedra;
+};
+
+std::optional<Shell> walk_shell(const HybridSolid<3>& solid, const CoveredFacet& facet) {
+    const auto& f = facet.vertices;
+    Shell shell;
+    shell.ring.push_back(f[1]);
+    auto tetrahedron = facet.first_tetrahedron;
+    while (shell.tetrahedra.size() < MAX_SHELL_SIZE) {
+        shell.tetrahedra.push_back(tetrahedron);
+        const auto vertices = solid.polyhedron_vertices(tetrahedron);
+        local_index_t previous = NO_LID;
+        local_index_t next = NO_LID;
+        for (local_index_t v = 0; v < 4; ++v) {
+            if (vertices[v] == shell.ring.back()) {
+                previous = v;
+            } else if (vertices[v] != f[0] && vertices[v] != f[2]) {
+                next = v;
+            }
+        }
+        if (previous == NO_LID || next == NO_LID) return std::nullopt;
+        shell.ring.push_back(vertices[next]);
+        if (vertices[next] == f[3]) {
+            if (tetrahedron != facet.last_tetrahedron) return std::nullopt;
+            return shell;
+        }
+        // The facet opposite the previous ring vertex holds f0, f2 and the
+        // next one.
+        const auto adjacent = solid.polyhedron_adjacent({tetrahedron, previous});
+        if (!adjacent || solid.polyhedron_type(*adjacent) != CellType::tetrahedron) {
+            return std::nullopt;
+        }
+        tetrahedron = *adjacent;
+    }
+    return std::nullopt;
+}
+
+// Checks a retiling's elements and rates it: its pyramid's smallest corner,
+// and the smallest of that and its tetrahedra's quality; none when an
+// element is not positively oriented or a tetrahedron is a sliver.
+struct Rating {
+    double pyramid;
+    double overall;
+};
+
+std::optional<Rating> rate(const HybridSolid<3>& solid, const ShellRetiling& retiling) {
+    const auto position = [&](index_t vertex) -> const Point<3>* {
+        return vertex == NEW_APEX ? &*retiling.new_apex : &solid.point(vertex);
+    };
+    const auto positions = [&](const std::array<index_t, 4>& vertices) {
+        return std::array<const Point<3>*, 4>{
+            position(vertices[0]), position(vertices[1]), position(vertices[2]),
+            position(vertices[3])};
+    };
+    const auto is_positive = [](const std::array<const Point<3>*, 4>& p) {
+        return orient3d(*p[0], *p[1], *p[2], *p[3]) == Sign::positive;
+    };
+    Rating rating{1., 1.};
+    for (const auto& corner : PYRAMID_CORNER_TETRAHEDRA) {
+        const auto p =
+            positions({retiling.pyramid[corner[0]], retiling.pyramid[corner[1]],
+                       retiling.pyramid[corner[2]], retiling.pyramid[corner[3]]});
+        if (!is_positive(p)) return std::nullopt;
+        rating.pyramid =
+            std::min(rating.pyramid, scaled_corner_jacobian(*p[0], *p[1], *p[2], *p[3]));
+    }
+    rating.overall = rating.pyramid;
+    for (const auto& tetrahedron : retiling.tetrahedra) {
+        const auto p = positions(tetrahedron);
+        if (!is_positive(p)) return std::nullopt;
+        const auto quality =
+            tetrahedron_quality(OwnerTetrahedron{*p[0], *p[1], *p[2], *p[3]});
+        if (quality < MIN_TETRAHEDRON_QUALITY) return std::nullopt;
+        rating.overall = std::min(rating.overall, quality);
+    }
+    return rating;
+}
+
+bool touches_hexahedron(const HybridSolid<3>& solid, index_t vertex) {
+    const auto around = solid.polyhedra_around_vertex(vertex);
+    return std::any_of(around.begin(), around.end(), [&](const PolyhedronVertex& corner) {
+        return solid.polyhedron_type(corner.polyhedron) == CellType::hexahedron;
+    });
+}
+
+ShellRetiling pyramid_retiling(const CoveredFacet& facet, const Shell& shell,
+                               index_t apex) {
+    const auto& f = facet.vertices;
+    ShellRetiling retiling;
+    retiling.removed_tetrahedra = shell.tetrahedra;
+    retiling.pyramid = {f[0], f[3], f[2], f[1], apex};
+    return retiling;
+}
+
+// The apex on ring vertex `apex`; the ring triangles on either side of it
+// fanned from the ring's ends, each joined to both diagonal ends.
+ShellRetiling retiling_on_ring(const CoveredFacet& facet, const Shell& shell,
+                               std::size_t apex) {
+    const auto& f = facet.vertices;
+    const auto& ring = shell.ring;
+    auto retiling = pyramid_retiling(facet, shell, ring[apex]);
+    const auto fan = [&](index_t pivot, std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i) {
+            retiling.tetrahedra.push_back({f[0], pivot, ring[i], ring[i + 1]});
+            retiling.tetrahedra.push_back({f[2], pivot, ring[i + 1], ring[i]});
+        }
+    };
+    fan(ring.front(), 1, apex);
+    fan(ring.back(), apex, ring.size() - 2);
+    return retiling;
+}
+
+// A new apex `height` facet edge lengths in front of the facet's centre,
+// joined to every outer triangle of the shell: each shell tetrahedron
+// (f0, f2, r_i, r_i+1) gives the two with the apex in place of f2, then of
+// f0.
+ShellRetiling retiling_on_new_apex(const HybridSolid<3>& solid, const CoveredFacet& facet,
+                                   const Shell& shell, double height) {
+    const auto& f = facet.vertices;
+    const auto& ring = shell.ring;
+    auto retiling = pyramid_retiling(facet, shell, NEW_APEX);
+    Point<3> center;
+    double perimeter = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        center += solid.point(f[i]);
+        perimeter += Vector3D{solid.point(f[i]), solid.point(f[(i + 1) % 4])}.length();
+    }
+    center /= 4.;
+    // The side the tetrahedra are on.
+    const auto normal = Vector3D{solid.point(f[0]), solid.point(f[2])}.cross(
+        Vector3D{solid.point(f[3]), solid.point(f[1])});
+    const auto length = normal.length();
+    if (length == 0.) return retiling;
+    retiling.new_apex = center + normal * (height * perimeter / 4. / length);
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        retiling.tetrahedra.push_back({f[0], NEW_APEX, ring[i], ring[i + 1]});
+        retiling.tetrahedra.push_back({NEW_APEX, f[2], ring[i], ring[i + 1]});
+    }
+    return retiling;
+}
+
+}  // namespace
+
+std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
+                                                   const CoveredFacet& facet,
+                                                   double min_pyramid_quality) {
+    const auto shell = walk_shell(solid, facet);
+    if (!shell) return std::nullopt;
+    const auto best_of = [&](std::optional<ShellRetiling>& best, double& best_score,
+                             ShellRetiling candidate, auto score_of) {
+        const auto rating = rate(solid, candidate);
+        if (!rating || rating->pyramid < min_pyramid_quality) return;
+        if (best && score_of(*rating) <= best_score) return;
+        best_score = score_of(*rating);
+        candidate.pyramid_quality = rating->pyramid;
+        best = std::move(candidate);
+    };
+    std::optional<ShellRetiling> best;
+    double best_score = 0;
+    const auto on_ring = [&](bool on_hexahedra) {
+        for (std::size_t apex = 1; apex + 1 < shell->ring.size(); ++apex) {
+            if (touches_hexahedron(solid, shell->ring[apex]) != on_hexahedra) continue;
+            best_of(best, best_score, retiling_on_ring(facet, *shell, apex),
+                    [](const Rating& rating) { return rating.pyramid; });
+        }
+    };
+    // An apex on a hexahedron's vertex could give the pyramid a side on that
+    // hexahedron's facet, which then could not be closed in turn: such apexes
+    // come last.
+    on_ring(false);
+    if (best) return best;
+    for (const auto height : NEW_APEX_HEIGHTS) {
+        auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
+        if (!candidate.new_apex) break;
+        best_of(best, best_score, std::move(candidate),
+                [](const Rating& rating) { return rating.overall; });
+    }
+    if (best) return best;
+    on_ring(true);
+    return best;
+}
+
+}  // namespace ostra::internal

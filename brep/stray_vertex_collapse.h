@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <absl/types/span.h>
+
+#include "platform/core/basic/bijective_mapping.h"
+#include "platform/core/model/brep.h"
+#include "platform/modification/brep_geometric_modifier.h"
+
+namespace ostra::internal {
+
+// Vertices the sampling left where an element quadrangle or edge needs none
+// (inside a quadrangle, on a side between two corners) are collapsed into
+// element vertices, which stay where they are.
+
+// Collapses `unique_vertex` into the nearest of `targets` for which the
+// collapse keeps the model valid. Vertices standing for element vertices
+// (outputs of `element_vertices`) are never collapsed. Returns whether it
+// was.
+bool collapse_into_nearest(BRepGeometricModifier& modifier,
+                           const BijectiveMapping<index_t, index_t>& element_vertices,
+                           index_t unique_vertex, absl::Span<const index_t> targets);
+
+// The unique vertices strictly between `from` and `to` along a line of the
+// model holding both, nearest `from` first; none when no line joins them
+// within `max_edges` edges.
+std::optional<std::vector<index_t>> line_vertices_between(const BRep& model, index_t from,
+                                                          index_t to,
+                                                          std::size_t max_edges);
+
+}  // namespace ostra::internal

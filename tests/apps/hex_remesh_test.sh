@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# End-to-end checks of `ostra-hybrid remesh` on the sample models, with the
+# best settings and with the specified behaviour: the result is conforming
+# (no open facet, no facet shared by three cells, no quadrangle against two
+# triangles), has no inverted or flat cell, keeps the volume and every
+# component, and comes out the same on a second run.
+# Usage: hex_remesh_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
+set -u
+source "$(dirname "$0")/tool_checks.sh"
+
+# volume REPORT: the volume the quality report gives.
+volume() {
+    sed -n 's/^Volume: \([-0-9.e+]*\).*/\1/p' <<<"$1"
+}
+
+# remesh MODEL SIZE [FLAGS...]: runs remesh twice and checks its result; the
+# volume may change by $VOLUME_TOLERANCE relative.
+remesh() {
+    local model="$1" size="$2"
+    shift 2
+    local name="$model at $size${*:+ ($*)}" output="$work/$model.msh" report info
+    report="$("$tool" --quiet "$@" remesh "$data/$model.msh" "$size" "$output" 2>&1)"
+    check "$name: remesh succeeds" "[ $? -eq 0 ]"
+    for clean in "Inverted or flat polyhedra: 0" "more than two polyhedra: 0; open facets: 0" \
+        "quadrangles against triangles: 0"; do
+        check "$name: $clean" "grep -q '$clean' <<<\"\$report\""
+    done
+    local before after
+    before="$(volume "$("$tool" quality "$data/$model.msh" 2>&1)")"
+    after="$(volume "$report")"
+    check "$name: volume kept within $VOLUME_TOLERANCE ($before -> $after)" \
+        "awk -v a='$before' -v b='$after' -v t='$VOLUME_TOLERANCE' 'BEGIN { d = (b - a) / a; exit !(d < t && d > -t) }'"
+    info="$("$tool" info "$output" 2>&1)"
+    check "$name: every component kept" \
+        "[ \"\$(\"$tool\" info \"$data/$model.msh\" 2>&1 | grep Components:)\" = \"\$(grep Components: <<<\"\$info\")\" ]"
+    cp "$output" "$work/first.msh"
+    "$tool" --quiet "$@" remesh "$data/$model.msh" "$size" "$output" >/dev/null 2>&1
+    check "$name: a second run gives the same file" "cmp -s '$work/first.msh' '$output'"
+    echo "$name: $(grep -E '^(Polyhedra|Volume)' <<<"$report" | tr '\n' ' ')"
+}
+
+VOLUME_TOLERANCE=1e-3
+for model in cube two_cubes sphere_in_cube cube_internal_line cylinder; do
+    remesh "$model" 0.25
+    # The cylinder's surface, resampled at 0.2 with fewer points than its
+    # input facets and with straight quadrangle sides on its circles, loses
+    # the volume between their chords (holes and overlaps show as open or
+    # shared facets above).
+    [ "$model" = cylinder ] && VOLUME_TOLERANCE=5e-3
+    remesh "$model" 0.2
+done
+VOLUME_TOLERANCE=1e-3
+remesh two_cubes 0.25 --specified
+remesh sphere_in_cube 0.2 --specified
+
+finish
