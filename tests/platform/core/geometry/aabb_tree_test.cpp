@@ -5,7 +5,8 @@
 #include <utility>
 
 #include <gtest/gtest.h>
-#include <tbb/parallel_for.h>
+
+#include "platform/core/basic/parallel.h"
 
 namespace ostra {
 namespace {
@@ -165,9 +166,14 @@ TEST(AABBTree, LargeTreeAnsweredFromSeveralThreads) {
     const AABBTree3D tree{boxes};
     const auto queries = random_points(200, 1., 24);
     std::vector<index_t> found(queries.size());
-    tbb::parallel_for(std::size_t{0}, queries.size(), [&](std::size_t q) {
-        found[q] = tree.closest_element_box(queries[q], DistanceToCenter{&boxes}).element;
-    });
+    ostra::parallel_for(tbb::blocked_range<std::size_t>{0, queries.size()},
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                            for (auto q = range.begin(); q != range.end(); ++q) {
+                                found[q] = tree.closest_element_box(
+                                                   queries[q], DistanceToCenter{&boxes})
+                                               .element;
+                            }
+                        });
     for (index_t q = 0; q < queries.size(); ++q) {
         std::pair<double, index_t> expected{std::numeric_limits<double>::max(), NO_ID};
         for (index_t i = 0; i < boxes.size(); ++i) {

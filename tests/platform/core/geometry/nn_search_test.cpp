@@ -6,9 +6,9 @@
 #include <utility>
 
 #include <gtest/gtest.h>
-#include <tbb/parallel_for.h>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/geometry/coordinate_system.h"
 
 namespace ostra {
@@ -171,9 +171,12 @@ TEST(NNSearch, LargeSearchAnsweredFromSeveralThreads) {
     const NNSearch3D search{points};
     const auto queries = random_points(100, 22);
     std::vector<index_t> found(queries.size());
-    tbb::parallel_for(std::size_t{0}, queries.size(), [&](std::size_t q) {
-        found[q] = search.closest_neighbor(queries[q]);
-    });
+    ostra::parallel_for(tbb::blocked_range<std::size_t>{0, queries.size()},
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                            for (auto q = range.begin(); q != range.end(); ++q) {
+                                found[q] = search.closest_neighbor(queries[q]);
+                            }
+                        });
     for (index_t q = 0; q < queries.size(); ++q) {
         index_t expected = 0;
         for (index_t i = 1; i < points.size(); ++i) {
