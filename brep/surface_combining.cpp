@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brep/stray_vertex_collapse.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/plane.h"
 #include "platform/core/mesh/mesh_factory.h"
@@ -296,14 +297,21 @@ void combining_surfaces(BRepCombiningData& data) {
 
 void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& options) {
     ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
+    index_t nb_found{0};
+    index_t nb_element_quads{0};
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-            if (auto quad = combiner.find_quad(i))
+            if (auto quad = combiner.find_quad(i)) {
                 data.register_quad(surface, i, std::move(*quad));
+                ++nb_found;
+            }
         }
+        nb_element_quads += data.nb_quads(surface);
         progress.increment();
     }
+    Logger::info("[Combining] ", nb_found, " of the ", nb_element_quads,
+                 " element quadrangles found");
 }
 
 void build_surfaces_quads(BRepCombiningData& data) {

@@ -142,6 +142,39 @@ std::optional<std::vector<detail::TetrahedronVertices>> retetrahedralize_side(
     }
 }
 
+// Where the block's side of the surface folds inwards along p-q (its open
+// fan turns by more than a half turn), the new diagonal r-s lies outside the
+// block: the side keeps its tetrahedra and gains (p, q, s, r), the one
+// between the old and the new triangles, which closes the fan around p-q.
+std::optional<std::vector<detail::TetrahedronVertices>> close_side(
+    const detail::BlockFlips& flips, const detail::EdgeFan& fan,
+    const detail::EdgeFan& side) {
+    if (fan.closed || side.tetrahedra.size() != fan.tetrahedra.size())
+        return std::nullopt;
+    const auto& mesh = flips.mesh();
+    const detail::TetrahedronVertices closing{side.a, side.b, side.ring.back(),
+                                              side.ring.front()};
+    if (orient3d(mesh.point(closing[0]), mesh.point(closing[1]), mesh.point(closing[2]),
+                 mesh.point(closing[3])) != Sign::positive) {
+        return std::nullopt;
+    }
+    std::vector<detail::TetrahedronVertices> tetrahedra;
+    for (std::size_t i = 0; i < side.tetrahedra.size(); ++i) {
+        tetrahedra.push_back({side.a, side.b, side.ring[i], side.ring[i + 1]});
+    }
+    tetrahedra.push_back(closing);
+    return tetrahedra;
+}
+
+// The tetrahedra that replace one side's fan around p-q.
+std::optional<std::vector<detail::TetrahedronVertices>> replace_side(
+    const detail::BlockFlips& flips, const detail::EdgeFan& fan,
+    const detail::EdgeFan& side) {
+    if (auto tetrahedra = retetrahedralize_side(flips, side.a, side.b, side.ring))
+        return tetrahedra;
+    return close_side(flips, fan, side);
+}
+
 // The block's re-tetrahedralization around the new diagonal r-s: each side
 // of the surface in the block is a fan from r to s (or s to r) around p-q,
 // whose ring, closed by r-s, is triangulated and joined to p and q.
@@ -169,7 +202,7 @@ std::optional<detail::TetrahedraReplacement> plan_block(
         const auto side = sub_fan(*fan, from, to);
         if (!side) continue;
         if (side->tetrahedra.size() < 2) return std::nullopt;
-        const auto tetrahedra = retetrahedralize_side(flips, p, q, side->ring);
+        const auto tetrahedra = replace_side(flips, *fan, *side);
         if (!tetrahedra) return std::nullopt;
         replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
                                           side->tetrahedra.begin(),
