@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <random>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/core/model/brep_builder.h"
+#include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/modification/brep_geometric_modifier.h"
 #include "platform/modification/surface_segment_finder.h"
@@ -239,6 +242,39 @@ TEST(SurfaceEdgeSwapOnFold, TheBlockGainsTheTetrahedronBetweenTheTriangles) {
     modifier.swap_edge(*face, *edge);
     ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
     EXPECT_NEAR(test::active_volume(model, modifier), volume + 0.05, 1e-9);
+}
+
+// On a curved wall every swap moves the surface across the tetrahedron of
+// the two triangles' four corners; the block gives it up or gains it, and
+// nothing else changes: its volume moves by exactly that tetrahedron's.
+TEST(SurfaceEdgeSwapOnCurvedWall, TheBlockFollowsTheSurfaceByOneTetrahedron) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    BRepBuilder builder{model};
+    BRepGeometricModifier modifier{model, builder};
+    index_t nb_swaps = 0;
+    for (const auto& surface : model.surfaces()) {
+        const auto& mesh = surface.mesh();
+        const auto nb_triangles = mesh.nb_polygons();
+        for (index_t p = 0; p < nb_triangles; ++p) {
+            for (local_index_t e = 0; e < 3; ++e) {
+                if (!modifier.is_polygon_active(surface, p)) continue;
+                const auto swap = detail::plan_surface_edge_swap(model, surface, {p, e});
+                if (!swap) continue;
+                const auto [a, c, b] = swap->new_triangles[0];
+                const auto d = swap->new_triangles[1][1];
+                const auto moved = OwnerTetrahedron{mesh.point(a), mesh.point(b),
+                                                    mesh.point(c), mesh.point(d)}
+                                       .volume();
+                const auto volume = test::active_volume(model, modifier);
+                modifier.swap_edge(surface, {p, e});
+                EXPECT_NEAR(std::fabs(test::active_volume(model, modifier) - volume),
+                            moved, 1e-12);
+                ++nb_swaps;
+            }
+        }
+    }
+    EXPECT_GE(nb_swaps, 50u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
 }
 
 }  // namespace
