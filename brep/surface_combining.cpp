@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brep/stray_vertex_collapse.h"
+#include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/plane.h"
@@ -16,8 +17,10 @@
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
+#include "platform/modification/edge_collapse.h"
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
+#include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra::internal {
 namespace {
@@ -189,12 +192,66 @@ private:
             // An earlier swap of this walk may have removed the edge already.
             const auto edges = mesh_.polygons_from_edge_vertices(*pair);
             if (edges.empty()) continue;
-            if (is_swap_edge_valid(model_, surface_, edges.front())) {
+            if (is_swap_edge_valid(model_, surface_, edges.front()) ||
+                (options_.collapse_fan_vertices && clear_edge_fans(edges.front()))) {
                 cutter_.swap_edge(surface_, edges.front());
                 ++nb_swaps;
             }
         }
         return nb_swaps;
+    }
+
+    // Collapses the block vertices around the edge (held by no other
+    // component) into the corners of its quadrangle until the edge can be
+    // swapped. Returns whether it can.
+    bool clear_edge_fans(const PolygonEdge& edge) {
+        const auto other = mesh_.polygon_adjacent_edge(edge);
+        if (!other) return false;
+        const auto unique = [this](index_t vertex) {
+            return model_.unique_vertex({surface_.component_id(), vertex});
+        };
+        const auto [p, q] = mesh_.polygon_edge_vertices(edge);
+        const std::array<index_t, 4> corners{
+            unique(p), unique(q),
+            unique(mesh_.polygon_vertex(
+                {edge.polygon, static_cast<local_index_t>((edge.edge_id + 2) % 3)})),
+            unique(mesh_.polygon_vertex(
+                {other->polygon, static_cast<local_index_t>((other->edge_id + 2) % 3)}))};
+        while (const auto vertex = collapsible_fan_vertex(corners)) {
+            if (!collapse_into_nearest(cutter_, mapping_, *vertex, corners)) return false;
+            if (is_swap_edge_valid(model_, surface_, edge)) return true;
+        }
+        return false;
+    }
+
+    // The first vertex around the edge corners[0]-corners[1], in the blocks'
+    // order and then around the edge, that only a block holds and that can
+    // be collapsed into a corner.
+    std::optional<index_t> collapsible_fan_vertex(const std::array<index_t, 4>& corners) {
+        for (const auto& block : model_.blocks()) {
+            const auto ends =
+                std::array{model_.component_mesh_vertices(corners[0], block.id()),
+                           model_.component_mesh_vertices(corners[1], block.id())};
+            if (ends[0].size() != 1 || ends[1].size() != 1) continue;
+            const detail::BlockFlips flips{model_, block};
+            const auto fan = flips.edge_fan(ends[0].front(), ends[1].front());
+            if (!fan) continue;
+            for (const auto vertex : fan->ring) {
+                const auto unique_vertex =
+                    model_.unique_vertex({block.component_id(), vertex});
+                if (model_.component_mesh_vertices(unique_vertex).size() != 1 ||
+                    mapping_.has_mapping_output(unique_vertex)) {
+                    continue;
+                }
+                for (const auto corner : corners) {
+                    if (is_collapse_edge_valid(
+                            model_, unique_vertex, corner,
+                            detail::unique_vertex_point(model_, corner)))
+                        return unique_vertex;
+                }
+            }
+        }
+        return std::nullopt;
     }
 
     // Collects the triangles enclosed by the four sides and returns the
