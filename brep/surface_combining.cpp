@@ -151,18 +151,64 @@ private:
                     path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
                 }
                 if (!path) continue;
-                // A swap that is not valid yet may become so once others
-                // are done: the crossed edges are walked again.
-                for (index_t pass = 0; pass < options_.nb_swap_passes; ++pass) {
-                    if (swap_crossed_edges(*path) == 0) break;
-                    if (mesh_.polygon_edge_from_vertices({a, b})) break;
-                    path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                const SurfaceSegmentFinder3D finder{mesh_, a, b, plane};
+                swap_along(finder, a, b, std::move(*path));
+                for (int round = 0;
+                     round < MAX_CLEARING_ROUNDS && options_.collapse_blocking_vertices &&
+                     !mesh_.polygon_edge_from_vertices({a, b});
+                     ++round) {
+                    path = finder.find_path();
+                    if (!path || !collapse_blocking_vertex(*path, {a, b}, {m0, m1}))
+                        break;
+                    path = finder.find_path();
                     if (!path) break;
+                    swap_along(finder, a, b, std::move(*path));
                 }
                 return mesh_.polygon_edge_from_vertices({a, b});
             }
         }
         return std::nullopt;
+    }
+
+    // Swaps the edges the path crosses. A swap that is not valid yet may
+    // become so once others are done: the crossed edges are walked again.
+    void swap_along(const SurfaceSegmentFinder3D& finder, index_t a, index_t b,
+                    std::vector<SurfacePathItem> path) {
+        for (index_t pass = 0; pass < options_.nb_swap_passes; ++pass) {
+            if (swap_crossed_edges(path) == 0) break;
+            if (mesh_.polygon_edge_from_vertices({a, b})) break;
+            auto next = finder.find_path();
+            if (!next) break;
+            path = std::move(*next);
+        }
+    }
+
+    // Collapses into a or b the vertex nearest the segment a-b among the
+    // ends of the edges its path still crosses: such a vertex, all but on
+    // the segment, leaves the swaps only flat or folded triangles. Returns
+    // whether one was.
+    bool collapse_blocking_vertex(const std::vector<SurfacePathItem>& path,
+                                  const std::array<index_t, 2>& ends,
+                                  const std::array<index_t, 2>& unique_ends) {
+        const auto origin = mesh_.point(ends[0]);
+        const Vector<3> direction{origin, mesh_.point(ends[1])};
+        std::vector<std::pair<double, index_t>> by_distance;
+        for (const auto& item : path) {
+            if (item.vertex != NO_ID) continue;
+            for (const auto vertex : mesh_.polygon_edge_vertices(item.edge)) {
+                const auto offset =
+                    Vector<3>{origin, mesh_.point(vertex)}.cross(direction);
+                by_distance.emplace_back(offset.length(), vertex);
+            }
+        }
+        std::sort(by_distance.begin(), by_distance.end());
+        for (const auto& [distance, vertex] : by_distance) {
+            const auto unique_vertex =
+                model_.unique_vertex({surface_.component_id(), vertex});
+            if (collapse_into_nearest(cutter_, mapping_, unique_vertex, unique_ends))
+                return true;
+        }
+        return false;
     }
 
     // Collapses the vertices the path runs through into its ends, so that

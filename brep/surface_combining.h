@@ -27,6 +27,10 @@ struct SurfaceCombiningOptions {
     // block around the edge are collapsed, one at a time, into the nearest
     // corner of the edge's quadrangle, until the swap can be made.
     bool collapse_fan_vertices{false};
+    // Where a side still crosses edges after the swaps, the vertex nearest
+    // the side among those edges' ends is collapsed into a corner of the
+    // side and the swaps are walked again, a few times at most.
+    bool collapse_blocking_vertices{false};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,
