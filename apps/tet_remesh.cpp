@@ -20,7 +20,7 @@ void write_insertions(std::ostream& report, const char* what,
 void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
     const double input_volume = measure_remesh(brep, target_size).volume;
     const ConstantMetric<3> metric{target_size};
-    IsotropicRemesher remesher{brep, metric};
+    IsotropicRemesher remesher{brep, metric, IsotropicRemesherOptions::best()};
     Timer timer;
     const auto sampling = remesher.sample();
     report << "Sampling: " << timer.duration() << '\n';
@@ -29,13 +29,14 @@ void tet_remesh(BRep& brep, double target_size, std::ostream& report) {
     write_insertions(report, "blocks", sampling.blocks);
     timer = Timer{};
     const auto decimation = remesher.decimate();
-    report << "Decimation: " << timer.duration() << " (" << decimation.nb_removed << " of "
-           << decimation.nb_candidates << " old vertices removed in " << decimation.nb_passes
-           << " passes)\n";
+    report << "Decimation: " << timer.duration() << " (" << decimation.nb_removed
+           << " of " << decimation.nb_candidates << " old vertices removed in "
+           << decimation.nb_passes << " passes)\n";
     timer = Timer{};
     const auto relaxation = remesher.relax();
     report << "Relaxation: " << timer.duration() << " (" << relaxation.nb_moves
-           << " moves, " << relaxation.nb_swaps << " flips; worst quality "
+           << " moves, " << relaxation.nb_swaps << " flips, " << relaxation.nb_splits
+           << " splits, " << relaxation.nb_collapses << " collapses; worst quality "
            << relaxation.worst_quality_before << " -> " << relaxation.worst_quality_after
            << ")\n";
     timer = Timer{};

@@ -12,14 +12,17 @@ using namespace ostra;
 
 // The isotropic remesh of a one-block box of n^3 unit cells (6 n^3
 // tetrahedra) at the cell size, phase by phase: seconds and the process's
-// peak memory after each phase, and the phases' rates.
+// peak memory after each phase, and the phases' rates. With the plain
+// settings, or (second argument 1) the tool's.
 void BM_TetRemeshPhases(benchmark::State& state) {
     const auto n = static_cast<index_t>(state.range(0));
+    const auto options = state.range(1) == 0 ? IsotropicRemesherOptions{}
+                                             : IsotropicRemesherOptions::best();
     for (auto _ : state) {
         auto model =
             create_tetrahedral_box_model({{n, n, n}, 1, 1., BoxInternalLine::none});
         const ConstantMetric<3> metric{1.};
-        IsotropicRemesher remesher{model, metric};
+        IsotropicRemesher remesher{model, metric, options};
         Timer timer;
         const auto sampling = remesher.sample();
         state.counters["sampling_s"] = timer.elapsed_seconds();
@@ -49,7 +52,13 @@ void BM_TetRemeshPhases(benchmark::State& state) {
         state.counters["tetrahedra"] = model.blocks().begin()->mesh().nb_polyhedra();
     }
 }
-BENCHMARK(BM_TetRemeshPhases)->Arg(20)->Arg(55)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TetRemeshPhases)
+    ->Args({20, 0})
+    ->Args({20, 1})
+    ->Args({55, 0})
+    ->Args({55, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

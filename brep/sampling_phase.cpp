@@ -21,14 +21,19 @@ void decimate(HybridSamplingData<BRep>& data,
     save_brep(data.model().clone_brep(), "decim.vx_brep");
 }
 
-void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options) {
-    if (options.keep_element_vertices) {
+void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
+           const ReferenceGeometry* reference) {
+    if (options.keep_element_vertices || reference != nullptr) {
         std::vector<index_t> element_vertices;
         for (const auto& [element_vertex, sampled_vertex] :
              data.unique_vertices_mapping().in_map()) {
             element_vertices.push_back(sampled_vertex);
         }
         data.modifier().lock_unique_vertices(element_vertices);
+    }
+    if (reference != nullptr) {
+        relax_model(data.model().brep(), data.modifier(), data.metric(), *reference,
+                    ModelRelaxerOptions{});
     }
     relax_blocks(data.model().brep(), data.modifier());
     relax_surfaces(data.model().brep(), data.modifier(),
@@ -55,6 +60,9 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                             const ExtractedElements& elements,
                             const SamplingPhaseOptions& options) {
     save_brep(elements.brep, "param.vx_brep");
+    // The model's shape before sampling changes it.
+    const auto reference =
+        options.adapt_edge_lengths ? std::make_unique<ReferenceGeometry>(model) : nullptr;
     HybridSamplingData<BRep> data{model, metric, elements};
     sample_corners(data);
     sample_lines(data);
@@ -68,7 +76,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
     decimate(data, constraint_modifier, decimation_operator);
-    relax(data, options);
+    relax(data, options, reference.get());
     SampledModel result{{}, updated_unique_vertices(data), {}};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();

@@ -8,6 +8,7 @@
 #include "platform/core/basic/bijective_mapping.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
+#include "platform/remeshing/relax_model.h"
 
 namespace ostra::internal {
 
@@ -35,6 +36,12 @@ struct SamplingPhaseOptions {
     // Relaxation leaves the vertices standing for element vertices where they
     // are, so that the hexahedra built on them keep the element model's shape.
     bool keep_element_vertices{false};
+    // Relaxation first brings the edges to the metric's target length and
+    // slides line and surface vertices along the model's original shape
+    // (relax_model); the vertices standing for element vertices are then
+    // locked whatever keep_element_vertices says, so that no collapse merges
+    // them and no split cuts an edge between two of them.
+    bool adapt_edge_lengths{false};
 };
 
 OSTRA_HYBRID_API SampledModel sampling_phase(BRep& model, const Metric<3>& metric,

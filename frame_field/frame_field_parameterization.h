@@ -62,7 +62,9 @@ struct ParameterizationOptions {
     double corner_reach{0.05};
     // In the filters: the welding tolerance as a share of a cell (specified:
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
-    // hexahedron may have, in place of the face-angle bounds.
+    // hexahedron may have, in place of the face-angle bounds. improved()
+    // asks 0.55: the later steps (wells, vertices moved onto features) can
+    // lower it a little, and the element model keeps at least 0.5.
     double weld_share{0.2};
     double min_scaled_jacobian{0.};
     // In the filters, a crossing between two hexahedra one of which is
@@ -96,7 +98,7 @@ struct ParameterizationOptions {
         options.nb_layer_passes = 2;
         options.layer_vertex_reach = 0.5;
         options.weld_share = 0.35;
-        options.min_scaled_jacobian = 0.4;
+        options.min_scaled_jacobian = 0.55;
         return options;
     }
 };

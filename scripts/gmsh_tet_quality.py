@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Quality of gmsh's own tetrahedral mesh of a sample model at a target size, to
 compare with `ostra-hybrid tet-remesh`: meshes the sample's geometry (from
-data/make_samples.py) with gmsh's default 3D Delaunay and optimization, and
-prints the tetrahedron count, the share of edges within [0.7, 1.4] x size, and
-the min and mean inradius-to-circumradius ratio (1 for a regular tetrahedron).
-Needs Debian's gmsh and python3-gmsh: /usr/bin/python3 scripts/gmsh_tet_quality.py NAME SIZE"""
+data/make_samples.py, or with --curved from bench/make_curved_models.py) with
+gmsh's default 3D Delaunay and optimization, and prints the tetrahedron count,
+the share of edges within [0.7, 1.4] x size, and the min and mean
+inradius-to-circumradius ratio (1 for a regular tetrahedron).
+Needs Debian's gmsh and python3-gmsh:
+    /usr/bin/python3 scripts/gmsh_tet_quality.py NAME SIZE [--curved]"""
 
 import math
 import os
@@ -14,6 +16,9 @@ import gmsh
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data"))
 import make_samples  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
+import make_curved_models  # noqa: E402
 
 
 def quality(p):
@@ -44,7 +49,9 @@ def quality(p):
 
 def main():
     name, size = sys.argv[1], float(sys.argv[2])
-    build = {sample[0]: sample[1] for sample in make_samples.SAMPLES}[name]
+    models = (make_curved_models.MODELS if sys.argv[3:] == ["--curved"]
+              else [sample[:2] for sample in make_samples.SAMPLES])
+    build = dict(models)[name]
     gmsh.initialize(sys.argv[:1])
     try:
         gmsh.option.setNumber("General.Verbosity", 1)

@@ -129,9 +129,16 @@ std::vector<index_t> border_constrained_collapse_targets(
 }
 
 bool collapse_keeps_shape(const BRep& model, index_t unique_vertex, index_t target) {
+    return collapse_keeps_shape(
+        model, unique_vertex, target,
+        SHAPE_TOLERANCE * point_point_distance(unique_vertex_point(model, unique_vertex),
+                                               unique_vertex_point(model, target)));
+}
+
+bool collapse_keeps_shape(const BRep& model, index_t unique_vertex, index_t target,
+                          double tolerance) {
     const auto& from = unique_vertex_point(model, unique_vertex);
     const auto& to = unique_vertex_point(model, target);
-    const double tolerance = SHAPE_TOLERANCE * point_point_distance(from, to);
     const auto moved = [&](const ComponentID& component, const VertexSet<3>& mesh,
                            index_t vertex) {
         return model.unique_vertex({component, vertex}) == unique_vertex

@@ -38,6 +38,9 @@ OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(
 inline constexpr double SHAPE_TOLERANCE = 1e-6;
 OPENOSTRA_API bool collapse_keeps_shape(const BRep& model, index_t unique_vertex,
                                         index_t target);
+// As above, within the distance `tolerance`.
+OPENOSTRA_API bool collapse_keeps_shape(const BRep& model, index_t unique_vertex,
+                                        index_t target, double tolerance);
 
 // The point of a unique vertex bound to at least one component mesh vertex.
 OPENOSTRA_API const Point<3>& unique_vertex_point(const BRep& model,

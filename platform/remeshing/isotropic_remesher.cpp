@@ -65,7 +65,8 @@ std::vector<std::pair<EdgeVertex, EdgeVertex>> line_stretches(
 
 class IsotropicRemesher::Impl {
 public:
-    Impl(BRep& model, const Metric<3>& metric) : data_(model, metric) {}
+    Impl(BRep& model, const Metric<3>& metric, const IsotropicRemesherOptions& options)
+        : options_(options), reference_(model), data_(model, metric) {}
 
     SamplingStatistics sample() {
         sample_corners(data_);
@@ -96,7 +97,7 @@ public:
     DecimationStatistics decimate() {
         DecimationStatistics total;
         for (index_t round = 0; round < DECIMATION_ROUNDS; ++round) {
-            relax();
+            relax_elements();
             const auto statistics = decimate_once();
             total.nb_candidates =
                 round == 0 ? statistics.nb_candidates : total.nb_candidates;
@@ -117,6 +118,20 @@ public:
     }
 
     RelaxationStatistics relax() {
+        ModelRelaxationStatistics adaptation;
+        if (options_.adapt_edge_lengths) {
+            adaptation = relax_model(data_.model().brep(), data_.modifier(),
+                                     data_.metric(), reference_, options_.adaptation);
+        }
+        auto statistics = relax_elements();
+        statistics.nb_moves += adaptation.nb_moves;
+        statistics.nb_swaps += adaptation.nb_flips;
+        statistics.nb_splits = adaptation.nb_splits;
+        statistics.nb_collapses = adaptation.nb_collapses;
+        return statistics;
+    }
+
+    RelaxationStatistics relax_elements() {
         const auto& model = data_.model().brep();
         auto statistics = relax_blocks(model, data_.modifier());
         const auto surfaces =
@@ -132,11 +147,18 @@ public:
     }
 
 private:
+    IsotropicRemesherOptions options_;
+    // The model's shape before sampling changes it.
+    ReferenceGeometry reference_;
     SamplingData<BRep> data_;
 };
 
 IsotropicRemesher::IsotropicRemesher(BRep& model, const Metric<3>& metric)
-    : impl_(std::make_unique<Impl>(model, metric)) {}
+    : IsotropicRemesher(model, metric, IsotropicRemesherOptions{}) {}
+
+IsotropicRemesher::IsotropicRemesher(BRep& model, const Metric<3>& metric,
+                                     const IsotropicRemesherOptions& options)
+    : impl_(std::make_unique<Impl>(model, metric, options)) {}
 
 IsotropicRemesher::~IsotropicRemesher() = default;
 

@@ -162,20 +162,11 @@ double worst_quality(const Block3D& block, const BRepGeometricModifier& modifier
     return worst;
 }
 
-bool is_block_interior(const BRep& model, index_t unique_vertex) {
-    const auto& vertices = model.component_mesh_vertices(unique_vertex);
-    return !vertices.empty() &&
-           std::all_of(vertices.begin(), vertices.end(),
-                       [](const ComponentMeshVertex& vertex) {
-                           return vertex.component_id.type() == ComponentType::block();
-                       });
-}
-
 index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier,
                               RelaxationClock& clock) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
-        if (!clock.needs_try(u) || !is_block_interior(model, u)) continue;
+        if (!clock.needs_try(u) || !detail::is_block_interior(model, u)) continue;
         clock.tried(u);
         if (detail::improve_vertex_position(model, modifier, u,
                                             detail::VertexFreedom::free, MIN_GAIN)) {

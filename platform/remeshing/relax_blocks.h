@@ -9,6 +9,9 @@ namespace ostra {
 struct RelaxationStatistics {
     index_t nb_moves{0};
     index_t nb_swaps{0};
+    // Edge splits and collapses (only where the relaxation adapts lengths).
+    index_t nb_splits{0};
+    index_t nb_collapses{0};
     // Lowest inradius-to-circumradius ratio of the relaxed elements, before
     // and after (1 for a regular element).
     double worst_quality_before{1.};

@@ -28,6 +28,39 @@ bool is_flat(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
     return normal && other && normal->dot(*other) >= COPLANAR_COSINE;
 }
 
+// The largest change of a block's volume that the swap makes, in absolute
+// value.
+double largest_block_volume_change(const BRep& model,
+                                   const detail::SurfaceEdgeSwap& swap) {
+    double largest = 0;
+    for (const auto& [block, replacement] : swap.blocks) {
+        const auto& mesh = model.block(block).mesh();
+        double change = 0;
+        for (const auto tetrahedron : replacement.old_tetrahedra) {
+            change -= mesh.polyhedron_volume(tetrahedron);
+        }
+        for (const auto& v : replacement.new_tetrahedra) {
+            change += OwnerTetrahedron{mesh.point(v[0]), mesh.point(v[1]),
+                                       mesh.point(v[2]), mesh.point(v[3])}
+                          .signed_volume();
+        }
+        largest = std::max(largest, std::fabs(change));
+    }
+    return largest;
+}
+
+// Whether the swap keeps the surface's shape within the options' bound.
+bool keeps_shape(const BRep& model, const SurfaceMesh<3>& mesh, const PolygonEdge& edge,
+                 const detail::SurfaceEdgeSwap& swap,
+                 const SurfaceRelaxerOptions<3>& options) {
+    if (is_flat(mesh, edge)) return true;
+    if (options.max_swap_volume_change <= 0) return false;
+    const auto ends = mesh.polygon_edge_vertices(edge);
+    const double length = Vector<3>{mesh.point(ends[0]), mesh.point(ends[1])}.length();
+    return largest_block_volume_change(model, swap) <=
+           options.max_swap_volume_change * length * length * length;
+}
+
 // How much the swap raises the worst quality of the triangles and
 // tetrahedra it replaces.
 double swap_gain(const BRep& model, const SurfaceMesh<3>& mesh,
@@ -58,15 +91,16 @@ double swap_gain(const BRep& model, const SurfaceMesh<3>& mesh,
 // Swaps the edge of a bad triangle whose swap helps most; returns whether
 // one was swapped.
 bool swap_around(const BRep& model, const Surface3D& surface,
-                 BRepGeometricModifier& modifier, index_t triangle) {
+                 BRepGeometricModifier& modifier, index_t triangle,
+                 const SurfaceRelaxerOptions<3>& options) {
     const auto& mesh = surface.mesh();
     double best_gain = MIN_GAIN;
     std::optional<PolygonEdge> best;
     for (local_index_t e = 0; e < 3; ++e) {
         const PolygonEdge edge{triangle, e};
-        if (!is_flat(mesh, edge)) continue;
+        if (!is_flat(mesh, edge) && options.max_swap_volume_change <= 0) continue;
         const auto swap = detail::plan_surface_edge_swap(model, surface, edge);
-        if (!swap) continue;
+        if (!swap || !keeps_shape(model, mesh, edge, *swap, options)) continue;
         const double gain = swap_gain(model, mesh, *swap);
         if (gain > best_gain) {
             best_gain = gain;
@@ -141,7 +175,7 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
                         GOOD_QUALITY) {
                     continue;
                 }
-                nb_swaps += swap_around(model, surface, modifier, t) ? 1 : 0;
+                nb_swaps += swap_around(model, surface, modifier, t, options) ? 1 : 0;
             }
             statistics.nb_swaps += nb_swaps;
             if (nb_moves + nb_swaps == 0) break;

@@ -21,6 +21,10 @@ struct SurfaceRelaxerOptions<3> {
     // Relaxation sweeps over the surface vertices; 0 means the library's
     // default bound.
     std::uint64_t nb_iterations{0};
+    // Edges between triangles that are not coplanar may be swapped too when
+    // no block's volume changes by more than this times the edge's length
+    // cubed (0: only between coplanar triangles, so the shape never moves).
+    double max_swap_volume_change{0.};
 };
 
 }  // namespace ostra

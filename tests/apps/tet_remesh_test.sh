@@ -27,7 +27,7 @@ remesh() {
     echo "$model at $size: $(grep -E 'quality|Edges within|Tetrahedra:' <<<"$report" | tr '\n' ' ')"
 }
 
-MIN_EDGE_SHARE=60
+MIN_EDGE_SHARE=90
 for model in cube two_cubes cube_internal_line cylinder; do
     remesh "$model" 0.2
     remesh "$model" 0.1

@@ -109,7 +109,8 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
         double volume = 0;
         for (const auto& [type, type_volume] : volumes) volume += type_volume;
         EXPECT_NEAR(volume, 1., 1e-3);
-        EXPECT_GT(volumes[CellType::hexahedron], 0.6);
+        // The best settings give the cube a perfect grid of hexahedra.
+        EXPECT_NEAR(volumes[CellType::hexahedron], 1., 1e-9);
         for (const auto* snapshot : {"param", "decim", "relax", "quad", "hex"}) {
             EXPECT_TRUE(std::filesystem::exists(std::string{snapshot} + ".vx_brep"))
                 << snapshot;

@@ -79,6 +79,11 @@ protected:
     static void SetUpTestSuite() { OstraHybridBRepLibrary::initialize(); }
 };
 
+std::string sample_name(const testing::TestParamInfo<Sample>& info) {
+    const auto stem = fs::path{info.param.file}.stem().string();
+    return stem + "_" + std::to_string(std::lround(info.param.size * 100));
+}
+
 // The final unique vertices standing for element vertices.
 std::set<index_t> element_vertex_images(const internal::SampledModel& sampled) {
     std::set<index_t> images;
@@ -197,14 +202,16 @@ struct SampledRun {
     BRep decimated;
 };
 
-SampledRun run_sampling_phase(const Sample& sample) {
+SampledRun run_sampling_phase(const Sample& sample,
+                              const internal::SamplingPhaseOptions& options = {}) {
     SampledRun run{load_brep_file(std::string{OSTRA_DATA_DIR} + "/" + sample.file)};
     run.counts = component_counts(run.model);
     run.volume = total_volume(run.model);
     const ConstantMetric<3> metric{sample.size};
     run.elements = internal::compute_elements(run.model, metric);
     const ScopedDirectory directory{"sampling_phase_test"};
-    run.sampled.emplace(internal::sampling_phase(run.model, metric, run.elements));
+    run.sampled.emplace(
+        internal::sampling_phase(run.model, metric, run.elements, options));
     for (const auto* snapshot : {"param.vx_brep", "decim.vx_brep", "relax.vx_brep"}) {
         EXPECT_TRUE(fs::exists(snapshot)) << snapshot;
     }
@@ -220,14 +227,6 @@ TEST_P(SamplingPhaseTest, ModelFollowsTheElements) {
     EXPECT_NEAR(total_volume(run.model), run.volume, 1e-3 * run.volume);
 }
 
-// 70 to 82 % of these edges are within the band today: the remeshing
-// library's decimation and relaxation leave too many long edges next to the
-// element vertices (its own isotropic remesh reaches about 60 %).
-TEST_P(SamplingPhaseTest, DISABLED_VerticesBetweenElementVerticesFollowTheMetric) {
-    const auto run = run_sampling_phase(GetParam());
-    expect_metric_spread(run.model, element_vertex_images(*run.sampled), GetParam().size);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     SampleModels, SamplingPhaseTest,
     testing::Values(Sample{"two_cubes.msh", 0.25}, Sample{"two_cubes.msh", 0.2},
@@ -235,10 +234,32 @@ INSTANTIATE_TEST_SUITE_P(
                     Sample{"sphere_in_cube.msh", 0.4}, Sample{"sphere_in_cube.msh", 0.3},
                     Sample{"cube_internal_line.msh", 0.25},
                     Sample{"cube_internal_line.msh", 0.2}),
-    [](const testing::TestParamInfo<Sample>& info) {
-        const auto stem = fs::path{info.param.file}.stem().string();
-        return stem + "_" + std::to_string(std::lround(info.param.size * 100));
-    });
+    sample_name);
+
+// With the edges adapted (the plain decimation and relaxation leave 70 to
+// 82 % of these edges within the band). Not on the sphere in a cube at 0.4,
+// a size close to the sphere's radius: its sphere would have to lose its
+// shape (81 % there).
+using MetricSpreadTest = SamplingPhaseTest;
+
+TEST_P(MetricSpreadTest, VerticesBetweenElementVerticesFollowTheMetric) {
+    const auto run =
+        run_sampling_phase(GetParam(), internal::SamplingPhaseOptions{true, true});
+    expect_element_vertices_followed(run.elements, *run.sampled, run.decimated);
+    expect_valid_model(run.model, run.counts);
+    EXPECT_NEAR(total_volume(run.model), run.volume, 1e-3 * run.volume);
+    expect_metric_spread(run.model, element_vertex_images(*run.sampled), GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleModels, MetricSpreadTest,
+                         testing::Values(Sample{"two_cubes.msh", 0.25},
+                                         Sample{"two_cubes.msh", 0.2},
+                                         Sample{"cylinder.msh", 0.25},
+                                         Sample{"cylinder.msh", 0.2},
+                                         Sample{"cube_internal_line.msh", 0.25},
+                                         Sample{"cube_internal_line.msh", 0.2},
+                                         Sample{"sphere_in_cube.msh", 0.3}),
+                         sample_name);
 
 }  // namespace
 }  // namespace ostra

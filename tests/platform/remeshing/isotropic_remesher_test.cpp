@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
 #include "platform/remeshing/remesh_measures.h"
@@ -73,6 +75,57 @@ TEST(IsotropicRemesher, DecimationRemovesEveryOldVertexOfAFlatModel) {
     EXPECT_NEAR(measures.volume, 16., 1e-9);
     EXPECT_GT(measures.min_quality, 0.1);
     EXPECT_GT(measures.edge_share_in_range, 0.6);
+}
+
+}  // namespace
+}  // namespace ostra
+
+namespace ostra {
+namespace {
+
+// The input's surface triangles, as points.
+std::vector<OwnerTriangle<3>> surface_triangles(const BRep& model) {
+    std::vector<OwnerTriangle<3>> triangles;
+    for (const auto& surface : model.surfaces()) {
+        const auto& mesh = surface.mesh();
+        for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
+            const auto v = mesh.polygon_vertices(p);
+            triangles.emplace_back(mesh.point(v[0]), mesh.point(v[1]), mesh.point(v[2]));
+        }
+    }
+    return triangles;
+}
+
+// Vertices slide along the curved side instead of staying put, and splits
+// put their new vertices on it, not on the chords.
+TEST(IsotropicRemesher, AdaptedRemeshKeepsCurvedSurfacesOnTheInputShape) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const auto input = surface_triangles(model);
+    const double volume = total_volume(model);
+    const ConstantMetric<3> metric{0.2};
+    IsotropicRemesher remesher{model, metric, IsotropicRemesherOptions{true, {}}};
+    remesher.sample();
+    remesher.decimate();
+    const auto relaxation = remesher.relax();
+    remesher.clean();
+
+    EXPECT_GT(relaxation.nb_splits, 0u);
+    EXPECT_GT(relaxation.nb_collapses, 0u);
+    EXPECT_EQ(check_brep_topology(model), std::vector<std::string>{});
+    const auto measures = measure_remesh(model, 0.2);
+    EXPECT_EQ(measures.nb_inverted, 0u);
+    EXPECT_GE(measures.edge_share_in_range, 0.9);
+    EXPECT_NEAR(measures.volume, volume, 1e-3 * volume);
+    for (const auto& triangle : surface_triangles(model)) {
+        for (const auto& vertex : triangle.vertices()) {
+            double nearest = std::numeric_limits<double>::max();
+            for (const auto& original : input) {
+                nearest =
+                    std::min(nearest, point_triangle_distance(vertex, original).distance);
+            }
+            EXPECT_LT(nearest, 1e-9) << vertex.string();
+        }
+    }
 }
 
 }  // namespace
