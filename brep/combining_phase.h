@@ -36,7 +36,7 @@ struct CombiningPhaseOptions {
     double sliver_quality{0};
 
     static CombiningPhaseOptions best() {
-        return {{true, 8}, {3}, PyramidLayerOptions::best(), 0.1};
+        return {{true, 8, true, true}, {3}, PyramidLayerOptions::best(), 0.1};
     }
 };
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "brep/stray_vertex_collapse.h"
+#include "platform/background/collapse_targets.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/plane.h"
 #include "platform/core/mesh/mesh_factory.h"
@@ -15,8 +17,10 @@
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
+#include "platform/modification/edge_collapse.h"
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
+#include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra::internal {
 namespace {
@@ -147,18 +151,64 @@ private:
                     path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
                 }
                 if (!path) continue;
-                // A swap that is not valid yet may become so once others
-                // are done: the crossed edges are walked again.
-                for (index_t pass = 0; pass < options_.nb_swap_passes; ++pass) {
-                    if (swap_crossed_edges(*path) == 0) break;
-                    if (mesh_.polygon_edge_from_vertices({a, b})) break;
-                    path = SurfaceSegmentFinder3D{mesh_, a, b, plane}.find_path();
+                const SurfaceSegmentFinder3D finder{mesh_, a, b, plane};
+                swap_along(finder, a, b, std::move(*path));
+                for (int round = 0;
+                     round < MAX_CLEARING_ROUNDS && options_.collapse_blocking_vertices &&
+                     !mesh_.polygon_edge_from_vertices({a, b});
+                     ++round) {
+                    path = finder.find_path();
+                    if (!path || !collapse_blocking_vertex(*path, {a, b}, {m0, m1}))
+                        break;
+                    path = finder.find_path();
                     if (!path) break;
+                    swap_along(finder, a, b, std::move(*path));
                 }
                 return mesh_.polygon_edge_from_vertices({a, b});
             }
         }
         return std::nullopt;
+    }
+
+    // Swaps the edges the path crosses. A swap that is not valid yet may
+    // become so once others are done: the crossed edges are walked again.
+    void swap_along(const SurfaceSegmentFinder3D& finder, index_t a, index_t b,
+                    std::vector<SurfacePathItem> path) {
+        for (index_t pass = 0; pass < options_.nb_swap_passes; ++pass) {
+            if (swap_crossed_edges(path) == 0) break;
+            if (mesh_.polygon_edge_from_vertices({a, b})) break;
+            auto next = finder.find_path();
+            if (!next) break;
+            path = std::move(*next);
+        }
+    }
+
+    // Collapses into a or b the vertex nearest the segment a-b among the
+    // ends of the edges its path still crosses: such a vertex, all but on
+    // the segment, leaves the swaps only flat or folded triangles. Returns
+    // whether one was.
+    bool collapse_blocking_vertex(const std::vector<SurfacePathItem>& path,
+                                  const std::array<index_t, 2>& ends,
+                                  const std::array<index_t, 2>& unique_ends) {
+        const auto origin = mesh_.point(ends[0]);
+        const Vector<3> direction{origin, mesh_.point(ends[1])};
+        std::vector<std::pair<double, index_t>> by_distance;
+        for (const auto& item : path) {
+            if (item.vertex != NO_ID) continue;
+            for (const auto vertex : mesh_.polygon_edge_vertices(item.edge)) {
+                const auto offset =
+                    Vector<3>{origin, mesh_.point(vertex)}.cross(direction);
+                by_distance.emplace_back(offset.length(), vertex);
+            }
+        }
+        std::sort(by_distance.begin(), by_distance.end());
+        for (const auto& [distance, vertex] : by_distance) {
+            const auto unique_vertex =
+                model_.unique_vertex({surface_.component_id(), vertex});
+            if (collapse_into_nearest(cutter_, mapping_, unique_vertex, unique_ends))
+                return true;
+        }
+        return false;
     }
 
     // Collapses the vertices the path runs through into its ends, so that
@@ -188,12 +238,66 @@ private:
             // An earlier swap of this walk may have removed the edge already.
             const auto edges = mesh_.polygons_from_edge_vertices(*pair);
             if (edges.empty()) continue;
-            if (is_swap_edge_valid(model_, surface_, edges.front())) {
+            if (is_swap_edge_valid(model_, surface_, edges.front()) ||
+                (options_.collapse_fan_vertices && clear_edge_fans(edges.front()))) {
                 cutter_.swap_edge(surface_, edges.front());
                 ++nb_swaps;
             }
         }
         return nb_swaps;
+    }
+
+    // Collapses the block vertices around the edge (held by no other
+    // component) into the corners of its quadrangle until the edge can be
+    // swapped. Returns whether it can.
+    bool clear_edge_fans(const PolygonEdge& edge) {
+        const auto other = mesh_.polygon_adjacent_edge(edge);
+        if (!other) return false;
+        const auto unique = [this](index_t vertex) {
+            return model_.unique_vertex({surface_.component_id(), vertex});
+        };
+        const auto [p, q] = mesh_.polygon_edge_vertices(edge);
+        const std::array<index_t, 4> corners{
+            unique(p), unique(q),
+            unique(mesh_.polygon_vertex(
+                {edge.polygon, static_cast<local_index_t>((edge.edge_id + 2) % 3)})),
+            unique(mesh_.polygon_vertex(
+                {other->polygon, static_cast<local_index_t>((other->edge_id + 2) % 3)}))};
+        while (const auto vertex = collapsible_fan_vertex(corners)) {
+            if (!collapse_into_nearest(cutter_, mapping_, *vertex, corners)) return false;
+            if (is_swap_edge_valid(model_, surface_, edge)) return true;
+        }
+        return false;
+    }
+
+    // The first vertex around the edge corners[0]-corners[1], in the blocks'
+    // order and then around the edge, that only a block holds and that can
+    // be collapsed into a corner.
+    std::optional<index_t> collapsible_fan_vertex(const std::array<index_t, 4>& corners) {
+        for (const auto& block : model_.blocks()) {
+            const auto ends =
+                std::array{model_.component_mesh_vertices(corners[0], block.id()),
+                           model_.component_mesh_vertices(corners[1], block.id())};
+            if (ends[0].size() != 1 || ends[1].size() != 1) continue;
+            const detail::BlockFlips flips{model_, block};
+            const auto fan = flips.edge_fan(ends[0].front(), ends[1].front());
+            if (!fan) continue;
+            for (const auto vertex : fan->ring) {
+                const auto unique_vertex =
+                    model_.unique_vertex({block.component_id(), vertex});
+                if (model_.component_mesh_vertices(unique_vertex).size() != 1 ||
+                    mapping_.has_mapping_output(unique_vertex)) {
+                    continue;
+                }
+                for (const auto corner : corners) {
+                    if (is_collapse_edge_valid(
+                            model_, unique_vertex, corner,
+                            detail::unique_vertex_point(model_, corner)))
+                        return unique_vertex;
+                }
+            }
+        }
+        return std::nullopt;
     }
 
     // Collects the triangles enclosed by the four sides and returns the
@@ -296,14 +400,21 @@ void combining_surfaces(BRepCombiningData& data) {
 
 void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& options) {
     ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
+    index_t nb_found{0};
+    index_t nb_element_quads{0};
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-            if (auto quad = combiner.find_quad(i))
+            if (auto quad = combiner.find_quad(i)) {
                 data.register_quad(surface, i, std::move(*quad));
+                ++nb_found;
+            }
         }
+        nb_element_quads += data.nb_quads(surface);
         progress.increment();
     }
+    Logger::info("[Combining] ", nb_found, " of the ", nb_element_quads,
+                 " element quadrangles found");
 }
 
 void build_surfaces_quads(BRepCombiningData& data) {

@@ -22,6 +22,15 @@ struct SurfaceCombiningOptions {
     // Walks over the edges a side's segment crosses, swapping those that
     // can be, until the side is an edge or a walk swaps none.
     index_t nb_swap_passes{1};
+    // Where a crossed edge cannot be swapped because the block's tetrahedra
+    // around it cannot turn around the new diagonal, the vertices inside the
+    // block around the edge are collapsed, one at a time, into the nearest
+    // corner of the edge's quadrangle, until the swap can be made.
+    bool collapse_fan_vertices{false};
+    // Where a side still crosses edges after the swaps, the vertex nearest
+    // the side among those edges' ends is collapsed into a corner of the
+    // side and the swaps are walked again, a few times at most.
+    bool collapse_blocking_vertices{false};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,

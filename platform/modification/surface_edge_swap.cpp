@@ -142,6 +142,87 @@ std::optional<std::vector<detail::TetrahedronVertices>> retetrahedralize_side(
     }
 }
 
+// Where the block's side of the surface folds inwards along p-q (its open
+// fan turns by more than a half turn), the new diagonal r-s lies outside the
+// block: the side keeps its tetrahedra and gains (p, q, s, r), the one
+// between the old and the new triangles, which closes the fan around p-q.
+std::optional<std::vector<detail::TetrahedronVertices>> close_side(
+    const detail::BlockFlips& flips, const detail::EdgeFan& fan,
+    const detail::EdgeFan& side) {
+    if (fan.closed || side.tetrahedra.size() != fan.tetrahedra.size())
+        return std::nullopt;
+    const auto& mesh = flips.mesh();
+    const detail::TetrahedronVertices closing{side.a, side.b, side.ring.back(),
+                                              side.ring.front()};
+    if (orient3d(mesh.point(closing[0]), mesh.point(closing[1]), mesh.point(closing[2]),
+                 mesh.point(closing[3])) != Sign::positive) {
+        return std::nullopt;
+    }
+    std::vector<detail::TetrahedronVertices> tetrahedra;
+    for (std::size_t i = 0; i < side.tetrahedra.size(); ++i) {
+        tetrahedra.push_back({side.a, side.b, side.ring[i], side.ring[i + 1]});
+    }
+    tetrahedra.push_back(closing);
+    return tetrahedra;
+}
+
+// Where no triangulation of the ring fits, a 2-3 flip of a fan tetrahedron
+// with its neighbour across a facet away from p-q puts the neighbour's far
+// vertex x into the ring; the flip's tetrahedron that lacks p or q stays
+// outside the fan. The replacement's old tetrahedra are the neighbour only.
+std::optional<detail::TetrahedraReplacement> widen_side(const detail::BlockFlips& flips,
+                                                        const detail::EdgeFan& side) {
+    const auto p = side.a;
+    const auto q = side.b;
+    for (std::size_t i = 0; i < side.tetrahedra.size(); ++i) {
+        const auto before = side.ring[i];
+        const auto after = side.ring[i + 1];
+        for (const auto& vertices : {std::array<index_t, 3>{p, before, after},
+                                     std::array<index_t, 3>{q, after, before}}) {
+            const auto facet = flips.facet(vertices);
+            if (!facet) continue;
+            const auto flip = flips.plan_flip23(*facet);
+            if (!flip) continue;
+            const auto neighbour = flip->old_tetrahedra[0] == side.tetrahedra[i]
+                                       ? flip->old_tetrahedra[1]
+                                       : flip->old_tetrahedra[0];
+            const auto& mesh = flips.mesh();
+            index_t far = NO_ID;
+            for (local_index_t v = 0; v < 4; ++v) {
+                const auto vertex = mesh.polyhedron_vertex({neighbour, v});
+                if (std::find(vertices.begin(), vertices.end(), vertex) == vertices.end())
+                    far = vertex;
+            }
+            if (std::find(side.ring.begin(), side.ring.end(), far) != side.ring.end())
+                continue;
+            auto ring = side.ring;
+            ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(i + 1), far);
+            auto cone = retetrahedralize_side(flips, p, q, ring);
+            if (!cone) continue;
+            for (const auto& tetrahedron : flip->new_tetrahedra) {
+                const auto holds = [&tetrahedron](index_t vertex) {
+                    return std::find(tetrahedron.begin(), tetrahedron.end(), vertex) !=
+                           tetrahedron.end();
+                };
+                if (!holds(p) || !holds(q)) cone->push_back(tetrahedron);
+            }
+            return detail::TetrahedraReplacement{{neighbour}, std::move(*cone)};
+        }
+    }
+    return std::nullopt;
+}
+
+// The tetrahedra that replace one side's fan around p-q, and the tetrahedra
+// beyond the fan that they replace too.
+std::optional<detail::TetrahedraReplacement> replace_side(const detail::BlockFlips& flips,
+                                                          const detail::EdgeFan& fan,
+                                                          const detail::EdgeFan& side) {
+    auto tetrahedra = retetrahedralize_side(flips, side.a, side.b, side.ring);
+    if (!tetrahedra) tetrahedra = close_side(flips, fan, side);
+    if (tetrahedra) return detail::TetrahedraReplacement{{}, std::move(*tetrahedra)};
+    return widen_side(flips, side);
+}
+
 // The block's re-tetrahedralization around the new diagonal r-s: each side
 // of the surface in the block is a fan from r to s (or s to r) around p-q,
 // whose ring, closed by r-s, is triangulated and joined to p and q.
@@ -165,19 +246,33 @@ std::optional<detail::TetrahedraReplacement> plan_block(
     if (!fan) return std::nullopt;
     if (flips.tetrahedron_with_edge(r, s)) return std::nullopt;
     detail::TetrahedraReplacement replacement;
+    std::size_t nb_fan_tetrahedra = 0;
     for (const auto& [from, to] : {std::pair{r, s}, std::pair{s, r}}) {
         const auto side = sub_fan(*fan, from, to);
         if (!side) continue;
         if (side->tetrahedra.size() < 2) return std::nullopt;
-        const auto tetrahedra = retetrahedralize_side(flips, p, q, side->ring);
-        if (!tetrahedra) return std::nullopt;
+        auto side_replacement = replace_side(flips, *fan, *side);
+        if (!side_replacement) return std::nullopt;
+        nb_fan_tetrahedra += side->tetrahedra.size();
         replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
                                           side->tetrahedra.begin(),
                                           side->tetrahedra.end());
+        replacement.old_tetrahedra.insert(replacement.old_tetrahedra.end(),
+                                          side_replacement->old_tetrahedra.begin(),
+                                          side_replacement->old_tetrahedra.end());
         replacement.new_tetrahedra.insert(replacement.new_tetrahedra.end(),
-                                          tetrahedra->begin(), tetrahedra->end());
+                                          side_replacement->new_tetrahedra.begin(),
+                                          side_replacement->new_tetrahedra.end());
     }
-    if (replacement.old_tetrahedra.size() != fan->tetrahedra.size()) return std::nullopt;
+    if (nb_fan_tetrahedra != fan->tetrahedra.size()) return std::nullopt;
+    // Both sides of an inner surface may have widened into the same
+    // tetrahedron.
+    auto old_tetrahedra = replacement.old_tetrahedra;
+    std::sort(old_tetrahedra.begin(), old_tetrahedra.end());
+    if (std::adjacent_find(old_tetrahedra.begin(), old_tetrahedra.end()) !=
+        old_tetrahedra.end()) {
+        return std::nullopt;
+    }
     return replacement;
 }
 

@@ -16,7 +16,9 @@ namespace ostra {
 // edge of the surface or of a block yet, whose new triangles face the way
 // the old ones did, and whose tetrahedra in every block holding it can be
 // re-tetrahedralized around the new diagonal with positive tetrahedra
-// (exact orientation).
+// (exact orientation), if need be after a 2-3 flip that widens the fan by a
+// neighbour, or, where the surface folds into the block along the edge, gain
+// the tetrahedron between the old and the new triangles.
 OPENOSTRA_API bool is_swap_edge_valid(const BRep& model, const Surface3D& surface,
                                       const PolygonEdge& edge);
 

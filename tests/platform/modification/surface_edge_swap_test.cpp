@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <random>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
+#include "platform/core/mesh/surface_mesh_builder.h"
+#include "platform/core/model/brep_builder.h"
+#include "platform/core/model/io/brep_file.h"
+#include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/modification/brep_geometric_modifier.h"
 #include "platform/modification/surface_segment_finder.h"
-#include "tests/platform/modification/modification_checks.h"
 #include "tests/platform/modification/jittered_box_model.h"
+#include "tests/platform/modification/modification_checks.h"
 
 namespace ostra {
 namespace {
@@ -190,6 +197,83 @@ TEST(SurfaceEdgeSwapAlongPath, SwapsOfTheCrossedEdgesKeepTheModelConforming) {
         }
     }
     EXPECT_GE(nb_swaps, 4u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
+}
+
+// The box's x = 3 face with its vertex (3, 1, 1) moved into the block, which
+// folds the face into the block along the vertex's edges. Swapping the edge
+// to (3, 2, 1) puts the new diagonal outside the block: the block gains the
+// tetrahedron of the two triangles' four corners (volume 0.05).
+TEST(SurfaceEdgeSwapOnFold, TheBlockGainsTheTetrahedronBetweenTheTriangles) {
+    auto model = create_tetrahedral_box_model({{3, 3, 3}, 1, 1., BoxInternalLine::none});
+    BRepBuilder builder{model};
+    const auto unique_vertex_at = [&model](const Point<3>& point) {
+        for (index_t unique = 0; unique < model.nb_unique_vertices(); ++unique) {
+            const auto [component, vertex] =
+                model.component_mesh_vertices(unique, ComponentType::block()).front();
+            if (model.block(component.id()).mesh().point(vertex) == point) return unique;
+        }
+        return NO_ID;
+    };
+    const auto moved = unique_vertex_at(Point<3>{{3., 1., 1.}});
+    const auto other = unique_vertex_at(Point<3>{{3., 2., 1.}});
+    const Point<3> target{{2.7, 1.1, 0.9}};
+    const Surface3D* face = nullptr;
+    for (const auto& [component, vertex] : model.component_mesh_vertices(moved)) {
+        if (component.type() == ComponentType::surface()) {
+            face = &model.surface(component.id());
+            SurfaceMeshBuilder<3>::create(
+                builder.modifiable_surface(component.id()).modifiable_mesh())
+                ->set_point(vertex, target);
+        } else {
+            SolidMeshBuilder<3>::create(
+                builder.modifiable_block(component.id()).modifiable_mesh())
+                ->set_point(vertex, target);
+        }
+    }
+    ASSERT_TRUE(face);
+    const auto edge = face->mesh().polygon_edge_from_vertices(
+        {model.component_mesh_vertices(moved, face->id()).front(),
+         model.component_mesh_vertices(other, face->id()).front()});
+    ASSERT_TRUE(edge);
+    BRepGeometricModifier modifier{model, builder};
+    const auto volume = test::active_volume(model, modifier);
+    ASSERT_TRUE(is_swap_edge_valid(model, *face, *edge));
+    modifier.swap_edge(*face, *edge);
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
+    EXPECT_NEAR(test::active_volume(model, modifier), volume + 0.05, 1e-9);
+}
+
+// On a curved wall every swap moves the surface across the tetrahedron of
+// the two triangles' four corners; the block gives it up or gains it, and
+// nothing else changes: its volume moves by exactly that tetrahedron's.
+TEST(SurfaceEdgeSwapOnCurvedWall, TheBlockFollowsTheSurfaceByOneTetrahedron) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    BRepBuilder builder{model};
+    BRepGeometricModifier modifier{model, builder};
+    index_t nb_swaps = 0;
+    for (const auto& surface : model.surfaces()) {
+        const auto& mesh = surface.mesh();
+        const auto nb_triangles = mesh.nb_polygons();
+        for (index_t p = 0; p < nb_triangles; ++p) {
+            for (local_index_t e = 0; e < 3; ++e) {
+                if (!modifier.is_polygon_active(surface, p)) continue;
+                const auto swap = detail::plan_surface_edge_swap(model, surface, {p, e});
+                if (!swap) continue;
+                const auto [a, c, b] = swap->new_triangles[0];
+                const auto d = swap->new_triangles[1][1];
+                const auto moved = OwnerTetrahedron{mesh.point(a), mesh.point(b),
+                                                    mesh.point(c), mesh.point(d)}
+                                       .volume();
+                const auto volume = test::active_volume(model, modifier);
+                modifier.swap_edge(surface, {p, e});
+                EXPECT_NEAR(std::fabs(test::active_volume(model, modifier) - volume),
+                            moved, 1e-12);
+                ++nb_swaps;
+            }
+        }
+    }
+    EXPECT_GE(nb_swaps, 50u);
     ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
 }
 
