@@ -36,7 +36,13 @@ struct CombiningPhaseOptions {
     double sliver_quality{0};
 
     static CombiningPhaseOptions best() {
-        return {{true, 8, true, true}, {3}, PyramidLayerOptions::best(), 0.1};
+        return {.surfaces = {.collapse_inner_vertices = true,
+                             .nb_swap_passes = 8,
+                             .collapse_fan_vertices = true,
+                             .collapse_blocking_vertices = true},
+                .blocks = {.nb_repair_rounds = 3},
+                .pyramids = PyramidLayerOptions::best(),
+                .sliver_quality = 0.1};
     }
 };
 

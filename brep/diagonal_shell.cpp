@@ -6,6 +6,7 @@
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
+#include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/element_quality.h"
 
 namespace ostra::internal {
@@ -23,46 +24,22 @@ constexpr double MIN_TETRAHEDRON_QUALITY = 0.01;
 // first: a square-based pyramid of height 0.5 has corners of 0.58.
 constexpr std::array<double, 7> NEW_APEX_HEIGHTS{1.0, 0.8, 0.6, 0.5, 0.4, 0.3, 0.2};
 
+using Shell = detail::EdgeFan;
+
 // The tetrahedra around a covered facet's diagonal f0-f2 and the ring of
 // their other vertices, from f1 to f3: tetrahedron i holds f0, f2 and ring
-// vertices i and i + 1.
-struct Shell {
-    std::vector<index_t> ring;
-    std::vector<index_t> tetrahedra;
-};
-
+// vertices i and i + 1. None when other cells share the diagonal's edge, or
+// the fan does not run from the facet's first tetrahedron to its last.
 std::optional<Shell> walk_shell(const HybridSolid<3>& solid, const CoveredFacet& facet) {
     const auto& f = facet.vertices;
-    Shell shell;
-    shell.ring.push_back(f[1]);
-    auto tetrahedron = facet.first_tetrahedron;
-    while (shell.tetrahedra.size() < MAX_SHELL_SIZE) {
-        shell.tetrahedra.push_back(tetrahedron);
-        const auto vertices = solid.polyhedron_vertices(tetrahedron);
-        local_index_t previous = NO_LID;
-        local_index_t next = NO_LID;
-        for (local_index_t v = 0; v < 4; ++v) {
-            if (vertices[v] == shell.ring.back()) {
-                previous = v;
-            } else if (vertices[v] != f[0] && vertices[v] != f[2]) {
-                next = v;
-            }
-        }
-        if (previous == NO_LID || next == NO_LID) return std::nullopt;
-        shell.ring.push_back(vertices[next]);
-        if (vertices[next] == f[3]) {
-            if (tetrahedron != facet.last_tetrahedron) return std::nullopt;
-            return shell;
-        }
-        // The facet opposite the previous ring vertex holds f0, f2 and the
-        // next one.
-        const auto adjacent = solid.polyhedron_adjacent({tetrahedron, previous});
-        if (!adjacent || solid.polyhedron_type(*adjacent) != CellType::tetrahedron) {
-            return std::nullopt;
-        }
-        tetrahedron = *adjacent;
+    auto shell = detail::edge_fan(solid, f[0], f[2]);
+    if (!shell || shell->closed || shell->tetrahedra.size() > MAX_SHELL_SIZE ||
+        shell->ring.front() != f[1] || shell->ring.back() != f[3] ||
+        shell->tetrahedra.front() != facet.first_tetrahedron ||
+        shell->tetrahedra.back() != facet.last_tetrahedron) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return shell;
 }
 
 // Checks a retiling's elements and rates it: its pyramid's smallest corner,
@@ -117,7 +94,7 @@ ShellRetiling pyramid_retiling(const CoveredFacet& facet, const Shell& shell,
                                index_t apex) {
     const auto& f = facet.vertices;
     ShellRetiling retiling;
-    retiling.removed_tetrahedra = shell.tetrahedra;
+    retiling.removed_tetrahedra.assign(shell.tetrahedra.begin(), shell.tetrahedra.end());
     retiling.pyramid = {f[0], f[3], f[2], f[1], apex};
     return retiling;
 }

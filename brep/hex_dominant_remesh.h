@@ -34,7 +34,8 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 // overloads without options.
 struct RemeshOptions {
     internal::ElementOptions elements;
-    internal::SamplingPhaseOptions sampling{true, true};
+    internal::SamplingPhaseOptions sampling{.keep_element_vertices = true,
+                                            .adapt_edge_lengths = true};
     internal::CombiningPhaseOptions combining{internal::CombiningPhaseOptions::best()};
     // The remesh runs on the model brought to a reference scale (exactly, by
     // a power of two) and scaled back at the end, so that a part is meshed

@@ -31,7 +31,7 @@ struct PyramidLayerOptions {
     // this.
     double min_pyramid_quality{0.2};
 
-    static PyramidLayerOptions best() { return {true}; }
+    static PyramidLayerOptions best() { return {.retile_tetrahedra = true}; }
 };
 
 OSTRA_HYBRID_API void build_pyramid_layer(const BRep& model, BRepBuilder& builder,

@@ -8,12 +8,12 @@ namespace ostra::internal {
 
 // Removes the worst tetrahedra of every block (meshes HybridSolid3D) by edge
 // removal: for a tetrahedron of quality below `max_quality`
-// (tetrahedron_quality), the tetrahedra around one of its edges are replaced
-// by those joining the edge's ends to a fan triangulation of the ring around
-// it, when each new one is positively oriented (exactly) and the worst of
-// them beats the worst replaced. Rings that reach the block's border or
-// another kind of cell, and edges or faces on a line or surface of the
-// model, are left. Tetrahedra are taken in index order, twice.
+// (tetrahedron_quality), the tetrahedra around one of its edges become the
+// best triangulation of the ring around it joined to the edge's ends
+// (BlockFlips::plan_edge_removal), when the worst of them beats the worst
+// replaced. Rings that reach the block's border or another kind of cell,
+// and edges on a line or surface of the model, are left. Tetrahedra are
+// taken in index order, twice.
 OSTRA_HYBRID_API void remove_slivers(const BRep& model, BRepBuilder& builder,
                                      double max_quality);
 

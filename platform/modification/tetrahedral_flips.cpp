@@ -125,24 +125,46 @@ std::optional<PolyhedronFacet> BlockFlips::facet(
 }
 
 std::optional<EdgeFan> BlockFlips::edge_fan(index_t a, index_t b) const {
+    return detail::edge_fan(mesh_, a, b);
+}
+
+namespace {
+
+bool is_cell_edge(const SolidMesh<3>& mesh, index_t polyhedron, local_index_t first,
+                  local_index_t second) {
+    const auto& descriptor = mesh.polyhedron_descriptor(polyhedron);
+    for (local_index_t e = 0; e < descriptor.nb_edges; ++e) {
+        const auto [i, j] = descriptor.edge_vertices[e];
+        if ((i == first && j == second) || (i == second && j == first)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<EdgeFan> edge_fan(const SolidMesh<3>& mesh, index_t a, index_t b) {
     struct Wedge {
         index_t from;
         index_t to;
         index_t tetrahedron;
     };
     absl::InlinedVector<Wedge, 12> wedges;
-    for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
+    for (const auto& around : mesh.polyhedra_around_vertex(a)) {
         const auto t = around.polyhedron;
-        const auto local_b = mesh_.vertex_in_polyhedron(t, b);
+        const auto local_b = mesh.vertex_in_polyhedron(t, b);
         if (!local_b) continue;
+        if (mesh.polyhedron_type(t) != CellType::tetrahedron) {
+            if (is_cell_edge(mesh, t, around.vertex_id, *local_b)) return std::nullopt;
+            continue;
+        }
         std::array<local_index_t, 4> order{around.vertex_id, *local_b, 0, 0};
         local_index_t next = 2;
         for (local_index_t l = 0; l < 4; ++l) {
             if (l != order[0] && l != order[1]) order[next++] = l;
         }
         if (!is_even(order)) std::swap(order[2], order[3]);
-        wedges.push_back({mesh_.polyhedron_vertex({t, order[2]}),
-                          mesh_.polyhedron_vertex({t, order[3]}), t});
+        wedges.push_back({mesh.polyhedron_vertex({t, order[2]}),
+                          mesh.polyhedron_vertex({t, order[3]}), t});
     }
     if (wedges.empty()) return std::nullopt;
     const auto wedge_from = [&wedges](index_t vertex) {

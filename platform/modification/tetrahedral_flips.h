@@ -40,6 +40,15 @@ struct TetrahedraReplacement {
     std::vector<TetrahedronVertices> new_tetrahedra;
 };
 
+// The tetrahedra around the edge (a, b) among the mesh's active polyhedra,
+// ordered so that (a, b, ring[i], ring[i + 1]) is positive; an open fan
+// starts at its free end and its ring ends with its other free vertex.
+// Cells of other types pass by when a-b is not one of their edges (a
+// quadrangle's diagonal). None when the edge is no tetrahedron's, is an edge
+// of another cell, or its fan is not a manifold one.
+OPENOSTRA_API std::optional<EdgeFan> edge_fan(const SolidMesh<3>& mesh, index_t a,
+                                              index_t b);
+
 // Flips of the tetrahedra of one block, on its active tetrahedra. A flip is
 // planned (none when it is not valid) and then applied. A plan is valid
 // when every new tetrahedron is positively oriented (exact orientation) and
