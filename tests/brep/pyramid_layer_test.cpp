@@ -8,6 +8,7 @@
 
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
+#include "tests/platform/core/mesh/mesh_fixtures.h"
 
 namespace ostra {
 namespace {
@@ -66,16 +67,6 @@ double total_volume(const SolidMesh<3>& solid) {
     return volume;
 }
 
-index_t nb_border_facets(const SolidMesh<3>& solid) {
-    index_t count = 0;
-    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
-        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(p); ++f) {
-            count += solid.is_polyhedron_facet_on_border({p, f}) ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 struct LayerCase {
     const char* name;
     std::array<Diagonal, 6> facets;
@@ -108,7 +99,7 @@ TEST(PyramidLayerTest, SplitsHexahedraAgainstTetrahedraConformingly) {
         EXPECT_EQ(counts[CellType::pyramid], layer_case.nb_pyramids);
         EXPECT_EQ(solid->nb_vertices(), nb_vertices + 1);
         EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
-        EXPECT_EQ(nb_border_facets(*solid), layer_case.nb_border_facets);
+        EXPECT_EQ(test::nb_border_facets(*solid), layer_case.nb_border_facets);
     }
 }
 
@@ -156,7 +147,7 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
         auto& solid = *retiling_case.solid;
         const auto volume_before = total_volume(solid);
         const auto nb_vertices = solid.nb_vertices();
-        const auto nb_border_facets_before = nb_border_facets(solid);
+        const auto nb_border_facets_before = test::nb_border_facets(solid);
 
         internal::build_pyramid_layer(solid, internal::PyramidLayerOptions::best());
 
@@ -170,7 +161,8 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
             // The outer faces stay; the cube's facets against tetrahedra
             // now meet pyramid bases instead of two triangles each.
             const auto nb_closed = retiling_case.nb_pyramids;
-            EXPECT_EQ(nb_border_facets(solid), nb_border_facets_before - 3 * nb_closed);
+            EXPECT_EQ(test::nb_border_facets(solid),
+                      nb_border_facets_before - 3 * nb_closed);
         }
     }
 }
@@ -194,7 +186,7 @@ TEST(PyramidLayerTest, SplitsAFacetThatMeetsATetrahedronOnItsSecondTriangleOnly)
         EXPECT_EQ(counts[CellType::hexahedron], 0u);
         // The lone tetrahedron meets one of the two split the facet makes.
         EXPECT_EQ(counts[CellType::tetrahedron], 3u);
-        EXPECT_EQ(nb_border_facets(*solid), 3u + 5u + 1u);
+        EXPECT_EQ(test::nb_border_facets(*solid), 3u + 5u + 1u);
     }
 }
 

@@ -13,7 +13,9 @@
 // Small meshes built in code for the mesh tests.
 namespace ostra::test {
 
-inline Point<3> point(double x, double y, double z) { return Point<3>{{x, y, z}}; }
+inline Point<3> point(double x, double y, double z) {
+    return Point<3>{{x, y, z}};
+}
 
 // Two positive tetrahedra (0, 1, 2, 3) and (1, 2, 3, 4) sharing facet {1, 2, 3}.
 inline std::unique_ptr<TetrahedralSolid<3>> two_tetrahedra() {
@@ -33,7 +35,8 @@ inline std::unique_ptr<TetrahedralSolid<3>> two_tetrahedra() {
 inline std::unique_ptr<TetrahedralSolid<3>> cube_of_six_tetrahedra() {
     auto solid = TetrahedralSolid<3>::create();
     auto builder = TetrahedralSolidBuilder<3>::create(*solid);
-    for (index_t v = 0; v < 8; ++v) builder->create_point(point(v & 1, (v >> 1) & 1, (v >> 2) & 1));
+    for (index_t v = 0; v < 8; ++v)
+        builder->create_point(point(v & 1, (v >> 1) & 1, (v >> 2) & 1));
     // One tetrahedron per path 0 -> 7 along the axes, oriented positively.
     const std::array<std::array<index_t, 2>, 6> paths{
         {{1, 3}, {1, 5}, {2, 3}, {2, 6}, {4, 5}, {4, 6}}};
@@ -78,6 +81,17 @@ inline std::unique_ptr<PolygonalSurface<3>> quadrangle_and_triangle() {
     builder->create_polygon(std::array<index_t, 4>{0, 1, 2, 3});
     builder->create_polygon(std::array<index_t, 3>{1, 4, 2});
     return surface;
+}
+
+// The polyhedron facets without an adjacent polyhedron.
+inline index_t nb_border_facets(const SolidMesh<3>& solid) {
+    index_t count = 0;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(p); ++f) {
+            count += solid.is_polyhedron_facet_on_border({p, f}) ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 }  // namespace ostra::test

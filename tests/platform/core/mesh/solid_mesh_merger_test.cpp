@@ -18,16 +18,6 @@ std::unique_ptr<TetrahedralSolid<3>> translated(
     return solid;
 }
 
-index_t nb_border_facets(const SolidMesh<3>& solid) {
-    index_t count = 0;
-    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
-        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(p); ++f) {
-            count += solid.is_polyhedron_facet_on_border({p, f}) ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 TEST(SolidMeshMergerTest, WeldsSharedVerticesAndKeepsPolyhedraInInputOrder) {
     const auto left = test::cube_of_six_tetrahedra();
     const auto right = translated(test::cube_of_six_tetrahedra(), Vector<3>{{1, 0, 0}});
@@ -69,7 +59,7 @@ TEST(SolidMeshMergerTest, AdjacenciesJoinTheMergedMeshes) {
     SolidMeshMerger<3> merger{{*left, *right}};
     const auto merged = merger.merge(Frame<3>{}.rescale(0.1));
     EXPECT_EQ(merged->nb_vertices(), 12u);
-    EXPECT_EQ(nb_border_facets(*merged), 20u);
+    EXPECT_EQ(test::nb_border_facets(*merged), 20u);
 }
 
 TEST(SolidMeshMergerTest, ToleranceFrameIsAnisotropic) {

@@ -15,7 +15,8 @@ namespace {
 
 PolyhedronFacet facet_with_vertices(const SolidMesh<3>& solid, index_t polyhedron,
                                     std::set<index_t> vertices) {
-    for (local_index_t facet = 0; facet < solid.nb_polyhedron_facets(polyhedron); ++facet) {
+    for (local_index_t facet = 0; facet < solid.nb_polyhedron_facets(polyhedron);
+         ++facet) {
         const auto facet_vertices = solid.polyhedron_facet_vertices({polyhedron, facet});
         if (std::set<index_t>(facet_vertices.begin(), facet_vertices.end()) == vertices) {
             return {polyhedron, facet};
@@ -23,16 +24,6 @@ PolyhedronFacet facet_with_vertices(const SolidMesh<3>& solid, index_t polyhedro
     }
     ADD_FAILURE() << "no such facet";
     return {};
-}
-
-index_t nb_border_facets(const SolidMesh<3>& solid) {
-    index_t count = 0;
-    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
-        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(p); ++f) {
-            count += solid.is_polyhedron_facet_on_border({p, f}) ? 1 : 0;
-        }
-    }
-    return count;
 }
 
 TEST(SolidMeshTest, TypeNames) {
@@ -43,8 +34,9 @@ TEST(SolidMeshTest, TypeNames) {
 
 TEST(SolidMeshTest, AdjacencyAcrossSharedFacet) {
     auto solid = test::two_tetrahedra();
-    EXPECT_EQ(nb_border_facets(*solid), 8u);
-    EXPECT_EQ(TetrahedralSolidBuilder<3>::create(*solid)->compute_polyhedron_adjacencies(), 0u);
+    EXPECT_EQ(test::nb_border_facets(*solid), 8u);
+    EXPECT_EQ(
+        TetrahedralSolidBuilder<3>::create(*solid)->compute_polyhedron_adjacencies(), 0u);
     // Facet 0 is opposite vertex 0: {1, 2, 3}.
     const PolyhedronFacet shared{0, 0};
     EXPECT_EQ(solid->polyhedron_adjacent(shared), 1u);
@@ -52,7 +44,7 @@ TEST(SolidMeshTest, AdjacencyAcrossSharedFacet) {
     ASSERT_TRUE(across);
     EXPECT_EQ(*across, (PolyhedronFacet{1, 3}));
     EXPECT_EQ(solid->polyhedron_adjacent_facet(*across), shared);
-    EXPECT_EQ(nb_border_facets(*solid), 6u);
+    EXPECT_EQ(test::nb_border_facets(*solid), 6u);
     EXPECT_FALSE(solid->polyhedron_adjacent({0, 1}));
     // The two cells list the shared facet in opposite orders.
     const auto mine = solid->polyhedron_facet_normal(shared);
@@ -63,8 +55,7 @@ TEST(SolidMeshTest, AdjacencyAcrossSharedFacet) {
 TEST(SolidMeshTest, QueriesAroundVerticesEdgesAndFacets) {
     auto solid = test::two_tetrahedra();
     TetrahedralSolidBuilder<3>::create(*solid)->compute_polyhedron_adjacencies();
-    EXPECT_EQ(solid->polyhedra_around_vertex(2),
-              (PolyhedraAroundVertex{{0, 2}, {1, 1}}));
+    EXPECT_EQ(solid->polyhedra_around_vertex(2), (PolyhedraAroundVertex{{0, 2}, {1, 1}}));
     EXPECT_EQ(solid->polyhedra_around_vertex(4), (PolyhedraAroundVertex{{1, 3}}));
     EXPECT_EQ(solid->polyhedra_around_edge({1, 3}), (PolyhedraAroundEdge{0, 1}));
     EXPECT_EQ(solid->polyhedra_around_edge({0, 4}), PolyhedraAroundEdge{});
@@ -78,18 +69,21 @@ TEST(SolidMeshTest, QueriesAroundVerticesEdgesAndFacets) {
 
     const auto edge = solid->polyhedron_facet_edge_from_vertices({2, 3});
     ASSERT_TRUE(edge);
-    EXPECT_EQ(solid->polyhedron_facet_edge_vertices(*edge), (std::array<index_t, 2>{2, 3}));
+    EXPECT_EQ(solid->polyhedron_facet_edge_vertices(*edge),
+              (std::array<index_t, 2>{2, 3}));
     const auto in_second = solid->polyhedron_facet_edge_from_vertices({3, 4}, 1);
     ASSERT_TRUE(in_second);
     EXPECT_EQ(in_second->polyhedron_facet.polyhedron, 1u);
-    EXPECT_EQ(solid->polyhedron_facet_edge_vertices(*in_second), (std::array<index_t, 2>{3, 4}));
+    EXPECT_EQ(solid->polyhedron_facet_edge_vertices(*in_second),
+              (std::array<index_t, 2>{3, 4}));
     EXPECT_FALSE(solid->polyhedron_facet_edge_from_vertices({0, 4}));
 
     const PolyhedronFacetVertex facet_vertex{{0, 0}, 1};
     EXPECT_EQ(solid->polyhedron_facet_vertex_id(facet_vertex), 3);
     EXPECT_EQ(solid->polyhedron_facet_vertex(facet_vertex), 3u);
     EXPECT_EQ(solid->polyhedron_edges_vertices(0).size(), 6u);
-    EXPECT_EQ(solid->polyhedron_facets_vertices(1)[3], (PolyhedronFacetVertices{1, 2, 3}));
+    EXPECT_EQ(solid->polyhedron_facets_vertices(1)[3],
+              (PolyhedronFacetVertices{1, 2, 3}));
     EXPECT_TRUE(solid->is_vertex_on_border(0));
 }
 
@@ -108,9 +102,10 @@ TEST(SolidMeshTest, FacetSharedByThreePolyhedraIsNonManifold) {
 TEST(SolidMeshTest, CubeOfSixTetrahedra) {
     auto solid = test::cube_of_six_tetrahedra();
     TetrahedralSolidBuilder<3>::create(*solid)->compute_polyhedron_adjacencies();
-    EXPECT_EQ(nb_border_facets(*solid), 12u);
+    EXPECT_EQ(test::nb_border_facets(*solid), 12u);
     double volume = 0;
-    for (index_t p = 0; p < solid->nb_polyhedra(); ++p) volume += solid->polyhedron_volume(p);
+    for (index_t p = 0; p < solid->nb_polyhedra(); ++p)
+        volume += solid->polyhedron_volume(p);
     EXPECT_NEAR(volume, 1., 1e-12);
     EXPECT_EQ(solid->polyhedra_around_vertex(0).size(), 6u);
     EXPECT_EQ(solid->polyhedra_around_edge({0, 7}).size(), 6u);
@@ -193,12 +188,12 @@ TEST(SolidMeshTest, DeletingPolyhedraRemapsEverythingInStep) {
     builder->compute_polyhedron_adjacencies();
     solid->enable_edges();
     solid->enable_facets();
-    auto ids = solid->polyhedron_attribute_manager().find_or_create_attribute<VariableAttribute, index_t>(
-        "id", NO_ID);
+    auto ids = solid->polyhedron_attribute_manager()
+                   .find_or_create_attribute<VariableAttribute, index_t>("id", NO_ID);
     for (index_t p = 0; p < 6; ++p) ids->set_value(p, p);
-    auto facet_marks =
-        solid->facets().facet_attribute_manager().find_or_create_attribute<VariableAttribute, int>(
-            "mark", 0);
+    auto facet_marks = solid->facets()
+                           .facet_attribute_manager()
+                           .find_or_create_attribute<VariableAttribute, int>("mark", 0);
     // Mark every facet with the sum of its vertices, to check it follows.
     for (index_t f = 0; f < solid->facets().nb_facets(); ++f) {
         int sum = 0;
@@ -206,7 +201,8 @@ TEST(SolidMeshTest, DeletingPolyhedraRemapsEverythingInStep) {
         facet_marks->set_value(f, sum);
     }
     // Polyhedra 1 and 3 (paths 0-1-5-7 and 0-2-6-7) are not adjacent to each other.
-    const auto old_to_new = builder->delete_polyhedra({false, true, false, true, false, false});
+    const auto old_to_new =
+        builder->delete_polyhedra({false, true, false, true, false, false});
     EXPECT_EQ(old_to_new, (std::vector<index_t>{0, NO_ID, 1, NO_ID, 2, 3}));
     ASSERT_EQ(solid->nb_polyhedra(), 4u);
     for (index_t p = 0; p < 4; ++p) {
@@ -221,12 +217,14 @@ TEST(SolidMeshTest, DeletingPolyhedraRemapsEverythingInStep) {
     // Adjacency after the deletion is what a fresh computation gives.
     std::vector<index_t> before;
     for (index_t p = 0; p < 4; ++p) {
-        for (local_index_t f = 0; f < 4; ++f) before.push_back(solid->polyhedron_adjacent({p, f}).value_or(NO_ID));
+        for (local_index_t f = 0; f < 4; ++f)
+            before.push_back(solid->polyhedron_adjacent({p, f}).value_or(NO_ID));
     }
     builder->compute_polyhedron_adjacencies();
     std::vector<index_t> after;
     for (index_t p = 0; p < 4; ++p) {
-        for (local_index_t f = 0; f < 4; ++f) after.push_back(solid->polyhedron_adjacent({p, f}).value_or(NO_ID));
+        for (local_index_t f = 0; f < 4; ++f)
+            after.push_back(solid->polyhedron_adjacent({p, f}).value_or(NO_ID));
     }
     EXPECT_EQ(before, after);
     // Tables hold exactly the parts of the remaining polyhedra.
@@ -261,16 +259,19 @@ TEST(SolidMeshTest, DeletingVerticesRenumbersPolyhedraAndTables) {
     const auto extra = builder->create_point(test::point(5, 5, 5));
     builder->create_point(test::point(6, 6, 6));
     builder->create_tetrahedron({extra + 1, 1, 2, 3});
-    auto tags = solid->vertex_attribute_manager().find_or_create_attribute<VariableAttribute, int>(
-        "tag", 0);
-    for (index_t v = 0; v < solid->nb_vertices(); ++v) tags->set_value(v, static_cast<int>(v));
+    auto tags = solid->vertex_attribute_manager()
+                    .find_or_create_attribute<VariableAttribute, int>("tag", 0);
+    for (index_t v = 0; v < solid->nb_vertices(); ++v)
+        tags->set_value(v, static_cast<int>(v));
 
-    EXPECT_THROW(builder->delete_vertices(std::vector<bool>(6, false)), OpenOstraMeshException);
+    EXPECT_THROW(builder->delete_vertices(std::vector<bool>(6, false)),
+                 OpenOstraMeshException);
     std::vector<bool> used_vertex(7, false);
     used_vertex[1] = true;
     EXPECT_THROW(builder->delete_vertices(used_vertex), OpenOstraMeshException);
 
-    EXPECT_EQ(builder->delete_isolated_vertices(), (std::vector<index_t>{0, 1, 2, 3, 4, NO_ID, 5}));
+    EXPECT_EQ(builder->delete_isolated_vertices(),
+              (std::vector<index_t>{0, 1, 2, 3, 4, NO_ID, 5}));
     EXPECT_EQ(solid->nb_vertices(), 6u);
     EXPECT_EQ(tags->value(5), 6);
     EXPECT_EQ(solid->point(5), test::point(6, 6, 6));
@@ -290,11 +291,15 @@ TEST(SolidMeshTest, DisassociatedVerticesCountAsIsolatedUntilRelinked) {
     builder->delete_polyhedra({true, false});
     EXPECT_TRUE(solid->polyhedra_around_vertex(4).empty());
     for (local_index_t j = 0; j < 4; ++j) {
-        builder->associate_polyhedron_vertex_to_vertex({0, j}, solid->polyhedron_vertex({0, j}));
-        builder->associate_polyhedron_vertex_to_vertex({0, j}, solid->polyhedron_vertex({0, j}));
+        builder->associate_polyhedron_vertex_to_vertex({0, j},
+                                                       solid->polyhedron_vertex({0, j}));
+        builder->associate_polyhedron_vertex_to_vertex({0, j},
+                                                       solid->polyhedron_vertex({0, j}));
     }
-    EXPECT_THROW(builder->associate_polyhedron_vertex_to_vertex({0, 0}, 0), OpenOstraMeshException);
-    EXPECT_EQ(builder->delete_isolated_vertices(), (std::vector<index_t>{NO_ID, 0, 1, 2, 3}));
+    EXPECT_THROW(builder->associate_polyhedron_vertex_to_vertex({0, 0}, 0),
+                 OpenOstraMeshException);
+    EXPECT_EQ(builder->delete_isolated_vertices(),
+              (std::vector<index_t>{NO_ID, 0, 1, 2, 3}));
     EXPECT_EQ(solid->polyhedra_around_vertex(3), (PolyhedraAroundVertex{{0, 3}}));
     EXPECT_EQ(solid->polyhedron_vertices(0), (std::vector<index_t>{0, 1, 2, 3}));
 }
@@ -310,7 +315,7 @@ TEST(SolidMeshTest, HybridCellsAreAdjacentAcrossQuadrangleAndTriangleFacets) {
     EXPECT_EQ(solid->polyhedron_adjacent_facet(top), (PolyhedronFacet{1, 0}));
     const auto side = facet_with_vertices(*solid, 1, {4, 5, 8});
     EXPECT_EQ(solid->polyhedron_adjacent(side), 2u);
-    EXPECT_EQ(nb_border_facets(*solid), 5u + 3u + 3u);
+    EXPECT_EQ(test::nb_border_facets(*solid), 5u + 3u + 3u);
     EXPECT_NEAR(solid->polyhedron_volume(0), 1., 1e-12);
     EXPECT_GT(solid->polyhedron_volume(1), 0.);
     EXPECT_GT(solid->polyhedron_volume(2), 0.);
@@ -329,9 +334,11 @@ TEST(SolidMeshTest, DeletingFromHybridSolidKeepsTypesAndOffsets) {
     EXPECT_EQ(solid->polyhedron_type(1), CellType::tetrahedron);
     EXPECT_EQ(solid->polyhedron_vertices(1), (std::vector<index_t>{4, 5, 8, 9}));
     EXPECT_EQ(solid->polyhedra_around_vertex(8), (PolyhedraAroundVertex{{1, 2}}));
-    for (local_index_t f = 0; f < 6; ++f) EXPECT_TRUE(solid->is_polyhedron_facet_on_border({0, f}));
+    for (local_index_t f = 0; f < 6; ++f)
+        EXPECT_TRUE(solid->is_polyhedron_facet_on_border({0, f}));
     EXPECT_EQ(builder->compute_polyhedron_adjacencies(), 0u);
-    for (local_index_t f = 0; f < 4; ++f) EXPECT_TRUE(solid->is_polyhedron_facet_on_border({1, f}));
+    for (local_index_t f = 0; f < 4; ++f)
+        EXPECT_TRUE(solid->is_polyhedron_facet_on_border({1, f}));
 }
 
 TEST(SolidMeshTest, CreationChecksVertices) {
@@ -351,7 +358,8 @@ TEST(SolidMeshTest, ConcurrentReadersSeeTheSameAnswers) {
         readers.emplace_back([&solid, &counts, t] {
             for (int repeat = 0; repeat < 200; ++repeat) {
                 for (index_t v = 0; v < solid->nb_vertices(); ++v) {
-                    counts[t] += static_cast<index_t>(solid->polyhedra_around_vertex(v).size());
+                    counts[t] +=
+                        static_cast<index_t>(solid->polyhedra_around_vertex(v).size());
                 }
             }
         });
