@@ -74,7 +74,7 @@ public:
     void compute_parameterization() {
         const Timer timer;
         field_.apply_inverse_metric(metric_);
-        WorkingData data{solid_};
+        WorkingData data{solid_, options_.solver};
         compute_matchings(data);
         compute_edge_targets(data);
         lock_boundaries(data.solver);
@@ -131,10 +131,10 @@ private:
     // the edge's first vertex to its second, entry 2e + 1 back. Each is asked
     // for by several facets and tetrahedra.
     struct WorkingData {
-        explicit WorkingData(const TetrahedralSolid<3>& solid)
+        WorkingData(const TetrahedralSolid<3>& solid, const LinearSolverOptions& options)
             : vertex_parameters(solid.nb_vertices()),
               edge_targets(solid.edges().nb_edges()),
-              solver(6 * solid.nb_vertices()),
+              solver(6 * solid.nb_vertices(), options),
               vertex_edges(solid),
               matchings(2 * solid.edges().nb_edges()),
               jumps(2 * solid.edges().nb_edges()) {}

@@ -10,6 +10,7 @@
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
 #include "platform/modification/conjugate_gradient.h"
+#include "platform/modification/pair_multigrid.h"
 #include "platform/modification/sparse_rows.h"
 
 namespace ostra {
@@ -87,10 +88,8 @@ public:
         auto normal = normal_equations(system.matrix, row_residual);
         Logger::debug("[LinearSolver] Normal equations of ", size, " variables built in ",
                       timer.duration());
-        const Eigen::VectorXd correction =
-            options_.method == LinearSolverMethod::cholesky
-                ? solve_cholesky(normal.matrix, normal.rhs)
-                : solve_conjugate_gradient(normal.matrix, normal.rhs);
+        const Eigen::VectorXd correction = solve_normal_equations(
+            std::move(normal.matrix), normal.rhs, system.free_variables);
         for (std::size_t i = 0; i < size; ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
@@ -159,16 +158,65 @@ private:
         return system;
     }
 
+    Eigen::VectorXd solve_normal_equations(SparseRows normal, const Eigen::VectorXd& rhs,
+                                           const std::vector<index_t>& free_variables) {
+        switch (options_.method) {
+            case LinearSolverMethod::cholesky:
+                return solve_cholesky(normal, rhs);
+            case LinearSolverMethod::pair_multigrid:
+                check_pairs(free_variables);
+                return solve_pair_multigrid(std::move(normal), rhs);
+            case LinearSolverMethod::conjugate_gradient:
+                break;
+        }
+        return solve_conjugate_gradient(normal, rhs);
+    }
+
+    static void check_pairs(const std::vector<index_t>& free_variables) {
+        for (std::size_t i = 0; i < free_variables.size(); i += 2) {
+            if (free_variables[i] % 2 != 0 || i + 1 == free_variables.size() ||
+                free_variables[i + 1] != free_variables[i] + 1) {
+                fail(absl::StrCat("variable ", free_variables[i],
+                                  " is free while the other of its pair is locked"));
+            }
+        }
+    }
+
+    // The multigrid keeps the matrix as 2×2 blocks: the compressed rows go.
+    Eigen::VectorXd solve_pair_multigrid(SparseRows normal,
+                                         const Eigen::VectorXd& rhs) const {
+        const Timer timer;
+        const detail::PairMultigrid multigrid{normal};
+        normal = SparseRows{};
+        Logger::debug("[LinearSolver] Multigrid levels of ", multigrid.level_sizes(),
+                      " pairs built in ", timer.duration());
+        Eigen::VectorXd correction;
+        const auto result = detail::solve_conjugate_gradient(
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
+                multigrid.multiply(x, product);
+            },
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
+                multigrid.precondition(x, preconditioned);
+            },
+            rhs, options_.tolerance, max_iterations(rhs.size()), correction);
+        Logger::debug("[LinearSolver] Multigrid conjugate gradients: ", result.iterations,
+                      " iterations, relative residual ", result.relative_residual, " in ",
+                      timer.duration());
+        return correction;
+    }
+
+    index_t max_iterations(Eigen::Index size) const {
+        return options_.max_iterations != 0
+                   ? options_.max_iterations
+                   : std::max<index_t>(1000, 2 * static_cast<index_t>(size));
+    }
+
     Eigen::VectorXd solve_conjugate_gradient(const SparseRows& normal,
                                              const Eigen::VectorXd& rhs) const {
-        const auto size = static_cast<index_t>(rhs.size());
-        const index_t max_iterations = options_.max_iterations != 0
-                                           ? options_.max_iterations
-                                           : std::max<index_t>(1000, 2 * size);
         const Timer timer;
         Eigen::VectorXd correction;
         const auto result = detail::solve_conjugate_gradient(
-            normal, rhs, options_.tolerance, max_iterations, correction);
+            normal, rhs, options_.tolerance, max_iterations(rhs.size()), correction);
         Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
                       " iterations, relative residual ", result.relative_residual, " in ",
                       timer.duration());
