@@ -85,11 +85,10 @@ public:
         for (std::size_t r = 0; r < row_residual.size(); ++r) {
             row_residual[r] = system.rhs[r] - row_residual[r];
         }
-        auto normal = normal_equations(system.matrix, row_residual);
-        Logger::debug("[LinearSolver] Normal equations of ", size, " variables built in ",
-                      timer.duration());
-        const Eigen::VectorXd correction = solve_normal_equations(
-            std::move(normal.matrix), normal.rhs, system.free_variables);
+        Eigen::VectorXd rhs(size);
+        detail::multiply_transposed(system.matrix, row_residual.data(), rhs.data());
+        const Eigen::VectorXd correction =
+            solve_normal_equations(std::move(system.matrix), rhs, system.free_variables);
         for (std::size_t i = 0; i < size; ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
@@ -98,22 +97,6 @@ public:
     }
 
 private:
-    struct NormalEquations {
-        SparseRows matrix;
-        Eigen::VectorXd rhs;
-    };
-
-    // AᵀA and Aᵀr; releases A.
-    static NormalEquations normal_equations(SparseRows& matrix,
-                                            const std::vector<double>& row_residual) {
-        NormalEquations normal;
-        normal.rhs.resize(matrix.nb_columns);
-        detail::multiply_transposed(matrix, row_residual.data(), normal.rhs.data());
-        normal.matrix = detail::normal_product(matrix);
-        matrix = SparseRows{};
-        return normal;
-    }
-
     // Rows go straight into compressed storage (a counting sort of the
     // coefficients by row); the coefficient list and right-hand sides are
     // released.
@@ -158,18 +141,21 @@ private:
         return system;
     }
 
-    Eigen::VectorXd solve_normal_equations(SparseRows normal, const Eigen::VectorXd& rhs,
+    // AᵀA x = rhs for the rows A, which go as soon as they are used.
+    Eigen::VectorXd solve_normal_equations(SparseRows rows, const Eigen::VectorXd& rhs,
                                            const std::vector<index_t>& free_variables) {
-        switch (options_.method) {
-            case LinearSolverMethod::cholesky:
-                return solve_cholesky(normal, rhs);
-            case LinearSolverMethod::pair_multigrid:
-                check_pairs(free_variables);
-                return solve_pair_multigrid(std::move(normal), rhs);
-            case LinearSolverMethod::conjugate_gradient:
-                break;
+        if (options_.method == LinearSolverMethod::pair_multigrid) {
+            check_pairs(free_variables);
+            return solve_pair_multigrid(std::move(rows), rhs);
         }
-        return solve_conjugate_gradient(normal, rhs);
+        const Timer timer;
+        const auto normal = detail::normal_product(rows);
+        rows = SparseRows{};
+        Logger::debug("[LinearSolver] Normal equations of ", rhs.size(),
+                      " variables built in ", timer.duration());
+        return options_.method == LinearSolverMethod::cholesky
+                   ? solve_cholesky(normal, rhs)
+                   : solve_conjugate_gradient(normal, rhs);
     }
 
     static void check_pairs(const std::vector<index_t>& free_variables) {
@@ -182,12 +168,12 @@ private:
         }
     }
 
-    // The multigrid keeps the matrix as 2×2 blocks: the compressed rows go.
-    Eigen::VectorXd solve_pair_multigrid(SparseRows normal,
+    // The multigrid builds AᵀA as 2×2 blocks straight from the rows.
+    Eigen::VectorXd solve_pair_multigrid(SparseRows rows,
                                          const Eigen::VectorXd& rhs) const {
         const Timer timer;
-        const detail::PairMultigrid multigrid{normal};
-        normal = SparseRows{};
+        const detail::PairMultigrid multigrid{rows};
+        rows = SparseRows{};
         Logger::debug("[LinearSolver] Multigrid levels of ", multigrid.level_sizes(),
                       " pairs built in ", timer.duration());
         Eigen::VectorXd correction;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <absl/strings/str_cat.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <Eigen/Dense>
 
 #include "platform/modification/index_loop.h"
@@ -84,60 +85,131 @@ struct Level {
     }
 };
 
-// The other nodes in rows 2i and 2i + 1, in increasing order.
-std::vector<index_t> row_neighbours(const SparseRows& matrix, index_t node) {
-    std::vector<index_t> result;
-    for (auto k = matrix.offsets[2 * node]; k < matrix.offsets[2 * node + 2]; ++k) {
-        if (matrix.columns[k] / 2 != node) result.push_back(matrix.columns[k] / 2);
+// The rows of A holding each node's variables, in increasing order.
+struct NodeRows {
+    std::vector<std::size_t> offsets;
+    std::vector<index_t> rows;
+};
+
+// A row's entries are sorted by column: both variables of a node are
+// neighbours there.
+bool starts_node(const SparseRows& rows, std::size_t entry, index_t row) {
+    return entry == rows.offsets[row] ||
+           rows.columns[entry] / 2 != rows.columns[entry - 1] / 2;
+}
+
+NodeRows node_rows(const SparseRows& rows) {
+    NodeRows result;
+    result.offsets.assign(std::size_t{rows.nb_columns / 2} + 1, 0);
+    for (index_t row = 0; row < rows.nb_rows(); ++row) {
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+            if (starts_node(rows, k, row)) ++result.offsets[rows.columns[k] / 2 + 1];
+        }
     }
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
+    std::partial_sum(result.offsets.begin(), result.offsets.end(),
+                     result.offsets.begin());
+    result.rows.resize(result.offsets.back());
+    std::vector<std::size_t> next(result.offsets.begin(), result.offsets.end() - 1);
+    for (index_t row = 0; row < rows.nb_rows(); ++row) {
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+            if (starts_node(rows, k, row)) result.rows[next[rows.columns[k] / 2]++] = row;
+        }
+    }
     return result;
 }
 
-Level fine_level(const SparseRows& matrix) {
-    const index_t n = matrix.nb_rows() / 2;
+using BlockEntries = std::vector<std::pair<index_t, Block>>;
+
+// Sorts the entries by column, stably, and adds up those of one column in
+// the order they come: the sums do not depend on threads.
+void merge_entries(BlockEntries& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::size_t last = 0;
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+        if (entries[k].first == entries[last].first) {
+            entries[last].second += entries[k].second;
+        } else {
+            entries[++last] = entries[k];
+        }
+    }
+    if (!entries.empty()) entries.resize(last + 1);
+}
+
+// Row i of AᵀA as 2×2 blocks, the diagonal one included: each row of A
+// holding node i adds the outer product of its coefficients on i with
+// those on every node it holds.
+void normal_row(const SparseRows& rows, const NodeRows& by_node, index_t i,
+                BlockEntries& entries) {
+    entries.clear();
+    for (auto n = by_node.offsets[i]; n < by_node.offsets[i + 1]; ++n) {
+        const auto row = by_node.rows[n];
+        Pair own = Pair::Zero();
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+            if (rows.columns[k] / 2 == i) own[rows.columns[k] % 2] += rows.values[k];
+        }
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+            Block product = Block::Zero();
+            product.col(rows.columns[k] % 2) = own * rows.values[k];
+            entries.emplace_back(rows.columns[k] / 2, product);
+        }
+    }
+    merge_entries(entries);
+}
+
+// The fine level is AᵀA, built in two passes (count, then fill) so that no
+// row is kept twice.
+Level fine_level(const SparseRows& rows) {
+    const index_t n = rows.nb_columns / 2;
+    const auto by_node = node_rows(rows);
+    tbb::enumerable_thread_specific<BlockEntries> workspaces;
     Level level;
     level.diagonal.assign(n, Block::Zero());
     level.offsets.assign(std::size_t{n} + 1, 0);
-    for_each_index(
-        n, [&](index_t i) { level.offsets[i + 1] = row_neighbours(matrix, i).size(); });
+    for_each_index(n, [&](index_t i) {
+        auto& entries = workspaces.local();
+        normal_row(rows, by_node, i, entries);
+        level.offsets[i + 1] = entries.size();
+        for (const auto& entry : entries) {
+            if (entry.first == i) --level.offsets[i + 1];
+        }
+    });
     std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
     level.neighbours.resize(level.offsets.back());
-    level.couplings.assign(level.offsets.back(), Block::Zero());
+    level.couplings.resize(level.offsets.back());
     for_each_index(n, [&](index_t i) {
-        const auto neighbours = row_neighbours(matrix, i);
-        std::copy(
-            neighbours.begin(), neighbours.end(),
-            level.neighbours.begin() + static_cast<std::ptrdiff_t>(level.offsets[i]));
-        for (index_t r = 2 * i; r < 2 * i + 2; ++r) {
-            for (auto k = matrix.offsets[r]; k < matrix.offsets[r + 1]; ++k) {
-                const auto j = matrix.columns[k] / 2;
-                auto& block =
-                    j == i ? level.diagonal[i] : level.couplings[level.slot(i, j)];
-                block(r % 2, matrix.columns[k] % 2) += matrix.values[k];
+        auto& entries = workspaces.local();
+        normal_row(rows, by_node, i, entries);
+        auto slot = level.offsets[i];
+        for (const auto& [j, block] : entries) {
+            if (j == i) {
+                level.diagonal[i] = block;
+                continue;
             }
+            level.neighbours[slot] = j;
+            level.couplings[slot++] = block;
         }
     });
     return level;
 }
 
-// product = level · x, in parallel over the nodes.
-void apply(const Level& level, const Vector& x, Vector& product) {
-    for_each_index(level.nb_nodes(), [&](index_t i) {
-        Pair sum = level.diagonal[i] * pair(x, i);
-        for (auto k = level.offsets[i]; k < level.offsets[i + 1]; ++k) {
-            sum += level.couplings[k] * pair(x, level.neighbours[k]);
-        }
-        product.segment<2>(std::size_t{2} * i) = sum;
-    });
-}
-
-// result = D⁻¹ x, D the diagonal blocks; x and result may be one vector.
-void apply_inverse_diagonal(const Level& level, const Vector& x, Vector& result) {
-    for_each_index(level.nb_nodes(), [&](index_t i) {
-        result.segment<2>(std::size_t{2} * i) = level.inverse_diagonal[i] * pair(x, i);
-    });
+// (level · x) at one node. Plain sums in registers: this loop is most of
+// the solve's time.
+Pair product_at(const Level& level, const Vector& x, index_t i) {
+    const double* values = x.data();
+    const auto& diagonal = level.diagonal[i];
+    const double x0 = values[2 * i], x1 = values[2 * i + 1];
+    double sum0 = diagonal(0, 0) * x0 + diagonal(0, 1) * x1;
+    double sum1 = diagonal(1, 0) * x0 + diagonal(1, 1) * x1;
+    const auto* neighbours = level.neighbours.data();
+    const auto* couplings = level.couplings.data();
+    for (auto k = level.offsets[i], end = level.offsets[i + 1]; k < end; ++k) {
+        const double* y = values + std::size_t{2} * neighbours[k];
+        const auto& coupling = couplings[k];
+        sum0 += coupling(0, 0) * y[0] + coupling(0, 1) * y[1];
+        sum1 += coupling(1, 0) * y[0] + coupling(1, 1) * y[1];
+    }
+    return {sum0, sum1};
 }
 
 void invert_diagonal(Level& level) {
@@ -169,54 +241,53 @@ void compute_transports(Level& level) {
     });
 }
 
-// Pᵀ A P for the prolongation P that carries each aggregate's pair to its
-// members with their transports. Each coarse block is summed in member and
-// neighbour order.
-Level galerkin_level(const Level& fine) {
+// Row `a` of Pᵀ A P for the prolongation P that carries each aggregate's
+// pair to its members with their transports: the diagonal block, and the
+// others in increasing column order. Each block is summed in member and
+// neighbour order, whatever the threads.
+BlockEntries coarse_row(const Level& fine, index_t a, Block& diagonal) {
     const auto& aggregates = fine.aggregates;
-    const auto n = aggregates.nb_aggregates();
-    Level coarse;
-    coarse.diagonal.assign(n, Block::Zero());
-    coarse.offsets.assign(std::size_t{n} + 1, 0);
-    std::vector<index_t> slots(n, NO_ID);
-    std::vector<index_t> met;
-    std::vector<Block> sums;
-    std::vector<index_t> order;
-    for (index_t a = 0; a < n; ++a) {
-        met.clear();
-        sums.clear();
-        for (auto m = aggregates.member_offsets[a]; m < aggregates.member_offsets[a + 1];
-             ++m) {
-            const auto i = aggregates.members[m];
-            const Block to_coarse = fine.transports[i].transpose();
-            coarse.diagonal[a] += to_coarse * fine.diagonal[i] * fine.transports[i];
-            for (auto k = fine.offsets[i]; k < fine.offsets[i + 1]; ++k) {
-                const auto j = fine.neighbours[k];
-                const auto b = aggregates.aggregate[j];
-                const Block product = to_coarse * fine.couplings[k] * fine.transports[j];
-                if (b == a) {
-                    coarse.diagonal[a] += product;
-                    continue;
-                }
-                if (slots[b] == NO_ID) {
-                    slots[b] = static_cast<index_t>(met.size());
-                    met.push_back(b);
-                    sums.push_back(Block::Zero());
-                }
-                sums[slots[b]] += product;
+    BlockEntries products;
+    diagonal = Block::Zero();
+    for (auto m = aggregates.member_offsets[a]; m < aggregates.member_offsets[a + 1];
+         ++m) {
+        const auto i = aggregates.members[m];
+        const Block to_coarse = fine.transports[i].transpose();
+        diagonal += to_coarse * fine.diagonal[i] * fine.transports[i];
+        for (auto k = fine.offsets[i]; k < fine.offsets[i + 1]; ++k) {
+            const auto j = fine.neighbours[k];
+            const auto b = aggregates.aggregate[j];
+            const Block product = to_coarse * fine.couplings[k] * fine.transports[j];
+            if (b == a) {
+                diagonal += product;
+            } else {
+                products.emplace_back(b, product);
             }
         }
-        order.resize(met.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&](index_t x, index_t y) { return met[x] < met[y]; });
-        for (const auto k : order) {
-            coarse.neighbours.push_back(met[k]);
-            coarse.couplings.push_back(sums[k]);
-            slots[met[k]] = NO_ID;
-        }
-        coarse.offsets[a + 1] = coarse.neighbours.size();
     }
+    merge_entries(products);
+    return products;
+}
+
+Level galerkin_level(const Level& fine) {
+    const auto n = fine.aggregates.nb_aggregates();
+    Level coarse;
+    coarse.diagonal.resize(n);
+    std::vector<BlockEntries> rows(n);
+    for_each_index(n,
+                   [&](index_t a) { rows[a] = coarse_row(fine, a, coarse.diagonal[a]); });
+    coarse.offsets.assign(std::size_t{n} + 1, 0);
+    for (index_t a = 0; a < n; ++a)
+        coarse.offsets[a + 1] = coarse.offsets[a] + rows[a].size();
+    coarse.neighbours.resize(coarse.offsets.back());
+    coarse.couplings.resize(coarse.offsets.back());
+    for_each_index(n, [&](index_t a) {
+        auto slot = coarse.offsets[a];
+        for (const auto& [b, block] : rows[a]) {
+            coarse.neighbours[slot] = b;
+            coarse.couplings[slot++] = block;
+        }
+    });
     return coarse;
 }
 
@@ -234,20 +305,23 @@ Eigen::MatrixXd dense_matrix(const Level& level) {
     return dense;
 }
 
-// One damped block Jacobi sweep on level · result = x; `work` is scratch.
+// One damped block Jacobi sweep on level · result = x; `work` is scratch
+// and swaps with result.
 void smooth(const Level& level, const Vector& x, Vector& result, Vector& work) {
-    apply(level, result, work);
-    work = x - work;
-    apply_inverse_diagonal(level, work, work);
-    result += smoothing_damping * work;
+    for_each_index(level.nb_nodes(), [&](index_t i) {
+        const Pair residual = pair(x, i) - product_at(level, result, i);
+        work.segment<2>(std::size_t{2} * i) =
+            pair(result, i) + smoothing_damping * (level.inverse_diagonal[i] * residual);
+    });
+    result.swap(work);
 }
 
 }  // namespace
 
 class PairMultigrid::Impl {
 public:
-    explicit Impl(const SparseRows& matrix) {
-        levels_.push_back(fine_level(matrix));
+    explicit Impl(const SparseRows& rows) {
+        levels_.push_back(fine_level(rows));
         invert_diagonal(levels_.back());
         while (levels_.back().nb_nodes() > coarsest_size) {
             auto& fine = levels_.back();
@@ -263,11 +337,15 @@ public:
         auto& coarsest = levels_.back();
         if (coarsest.nb_nodes() <= coarsest_size)
             coarsest.coarsest_inverse = pseudo_inverse(dense_matrix(coarsest));
+        scratch_.resize(levels_.size());
     }
 
     void multiply(const Vector& x, Vector& product) const {
+        const auto& level = levels_.front();
         product.resize(x.size());
-        apply(levels_.front(), x, product);
+        for_each_index(level.nb_nodes(), [&](index_t i) {
+            product.segment<2>(std::size_t{2} * i) = product_at(level, x, i);
+        });
     }
 
     // One cycle from level `index` on the residual x: symmetric (a coarse
@@ -276,48 +354,47 @@ public:
     void precondition(std::size_t index, const Vector& x, Vector& result) const {
         const auto& level = levels_[index];
         result.resize(x.size());
-        if (index + 1 == levels_.size()) {
-            if (level.coarsest_inverse.size() > 0) {
-                result = level.coarsest_inverse * x;
-            } else {
-                apply_inverse_diagonal(level, x, result);
-            }
+        if (index + 1 == levels_.size() && level.coarsest_inverse.size() > 0) {
+            result.noalias() = level.coarsest_inverse * x;
             return;
         }
-        Vector work(x.size());
-        apply_inverse_diagonal(level, x, result);
-        result *= smoothing_damping;
+        // The first sweep starts from zero.
+        for_each_index(level.nb_nodes(), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * i) =
+                smoothing_damping * (level.inverse_diagonal[i] * pair(x, i));
+        });
+        if (index + 1 == levels_.size()) return;
+        auto& work = scratch_[index].work;
+        work.resize(x.size());
         for (int sweep = 1; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
         const int visits = index == 0 ? 1 : nb_coarse_visits;
         for (int visit = 0; visit < visits; ++visit)
-            correct_from_coarse(index, x, result, work);
+            correct_from_coarse(index, x, result);
         for (int sweep = 0; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
     }
 
     // Restricts the residual of level · result = x, solves for it on the
-    // next level and adds the prolonged correction; `work` is scratch.
-    void correct_from_coarse(std::size_t index, const Vector& x, Vector& result,
-                             Vector& work) const {
+    // next level and adds the prolonged correction.
+    void correct_from_coarse(std::size_t index, const Vector& x, Vector& result) const {
         const auto& level = levels_[index];
         const auto& aggregates = level.aggregates;
-        apply(level, result, work);
-        work = x - work;
-        Vector coarse_residual(std::size_t{2} * aggregates.nb_aggregates());
+        auto& coarse = scratch_[index + 1];
+        coarse.rhs.resize(std::size_t{2} * aggregates.nb_aggregates());
         for_each_index(aggregates.nb_aggregates(), [&](index_t a) {
             Pair sum = Pair::Zero();
             for (auto m = aggregates.member_offsets[a];
                  m < aggregates.member_offsets[a + 1]; ++m) {
                 const auto i = aggregates.members[m];
-                sum += level.transports[i].transpose() * pair(work, i);
+                sum += level.transports[i].transpose() *
+                       (pair(x, i) - product_at(level, result, i));
             }
-            coarse_residual.segment<2>(std::size_t{2} * a) = sum;
+            coarse.rhs.segment<2>(std::size_t{2} * a) = sum;
         });
-        Vector coarse_correction;
-        precondition(index + 1, coarse_residual, coarse_correction);
+        precondition(index + 1, coarse.rhs, coarse.solution);
         for_each_index(level.nb_nodes(), [&](index_t i) {
             result.segment<2>(std::size_t{2} * i) +=
                 coarse_scaling * level.transports[i] *
-                pair(coarse_correction, aggregates.aggregate[i]);
+                pair(coarse.solution, aggregates.aggregate[i]);
         });
     }
 
@@ -330,11 +407,19 @@ public:
     }
 
 private:
+    // Per level, the vectors a cycle works in: allocated once, so that
+    // preconditioning is not slowed by page faults. Cycles therefore run one
+    // at a time.
+    struct Scratch {
+        Vector rhs, solution, work;
+    };
+
     std::vector<Level> levels_;
+    mutable std::vector<Scratch> scratch_;
 };
 
-PairMultigrid::PairMultigrid(const SparseRows& matrix)
-    : impl_(std::make_unique<Impl>(matrix)) {}
+PairMultigrid::PairMultigrid(const SparseRows& rows)
+    : impl_(std::make_unique<Impl>(rows)) {}
 PairMultigrid::~PairMultigrid() = default;
 PairMultigrid::PairMultigrid(PairMultigrid&&) noexcept = default;
 PairMultigrid& PairMultigrid::operator=(PairMultigrid&&) noexcept = default;

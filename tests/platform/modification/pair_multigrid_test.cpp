@@ -2,17 +2,17 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace ostra::detail {
 namespace {
 
-// The normal equations of seams z(b) = Q(b) Q(a)ᵀ z(a) along the edges of a
-// side³ grid graph, Q(v) a random rotation or reflection per vertex: the
-// couplings agree around every cycle, so the low-energy vectors are
-// z(v) = Q(v) c, which turn from vertex to vertex. A small multiple of the
-// identity makes the system definite.
+// Seams Q(a)ᵀ z(a) = Q(b)ᵀ z(b) along the edges of a side³ grid graph, Q(v)
+// a random rotation or reflection per vertex: the couplings agree around
+// every cycle, so the low-energy vectors are z(v) = Q(v) c, which turn from
+// vertex to vertex. Rows 10⁻³ z(v) = 0 make the system definite.
 SparseRows consistent_seams(index_t side) {
     std::mt19937 random{23};
     std::uniform_real_distribution<double> angle{-3.1, 3.1};
@@ -24,49 +24,52 @@ SparseRows consistent_seams(index_t side) {
         frame << std::cos(theta), -flip * std::sin(theta), std::sin(theta),
             flip * std::cos(theta);
     }
-    std::vector<Eigen::Matrix2d> diagonal(nb_vertices,
-                                          1e-6 * Eigen::Matrix2d::Identity());
-    std::vector<std::vector<std::pair<index_t, Eigen::Matrix2d>>> couplings(nb_vertices);
-    const auto add_edge = [&](index_t a, index_t b) {
-        // |Q(a)ᵀ z(a) − Q(b)ᵀ z(b)|²
-        diagonal[a] += Eigen::Matrix2d::Identity();
-        diagonal[b] += Eigen::Matrix2d::Identity();
-        const Eigen::Matrix2d block = -frames[a] * frames[b].transpose();
-        couplings[a].emplace_back(b, block);
-        couplings[b].emplace_back(a, block.transpose());
+    SparseRows rows;
+    rows.nb_columns = 2 * nb_vertices;
+    // Two rows at_a z(a) + at_b z(b) = 0, a < b.
+    const auto add_rows = [&](index_t a, const Eigen::Matrix2d& at_a, index_t b,
+                              const Eigen::Matrix2d& at_b) {
+        for (index_t r = 0; r < 2; ++r) {
+            for (const auto& [vertex, block] : {std::pair{a, at_a}, std::pair{b, at_b}}) {
+                for (index_t c = 0; c < 2; ++c) {
+                    rows.columns.push_back(2 * vertex + c);
+                    rows.values.push_back(block(r, c));
+                }
+            }
+            rows.offsets.push_back(rows.columns.size());
+        }
     };
     for (index_t v = 0; v < nb_vertices; ++v) {
         const index_t i = v % side, j = (v / side) % side, k = v / (side * side);
-        if (i + 1 < side) add_edge(v, v + 1);
-        if (j + 1 < side) add_edge(v, v + side);
-        if (k + 1 < side) add_edge(v, v + side * side);
-    }
-    SparseRows matrix;
-    matrix.nb_columns = 2 * nb_vertices;
-    for (index_t v = 0; v < nb_vertices; ++v) {
-        std::sort(couplings[v].begin(), couplings[v].end(),
-                  [](const auto& x, const auto& y) { return x.first < y.first; });
-        couplings[v].emplace_back(v, diagonal[v]);
-        std::sort(couplings[v].begin(), couplings[v].end(),
-                  [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (index_t r = 0; r < 2; ++r) {
-            for (const auto& [column, block] : couplings[v]) {
-                for (index_t c = 0; c < 2; ++c) {
-                    matrix.columns.push_back(2 * column + c);
-                    matrix.values.push_back(block(r, c));
-                }
+        for (const auto& [step, inside] :
+             {std::pair{index_t{1}, i + 1 < side}, std::pair{side, j + 1 < side},
+              std::pair{side * side, k + 1 < side}}) {
+            if (inside) {
+                add_rows(v, frames[v].transpose(), v + step,
+                         -frames[v + step].transpose());
             }
-            matrix.offsets.push_back(matrix.columns.size());
+        }
+        const Eigen::Matrix2d small = 1e-3 * Eigen::Matrix2d::Identity();
+        for (index_t r = 0; r < 2; ++r) {
+            rows.columns.push_back(2 * v + r);
+            rows.values.push_back(small(r, r));
+            rows.offsets.push_back(rows.columns.size());
         }
     }
-    return matrix;
+    return rows;
 }
 
-Eigen::VectorXd product(const SparseRows& matrix, const Eigen::VectorXd& x) {
-    Eigen::VectorXd result = Eigen::VectorXd::Zero(matrix.nb_rows());
-    for (index_t row = 0; row < matrix.nb_rows(); ++row) {
-        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k)
-            result[row] += matrix.values[k] * x[matrix.columns[k]];
+// AᵀA x.
+Eigen::VectorXd product(const SparseRows& rows, const Eigen::VectorXd& x) {
+    Eigen::VectorXd image = Eigen::VectorXd::Zero(rows.nb_rows());
+    for (index_t row = 0; row < rows.nb_rows(); ++row) {
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k)
+            image[row] += rows.values[k] * x[rows.columns[k]];
+    }
+    Eigen::VectorXd result = Eigen::VectorXd::Zero(x.size());
+    for (index_t row = 0; row < rows.nb_rows(); ++row) {
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k)
+            result[rows.columns[k]] += rows.values[k] * image[row];
     }
     return result;
 }
@@ -99,14 +102,14 @@ int solve(const PairMultigrid& multigrid, const Eigen::VectorXd& rhs, double tol
 // 30 iterations; a multigrid whose coarse levels lost the turning
 // low-energy vectors (all transports the identity) needs over 150.
 TEST(PairMultigrid, ConvergesFastWhereTheCouplingsTurn) {
-    const auto matrix = consistent_seams(16);
-    const PairMultigrid multigrid{matrix};
-    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(matrix.nb_rows());
+    const auto rows = consistent_seams(16);
+    const PairMultigrid multigrid{rows};
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(rows.nb_columns);
     rhs[0] = 1.;
-    rhs[matrix.nb_rows() - 1] = -1.;
+    rhs[rows.nb_columns - 1] = -1.;
     Eigen::VectorXd solution;
     EXPECT_LT(solve(multigrid, rhs, 1e-8, solution), 50);
-    EXPECT_LT((product(matrix, solution) - rhs).norm(), 1e-7 * rhs.norm());
+    EXPECT_LT((product(rows, solution) - rhs).norm(), 1e-7 * rhs.norm());
 }
 
 }  // namespace
