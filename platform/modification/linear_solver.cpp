@@ -43,7 +43,7 @@ public:
 
     void create_system(index_t nb_rows) {
         rhs_.assign(nb_rows, 0.);
-        coefficients_.clear();
+        coefficients_ = {};
         // Least-squares rows are short: reserving a few coefficients a row
         // spares the doubling growth its peak of memory.
         coefficients_.reserve(std::size_t{3} * nb_rows);
@@ -70,7 +70,6 @@ public:
     double variable(index_t index) const { return values_.at(index); }
 
     void solve() {
-        const Timer timer;
         auto system = free_system();
         const auto size = system.free_variables.size();
         if (size == 0) return;
@@ -80,13 +79,17 @@ public:
         // Solving for the correction from the starting values makes the
         // minimum-norm correction, i.e. the minimiser closest to the start,
         // the answer when the minimiser is not unique.
-        std::vector<double> row_residual(system.rhs.size());
-        detail::multiply(system.matrix, start.data(), row_residual.data());
-        for (std::size_t r = 0; r < row_residual.size(); ++r) {
-            row_residual[r] = system.rhs[r] - row_residual[r];
-        }
         Eigen::VectorXd rhs(size);
-        detail::multiply_transposed(system.matrix, row_residual.data(), rhs.data());
+        {
+            // Both vectors have a slot per row: they go before the solve.
+            std::vector<double> row_residual(system.rhs.size());
+            detail::multiply(system.matrix, start.data(), row_residual.data());
+            for (std::size_t r = 0; r < row_residual.size(); ++r) {
+                row_residual[r] = system.rhs[r] - row_residual[r];
+            }
+            std::vector<double>{}.swap(system.rhs);
+            detail::multiply_transposed(system.matrix, row_residual.data(), rhs.data());
+        }
         const Eigen::VectorXd correction =
             solve_normal_equations(std::move(system.matrix), rhs, system.free_variables);
         for (std::size_t i = 0; i < size; ++i) {
@@ -97,8 +100,9 @@ public:
     }
 
 private:
-    // Rows go straight into compressed storage (a counting sort of the
-    // coefficients by row); the coefficient list and right-hand sides are
+    // Rows go straight into compressed storage: the coefficients' own
+    // arrays become the rows' when they came in row order, else a counting
+    // sort by row moves them there. The coefficients and right-hand sides are
     // released.
     FreeSystem free_system() {
         FreeSystem system;
@@ -113,30 +117,43 @@ private:
         auto& matrix = system.matrix;
         matrix.nb_columns = static_cast<index_t>(system.free_variables.size());
         matrix.offsets.assign(system.rhs.size() + 1, 0);
-        for (const auto& coefficient : coefficients_) {
-            if (free_index[coefficient.column] != NO_ID)
-                ++matrix.offsets[coefficient.row + 1];
+        auto& entries = coefficients_;
+        // Locked columns move into the right-hand sides; the others stay, in
+        // order, at the front of the arrays.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto row = entries.rows[k], column = entries.columns[k];
+            if (free_index[column] == NO_ID) {
+                system.rhs[row] -= entries.values[k] * values_[column];
+                continue;
+            }
+            ++matrix.offsets[row + 1];
+            entries.rows[kept] = row;
+            entries.columns[kept] = free_index[column];
+            entries.values[kept++] = entries.values[k];
         }
         std::partial_sum(matrix.offsets.begin(), matrix.offsets.end(),
                          matrix.offsets.begin());
-        matrix.columns.resize(matrix.offsets.back());
-        matrix.values.resize(matrix.offsets.back());
-        // offsets[row] serves as the row's fill cursor, then moves back.
-        for (const auto& coefficient : coefficients_) {
-            const auto column = free_index[coefficient.column];
-            if (column == NO_ID) {
-                system.rhs[coefficient.row] -=
-                    coefficient.value * values_[coefficient.column];
-                continue;
+        if (entries.in_row_order) {
+            std::vector<index_t>{}.swap(entries.rows);
+            entries.columns.resize(kept);
+            entries.values.resize(kept);
+            matrix.columns = std::move(entries.columns);
+            matrix.values = std::move(entries.values);
+        } else {
+            matrix.columns.resize(kept);
+            matrix.values.resize(kept);
+            // offsets[row] serves as the row's fill cursor, then moves back.
+            for (std::size_t k = 0; k < kept; ++k) {
+                const auto slot = matrix.offsets[entries.rows[k]]++;
+                matrix.columns[slot] = entries.columns[k];
+                matrix.values[slot] = entries.values[k];
             }
-            const auto slot = matrix.offsets[coefficient.row]++;
-            matrix.columns[slot] = column;
-            matrix.values[slot] = coefficient.value;
+            std::copy_backward(matrix.offsets.begin(), matrix.offsets.end() - 1,
+                               matrix.offsets.end());
+            matrix.offsets.front() = 0;
         }
-        std::copy_backward(matrix.offsets.begin(), matrix.offsets.end() - 1,
-                           matrix.offsets.end());
-        matrix.offsets.front() = 0;
-        std::vector<Coefficient>{}.swap(coefficients_);
+        entries = {};
         detail::merge_row_entries(matrix);
         return system;
     }
@@ -247,7 +264,30 @@ private:
     std::vector<double> values_;
     std::vector<std::uint8_t> locked_;
     std::vector<double> rhs_;
-    std::vector<Coefficient> coefficients_;
+    // The coefficients as added, one array per field (no padding), and
+    // whether their rows never decreased.
+    struct Coefficients {
+        std::vector<index_t> rows;
+        std::vector<index_t> columns;
+        std::vector<double> values;
+        bool in_row_order{true};
+
+        void reserve(std::size_t size) {
+            rows.reserve(size);
+            columns.reserve(size);
+            values.reserve(size);
+        }
+        void push_back(const Coefficient& coefficient) {
+            in_row_order =
+                in_row_order && (rows.empty() || coefficient.row >= rows.back());
+            rows.push_back(coefficient.row);
+            columns.push_back(coefficient.column);
+            values.push_back(coefficient.value);
+        }
+        std::size_t size() const { return rows.size(); }
+    };
+
+    Coefficients coefficients_;
 };
 
 LinearSolver::LinearSolver(index_t nb_variables, LinearSolverOptions options)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -118,79 +119,98 @@ NodeRows node_rows(const SparseRows& rows) {
     return result;
 }
 
-using BlockEntries = std::vector<std::pair<index_t, Block>>;
+// Sums the 2×2 blocks of one row at a time, per column: stamps_[c] tells
+// whether column c was met in the current row, sums_[c] is its running sum.
+// Each sum is taken in the order its blocks come, whatever the threads.
+class RowSums {
+public:
+    explicit RowSums(index_t nb_columns) : stamps_(nb_columns, 0), sums_(nb_columns) {}
 
-// Sorts the entries by column, stably, and adds up those of one column in
-// the order they come: the sums do not depend on threads.
-void merge_entries(BlockEntries& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::size_t last = 0;
-    for (std::size_t k = 1; k < entries.size(); ++k) {
-        if (entries[k].first == entries[last].first) {
-            entries[last].second += entries[k].second;
-        } else {
-            entries[++last] = entries[k];
-        }
+    void start() {
+        ++stamp_;
+        met_.clear();
     }
-    if (!entries.empty()) entries.resize(last + 1);
-}
 
-// Row i of AᵀA as 2×2 blocks, the diagonal one included: each row of A
-// holding node i adds the outer product of its coefficients on i with
-// those on every node it holds.
-void normal_row(const SparseRows& rows, const NodeRows& by_node, index_t i,
-                BlockEntries& entries) {
-    entries.clear();
-    for (auto n = by_node.offsets[i]; n < by_node.offsets[i + 1]; ++n) {
-        const auto row = by_node.rows[n];
-        Pair own = Pair::Zero();
-        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
-            if (rows.columns[k] / 2 == i) own[rows.columns[k] % 2] += rows.values[k];
+    void add(index_t column, const Block& block) {
+        if (stamps_[column] != stamp_) {
+            stamps_[column] = stamp_;
+            sums_[column] = block;
+            met_.push_back(column);
+            return;
         }
-        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
-            Block product = Block::Zero();
-            product.col(rows.columns[k] % 2) = own * rows.values[k];
-            entries.emplace_back(rows.columns[k] / 2, product);
-        }
+        sums_[column] += block;
     }
-    merge_entries(entries);
-}
 
-// The fine level is AᵀA, built in two passes (count, then fill) so that no
-// row is kept twice.
-Level fine_level(const SparseRows& rows) {
-    const index_t n = rows.nb_columns / 2;
-    const auto by_node = node_rows(rows);
-    tbb::enumerable_thread_specific<BlockEntries> workspaces;
+    // The columns met in the row, in increasing order.
+    const std::vector<index_t>& sorted_columns() {
+        std::sort(met_.begin(), met_.end());
+        return met_;
+    }
+
+    const Block& sum(index_t column) const { return sums_[column]; }
+
+private:
+    std::uint64_t stamp_{0};
+    std::vector<std::uint64_t> stamps_;
+    std::vector<Block> sums_;
+    std::vector<index_t> met_;
+};
+
+// The level whose row i `add_row(i, sums)` adds up, its diagonal block in
+// column i; built in two passes (count, then fill), so that no row is stored
+// twice.
+template <typename AddRow>
+Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
+    tbb::enumerable_thread_specific<RowSums> workspaces{nb_nodes};
     Level level;
-    level.diagonal.assign(n, Block::Zero());
-    level.offsets.assign(std::size_t{n} + 1, 0);
-    for_each_index(n, [&](index_t i) {
-        auto& entries = workspaces.local();
-        normal_row(rows, by_node, i, entries);
-        level.offsets[i + 1] = entries.size();
-        for (const auto& entry : entries) {
-            if (entry.first == i) --level.offsets[i + 1];
-        }
+    level.diagonal.assign(nb_nodes, Block::Zero());
+    level.offsets.assign(std::size_t{nb_nodes} + 1, 0);
+    for_each_index(nb_nodes, [&](index_t i) {
+        auto& sums = workspaces.local();
+        sums.start();
+        add_row(i, sums);
+        const auto& columns = sums.sorted_columns();
+        level.offsets[i + 1] = columns.size() - static_cast<std::size_t>(std::count(
+                                                    columns.begin(), columns.end(), i));
     });
     std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
     level.neighbours.resize(level.offsets.back());
     level.couplings.resize(level.offsets.back());
-    for_each_index(n, [&](index_t i) {
-        auto& entries = workspaces.local();
-        normal_row(rows, by_node, i, entries);
+    for_each_index(nb_nodes, [&](index_t i) {
+        auto& sums = workspaces.local();
+        sums.start();
+        add_row(i, sums);
         auto slot = level.offsets[i];
-        for (const auto& [j, block] : entries) {
+        for (const auto j : sums.sorted_columns()) {
             if (j == i) {
-                level.diagonal[i] = block;
+                level.diagonal[i] = sums.sum(j);
                 continue;
             }
             level.neighbours[slot] = j;
-            level.couplings[slot++] = block;
+            level.couplings[slot++] = sums.sum(j);
         }
     });
     return level;
+}
+
+// The fine level is AᵀA: each row of A holding node i adds to row i the
+// outer product of its coefficients on i with those on every node it holds.
+Level fine_level(const SparseRows& rows) {
+    const auto by_node = node_rows(rows);
+    return level_from_rows(rows.nb_columns / 2, [&](index_t i, RowSums& sums) {
+        for (auto n = by_node.offsets[i]; n < by_node.offsets[i + 1]; ++n) {
+            const auto row = by_node.rows[n];
+            Pair own = Pair::Zero();
+            for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+                if (rows.columns[k] / 2 == i) own[rows.columns[k] % 2] += rows.values[k];
+            }
+            for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+                Block product = Block::Zero();
+                product.col(rows.columns[k] % 2) = own * rows.values[k];
+                sums.add(rows.columns[k] / 2, product);
+            }
+        }
+    });
 }
 
 // (level · x) at one node. Plain sums in registers: this loop is most of
@@ -241,54 +261,23 @@ void compute_transports(Level& level) {
     });
 }
 
-// Row `a` of Pᵀ A P for the prolongation P that carries each aggregate's
-// pair to its members with their transports: the diagonal block, and the
-// others in increasing column order. Each block is summed in member and
-// neighbour order, whatever the threads.
-BlockEntries coarse_row(const Level& fine, index_t a, Block& diagonal) {
+// Pᵀ A P for the prolongation P that carries each aggregate's pair to its
+// members with their transports.
+Level galerkin_level(const Level& fine) {
     const auto& aggregates = fine.aggregates;
-    BlockEntries products;
-    diagonal = Block::Zero();
-    for (auto m = aggregates.member_offsets[a]; m < aggregates.member_offsets[a + 1];
-         ++m) {
-        const auto i = aggregates.members[m];
-        const Block to_coarse = fine.transports[i].transpose();
-        diagonal += to_coarse * fine.diagonal[i] * fine.transports[i];
-        for (auto k = fine.offsets[i]; k < fine.offsets[i + 1]; ++k) {
-            const auto j = fine.neighbours[k];
-            const auto b = aggregates.aggregate[j];
-            const Block product = to_coarse * fine.couplings[k] * fine.transports[j];
-            if (b == a) {
-                diagonal += product;
-            } else {
-                products.emplace_back(b, product);
+    return level_from_rows(aggregates.nb_aggregates(), [&](index_t a, RowSums& sums) {
+        for (auto m = aggregates.member_offsets[a]; m < aggregates.member_offsets[a + 1];
+             ++m) {
+            const auto i = aggregates.members[m];
+            const Block to_coarse = fine.transports[i].transpose();
+            sums.add(a, to_coarse * fine.diagonal[i] * fine.transports[i]);
+            for (auto k = fine.offsets[i]; k < fine.offsets[i + 1]; ++k) {
+                const auto j = fine.neighbours[k];
+                sums.add(aggregates.aggregate[j],
+                         to_coarse * fine.couplings[k] * fine.transports[j]);
             }
         }
-    }
-    merge_entries(products);
-    return products;
-}
-
-Level galerkin_level(const Level& fine) {
-    const auto n = fine.aggregates.nb_aggregates();
-    Level coarse;
-    coarse.diagonal.resize(n);
-    std::vector<BlockEntries> rows(n);
-    for_each_index(n,
-                   [&](index_t a) { rows[a] = coarse_row(fine, a, coarse.diagonal[a]); });
-    coarse.offsets.assign(std::size_t{n} + 1, 0);
-    for (index_t a = 0; a < n; ++a)
-        coarse.offsets[a + 1] = coarse.offsets[a] + rows[a].size();
-    coarse.neighbours.resize(coarse.offsets.back());
-    coarse.couplings.resize(coarse.offsets.back());
-    for_each_index(n, [&](index_t a) {
-        auto slot = coarse.offsets[a];
-        for (const auto& [b, block] : rows[a]) {
-            coarse.neighbours[slot] = b;
-            coarse.couplings[slot++] = block;
-        }
     });
-    return coarse;
 }
 
 Eigen::MatrixXd dense_matrix(const Level& level) {

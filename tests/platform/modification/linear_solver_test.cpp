@@ -29,18 +29,22 @@ TEST_P(LinearSolverTest, MatchesDenseLeastSquaresWithLocks) {
     Eigen::VectorXd rhs(nb_rows);
     LinearSolver solver{nb_variables, options()};
     solver.create_system(nb_rows);
+    std::vector<LinearSolver::Coefficient> second_halves;
     for (index_t r = 0; r < nb_rows; ++r) {
         for (index_t c = 0; c < nb_variables; ++c) {
             if (random() % 3 != 0) continue;
             // Split in two entries: coefficients of one row and column add up.
             const double a = value(random), b = value(random);
             solver.add_coefficient({r, c, a});
-            solver.add_coefficient({r, c, b});
+            second_halves.push_back({r, c, b});
             dense(r, c) = a + b;
         }
         rhs[r] = value(random);
         solver.add_rhs(r, rhs[r]);
     }
+    // Added last, rows decreasing: coefficients need not come in row order.
+    for (auto half = second_halves.rbegin(); half != second_halves.rend(); ++half)
+        solver.add_coefficient(*half);
     for (const auto v : locked) {
         solver.set_variable(v, 0.5);
         solver.lock_variable(v);
