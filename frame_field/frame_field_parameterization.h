@@ -86,10 +86,13 @@ struct ParameterizationOptions {
     // hexahedron (specified: a fifth); wider takes gaps a curved chart left
     // slightly off one cell.
     double layer_vertex_reach{0.2};
-    // How the seams' least-squares system is solved. The method changes how
-    // fast the solve lands near the minimiser, not which minimiser it is:
-    // the multigrid over each unknown's two real variables needs a tenth of
-    // the plain Jacobi iterations on these systems.
+    // How the seams' least-squares system is solved: the method changes how
+    // close to the minimiser the solve lands, not which minimiser it seeks.
+    // The multigrid over each unknown's two real variables needs about an
+    // eighth of the iterations of plain Jacobi conjugate gradients, and at
+    // the same tolerance lands closer: Jacobi leaves the smooth part of the
+    // error, which the hexahedra see (on a cylinder of 1.8M tetrahedra the
+    // hexahedra covered 65 % of the volume instead of 53 %).
     LinearSolverOptions solver{LinearSolverMethod::pair_multigrid};
 
     static ParameterizationOptions improved() {
