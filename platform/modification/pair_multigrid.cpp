@@ -193,21 +193,56 @@ Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
     return level;
 }
 
-// The fine level is AᵀA: each row of A holding node i adds to row i the
-// outer product of its coefficients on i with those on every node it holds.
-Level fine_level(const SparseRows& rows) {
-    const auto by_node = node_rows(rows);
+// The nodes in breadth-first order from node 0 (then from the first node
+// not reached): nodes coupled to each other get close numbers, so that the
+// products read neighbours from cache even on meshes numbered at random.
+std::vector<index_t> breadth_first_order(const SparseRows& rows,
+                                         const NodeRows& by_node) {
+    const index_t n = rows.nb_columns / 2;
+    std::vector<index_t> order;
+    order.reserve(n);
+    std::vector<char> reached(n, 0);
+    for (index_t start = 0; start < n; ++start) {
+        if (reached[start] != 0) continue;
+        reached[start] = 1;
+        order.push_back(start);
+        for (auto next = order.size() - 1; next < order.size(); ++next) {
+            const auto node = order[next];
+            for (auto m = by_node.offsets[node]; m < by_node.offsets[node + 1]; ++m) {
+                const auto row = by_node.rows[m];
+                for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+                    const auto other = rows.columns[k] / 2;
+                    if (reached[other] != 0) continue;
+                    reached[other] = 1;
+                    order.push_back(other);
+                }
+            }
+        }
+    }
+    return order;
+}
+
+// The fine level is AᵀA with its nodes renumbered: node i of the level is
+// node order[i] of A. Each row of A holding a node adds to the node's row
+// the outer product of its coefficients on the node with those on every
+// node it holds.
+Level fine_level(const SparseRows& rows, const NodeRows& by_node,
+                 const std::vector<index_t>& order) {
+    std::vector<index_t> position(order.size());
+    for (index_t i = 0; i < order.size(); ++i) position[order[i]] = i;
     return level_from_rows(rows.nb_columns / 2, [&](index_t i, RowSums& sums) {
-        for (auto n = by_node.offsets[i]; n < by_node.offsets[i + 1]; ++n) {
+        const auto node = order[i];
+        for (auto n = by_node.offsets[node]; n < by_node.offsets[node + 1]; ++n) {
             const auto row = by_node.rows[n];
             Pair own = Pair::Zero();
             for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
-                if (rows.columns[k] / 2 == i) own[rows.columns[k] % 2] += rows.values[k];
+                if (rows.columns[k] / 2 == node)
+                    own[rows.columns[k] % 2] += rows.values[k];
             }
             for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
                 Block product = Block::Zero();
                 product.col(rows.columns[k] % 2) = own * rows.values[k];
-                sums.add(rows.columns[k] / 2, product);
+                sums.add(position[rows.columns[k] / 2], product);
             }
         }
     });
@@ -310,7 +345,11 @@ void smooth(const Level& level, const Vector& x, Vector& result, Vector& work) {
 class PairMultigrid::Impl {
 public:
     explicit Impl(const SparseRows& rows) {
-        levels_.push_back(fine_level(rows));
+        {
+            const auto by_node = node_rows(rows);
+            order_ = breadth_first_order(rows, by_node);
+            levels_.push_back(fine_level(rows, by_node, order_));
+        }
         invert_diagonal(levels_.back());
         while (levels_.back().nb_nodes() > coarsest_size) {
             auto& fine = levels_.back();
@@ -331,10 +370,18 @@ public:
 
     void multiply(const Vector& x, Vector& product) const {
         const auto& level = levels_.front();
-        product.resize(x.size());
+        renumbered(x, in_);
+        out_.resize(x.size());
         for_each_index(level.nb_nodes(), [&](index_t i) {
-            product.segment<2>(std::size_t{2} * i) = product_at(level, x, i);
+            out_.segment<2>(std::size_t{2} * i) = product_at(level, in_, i);
         });
+        numbered_back(out_, product);
+    }
+
+    void precondition(const Vector& x, Vector& result) const {
+        renumbered(x, in_);
+        precondition(0, in_, out_);
+        numbered_back(out_, result);
     }
 
     // One cycle from level `index` on the residual x: symmetric (a coarse
@@ -403,8 +450,26 @@ private:
         Vector rhs, solution, work;
     };
 
+    // x in the fine level's numbering, and back.
+    void renumbered(const Vector& x, Vector& result) const {
+        result.resize(x.size());
+        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * i) = pair(x, order_[i]);
+        });
+    }
+    void numbered_back(const Vector& x, Vector& result) const {
+        result.resize(x.size());
+        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * order_[i]) = pair(x, i);
+        });
+    }
+
+    // The fine level's node i is node order_[i] of the rows.
+    std::vector<index_t> order_;
     std::vector<Level> levels_;
     mutable std::vector<Scratch> scratch_;
+    // The callers' vectors in the fine level's numbering.
+    mutable Vector in_, out_;
 };
 
 PairMultigrid::PairMultigrid(const SparseRows& rows)
@@ -417,7 +482,7 @@ void PairMultigrid::multiply(const Vector& x, Vector& product) const {
     impl_->multiply(x, product);
 }
 void PairMultigrid::precondition(const Vector& x, Vector& result) const {
-    impl_->precondition(0, x, result);
+    impl_->precondition(x, result);
 }
 std::string PairMultigrid::level_sizes() const {
     return impl_->level_sizes();
