@@ -126,19 +126,22 @@ class RowSums {
 public:
     explicit RowSums(index_t nb_columns) : stamps_(nb_columns, 0), sums_(nb_columns) {}
 
-    void start() {
+    // Starts a row; counting records the columns and leaves the blocks out.
+    enum class Pass : std::uint8_t { count, sum };
+    void start(Pass pass) {
         ++stamp_;
         met_.clear();
+        only_counting_ = pass == Pass::count;
     }
 
     void add(index_t column, const Block& block) {
         if (stamps_[column] != stamp_) {
             stamps_[column] = stamp_;
-            sums_[column] = block;
             met_.push_back(column);
+            if (!only_counting_) sums_[column] = block;
             return;
         }
-        sums_[column] += block;
+        if (!only_counting_) sums_[column] += block;
     }
 
     // The columns met in the row, in increasing order.
@@ -151,6 +154,7 @@ public:
 
 private:
     std::uint64_t stamp_{0};
+    bool only_counting_{false};
     std::vector<std::uint64_t> stamps_;
     std::vector<Block> sums_;
     std::vector<index_t> met_;
@@ -167,7 +171,7 @@ Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
     level.offsets.assign(std::size_t{nb_nodes} + 1, 0);
     for_each_index(nb_nodes, [&](index_t i) {
         auto& sums = workspaces.local();
-        sums.start();
+        sums.start(RowSums::Pass::count);
         add_row(i, sums);
         const auto& columns = sums.sorted_columns();
         level.offsets[i + 1] = columns.size() - static_cast<std::size_t>(std::count(
@@ -178,7 +182,7 @@ Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
     level.couplings.resize(level.offsets.back());
     for_each_index(nb_nodes, [&](index_t i) {
         auto& sums = workspaces.local();
-        sums.start();
+        sums.start(RowSums::Pass::sum);
         add_row(i, sums);
         auto slot = level.offsets[i];
         for (const auto j : sums.sorted_columns()) {
