@@ -26,9 +26,9 @@ inline constexpr double MIN_RETILED_TETRAHEDRON_QUALITY = 0.01;
 
 // Heights of a new apex above the facet, in facet edge lengths, tallest
 // first: a square-based pyramid of height 0.5 has corners of 0.58, one of
-// height 0.15 corners of 0.21.
-inline constexpr std::array<double, 8> NEW_APEX_HEIGHTS{1.0, 0.8, 0.6, 0.5,
-                                                        0.4, 0.3, 0.2, 0.15};
+// height 0.15 corners of 0.21, one of height 0.07 corners of 0.099.
+inline constexpr std::array<double, 10> NEW_APEX_HEIGHTS{1.0, 0.8, 0.6,  0.5, 0.4,
+                                                         0.3, 0.2, 0.15, 0.1, 0.07};
 
 // Stands in a retiling's elements for the vertex it adds.
 inline constexpr index_t NEW_APEX = NO_ID;

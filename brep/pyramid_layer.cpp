@@ -154,11 +154,19 @@ private:
     }
 
     std::optional<ShellRetiling> retile(const CoveredFacet& facet) const {
-        auto retiling =
-            retile_diagonal_shell(solid_, facet, options_.min_pyramid_quality);
+        auto retiling = retile(facet, options_.min_pyramid_quality);
+        if (!retiling && options_.flat_pyramid_quality > 0 &&
+            options_.flat_pyramid_quality < options_.min_pyramid_quality) {
+            retiling = retile(facet, options_.flat_pyramid_quality);
+        }
+        return retiling;
+    }
+
+    std::optional<ShellRetiling> retile(const CoveredFacet& facet,
+                                        double min_pyramid_quality) const {
+        auto retiling = retile_diagonal_shell(solid_, facet, min_pyramid_quality);
         if (!retiling && options_.retile_cavities) {
-            retiling =
-                retile_facet_cavity(solid_, facet, options_.min_pyramid_quality, kept_);
+            retiling = retile_facet_cavity(solid_, facet, min_pyramid_quality, kept_);
         }
         return retiling;
     }

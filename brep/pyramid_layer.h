@@ -36,9 +36,15 @@ struct PyramidLayerOptions {
     // needed for the apex to see their outer triangles. Needs
     // retile_tetrahedra.
     bool retile_cavities{false};
+    // When no retiling of a facet reaches min_pyramid_quality, one whose
+    // pyramid reaches this (when lower) is taken rather than splitting the
+    // hexahedron; 0 takes none.
+    double flat_pyramid_quality{0};
 
     static PyramidLayerOptions best() {
-        return {.retile_tetrahedra = true, .retile_cavities = true};
+        return {.retile_tetrahedra = true,
+                .retile_cavities = true,
+                .flat_pyramid_quality = 0.1};
     }
 };
 

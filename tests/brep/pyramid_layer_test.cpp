@@ -131,6 +131,12 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
     // The tetrahedra around the diagonal are too flat: the whole pit is
     // retiled around its inner vertex, moved down.
     cases.push_back({"pit", test::hexahedron_over_pit(), 1, 1, 4, 0});
+    // Corners of 0.17: below the bar, but better than splitting the
+    // hexahedron.
+    cases.push_back(
+        {"flat pyramid",
+         hexahedron_with_tetrahedra({none, none, none, none, d02, none}, 0.12), 1, 1, 0,
+         0});
     // A pyramid this flat is worse than splitting the hexahedron.
     cases.push_back(
         {"too flat a pyramid",
