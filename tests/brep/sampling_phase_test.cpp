@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Sample{"cylinder.msh", 0.25}, Sample{"cylinder.msh", 0.2},
                     Sample{"sphere_in_cube.msh", 0.4}, Sample{"sphere_in_cube.msh", 0.3},
                     Sample{"cube_internal_line.msh", 0.25},
-                    Sample{"cube_internal_line.msh", 0.2}),
+                    Sample{"cube_internal_line.msh", 0.2},
+                    Sample{"l_part.msh", 0.08}, Sample{"l_part.msh", 0.07}),
     sample_name);
 
 // With the edges adapted (the plain decimation and relaxation leave 70 to
@@ -258,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(SampleModels, MetricSpreadTest,
                                          Sample{"cylinder.msh", 0.2},
                                          Sample{"cube_internal_line.msh", 0.25},
                                          Sample{"cube_internal_line.msh", 0.2},
-                                         Sample{"sphere_in_cube.msh", 0.3}),
+                                         Sample{"sphere_in_cube.msh", 0.3},
+                                         Sample{"l_part.msh", 0.08},
+                                         Sample{"l_part.msh", 0.07}),
                          sample_name);
 
 }  // namespace
