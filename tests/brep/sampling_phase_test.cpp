@@ -260,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(SampleModels, MetricSpreadTest,
                                          Sample{"cube_internal_line.msh", 0.25},
                                          Sample{"cube_internal_line.msh", 0.2},
                                          Sample{"sphere_in_cube.msh", 0.3},
+                                         Sample{"sphere_in_cube.msh", 0.25},
                                          Sample{"l_part.msh", 0.08},
                                          Sample{"l_part.msh", 0.07}),
                          sample_name);
