@@ -2,6 +2,7 @@
 
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
+#include "brep/cap_removal.h"
 #include "brep/combining_consistency.h"
 #include "brep/pyramid_layer.h"
 #include "brep/sliver_removal.h"
@@ -53,6 +54,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     build_pyramid_layer(model, data.builder(), options.pyramids);
     if (options.sliver_quality > 0) {
         remove_slivers(model, data.builder(), options.sliver_quality);
+        remove_boundary_caps(model, data.builder(), options.sliver_quality);
     }
 }
 

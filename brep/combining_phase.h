@@ -32,7 +32,9 @@ struct CombiningPhaseOptions {
     BlockCombiningOptions blocks;
     PyramidLayerOptions pyramids;
     // At the end, tetrahedra of lower quality (tetrahedron_quality) are
-    // improved by edge removal; 0 leaves them.
+    // improved by edge removal, and those lying on a surface by two
+    // triangles are given to the surface (see remove_boundary_caps); 0
+    // leaves them.
     double sliver_quality{0};
 
     static CombiningPhaseOptions best() {
