@@ -4,6 +4,7 @@
 #include "brep/brep_combining_data.h"
 #include "brep/cap_removal.h"
 #include "brep/combining_consistency.h"
+#include "brep/free_vertex_smoothing.h"
 #include "brep/pyramid_layer.h"
 #include "brep/sliver_removal.h"
 #include "brep/surface_combining.h"
@@ -55,6 +56,12 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     if (options.sliver_quality > 0) {
         remove_slivers(model, data.builder(), options.sliver_quality);
         remove_boundary_caps(model, data.builder(), options.sliver_quality);
+    }
+    if (options.smoothing_quality > 0) {
+        smooth_free_vertices(model, data.builder(), options.smoothing_quality);
+        if (options.sliver_quality > 0) {
+            remove_slivers(model, data.builder(), options.sliver_quality);
+        }
     }
 }
 

@@ -36,6 +36,10 @@ struct CombiningPhaseOptions {
     // triangles are given to the surface (see remove_boundary_caps); 0
     // leaves them.
     double sliver_quality{0};
+    // Then the vertices that only tetrahedra and pyramids hold, inside a
+    // block, move where their worst cell gets better when it is below this
+    // (see smooth_free_vertices); 0 leaves them.
+    double smoothing_quality{0};
 
     static CombiningPhaseOptions best() {
         return {.surfaces = {.collapse_inner_vertices = true,
@@ -44,7 +48,8 @@ struct CombiningPhaseOptions {
                              .collapse_blocking_vertices = true},
                 .blocks = {.nb_repair_rounds = 3},
                 .pyramids = PyramidLayerOptions::best(),
-                .sliver_quality = 0.1};
+                .sliver_quality = 0.1,
+                .smoothing_quality = 0.3};
     }
 };
 

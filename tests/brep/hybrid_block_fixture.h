@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/core/mesh/point_set_builder.h"
+#include "platform/core/model/brep.h"
+#include "platform/core/model/brep_builder.h"
+#include "platform/remeshing/mesh_element_quality.h"
+
+namespace ostra::test {
+
+// A model of one block (HybridSolid3D) of the given tetrahedra (each put in
+// positive order) and pyramids (as given), its unique vertices numbered as
+// its mesh vertices.
+class HybridBlockTest : public testing::Test {
+protected:
+    void build(const std::vector<std::array<double, 3>>& points,
+               std::vector<std::array<index_t, 4>> tetrahedra,
+               const std::vector<std::array<index_t, 5>>& pyramids = {}) {
+        auto solid = HybridSolid<3>::create();
+        auto mesh_builder = HybridSolidBuilder<3>::create(*solid);
+        for (const auto& xyz : points) mesh_builder->create_point(Point<3>{xyz});
+        for (auto& tetrahedron : tetrahedra) {
+            if (orient3d(solid->point(tetrahedron[0]), solid->point(tetrahedron[1]),
+                         solid->point(tetrahedron[2]),
+                         solid->point(tetrahedron[3])) != Sign::positive) {
+                std::swap(tetrahedron[0], tetrahedron[1]);
+            }
+            mesh_builder->create_tetrahedron(tetrahedron);
+        }
+        for (const auto& pyramid : pyramids) mesh_builder->create_pyramid(pyramid);
+        mesh_builder->compute_polyhedron_adjacencies();
+        block_ = builder_.add_block(HybridSolid<3>::type_name_static());
+        builder_.update_block_mesh(model_.block(block_), std::move(solid));
+        const auto& block = model_.block(block_);
+        builder_.create_unique_vertices(static_cast<index_t>(points.size()));
+        for (index_t v = 0; v < points.size(); ++v)
+            builder_.set_unique_vertex({block.component_id(), v}, v);
+    }
+
+    // Puts each vertex on a corner of its own, as on the model's border.
+    void hold(const std::vector<index_t>& vertices) {
+        for (const auto vertex : vertices) {
+            auto point = PointSet<3>::create();
+            PointSetBuilder<3>::create(*point)->create_point(mesh().point(vertex));
+            const auto corner = builder_.add_corner();
+            builder_.update_corner_mesh(model_.corner(corner), std::move(point));
+            builder_.set_unique_vertex({model_.corner(corner).component_id(), 0}, vertex);
+        }
+    }
+
+    const SolidMesh<3>& mesh() const { return model_.block(block_).mesh(); }
+
+    double worst_tetrahedron_quality() const {
+        double worst = 1;
+        for (index_t polyhedron = 0; polyhedron < mesh().nb_polyhedra(); ++polyhedron) {
+            if (mesh().polyhedron_type(polyhedron) == CellType::tetrahedron)
+                worst = std::min(worst, detail::tetrahedron_quality(mesh(), polyhedron));
+        }
+        return worst;
+    }
+
+    double volume() const {
+        double total = 0;
+        for (index_t polyhedron = 0; polyhedron < mesh().nb_polyhedra(); ++polyhedron) {
+            EXPECT_GT(mesh().polyhedron_volume(polyhedron), 0);
+            total += mesh().polyhedron_volume(polyhedron);
+        }
+        return total;
+    }
+
+    BRep model_;
+    BRepBuilder builder_{model_};
+    uuid block_;
+};
+
+}  // namespace ostra::test
