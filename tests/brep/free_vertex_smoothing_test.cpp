@@ -62,9 +62,9 @@ TEST_F(FreeVertexSmoothingTest, AVertexOnACornerStays) {
 // A pyramid on the cube's bottom face with its apex low, and the four
 // tetrahedra joining its apex to the cube's top face: raising the apex helps
 // the pyramid until the top tetrahedra get worse.
-using FreeApexTest = test::HybridBlockTest;
+using SmoothingTest = test::HybridBlockTest;
 
-TEST_F(FreeApexTest, APyramidApexRises) {
+TEST_F(SmoothingTest, APyramidApexRises) {
     build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0.05}, {0.5, 0.5, 2}},
           {{0, 1, 4, 5}, {1, 2, 4, 5}, {2, 3, 4, 5}, {3, 0, 4, 5}}, {{0, 1, 2, 3, 4}});
     hold({0, 1, 2, 3, 5});
@@ -76,6 +76,27 @@ TEST_F(FreeApexTest, APyramidApexRises) {
     EXPECT_GT(mesh().point(4).value(2), 0.15);
     EXPECT_LT(mesh().point(4).value(2), 1.);
     EXPECT_NEAR(volume(), volume_before, 1e-12);
+}
+
+// A unit square cut into four triangles around a vertex near one side, each
+// joined to a vertex above: the vertex slides in the square's plane toward
+// its middle.
+TEST_F(SmoothingTest, AVertexOfAPlanarSurfaceSlidesInItsPlane) {
+    enum Vertex : index_t { a, b, c, d, side, top };
+    build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.03, 0}, {0.5, 0.5, 1}},
+          {{a, b, side, top}, {b, c, side, top}, {c, d, side, top}, {d, a, side, top}});
+    add_surface({{b, a, side}, {c, b, side}, {d, c, side}, {a, d, side}});
+    hold({a, b, c, d, top});
+    const auto before = worst_tetrahedron_quality();
+
+    internal::smooth_free_vertices(model_, builder_, 0.3);
+
+    EXPECT_GT(worst_tetrahedron_quality(), before + 0.1);
+    EXPECT_EQ(mesh().point(side).value(2), 0.);
+    EXPECT_GT(mesh().point(side).value(1), 0.2);
+    EXPECT_NEAR(volume(), 1. / 3., 1e-12);
+    const auto& surface = model_.surfaces().begin()->mesh();
+    EXPECT_EQ(surface.point(2), mesh().point(side));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/point_set_builder.h"
+#include "platform/core/mesh/polygonal_surface_builder.h"
 #include "platform/core/model/brep.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/remeshing/mesh_element_quality.h"
@@ -53,6 +54,35 @@ protected:
             builder_.update_corner_mesh(model_.corner(corner), std::move(point));
             builder_.set_unique_vertex({model_.corner(corner).component_id(), 0}, vertex);
         }
+    }
+
+    // A surface of the given triangles of block vertices, bounding the block.
+    void add_surface(const std::vector<std::array<index_t, 3>>& triangles) {
+        auto surface = PolygonalSurface<3>::create();
+        std::vector<index_t> vertices;
+        {
+            auto surface_builder = PolygonalSurfaceBuilder<3>::create(*surface);
+            for (const auto& triangle : triangles) {
+                std::array<index_t, 3> local;
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const auto found =
+                        std::find(vertices.begin(), vertices.end(), triangle[k]);
+                    local[k] = static_cast<index_t>(found - vertices.begin());
+                    if (found == vertices.end()) {
+                        vertices.push_back(triangle[k]);
+                        surface_builder->create_point(mesh().point(triangle[k]));
+                    }
+                }
+                surface_builder->create_polygon(local);
+            }
+            surface_builder->compute_polygon_adjacencies();
+        }
+        const auto id = builder_.add_surface(PolygonalSurface<3>::type_name_static());
+        builder_.update_surface_mesh(model_.surface(id), std::move(surface));
+        const auto& component = model_.surface(id).component_id();
+        builder_.add_boundary_relation(component, model_.block(block_).component_id());
+        for (index_t v = 0; v < vertices.size(); ++v)
+            builder_.set_unique_vertex({component, v}, vertices[v]);
     }
 
     const SolidMesh<3>& mesh() const { return model_.block(block_).mesh(); }
