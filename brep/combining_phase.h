@@ -11,6 +11,7 @@
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
 #include "platform/core/model/brep.h"
+#include "platform/remeshing/reference_geometry.h"
 
 namespace ostra::internal {
 
@@ -36,9 +37,10 @@ struct CombiningPhaseOptions {
     // triangles are given to the surface (see remove_boundary_caps); 0
     // leaves them.
     double sliver_quality{0};
-    // Then the vertices that only tetrahedra and pyramids hold, inside a
-    // block, move where their worst cell gets better when it is below this
-    // (see smooth_free_vertices); 0 leaves them.
+    // Then the vertices that only tetrahedra and pyramids hold move where
+    // their worst cell gets better when it is below this (see
+    // smooth_free_vertices; on lines and curved surfaces only with the
+    // shape they had before the remesh); 0 leaves them.
     double smoothing_quality{0};
 
     static CombiningPhaseOptions best() {
@@ -57,6 +59,6 @@ OSTRA_HYBRID_API void run_combining_phase(
     BRep& model, const ExtractedElements& elements,
     const BijectiveMapping<index_t, index_t>& sampled_mapping,
     const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered,
-    const CombiningPhaseOptions& options);
+    const CombiningPhaseOptions& options, const ReferenceGeometry* reference = nullptr);
 
 }  // namespace ostra::internal

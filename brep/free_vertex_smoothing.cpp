@@ -11,6 +11,7 @@
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/cell_descriptor.h"
+#include "platform/core/mesh/edged_curve.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/model/component_type.h"
 #include "platform/remeshing/element_quality.h"
@@ -31,6 +32,10 @@ constexpr double PYRAMID_FLOOR = 0.3;
 // Triangles around a surface vertex whose unit normals differ by less than
 // this lie in one plane, in which the vertex may slide.
 constexpr double PLANARITY_TOLERANCE = 1e-12;
+// Sliding onto a curved line or surface cuts across its facets, mostly
+// inwards on convex parts: the moves may change a block's volume by this
+// much relative, in all.
+constexpr double MAX_RELATIVE_VOLUME_CHANGE = 2e-4;
 
 Point<3> centroid(absl::Span<const Point<3>> points) {
     Point<3> sum;
@@ -79,24 +84,53 @@ std::optional<double> pyramid_quality(absl::Span<const Point<3>> p) {
 
 // A unique vertex's mesh vertex in one block.
 struct BlockVertex {
+    // The block's position among the model's blocks.
+    index_t block;
     const HybridSolid<3>* solid;
     index_t vertex;
 };
 
-// A unique vertex that may move, and where: inside its blocks, or within
-// the plane of its surface.
+// How a free vertex may move.
+enum class Motion : std::uint8_t {
+    // Anywhere: inside its blocks.
+    free,
+    // Within the plane of its surface's triangles around it.
+    in_plane,
+    // Onto the reference shape of its line or surface.
+    on_reference,
+};
+
+// A unique vertex that may move, and how.
 struct FreeVertex {
     index_t unique_vertex;
+    Motion motion{Motion::free};
     absl::InlinedVector<BlockVertex, 2> blocks;
-    // The surface's mesh and vertex, for a vertex on a planar surface.
+    // Its line's mesh and vertex, if any.
+    const EdgedCurve<3>* line{nullptr};
+    index_t line_vertex{NO_ID};
+    // Its first surface's mesh and vertex, if any.
     const SurfaceMesh<3>* surface{nullptr};
     index_t surface_vertex{NO_ID};
 };
 
 class FreeVertexSmoothing {
 public:
-    FreeVertexSmoothing(const BRep& model, BRepBuilder& builder, double max_quality)
-        : model_(model), builder_(builder), max_quality_(max_quality) {}
+    FreeVertexSmoothing(const BRep& model, BRepBuilder& builder, double max_quality,
+                        const ReferenceGeometry* reference)
+        : model_(model),
+          builder_(builder),
+          max_quality_(max_quality),
+          reference_(reference) {
+        for (const auto& block : model.blocks()) {
+            block_ids_.push_back(block.id());
+            double volume = 0;
+            const auto& solid = block.mesh();
+            for (index_t cell = 0; cell < solid.nb_polyhedra(); ++cell)
+                volume += solid.polyhedron_volume(cell);
+            volume_budgets_.push_back(MAX_RELATIVE_VOLUME_CHANGE * volume);
+        }
+        volume_drifts_.assign(block_ids_.size(), 0.);
+    }
 
     void apply() {
         std::vector<FreeVertex> vertices;
@@ -104,11 +138,31 @@ public:
             if (auto free = free_vertex(unique)) vertices.push_back(std::move(*free));
         }
         for (int pass = 0; pass < NB_PASSES; ++pass) {
-            for (const auto& vertex : vertices) improve(vertex);
+            for (const auto& [quality, k] : worst_first(vertices)) improve(vertices[k]);
         }
     }
 
 private:
+    // The vertices below the quality bound, worst first (then by index): the
+    // worst get the volume budget first.
+    std::vector<std::pair<double, std::size_t>> worst_first(
+        const std::vector<FreeVertex>& vertices) const {
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            const auto& at = vertices[k].blocks.front();
+            const auto quality = worst_quality(vertices[k], at.solid->point(at.vertex),
+                                               pyramid_floors(vertices[k]));
+            if (quality && *quality < max_quality_) order.emplace_back(*quality, k);
+        }
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+
+    index_t block_index(const uuid& id) const {
+        return static_cast<index_t>(std::find(block_ids_.begin(), block_ids_.end(), id) -
+                                    block_ids_.begin());
+    }
+
     static bool holds_tetrahedra_and_pyramids(const SolidMesh<3>& solid, index_t vertex) {
         const auto around = solid.polyhedra_around_vertex(vertex);
         return !around.empty() &&
@@ -119,28 +173,51 @@ private:
                    });
     }
 
-    // Vertices of tetrahedra and pyramids only, on no line or corner, and
-    // on at most one surface, whose polygons around them are coplanar
-    // triangles.
+    // Vertices of tetrahedra and pyramids only, of triangles only on their
+    // surfaces, on no corner. With a reference shape they may be on a line
+    // or on a surface; without, only on one surface whose triangles around
+    // them are coplanar.
     std::optional<FreeVertex> free_vertex(index_t unique) const {
         FreeVertex free{unique};
+        index_t nb_surfaces = 0;
         for (const auto& [component, vertex] : model_.component_mesh_vertices(unique)) {
             const auto type = component.type();
             if (type == ComponentType::block()) {
                 const auto& solid = dynamic_cast<const HybridSolid<3>&>(
                     model_.block(component.id()).mesh());
                 if (!holds_tetrahedra_and_pyramids(solid, vertex)) return std::nullopt;
-                free.blocks.push_back({&solid, vertex});
-            } else if (type == ComponentType::surface() && !free.surface) {
-                free.surface = &model_.surface(component.id()).mesh();
-                free.surface_vertex = vertex;
+                free.blocks.push_back({block_index(component.id()), &solid, vertex});
+            } else if (type == ComponentType::surface()) {
+                const auto& mesh = model_.surface(component.id()).mesh();
+                if (!holds_triangles(mesh, vertex)) return std::nullopt;
+                if (nb_surfaces++ == 0) {
+                    free.surface = &mesh;
+                    free.surface_vertex = vertex;
+                }
+            } else if (type == ComponentType::line() && !free.line) {
+                free.line = &model_.line(component.id()).mesh();
+                free.line_vertex = vertex;
             } else {
                 return std::nullopt;
             }
         }
-        if (free.blocks.empty() || (free.surface && !plane_normal(free)))
-            return std::nullopt;
+        if (free.blocks.empty()) return std::nullopt;
+        if (free.line || (free.surface && !plane_normal(free))) {
+            if (!reference_) return std::nullopt;
+            free.motion = Motion::on_reference;
+        } else if (free.surface) {
+            if (nb_surfaces != 1) return std::nullopt;
+            free.motion = Motion::in_plane;
+        }
         return free;
+    }
+
+    static bool holds_triangles(const SurfaceMesh<3>& mesh, index_t vertex) {
+        const auto around = mesh.polygons_around_vertex(vertex);
+        return std::all_of(around.begin(), around.end(),
+                           [&](const PolygonVertex& corner) {
+                               return mesh.nb_polygon_vertices(corner.polygon) == 3;
+                           });
     }
 
     // The unit normal of the surface triangles around the vertex when they
@@ -149,8 +226,6 @@ private:
         std::optional<Vector<3>> normal;
         for (const auto& corner :
              free.surface->polygons_around_vertex(free.surface_vertex)) {
-            if (free.surface->nb_polygon_vertices(corner.polygon) != 3)
-                return std::nullopt;
             const auto polygon_normal = free.surface->polygon_normal(corner.polygon);
             if (!polygon_normal) return std::nullopt;
             const auto direction = unit(*polygon_normal);
@@ -246,8 +321,8 @@ private:
         return sum * (1. / static_cast<double>(nb_ideals));
     }
 
-    // The centre of the vertex's neighbours: on its surface for a surface
-    // vertex, in its first block otherwise.
+    // The centre of the vertex's neighbours: on its line for a line vertex,
+    // on its surface for a surface vertex, in its first block otherwise.
     static Point<3> neighbour_centre(const FreeVertex& free) {
         absl::InlinedVector<Point<3>, 32> points;
         absl::InlinedVector<index_t, 32> neighbours;
@@ -258,6 +333,14 @@ private:
             neighbours.push_back(other);
             points.push_back(point);
         };
+        if (free.line) {
+            for (const auto& end : free.line->edges_around_vertex(free.line_vertex)) {
+                const auto other = free.line->edge_vertex(
+                    {end.edge, static_cast<local_index_t>(1 - end.vertex_id)});
+                add(other, free.line_vertex, free.line->point(other));
+            }
+            return centroid(points);
+        }
         if (free.surface) {
             for (const auto& corner :
                  free.surface->polygons_around_vertex(free.surface_vertex)) {
@@ -274,6 +357,46 @@ private:
         return centroid(points);
     }
 
+    // The change of each of the vertex's blocks' volume (in the order of
+    // its blocks) when it moves to `position`: its cells' changes.
+    static absl::InlinedVector<double, 2> volume_changes(const FreeVertex& free,
+                                                         const Point<3>& position) {
+        absl::InlinedVector<double, 2> changes;
+        for (const auto& at : free.blocks) {
+            double change = 0;
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                change += cell_volume(cell_points(at, corner.polyhedron, position)) -
+                          cell_volume(cell_points(at, corner.polyhedron,
+                                                  at.solid->point(at.vertex)));
+            }
+            changes.push_back(change);
+        }
+        return changes;
+    }
+
+    // Whether the changes keep every block within its volume budget.
+    bool fits_budget(const FreeVertex& free,
+                     const absl::InlinedVector<double, 2>& changes) const {
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            const auto block = free.blocks[k].block;
+            if (std::fabs(volume_drifts_[block] + changes[k]) > volume_budgets_[block])
+                return false;
+        }
+        return true;
+    }
+
+    // A tetrahedron's or pyramid's signed volume (a pyramid's base cut by
+    // its first diagonal).
+    static double cell_volume(absl::Span<const Point<3>> p) {
+        const auto tetrahedron = [&p](std::size_t a, std::size_t b, std::size_t c,
+                                      std::size_t d) {
+            return Vector<3>{p[a], p[b]}.cross(Vector<3>{p[a], p[c]}).dot({p[a], p[d]}) /
+                   6.;
+        };
+        if (p.size() == 4) return tetrahedron(0, 1, 2, 3);
+        return tetrahedron(0, 1, 2, 4) + tetrahedron(0, 2, 3, 4);
+    }
+
     void improve(const FreeVertex& free) {
         const auto& at = free.blocks.front();
         const auto position = at.solid->point(at.vertex);
@@ -288,31 +411,47 @@ private:
         for (std::size_t k = 0; k < nb_targets; ++k)
             candidates.push_back((position + candidates[k]) * 0.5);
         std::optional<Vector<3>> normal;
-        if (free.surface) normal = plane_normal(free);
+        if (free.motion == Motion::in_plane) normal = plane_normal(free);
         double best = *current;
         std::optional<Point<3>> chosen;
+        absl::InlinedVector<double, 2> chosen_changes;
         for (auto candidate : candidates) {
-            // On a surface, the vertex slides in its plane.
-            if (normal)
+            if (normal) {
                 candidate = candidate - *normal * normal->dot({position, candidate});
-            const auto quality = worst_quality(free, candidate, floors);
-            if (quality && *quality > best) {
-                best = *quality;
-                chosen = candidate;
+            } else if (free.motion == Motion::on_reference) {
+                candidate = reference_->project(model_, free.unique_vertex, candidate);
             }
+            const auto quality = worst_quality(free, candidate, floors);
+            if (!quality || *quality <= best) continue;
+            auto changes = volume_changes(free, candidate);
+            if (free.motion == Motion::on_reference && !fits_budget(free, changes))
+                continue;
+            best = *quality;
+            chosen = candidate;
+            chosen_changes = std::move(changes);
         }
-        if (chosen) builder_.set_point(free.unique_vertex, *chosen);
+        if (!chosen) return;
+        builder_.set_point(free.unique_vertex, *chosen);
+        for (std::size_t k = 0; k < chosen_changes.size(); ++k)
+            volume_drifts_[free.blocks[k].block] += chosen_changes[k];
     }
 
     const BRep& model_;
     BRepBuilder& builder_;
     double max_quality_;
+    const ReferenceGeometry* reference_;
+    // Per block, in the model's order: its id, how much its volume may
+    // change, and how much the moves changed it.
+    std::vector<uuid> block_ids_;
+    std::vector<double> volume_budgets_;
+    std::vector<double> volume_drifts_;
 };
 
 }  // namespace
 
-void smooth_free_vertices(const BRep& model, BRepBuilder& builder, double max_quality) {
-    FreeVertexSmoothing{model, builder, max_quality}.apply();
+void smooth_free_vertices(const BRep& model, BRepBuilder& builder, double max_quality,
+                          const ReferenceGeometry* reference) {
+    FreeVertexSmoothing{model, builder, max_quality, reference}.apply();
 }
 
 }  // namespace ostra::internal

@@ -99,5 +99,29 @@ TEST_F(SmoothingTest, AVertexOfAPlanarSurfaceSlidesInItsPlane) {
     EXPECT_EQ(surface.point(2), mesh().point(side));
 }
 
+// A unit square's side a-b, a line through a vertex near a, with the
+// square's three triangles around that vertex joined to a vertex above:
+// with the model's shape as reference the vertex slides along its line,
+// without it stays.
+TEST_F(SmoothingTest, ALineVertexSlidesAlongItsLineOnlyWithAReference) {
+    enum Vertex : index_t { a, b, c, d, on_line, top };
+    build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.05, 0, 0}, {0.5, 0.5, 1}},
+          {{on_line, b, c, top}, {on_line, c, d, top}, {on_line, d, a, top}});
+    add_surface({{c, b, on_line}, {d, c, on_line}, {a, d, on_line}});
+    add_line({a, on_line, b});
+    hold({a, b, c, d, top});
+    const auto start = mesh().point(on_line);
+
+    internal::smooth_free_vertices(model_, builder_, 0.3);
+    EXPECT_EQ(mesh().point(on_line), start);
+
+    const ReferenceGeometry reference{model_};
+    internal::smooth_free_vertices(model_, builder_, 0.3, &reference);
+    const auto& moved = mesh().point(on_line);
+    EXPECT_GT(moved.value(0), 0.2);
+    EXPECT_EQ(moved.value(1), 0.);
+    EXPECT_EQ(moved.value(2), 0.);
+}
+
 }  // namespace
 }  // namespace ostra

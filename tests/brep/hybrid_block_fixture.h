@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/point_set_builder.h"
 #include "platform/core/mesh/polygonal_surface_builder.h"
@@ -83,6 +84,22 @@ protected:
         builder_.add_boundary_relation(component, model_.block(block_).component_id());
         for (index_t v = 0; v < vertices.size(); ++v)
             builder_.set_unique_vertex({component, v}, vertices[v]);
+    }
+
+    // A line along the given block vertices.
+    void add_line(const std::vector<index_t>& vertices) {
+        auto curve = EdgedCurve<3>::create();
+        {
+            auto curve_builder = EdgedCurveBuilder<3>::create(*curve);
+            for (const auto vertex : vertices)
+                curve_builder->create_point(mesh().point(vertex));
+            for (index_t v = 0; v + 1 < vertices.size(); ++v)
+                curve_builder->create_edge(v, v + 1);
+        }
+        const auto id = builder_.add_line();
+        builder_.update_line_mesh(model_.line(id), std::move(curve));
+        for (index_t v = 0; v < vertices.size(); ++v)
+            builder_.set_unique_vertex({model_.line(id).component_id(), v}, vertices[v]);
     }
 
     const SolidMesh<3>& mesh() const { return model_.block(block_).mesh(); }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/mesh/edged_curve_builder.h"
 #include "tests/brep/hybrid_block_fixture.h"
 
 namespace ostra {
@@ -42,17 +41,7 @@ TEST_F(SliverRemovalTest, RemovesTheEdgeUnderAFlatTetrahedron) {
 }
 
 TEST_F(SliverRemovalTest, KeepsAnEdgeOnALine) {
-    auto curve = EdgedCurve<3>::create();
-    {
-        auto curve_builder = EdgedCurveBuilder<3>::create(*curve);
-        curve_builder->create_point(mesh().point(p));
-        curve_builder->create_point(mesh().point(s));
-        curve_builder->create_edge(0, 1);
-    }
-    const auto line = builder_.add_line();
-    builder_.update_line_mesh(model_.line(line), std::move(curve));
-    builder_.set_unique_vertex({model_.line(line).component_id(), 0}, p);
-    builder_.set_unique_vertex({model_.line(line).component_id(), 1}, s);
+    add_line({p, s});
 
     internal::remove_slivers(model_, builder_, 0.1);
 
