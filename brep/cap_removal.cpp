@@ -13,6 +13,7 @@
 #include "platform/core/mesh/polygonal_surface.h"
 #include "platform/core/mesh/polygonal_surface_builder.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
+#include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
 
 namespace ostra::internal {
@@ -24,6 +25,16 @@ struct CapTriangles {
     uuid surface;
     std::array<index_t, 2> polygons;
     std::array<index_t, 4> vertices;
+    // The block on the surface's other side, if any.
+    std::optional<uuid> beyond;
+};
+
+// The tetrahedra of the block beyond an interface cap that replace its fan
+// around the cap's edge: the fan closed by the cap, its edge removed.
+struct BeyondRetiling {
+    uuid block;
+    std::vector<index_t> old_tetrahedra;
+    std::vector<detail::TetrahedronVertices> new_tetrahedra;
 };
 
 Vector<3> normal(const SurfaceMesh<3>& mesh, index_t a, index_t b, index_t c) {
@@ -68,10 +79,6 @@ public:
             }
             if (const auto cap = cap_triangles(polyhedron)) remove(polyhedron, *cap);
         }
-        if (changed_surfaces_.empty()) return;
-        solid_builder_->delete_polyhedra(inactive_polyhedra());
-        solid_builder_->compute_polyhedron_adjacencies();
-        for (const auto& surface : changed_surfaces_) delete_inactive_polygons(surface);
     }
 
 private:
@@ -102,9 +109,14 @@ private:
                 other->second.size() != 1)
                 continue;
             const auto& surface = model_.surface(surface_id);
-            const auto incidences = model_.incidences(surface);
-            if (std::distance(incidences.begin(), incidences.end()) != 1) continue;
-            return oriented(surface, {polygons.front(), other->second.front()});
+            std::vector<uuid> blocks;
+            for (const auto& block : model_.incidences(surface))
+                blocks.push_back(block.id());
+            if (blocks.size() > 2) continue;
+            auto cap = oriented(surface, {polygons.front(), other->second.front()});
+            if (cap && blocks.size() == 2)
+                cap->beyond = blocks[0] == block_.id() ? blocks[1] : blocks[0];
+            return cap;
         }
         return std::nullopt;
     }
@@ -133,15 +145,65 @@ private:
                     return std::nullopt;
                 }
                 return CapTriangles{
-                    surface.id(), polygons, {p, q, r, second[(k + 2) % 3]}};
+                    surface.id(), polygons, {p, q, r, second[(k + 2) % 3]}, std::nullopt};
             }
         }
         return std::nullopt;
     }
 
+    // Across an interface, the block beyond takes the cap: its tetrahedra
+    // around the cap's edge, all tetrahedra, are retiled without that edge
+    // (the best triangulation of their ring closed by the cap's far side),
+    // when their worst beats the cap and the tetrahedra they replace.
+    std::optional<BeyondRetiling> retile_beyond(const CapTriangles& cap,
+                                                double cap_quality) const {
+        const auto& block = model_.block(*cap.beyond);
+        const auto& surface = model_.surface(cap.surface);
+        std::array<index_t, 4> vertices{};
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto found = model_.component_mesh_vertices(
+                model_.unique_vertex({surface.component_id(), cap.vertices[k]}),
+                block.id());
+            if (found.size() != 1) return std::nullopt;
+            vertices[k] = found.front();
+        }
+        const auto& solid = block.mesh();
+        const auto fan = detail::edge_fan(solid, vertices[0], vertices[1]);
+        if (!fan || fan->closed) return std::nullopt;
+        double worst = cap_quality;
+        for (const auto t : fan->tetrahedra) {
+            if (solid.polyhedron_type(t) != CellType::tetrahedron) return std::nullopt;
+            worst = std::min(worst, detail::tetrahedron_quality(solid, t));
+        }
+        const auto retiled =
+            detail::BlockFlips{model_, block}.triangulate_fan(fan->a, fan->b, fan->ring);
+        if (!retiled) return std::nullopt;
+        for (const auto& t : *retiled) {
+            if (detail::tetrahedron_quality(solid, t) <= worst) return std::nullopt;
+        }
+        return BeyondRetiling{
+            block.id(), {fan->tetrahedra.begin(), fan->tetrahedra.end()}, *retiled};
+    }
+
+    void apply_beyond(const BeyondRetiling& retiling) {
+        auto builder = HybridSolidBuilder<3>::create(dynamic_cast<HybridSolid<3>&>(
+            builder_.modifiable_block(retiling.block).modifiable_mesh()));
+        for (const auto t : retiling.old_tetrahedra) builder->deactivate_polyhedron(t);
+        std::vector<index_t> created;
+        for (const auto& t : retiling.new_tetrahedra)
+            created.push_back(builder->create_tetrahedron(t));
+        builder->compute_polyhedron_adjacencies(created);
+    }
+
     void remove(index_t tetrahedron, const CapTriangles& cap) {
         const auto& surface = model_.surface(cap.surface);
         if (!can_flip(surface.mesh(), cap.vertices)) return;
+        if (cap.beyond) {
+            const auto retiling =
+                retile_beyond(cap, detail::tetrahedron_quality(solid_, tetrahedron));
+            if (!retiling) return;
+            apply_beyond(*retiling);
+        }
         for (local_index_t f = 0; f < 4; ++f) {
             if (const auto beyond = solid_.polyhedron_adjacent_facet({tetrahedron, f}))
                 solid_builder_->unset_polyhedron_adjacent(*beyond);
@@ -155,28 +217,6 @@ private:
             surface_builder->deactivate_polygon(polygon);
         surface_builder->create_polygon(std::array{p, s, r});
         surface_builder->create_polygon(std::array{s, q, r});
-        if (std::find(changed_surfaces_.begin(), changed_surfaces_.end(), cap.surface) ==
-            changed_surfaces_.end()) {
-            changed_surfaces_.push_back(cap.surface);
-        }
-    }
-
-    std::vector<bool> inactive_polyhedra() const {
-        std::vector<bool> inactive(solid_.nb_polyhedra());
-        for (index_t p = 0; p < solid_.nb_polyhedra(); ++p)
-            inactive[p] = !solid_.is_polyhedron_active(p);
-        return inactive;
-    }
-
-    void delete_inactive_polygons(const uuid& surface_id) {
-        auto& mesh = dynamic_cast<PolygonalSurface<3>&>(
-            builder_.modifiable_surface(surface_id).modifiable_mesh());
-        std::vector<bool> inactive(mesh.nb_polygons());
-        for (index_t p = 0; p < mesh.nb_polygons(); ++p)
-            inactive[p] = !mesh.is_polygon_active(p);
-        auto surface_builder = PolygonalSurfaceBuilder<3>::create(mesh);
-        surface_builder->delete_polygons(inactive);
-        surface_builder->compute_polygon_adjacencies();
     }
 
     const BRep& model_;
@@ -185,8 +225,43 @@ private:
     HybridSolid<3>& solid_;
     std::unique_ptr<HybridSolidBuilder<3>> solid_builder_;
     double max_quality_;
-    std::vector<uuid> changed_surfaces_;
 };
+
+// Per element, whether it is inactive; none when all are active.
+template <typename IsActive>
+std::optional<std::vector<bool>> inactive_elements(index_t nb_elements,
+                                                   IsActive is_active) {
+    std::vector<bool> inactive(nb_elements);
+    for (index_t e = 0; e < nb_elements; ++e) inactive[e] = !is_active(e);
+    if (std::find(inactive.begin(), inactive.end(), true) == inactive.end())
+        return std::nullopt;
+    return inactive;
+}
+
+// Deletes the elements the removals left inactive.
+void delete_inactive_elements(const BRep& model, BRepBuilder& builder) {
+    for (const auto& block : model.blocks()) {
+        auto& solid = dynamic_cast<HybridSolid<3>&>(
+            builder.modifiable_block(block.id()).modifiable_mesh());
+        const auto inactive = inactive_elements(
+            solid.nb_polyhedra(),
+            [&solid](index_t p) { return solid.is_polyhedron_active(p); });
+        if (!inactive) continue;
+        auto solid_builder = HybridSolidBuilder<3>::create(solid);
+        solid_builder->delete_polyhedra(*inactive);
+        solid_builder->compute_polyhedron_adjacencies();
+    }
+    for (const auto& surface : model.surfaces()) {
+        auto& mesh = dynamic_cast<PolygonalSurface<3>&>(
+            builder.modifiable_surface(surface.id()).modifiable_mesh());
+        const auto inactive = inactive_elements(
+            mesh.nb_polygons(), [&mesh](index_t p) { return mesh.is_polygon_active(p); });
+        if (!inactive) continue;
+        auto surface_builder = PolygonalSurfaceBuilder<3>::create(mesh);
+        surface_builder->delete_polygons(*inactive);
+        surface_builder->compute_polygon_adjacencies();
+    }
+}
 
 }  // namespace
 
@@ -194,6 +269,7 @@ void remove_boundary_caps(const BRep& model, BRepBuilder& builder, double max_qu
     for (const auto& block : model.blocks()) {
         CapRemoval{model, builder, block, max_quality}.apply();
     }
+    delete_inactive_elements(model, builder);
 }
 
 }  // namespace ostra::internal

@@ -22,6 +22,14 @@ protected:
     }
 
     const SurfaceMesh<3>& surface() const { return model_.surfaces().begin()->mesh(); }
+
+    double block_volume(const uuid& block) const {
+        const auto& solid = model_.block(block).mesh();
+        double total = 0;
+        for (index_t cell = 0; cell < solid.nb_polyhedra(); ++cell)
+            total += solid.polyhedron_volume(cell);
+        return total;
+    }
 };
 
 TEST_F(CapRemovalTest, TheSurfaceTakesTheFacetsBehindTheCap) {
@@ -58,6 +66,24 @@ TEST_F(CapRemovalTest, KeepsACapUnderALine) {
 
     EXPECT_EQ(mesh().nb_polyhedra(), 3u);
     EXPECT_TRUE(surface().polygon_edge_from_vertices({0, 1}));
+}
+
+// The same cap on a surface between two blocks: the block above takes it,
+// its two tetrahedra over the ridge retiled around the square's other
+// diagonal, and the volume of the model stays.
+TEST_F(CapRemovalTest, ABlockBeyondTakesTheCapAndRetilesItsSide) {
+    const auto above = add_block({{0.5, 0.5, 1}}, {{p, q, r, 5}, {q, p, s, 5}});
+    builder_.remove_surface(*model_.surfaces().begin());
+    add_surface({{p, q, r}, {q, p, s}}, {above});
+    const auto volume_before = volume() + block_volume(above);
+
+    internal::remove_boundary_caps(model_, builder_, 0.1);
+
+    EXPECT_EQ(mesh().nb_polyhedra(), 2u);
+    EXPECT_EQ(model_.block(above).mesh().nb_polyhedra(), 2u);
+    EXPECT_TRUE(surface().polygon_edge_from_vertices({2, 3}) ||
+                surface().polygon_edge_from_vertices({3, 2}));
+    EXPECT_NEAR(volume() + block_volume(above), volume_before, 1e-12);
 }
 
 }  // namespace
