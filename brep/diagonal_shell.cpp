@@ -147,7 +147,8 @@ std::optional<Point<3>> apex_in_front(const HybridSolid<3>& solid,
 
 std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
                                                    const CoveredFacet& facet,
-                                                   double min_pyramid_quality) {
+                                                   double min_pyramid_quality,
+                                                   ShellApexes apexes) {
     const auto shell = walk_shell(solid, facet);
     if (!shell) return std::nullopt;
     const auto best_of = [&](std::optional<ShellRetiling>& best, double& best_score,
@@ -168,18 +169,17 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
                     [](const RetilingRating& rating) { return rating.pyramid; });
         }
     };
-    // An apex on a hexahedron's vertex could give the pyramid a side on that
-    // hexahedron's facet, which then could not be closed in turn: such apexes
-    // come last.
-    on_ring(false);
-    if (best) return best;
-    for (const auto height : NEW_APEX_HEIGHTS) {
-        auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
-        if (!candidate.new_apex) break;
-        best_of(best, best_score, std::move(candidate),
-                [](const RetilingRating& rating) { return rating.overall; });
+    if (apexes != ShellApexes::on_hexahedra) {
+        on_ring(false);
+        if (best) return best;
+        for (const auto height : NEW_APEX_HEIGHTS) {
+            auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
+            if (!candidate.new_apex) break;
+            best_of(best, best_score, std::move(candidate),
+                    [](const RetilingRating& rating) { return rating.overall; });
+        }
+        if (best || apexes == ShellApexes::away_from_hexahedra) return best;
     }
-    if (best) return best;
     on_ring(true);
     return best;
 }

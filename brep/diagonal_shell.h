@@ -73,15 +73,28 @@ std::optional<RetilingRating> rate_retiling(const HybridSolid<3>& solid,
 std::optional<Point<3>> apex_in_front(const HybridSolid<3>& solid,
                                       const CoveredFacet& facet, double height);
 
+// Where a retiling of a shell may put its pyramid's apex.
+enum class ShellApexes {
+    // On a ring vertex that no hexahedron holds, else on a new vertex in
+    // front of the facet.
+    away_from_hexahedra,
+    // On a ring vertex of a hexahedron: the pyramid could then have a side on
+    // that hexahedron's facet, which could not be closed in turn.
+    on_hexahedra,
+    // The first of the two that gives a retiling.
+    any
+};
+
 // The retiling of the tetrahedra around `facet`'s diagonal, every element
 // positively oriented (exactly) and no tetrahedron flatter than a sliver:
 // with the apex on one of the tetrahedra's vertices, the others fanned
 // around it, when such a pyramid reaches `min_pyramid_quality`; otherwise
 // with the apex a new vertex in front of the facet joined to each outer
 // triangle, when that pyramid does. None when the diagonal's shell is not
-// made of tetrahedra only or neither way reaches the quality.
+// made of tetrahedra only or no allowed apex reaches the quality.
 std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
                                                    const CoveredFacet& facet,
-                                                   double min_pyramid_quality);
+                                                   double min_pyramid_quality,
+                                                   ShellApexes apexes);
 
 }  // namespace ostra::internal

@@ -153,22 +153,35 @@ private:
         return CoveredFacet{v, *first, *last};
     }
 
+    // At the quality bar, then at the flatter one if any; an apex on a
+    // hexahedron's vertex comes last, as it could give the pyramid a side on
+    // that hexahedron's facet, which then could not be closed.
     std::optional<ShellRetiling> retile(const CoveredFacet& facet) const {
-        auto retiling = retile(facet, options_.min_pyramid_quality);
-        if (!retiling && options_.flat_pyramid_quality > 0 &&
+        std::vector<double> qualities{options_.min_pyramid_quality};
+        if (options_.flat_pyramid_quality > 0 &&
             options_.flat_pyramid_quality < options_.min_pyramid_quality) {
-            retiling = retile(facet, options_.flat_pyramid_quality);
+            qualities.push_back(options_.flat_pyramid_quality);
         }
-        return retiling;
-    }
-
-    std::optional<ShellRetiling> retile(const CoveredFacet& facet,
-                                        double min_pyramid_quality) const {
-        auto retiling = retile_diagonal_shell(solid_, facet, min_pyramid_quality);
-        if (!retiling && options_.retile_cavities) {
-            retiling = retile_facet_cavity(solid_, facet, min_pyramid_quality, kept_);
+        if (!options_.retile_cavities) {
+            for (const auto quality : qualities) {
+                if (auto retiling =
+                        retile_diagonal_shell(solid_, facet, quality, ShellApexes::any))
+                    return retiling;
+            }
+            return std::nullopt;
         }
-        return retiling;
+        for (const auto quality : qualities) {
+            auto retiling = retile_diagonal_shell(solid_, facet, quality,
+                                                  ShellApexes::away_from_hexahedra);
+            if (!retiling) retiling = retile_facet_cavity(solid_, facet, quality, kept_);
+            if (retiling) return retiling;
+        }
+        for (const auto quality : qualities) {
+            if (auto retiling = retile_diagonal_shell(solid_, facet, quality,
+                                                      ShellApexes::on_hexahedra))
+                return retiling;
+        }
+        return std::nullopt;
     }
 
     // The retilings that close every transition of `hexahedron`, from
