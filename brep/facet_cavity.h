@@ -14,9 +14,9 @@ namespace ostra::internal {
 // triangles of surfaces that run through it, and vertices that other
 // components share. Empty tests keep nothing (a lone solid).
 struct KeptFeatures {
-    std::function<bool(index_t, index_t)> edge;
-    std::function<bool(const std::array<index_t, 3>&)> triangle;
-    std::function<bool(index_t)> vertex;
+    std::function<bool(index_t, index_t)> edge{};
+    std::function<bool(const std::array<index_t, 3>&)> triangle{};
+    std::function<bool(index_t)> vertex{};
 };
 
 // The tetrahedra in front of a covered facet retiled as a pyramid on the

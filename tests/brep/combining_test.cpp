@@ -167,8 +167,9 @@ std::optional<index_t> split_second_side_of_a_triangle(
         for (int j = 1; j < 4; ++j) {
             const auto side = mesh.polygon_edge_from_vertices({v[j], v[(j + 1) % 4]});
             if (!side || mesh.is_edge_on_border(*side) ||
-                mesh.polygon_vertex({side->polygon, (side->edge_id + 2) % 3}) !=
-                    v[j - 1]) {
+                mesh.polygon_vertex(
+                    {side->polygon,
+                     static_cast<local_index_t>((side->edge_id + 2) % 3)}) != v[j - 1]) {
                 continue;
             }
             const auto middle = (mesh.point(v[j]) + mesh.point(v[(j + 1) % 4])) / 2.;
