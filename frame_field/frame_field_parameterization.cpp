@@ -114,8 +114,8 @@ private:
             .weld_share = options_.weld_share,
             .min_scaled_jacobian = options_.min_scaled_jacobian};
         auto set = detail::build_cell_hexes(
-            field_,
-            {options_.same_cell_share, options_.singular_margin, options_.corner_reach});
+            field_, {options_.same_cell_share, options_.singular_margin,
+                     options_.corner_reach, options_.reach_chord_share});
         detail::filter_hexes(field_, set, filtering);
         for (index_t pass = 0; pass < options_.nb_layer_passes; ++pass) {
             detail::add_layer_hexes(field_, vertex_search_, set,
