@@ -70,9 +70,15 @@ struct ParameterizationOptions {
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
     // hexahedron may have, in place of the face-angle bounds. improved()
     // asks 0.55: the later steps (wells, vertices moved onto features) can
-    // lower it a little, and the element model keeps at least 0.5.
+    // lower it, and the element model keeps at least 0.5 (below).
     double weld_share{0.2};
     double min_scaled_jacobian{0.};
+    // When positive, the hexahedra whose scaled Jacobian falls below this
+    // once the element model has moved their vertices onto the model's
+    // corners, lines and surfaces are left out of it (the model is built
+    // again without them): a vertex moved onto a curved surface can fold a
+    // hexahedron that the filters kept.
+    double min_element_jacobian{0.};
     // In the filters, a crossing between two hexahedra one of which is
     // already removed removes nothing more, and of two crossing hexahedra the
     // one with fewer kept face neighbours goes.
@@ -107,6 +113,7 @@ struct ParameterizationOptions {
         options.reach_chord_share = 0.03;
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.55;
+        options.min_element_jacobian = 0.5;
         return options;
     }
 };
