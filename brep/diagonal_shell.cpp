@@ -16,71 +16,13 @@ namespace {
 // worth it.
 constexpr std::size_t MAX_SHELL_SIZE = 8;
 
-// Below this a new tetrahedron counts as a sliver (1 for a regular one, see
-// tetrahedron_quality).
-constexpr double MIN_TETRAHEDRON_QUALITY = 0.01;
-
-// Heights of a new apex above the facet, in facet edge lengths, tallest
-// first: a square-based pyramid of height 0.5 has corners of 0.58.
-constexpr std::array<double, 7> NEW_APEX_HEIGHTS{1.0, 0.8, 0.6, 0.5, 0.4, 0.3, 0.2};
-
 using Shell = detail::EdgeFan;
 
-// The tetrahedra around a covered facet's diagonal f0-f2 and the ring of
-// their other vertices, from f1 to f3: tetrahedron i holds f0, f2 and ring
-// vertices i and i + 1. None when other cells share the diagonal's edge, or
-// the fan does not run from the facet's first tetrahedron to its last.
+// The shell within reach of a retiling of its own.
 std::optional<Shell> walk_shell(const HybridSolid<3>& solid, const CoveredFacet& facet) {
-    const auto& f = facet.vertices;
-    auto shell = detail::edge_fan(solid, f[0], f[2]);
-    if (!shell || shell->closed || shell->tetrahedra.size() > MAX_SHELL_SIZE ||
-        shell->ring.front() != f[1] || shell->ring.back() != f[3] ||
-        shell->tetrahedra.front() != facet.first_tetrahedron ||
-        shell->tetrahedra.back() != facet.last_tetrahedron) {
-        return std::nullopt;
-    }
+    auto shell = diagonal_shell(solid, facet);
+    if (!shell || shell->tetrahedra.size() > MAX_SHELL_SIZE) return std::nullopt;
     return shell;
-}
-
-// Checks a retiling's elements and rates it: its pyramid's smallest corner,
-// and the smallest of that and its tetrahedra's quality; none when an
-// element is not positively oriented or a tetrahedron is a sliver.
-struct Rating {
-    double pyramid;
-    double overall;
-};
-
-std::optional<Rating> rate(const HybridSolid<3>& solid, const ShellRetiling& retiling) {
-    const auto position = [&](index_t vertex) -> const Point<3>* {
-        return vertex == NEW_APEX ? &*retiling.new_apex : &solid.point(vertex);
-    };
-    const auto positions = [&](const std::array<index_t, 4>& vertices) {
-        return std::array<const Point<3>*, 4>{
-            position(vertices[0]), position(vertices[1]), position(vertices[2]),
-            position(vertices[3])};
-    };
-    const auto is_positive = [](const std::array<const Point<3>*, 4>& p) {
-        return orient3d(*p[0], *p[1], *p[2], *p[3]) == Sign::positive;
-    };
-    Rating rating{1., 1.};
-    for (const auto& corner : PYRAMID_CORNER_TETRAHEDRA) {
-        const auto p =
-            positions({retiling.pyramid[corner[0]], retiling.pyramid[corner[1]],
-                       retiling.pyramid[corner[2]], retiling.pyramid[corner[3]]});
-        if (!is_positive(p)) return std::nullopt;
-        rating.pyramid =
-            std::min(rating.pyramid, scaled_corner_jacobian(*p[0], *p[1], *p[2], *p[3]));
-    }
-    rating.overall = rating.pyramid;
-    for (const auto& tetrahedron : retiling.tetrahedra) {
-        const auto p = positions(tetrahedron);
-        if (!is_positive(p)) return std::nullopt;
-        const auto quality =
-            tetrahedron_quality(OwnerTetrahedron{*p[0], *p[1], *p[2], *p[3]});
-        if (quality < MIN_TETRAHEDRON_QUALITY) return std::nullopt;
-        rating.overall = std::min(rating.overall, quality);
-    }
-    return rating;
 }
 
 bool touches_hexahedron(const HybridSolid<3>& solid, index_t vertex) {
@@ -126,6 +68,68 @@ ShellRetiling retiling_on_new_apex(const HybridSolid<3>& solid, const CoveredFac
     const auto& f = facet.vertices;
     const auto& ring = shell.ring;
     auto retiling = pyramid_retiling(facet, shell, NEW_APEX);
+    retiling.new_apex = apex_in_front(solid, facet, height);
+    if (!retiling.new_apex) return retiling;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+        retiling.tetrahedra.push_back({f[0], NEW_APEX, ring[i], ring[i + 1]});
+        retiling.tetrahedra.push_back({NEW_APEX, f[2], ring[i], ring[i + 1]});
+    }
+    return retiling;
+}
+
+}  // namespace
+
+std::optional<detail::EdgeFan> diagonal_shell(const HybridSolid<3>& solid,
+                                              const CoveredFacet& facet) {
+    const auto& f = facet.vertices;
+    auto shell = detail::edge_fan(solid, f[0], f[2]);
+    if (!shell || shell->closed || shell->ring.front() != f[1] ||
+        shell->ring.back() != f[3] ||
+        shell->tetrahedra.front() != facet.first_tetrahedron ||
+        shell->tetrahedra.back() != facet.last_tetrahedron) {
+        return std::nullopt;
+    }
+    return shell;
+}
+
+std::optional<RetilingRating> rate_retiling(const HybridSolid<3>& solid,
+                                            const ShellRetiling& retiling) {
+    const auto position = [&](index_t vertex) -> const Point<3>* {
+        return vertex == retiling.pyramid[4] && retiling.new_apex ? &*retiling.new_apex
+                                                                  : &solid.point(vertex);
+    };
+    const auto positions = [&](const std::array<index_t, 4>& vertices) {
+        return std::array<const Point<3>*, 4>{
+            position(vertices[0]), position(vertices[1]), position(vertices[2]),
+            position(vertices[3])};
+    };
+    const auto is_positive = [](const std::array<const Point<3>*, 4>& p) {
+        return orient3d(*p[0], *p[1], *p[2], *p[3]) == Sign::positive;
+    };
+    RetilingRating rating{1., 1.};
+    for (const auto& corner : PYRAMID_CORNER_TETRAHEDRA) {
+        const auto p =
+            positions({retiling.pyramid[corner[0]], retiling.pyramid[corner[1]],
+                       retiling.pyramid[corner[2]], retiling.pyramid[corner[3]]});
+        if (!is_positive(p)) return std::nullopt;
+        rating.pyramid =
+            std::min(rating.pyramid, scaled_corner_jacobian(*p[0], *p[1], *p[2], *p[3]));
+    }
+    rating.overall = rating.pyramid;
+    for (const auto& tetrahedron : retiling.tetrahedra) {
+        const auto p = positions(tetrahedron);
+        if (!is_positive(p)) return std::nullopt;
+        const auto quality =
+            tetrahedron_quality(OwnerTetrahedron{*p[0], *p[1], *p[2], *p[3]});
+        if (quality < MIN_RETILED_TETRAHEDRON_QUALITY) return std::nullopt;
+        rating.overall = std::min(rating.overall, quality);
+    }
+    return rating;
+}
+
+std::optional<Point<3>> apex_in_front(const HybridSolid<3>& solid,
+                                      const CoveredFacet& facet, double height) {
+    const auto& f = facet.vertices;
     Point<3> center;
     double perimeter = 0;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -137,25 +141,19 @@ ShellRetiling retiling_on_new_apex(const HybridSolid<3>& solid, const CoveredFac
     const auto normal = Vector3D{solid.point(f[0]), solid.point(f[2])}.cross(
         Vector3D{solid.point(f[3]), solid.point(f[1])});
     const auto length = normal.length();
-    if (length == 0.) return retiling;
-    retiling.new_apex = center + normal * (height * perimeter / 4. / length);
-    for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-        retiling.tetrahedra.push_back({f[0], NEW_APEX, ring[i], ring[i + 1]});
-        retiling.tetrahedra.push_back({NEW_APEX, f[2], ring[i], ring[i + 1]});
-    }
-    return retiling;
+    if (length == 0.) return std::nullopt;
+    return center + normal * (height * perimeter / 4. / length);
 }
-
-}  // namespace
 
 std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
                                                    const CoveredFacet& facet,
-                                                   double min_pyramid_quality) {
+                                                   double min_pyramid_quality,
+                                                   ShellApexes apexes) {
     const auto shell = walk_shell(solid, facet);
     if (!shell) return std::nullopt;
     const auto best_of = [&](std::optional<ShellRetiling>& best, double& best_score,
                              ShellRetiling candidate, auto score_of) {
-        const auto rating = rate(solid, candidate);
+        const auto rating = rate_retiling(solid, candidate);
         if (!rating || rating->pyramid < min_pyramid_quality) return;
         if (best && score_of(*rating) <= best_score) return;
         best_score = score_of(*rating);
@@ -168,21 +166,20 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
         for (std::size_t apex = 1; apex + 1 < shell->ring.size(); ++apex) {
             if (touches_hexahedron(solid, shell->ring[apex]) != on_hexahedra) continue;
             best_of(best, best_score, retiling_on_ring(facet, *shell, apex),
-                    [](const Rating& rating) { return rating.pyramid; });
+                    [](const RetilingRating& rating) { return rating.pyramid; });
         }
     };
-    // An apex on a hexahedron's vertex could give the pyramid a side on that
-    // hexahedron's facet, which then could not be closed in turn: such apexes
-    // come last.
-    on_ring(false);
-    if (best) return best;
-    for (const auto height : NEW_APEX_HEIGHTS) {
-        auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
-        if (!candidate.new_apex) break;
-        best_of(best, best_score, std::move(candidate),
-                [](const Rating& rating) { return rating.overall; });
+    if (apexes != ShellApexes::on_hexahedra) {
+        on_ring(false);
+        if (best) return best;
+        for (const auto height : NEW_APEX_HEIGHTS) {
+            auto candidate = retiling_on_new_apex(solid, facet, *shell, height);
+            if (!candidate.new_apex) break;
+            best_of(best, best_score, std::move(candidate),
+                    [](const RetilingRating& rating) { return rating.overall; });
+        }
+        if (best || apexes == ShellApexes::away_from_hexahedra) return best;
     }
-    if (best) return best;
     on_ring(true);
     return best;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/mesh/hybrid_solid.h"
+#include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra::internal {
 
@@ -19,6 +20,16 @@ struct CoveredFacet {
     index_t last_tetrahedron;
 };
 
+// Below this a new tetrahedron counts as a sliver (1 for a regular one, see
+// tetrahedron_quality).
+inline constexpr double MIN_RETILED_TETRAHEDRON_QUALITY = 0.01;
+
+// Heights of a new apex above the facet, in facet edge lengths, tallest
+// first: a square-based pyramid of height 0.5 has corners of 0.58, one of
+// height 0.15 corners of 0.21, one of height 0.07 corners of 0.099.
+inline constexpr std::array<double, 10> NEW_APEX_HEIGHTS{1.0, 0.8, 0.6,  0.5, 0.4,
+                                                         0.3, 0.2, 0.15, 0.1, 0.07};
+
 // Stands in a retiling's elements for the vertex it adds.
 inline constexpr index_t NEW_APEX = NO_ID;
 
@@ -31,10 +42,47 @@ struct ShellRetiling {
     std::array<index_t, 5> pyramid;
     std::vector<std::array<index_t, 4>> tetrahedra;
     // Where the pyramid's apex goes when it is a new vertex (NEW_APEX in the
-    // elements); none when the apex is one of the tetrahedra's vertices.
+    // elements) or a vertex of the removed tetrahedra that moves; none when
+    // the apex is one of the tetrahedra's vertices and stays.
     std::optional<Point<3>> new_apex;
     // The smallest scaled Jacobian of the pyramid's base corners.
-    double pyramid_quality;
+    double pyramid_quality{0};
+};
+
+// The tetrahedra around a covered facet's diagonal f0-f2 and the ring of
+// their other vertices, from f1 to f3: tetrahedron i holds f0, f2 and ring
+// vertices i and i + 1. None when other cells share the diagonal's edge, or
+// the fan does not run from the facet's first tetrahedron to its last.
+std::optional<detail::EdgeFan> diagonal_shell(const HybridSolid<3>& solid,
+                                              const CoveredFacet& facet);
+
+// A retiling's pyramid's smallest corner (scaled Jacobian), and the smallest
+// of that and its tetrahedra's quality.
+struct RetilingRating {
+    double pyramid;
+    double overall;
+};
+
+// None when an element of the retiling is not positively oriented (exactly)
+// or a tetrahedron is a sliver.
+std::optional<RetilingRating> rate_retiling(const HybridSolid<3>& solid,
+                                            const ShellRetiling& retiling);
+
+// The point `height` facet edge lengths in front of the facet's centre, on
+// the tetrahedra's side; none when the facet is flat.
+std::optional<Point<3>> apex_in_front(const HybridSolid<3>& solid,
+                                      const CoveredFacet& facet, double height);
+
+// Where a retiling of a shell may put its pyramid's apex.
+enum class ShellApexes {
+    // On a ring vertex that no hexahedron holds, else on a new vertex in
+    // front of the facet.
+    away_from_hexahedra,
+    // On a ring vertex of a hexahedron: the pyramid could then have a side on
+    // that hexahedron's facet, which could not be closed in turn.
+    on_hexahedra,
+    // The first of the two that gives a retiling.
+    any
 };
 
 // The retiling of the tetrahedra around `facet`'s diagonal, every element
@@ -43,9 +91,10 @@ struct ShellRetiling {
 // around it, when such a pyramid reaches `min_pyramid_quality`; otherwise
 // with the apex a new vertex in front of the facet joined to each outer
 // triangle, when that pyramid does. None when the diagonal's shell is not
-// made of tetrahedra only or neither way reaches the quality.
+// made of tetrahedra only or no allowed apex reaches the quality.
 std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
                                                    const CoveredFacet& facet,
-                                                   double min_pyramid_quality);
+                                                   double min_pyramid_quality,
+                                                   ShellApexes apexes);
 
 }  // namespace ostra::internal

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "brep/diagonal_shell.h"
+#include "brep/facet_cavity.h"
 #include "brep/oriented_triangle.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra::internal {
 namespace {
@@ -30,8 +32,8 @@ enum class FacetTransition : std::uint32_t {
 class PyramidLayer {
 public:
     PyramidLayer(HybridSolid<3>& solid, HybridSolidBuilder<3>& builder,
-                 const PyramidLayerOptions& options)
-        : solid_(solid), builder_(builder), options_(options) {}
+                 const PyramidLayerOptions& options, const KeptFeatures& kept)
+        : solid_(solid), builder_(builder), options_(options), kept_(kept) {}
 
     void apply() {
         collect_tetrahedron_border_triangles();
@@ -151,6 +153,37 @@ private:
         return CoveredFacet{v, *first, *last};
     }
 
+    // At the quality bar, then at the flatter one if any; an apex on a
+    // hexahedron's vertex comes last, as it could give the pyramid a side on
+    // that hexahedron's facet, which then could not be closed.
+    std::optional<ShellRetiling> retile(const CoveredFacet& facet) const {
+        std::vector<double> qualities{options_.min_pyramid_quality};
+        if (options_.flat_pyramid_quality > 0 &&
+            options_.flat_pyramid_quality < options_.min_pyramid_quality) {
+            qualities.push_back(options_.flat_pyramid_quality);
+        }
+        if (!options_.retile_cavities) {
+            for (const auto quality : qualities) {
+                if (auto retiling =
+                        retile_diagonal_shell(solid_, facet, quality, ShellApexes::any))
+                    return retiling;
+            }
+            return std::nullopt;
+        }
+        for (const auto quality : qualities) {
+            auto retiling = retile_diagonal_shell(solid_, facet, quality,
+                                                  ShellApexes::away_from_hexahedra);
+            if (!retiling) retiling = retile_facet_cavity(solid_, facet, quality, kept_);
+            if (retiling) return retiling;
+        }
+        for (const auto quality : qualities) {
+            if (auto retiling = retile_diagonal_shell(solid_, facet, quality,
+                                                      ShellApexes::on_hexahedra))
+                return retiling;
+        }
+        return std::nullopt;
+    }
+
     // The retilings that close every transition of `hexahedron`, from
     // tetrahedra no other retiling uses; none when one of them fails.
     std::optional<std::vector<ShellRetiling>> retile_transitions(
@@ -162,8 +195,7 @@ private:
             if (transitions[facet] == FacetTransition::pyramid) continue;
             const auto covered = covered_facet(facets[facet], transitions[facet]);
             if (!covered) return std::nullopt;
-            auto retiling =
-                retile_diagonal_shell(solid_, *covered, options_.min_pyramid_quality);
+            auto retiling = retile(*covered);
             if (!retiling) return std::nullopt;
             for (const auto tetrahedron : retiling->removed_tetrahedra) {
                 if (!used.insert(tetrahedron).second) return std::nullopt;
@@ -180,8 +212,12 @@ private:
             to_delete_[tetrahedron] = true;
             builder_.deactivate_polyhedron(tetrahedron);
         }
-        const auto apex = retiling.new_apex ? builder_.create_point(*retiling.new_apex)
-                                            : retiling.pyramid[4];
+        auto apex = retiling.pyramid[4];
+        if (apex == NEW_APEX) {
+            apex = builder_.create_point(*retiling.new_apex);
+        } else if (retiling.new_apex) {
+            builder_.set_point(apex, *retiling.new_apex);
+        }
         const auto vertex = [apex](index_t v) { return v == NEW_APEX ? apex : v; };
         std::vector<index_t> created{
             builder_.create_pyramid({retiling.pyramid[0], retiling.pyramid[1],
@@ -211,6 +247,7 @@ private:
     HybridSolid<3>& solid_;
     HybridSolidBuilder<3>& builder_;
     const PyramidLayerOptions& options_;
+    const KeptFeatures& kept_;
     absl::flat_hash_set<Triangle> border_triangles_;
     std::vector<bool> to_delete_;
     // Ordered by hexahedron index so that the new vertices and elements are
@@ -227,7 +264,7 @@ void build_pyramid_layer(HybridSolid<3>& solid) {
 
 void build_pyramid_layer(HybridSolid<3>& solid, const PyramidLayerOptions& options) {
     auto builder = HybridSolidBuilder<3>::create(solid);
-    PyramidLayer{solid, *builder, options}.apply();
+    PyramidLayer{solid, *builder, options, KeptFeatures{}}.apply();
 }
 
 void build_pyramid_layer(const BRep& model, BRepBuilder& builder) {
@@ -242,7 +279,22 @@ void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
         auto& solid = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
         auto mesh_builder = HybridSolidBuilder<3>::create(solid);
         const auto nb_vertices = solid.nb_vertices();
-        PyramidLayer{solid, *mesh_builder, options}.apply();
+        const detail::BlockFlips flips{model, block};
+        const KeptFeatures kept{
+            .edge = [&flips](index_t a,
+                             index_t b) { return flips.is_edge_on_feature(a, b); },
+            .triangle =
+                [&flips](const std::array<index_t, 3>& triangle) {
+                    return flips.is_facet_on_surface(triangle);
+                },
+            .vertex =
+                [&model, &block](index_t vertex) {
+                    const auto unique_vertex =
+                        model.unique_vertex({block.component_id(), vertex});
+                    return unique_vertex != NO_ID &&
+                           model.component_mesh_vertices(unique_vertex).size() > 1;
+                }};
+        PyramidLayer{solid, *mesh_builder, options, kept}.apply();
         for (index_t vertex = nb_vertices; vertex < solid.nb_vertices(); ++vertex) {
             builder.set_unique_vertex({block.component_id(), vertex},
                                       builder.create_unique_vertex());

@@ -30,8 +30,22 @@ struct PyramidLayerOptions {
     // No retiling makes a pyramid whose smallest scaled Jacobian is below
     // this.
     double min_pyramid_quality{0.2};
+    // When the tetrahedra around a facet's diagonal cannot make room for a
+    // pyramid, the tetrahedra in front of the facet are retiled as a whole
+    // around a new apex (or the one vertex among them, moved), as far as
+    // needed for the apex to see their outer triangles. Needs
+    // retile_tetrahedra.
+    bool retile_cavities{false};
+    // When no retiling of a facet reaches min_pyramid_quality, one whose
+    // pyramid reaches this (when lower) is taken rather than splitting the
+    // hexahedron; 0 takes none.
+    double flat_pyramid_quality{0};
 
-    static PyramidLayerOptions best() { return {.retile_tetrahedra = true}; }
+    static PyramidLayerOptions best() {
+        return {.retile_tetrahedra = true,
+                .retile_cavities = true,
+                .flat_pyramid_quality = 0.1};
+    }
 };
 
 OSTRA_HYBRID_API void build_pyramid_layer(const BRep& model, BRepBuilder& builder,

@@ -80,6 +80,15 @@ private:
             quad.edges[j] = *edge;
             quad.vertices[j] = mesh_.polygon_vertex(PolygonVertex{*edge});
         }
+        // The swaps and collapses that made a later side may have replaced
+        // the triangle an earlier side was found in: the sides are looked up
+        // again in the mesh as it now stands.
+        for (local_index_t j = 0; j < 4; ++j) {
+            const auto edge = mesh_.polygon_edge_from_vertices(
+                {quad.vertices[j], quad.vertices[(j + 1) % 4]});
+            if (!edge) return std::nullopt;
+            quad.edges[j] = *edge;
+        }
         return quad;
     }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frame_field/cell_hexes.h"
+#include "frame_field/element_model_jacobian.h"
 #include "frame_field/hexes_filter.h"
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
@@ -98,11 +99,16 @@ public:
         Logger::trace("[FrameFieldParameterization] Extracting elements");
         field_.apply_metric(metric_);
         auto set = extract_hexes();
+        std::optional<ExtractedElements> elements;
+        if (options_.min_element_jacobian > 0.) {
+            elements = detail::build_element_model_above(field_, set,
+                                                         options_.min_element_jacobian);
+        }
         save_hybrid_solid(*set.hexes, "hexes.vx_hso3d");
-        auto elements = detail::build_element_model(field_, std::move(set));
+        if (!elements) elements = detail::build_element_model(field_, std::move(set));
         Logger::trace("[FrameFieldParameterization] Extraction completed in ",
                       timer.duration());
-        return elements;
+        return std::move(*elements);
     }
 
 private:
@@ -114,8 +120,8 @@ private:
             .weld_share = options_.weld_share,
             .min_scaled_jacobian = options_.min_scaled_jacobian};
         auto set = detail::build_cell_hexes(
-            field_,
-            {options_.same_cell_share, options_.singular_margin, options_.corner_reach});
+            field_, {options_.same_cell_share, options_.singular_margin,
+                     options_.corner_reach, options_.reach_chord_share});
         detail::filter_hexes(field_, set, filtering);
         for (index_t pass = 0; pass < options_.nb_layer_passes; ++pass) {
             detail::add_layer_hexes(field_, vertex_search_, set,

@@ -14,6 +14,7 @@
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/mesh/surface_mesh.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/core/model/io/native_brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/modification/brep_cutter.h"
@@ -141,6 +142,61 @@ TEST_F(CombiningTest, MissingHexahedronTakesItsQuadranglesAlong) {
     internal::build_blocks_hexes(data);
     internal::build_pyramid_layer(model_, data.builder());
     EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+// Splits a side of an element quadrangle that shares its inner triangle with
+// the side before it, so that clearing the side again (collapsing the new
+// vertex) replaces the triangle the side before was found in. Returns the
+// quadrangle's index.
+std::optional<index_t> split_second_side_of_a_triangle(
+    BRepCombiningData& data, const Surface3D& surface,
+    const ExtractedElements& elements) {
+    const auto& element_surface = elements.brep.surface(
+        elements.component_mapping.mapping("Surface").in_to_out(surface.id()));
+    const auto& mesh = surface.mesh();
+    for (index_t i = 0; i < element_surface.mesh().nb_polygons(); ++i) {
+        const auto corners = polygon_unique_vertices(elements.brep, element_surface, i);
+        std::array<index_t, 4> v;
+        for (int k = 0; k < 4; ++k) {
+            v[k] = data.model()
+                       .component_mesh_vertices(
+                           data.unique_vertices_mapping().in_to_out(corners[k]),
+                           surface.id())
+                       .front();
+        }
+        for (int j = 1; j < 4; ++j) {
+            const auto side = mesh.polygon_edge_from_vertices({v[j], v[(j + 1) % 4]});
+            if (!side || mesh.is_edge_on_border(*side) ||
+                mesh.polygon_vertex(
+                    {side->polygon,
+                     static_cast<local_index_t>((side->edge_id + 2) % 3)}) != v[j - 1]) {
+                continue;
+            }
+            const auto middle = (mesh.point(v[j]) + mesh.point(v[(j + 1) % 4])) / 2.;
+            data.modifier().split_edge(surface, *side, middle);
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(CombiningTest, SidesAreTakenFromTheMeshAsItEndsUp) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    const auto& surface = *model_.surfaces().begin();
+    const auto split = split_second_side_of_a_triangle(data, surface, elements_);
+    ASSERT_TRUE(split);
+    internal::combining_surfaces(data, {.collapse_inner_vertices = true});
+    const auto& quad = data.quad(surface, *split);
+    ASSERT_TRUE(quad);
+    const auto& mesh = surface.mesh();
+    ASSERT_EQ(quad->polygons.size(), 2u);
+    for (const auto polygon : quad->polygons)
+        EXPECT_TRUE(mesh.is_polygon_active(polygon));
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_TRUE(mesh.is_polygon_active(quad->edges[j].polygon)) << "side " << j;
+        EXPECT_EQ(mesh.polygon_vertex(PolygonVertex{quad->edges[j]}), quad->vertices[j]);
+    }
 }
 
 TEST_F(CombiningTest, CleanDropsAQuadThatLostATriangle) {

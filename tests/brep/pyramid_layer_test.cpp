@@ -8,6 +8,7 @@
 
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
+#include "tests/brep/hexahedron_fixtures.h"
 #include "tests/platform/core/mesh/mesh_fixtures.h"
 
 namespace ostra {
@@ -22,17 +23,7 @@ std::unique_ptr<HybridSolid<3>> hexahedron_with_tetrahedra(
     const std::array<Diagonal, 6>& facets, double apex_distance = 0.5) {
     auto solid = HybridSolid<3>::create();
     auto builder = HybridSolidBuilder<3>::create(*solid);
-    for (const auto& xyz : std::array<std::array<double, 3>, 8>{{{0, 0, 0},
-                                                                 {1, 0, 0},
-                                                                 {1, 1, 0},
-                                                                 {0, 1, 0},
-                                                                 {0, 0, 1},
-                                                                 {1, 0, 1},
-                                                                 {1, 1, 1},
-                                                                 {0, 1, 1}}}) {
-        builder->create_point(Point<3>{xyz});
-    }
-    const auto hexahedron = builder->create_hexahedron({0, 1, 2, 3, 4, 5, 6, 7});
+    const auto hexahedron = test::create_unit_cube(*builder);
     for (local_index_t facet = 0; facet < 6; ++facet) {
         if (facets[facet] == Diagonal::none) continue;
         const auto f = solid->polyhedron_facet_vertices({hexahedron, facet});
@@ -137,6 +128,15 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
                      hexahedron_with_tetrahedra({d02, d13, d02, d13, d02, d13}), 1, 6, 0,
                      0});
     cases.push_back({"three tetrahedra", hexahedron_on_three_tetrahedra(), 1, 1, 2, 0});
+    // The tetrahedra around the diagonal are too flat: the whole pit is
+    // retiled around its inner vertex, moved down.
+    cases.push_back({"pit", test::hexahedron_over_pit(), 1, 1, 4, 0});
+    // Corners of 0.17: below the bar, but better than splitting the
+    // hexahedron.
+    cases.push_back(
+        {"flat pyramid",
+         hexahedron_with_tetrahedra({none, none, none, none, d02, none}, 0.12), 1, 1, 0,
+         0});
     // A pyramid this flat is worse than splitting the hexahedron.
     cases.push_back(
         {"too flat a pyramid",
