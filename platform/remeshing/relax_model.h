@@ -5,6 +5,7 @@
 #include "platform/modification/brep_geometric_modifier.h"
 #include "platform/remeshing/metric.h"
 #include "platform/remeshing/reference_geometry.h"
+#include "platform/remeshing/star_changes.h"
 
 namespace ostra {
 
@@ -58,5 +59,16 @@ OPENOSTRA_API ModelRelaxationStatistics relax_model(const BRep& model,
                                                     const Metric<3>& metric,
                                                     const ReferenceGeometry& reference,
                                                     const ModelRelaxerOptions& options);
+// As above, each step of a round looking only near the vertices whose star
+// changed since that step last ran through `changes` (everywhere the first
+// time): an edge is split or collapsed when one of its ends changed, a
+// vertex moved when its star changed. Steps that already ran through
+// `changes` (relax_blocks, relax_surfaces) start where they left off.
+OPENOSTRA_API ModelRelaxationStatistics relax_model(const BRep& model,
+                                                    BRepGeometricModifier& modifier,
+                                                    const Metric<3>& metric,
+                                                    const ReferenceGeometry& reference,
+                                                    const ModelRelaxerOptions& options,
+                                                    detail::StarChanges& changes);
 
 }  // namespace ostra

@@ -14,5 +14,13 @@ namespace ostra {
 OPENOSTRA_API RelaxationStatistics
 relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
                const SurfaceRelaxerOptions<3>& options);
+// As above, looking only at the vertices whose star changed since the
+// surfaces were last relaxed through `changes` with the same kind of swaps
+// (between coplanar triangles only, or across curved parts too), and at the
+// triangles around them, and further as the relaxation changes more.
+OPENOSTRA_API RelaxationStatistics relax_surfaces(const BRep& model,
+                                                  BRepGeometricModifier& modifier,
+                                                  const SurfaceRelaxerOptions<3>& options,
+                                                  detail::StarChanges& changes);
 
 }  // namespace ostra
