@@ -164,10 +164,15 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
 }
 
 RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier,
-                                  detail::StarChanges& changes) {
-    detail::RelaxationClock clock{
-        model, changes.take(model, modifier, detail::StarChanges::Step::blocks)};
+                                  const std::vector<bool>& near) {
+    detail::RelaxationClock clock{model, near};
     return relax_with_clock(model, modifier, clock);
+}
+
+RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier,
+                                  detail::StarChanges& changes) {
+    return relax_blocks(model, modifier,
+                        changes.take(model, modifier, detail::StarChanges::Step::blocks));
 }
 
 }  // namespace ostra

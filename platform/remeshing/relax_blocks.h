@@ -27,6 +27,12 @@ struct RelaxationStatistics {
 // not move.
 OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
                                                 BRepGeometricModifier& modifier);
+// As above, looking first only at the vertices marked in `near` (one entry
+// per unique vertex) and at the tetrahedra around them, then further as the
+// relaxation changes more.
+OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
+                                                BRepGeometricModifier& modifier,
+                                                const std::vector<bool>& near);
 // As above, looking only at the vertices whose star changed since the blocks
 // were last relaxed through `changes` (and at the tetrahedra around them,
 // and further as the relaxation changes more): for relaxations that run in

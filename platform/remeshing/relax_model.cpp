@@ -1,6 +1,7 @@
 #include "platform/remeshing/relax_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "platform/background/collapse_targets.h"
@@ -43,45 +44,58 @@ bool is_near(const std::vector<bool>& near, index_t unique_vertex) {
 // Every edge of an active element of any component with an end marked in
 // `near`, as sorted unique vertices, each once.
 std::vector<UniqueEdge> model_edges(const BRep& model, const std::vector<bool>& near) {
-    std::vector<UniqueEdge> edges;
-    const auto add = [&](const ComponentID& component, index_t a, index_t b) {
-        const auto u = model.unique_vertex({component, a});
-        const auto v = model.unique_vertex({component, b});
+    // An edge comes once per element holding it: packed into one integer,
+    // the repeats sort away fast.
+    std::vector<std::uint64_t> keys;
+    const auto add = [&](absl::Span<const index_t> unique_vertices, index_t a,
+                         index_t b) {
+        const auto u = unique_vertices[a];
+        const auto v = unique_vertices[b];
         if (u != NO_ID && v != NO_ID && u != v &&
             (is_near(near, u) || is_near(near, v))) {
-            edges.push_back({std::min(u, v), std::max(u, v)});
+            keys.push_back(std::uint64_t{std::min(u, v)} << 32 | std::max(u, v));
         }
+    };
+    const auto table = [&](const ComponentID& component) {
+        return model.vertex_identifier().component_unique_vertices(component);
     };
     for (const auto& line : model.lines()) {
         const auto& mesh = line.mesh();
+        const auto unique_vertices = table(line.component_id());
         for (index_t e = 0; e < mesh.nb_edges(); ++e) {
             if (!mesh.is_edge_active(e)) continue;
             const auto ends = mesh.edge_vertices(e);
-            add(line.component_id(), ends[0], ends[1]);
+            add(unique_vertices, ends[0], ends[1]);
         }
     }
     for (const auto& surface : model.surfaces()) {
         const auto& mesh = surface.mesh();
+        const auto unique_vertices = table(surface.component_id());
         for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
             if (!mesh.is_polygon_active(p)) continue;
             const auto vertices = mesh.polygon_vertices(p);
             for (std::size_t v = 0; v < vertices.size(); ++v) {
-                add(surface.component_id(), vertices[v],
-                    vertices[(v + 1) % vertices.size()]);
+                add(unique_vertices, vertices[v], vertices[(v + 1) % vertices.size()]);
             }
         }
     }
     for (const auto& block : model.blocks()) {
         const auto& mesh = block.mesh();
+        const auto unique_vertices = table(block.component_id());
         for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
             if (!mesh.is_polyhedron_active(t)) continue;
             for (const auto& edge : mesh.polyhedron_edges_vertices(t)) {
-                add(block.component_id(), edge[0], edge[1]);
+                add(unique_vertices, edge[0], edge[1]);
             }
         }
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<UniqueEdge> edges;
+    edges.reserve(keys.size());
+    for (const auto key : keys) {
+        edges.push_back({static_cast<index_t>(key >> 32), static_cast<index_t>(key)});
+    }
     return edges;
 }
 

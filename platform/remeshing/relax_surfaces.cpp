@@ -164,8 +164,10 @@ index_t smooth_surface_vertices(const BRep& model, const Surface3D& surface,
                                 BRepGeometricModifier& modifier,
                                 detail::RelaxationClock& clock) {
     index_t nb_moves = 0;
+    const auto unique_vertices =
+        model.vertex_identifier().component_unique_vertices(surface.component_id());
     for (index_t v = 0; v < surface.mesh().nb_vertices(); ++v) {
-        const auto u = model.unique_vertex({surface.component_id(), v});
+        const auto u = unique_vertices[v];
         if (u == NO_ID || !clock.needs_try(u) || !is_surface_interior(model, surface, u))
             continue;
         clock.tried(u);
@@ -241,7 +243,13 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
     using Step = detail::StarChanges::Step;
     const auto step = options.max_swap_volume_change > 0 ? Step::curved_surface_swaps
                                                          : Step::flat_surface_swaps;
-    detail::RelaxationClock clock{model, changes.take(model, modifier, step)};
+    return relax_surfaces(model, modifier, options, changes.take(model, modifier, step));
+}
+
+RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
+                                    const SurfaceRelaxerOptions<3>& options,
+                                    const std::vector<bool>& near) {
+    detail::RelaxationClock clock{model, near};
     return relax_with_clock(model, modifier, options, clock);
 }
 
