@@ -1,6 +1,5 @@
 #include "platform/remeshing/isotropic_remesher.h"
 
-#include "platform/background/collapse_targets.h"
 #include "platform/remeshing/meshed_block_sampler.h"
 #include "platform/remeshing/relax_surfaces.h"
 #include "platform/remeshing/sample_corners.h"
@@ -94,16 +93,12 @@ public:
     }
 
     // Old vertices hemmed in by poor elements cannot go without inverting
-    // one: relaxing first frees most of them, and each round frees more by
-    // relaxing around those left (the rest of the model waits for relax()).
+    // one: relaxing first frees most of them, and each round frees more
+    // (relaxing again only where the decimation changed the model).
     DecimationStatistics decimate() {
         DecimationStatistics total;
         for (index_t round = 0; round < DECIMATION_ROUNDS; ++round) {
-            if (round == 0) {
-                relax_elements();
-            } else {
-                relax_around_old_vertices();
-            }
+            relax_elements();
             const auto statistics = decimate_once();
             total.nb_candidates =
                 round == 0 ? statistics.nb_candidates : total.nb_candidates;
@@ -147,21 +142,6 @@ public:
         statistics.nb_moves += surfaces.nb_moves;
         statistics.nb_swaps += surfaces.nb_swaps;
         return statistics;
-    }
-
-    void relax_around_old_vertices() {
-        const auto& model = data_.model().brep();
-        std::vector<bool> near(model.nb_unique_vertices(), false);
-        for (const auto vertex :
-             BackgroundBRepAllNonMacroVertex{data_.model()}.candidates()) {
-            near[vertex] = true;
-            for (const auto neighbour :
-                 detail::unique_vertex_neighbours(model, data_.modifier(), vertex)) {
-                near[neighbour] = true;
-            }
-        }
-        relax_blocks(model, data_.modifier(), near);
-        relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{}, near);
     }
 
     void clean() {

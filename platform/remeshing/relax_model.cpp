@@ -380,12 +380,7 @@ index_t smooth_vertices(const BRep& model, BRepGeometricModifier& modifier,
                         const std::vector<bool>& near) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
-        // Vertices inside blocks were just moved by relax_blocks, towards
-        // the same targets.
-        if (!is_near(near, u) || model.component_mesh_vertices(u).empty() ||
-            detail::is_block_interior(model, u)) {
-            continue;
-        }
+        if (!is_near(near, u) || model.component_mesh_vertices(u).empty()) continue;
         const auto& at = detail::unique_vertex_point(model, u);
         // A move sweeps about a target area of surface.
         const double size =

@@ -47,9 +47,9 @@ struct ModelRelaxationStatistics {
 // reference shape of its line or surface), edges shorter than the lower bound
 // collapsed where the model stays valid, the blocks relaxed by relax_blocks
 // and the surfaces by relax_surfaces (swaps between non-coplanar triangles
-// within the volume bound), and every line and surface vertex but a
-// corner's moved along the reference shape towards a better star (vertices
-// inside blocks move in relax_blocks). Corner vertices stay; a vertex stays on the lines
+// within the volume bound), and every vertex but a corner's moved towards a
+// better star, line and surface vertices along the reference shape. Corner
+// vertices stay; a vertex stays on the lines
 // and surfaces it is on, and the components stay conforming (every change goes through
 // the modifier); vertices the modifier locks neither move nor vanish, and an edge between
 // two of them is never split. No element is inverted or flattened. Deterministic:
