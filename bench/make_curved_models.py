@@ -41,24 +41,8 @@ def sphere_in_box():
     occ.fragment([(3, box)], [(3, ball)])
 
 
-def l_part():
-    occ = gmsh.model.occ
-    foot = occ.addBox(0, 0, 0, 1, 0.4, 0.3)
-    leg = occ.addBox(0, 0, 0, 0.3, 1, 0.3)
-    part, _ = occ.fuse([(3, foot)], [(3, leg)])
-    occ.synchronize()
-    # The inner corner edge, parallel to z at (0.3, 0.4).
-    inner = [tag for dim, tag in gmsh.model.getEntities(1)
-             if all(abs(a - b) < 1e-6 for a, b in
-                    zip(gmsh.model.occ.getCenterOfMass(1, tag), (0.3, 0.4, 0.15)))]
-    part = occ.fillet([part[0][1]], inner, [0.15])
-    holes = [(3, occ.addCylinder(0.75, 0.2, 0, 0, 0, 0.3, 0.08)),
-             (3, occ.addCylinder(0.15, 0.75, 0, 0, 0, 0.3, 0.08))]
-    occ.cut(part, holes)
-
-
 MODELS = [("cylinder", cylinder), ("disk_with_holes", disk_with_holes),
-          ("sphere_in_box", sphere_in_box), ("l_part", l_part)]
+          ("sphere_in_box", sphere_in_box), ("l_part", make_samples.l_part)]
 
 
 def main():

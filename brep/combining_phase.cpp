@@ -2,7 +2,9 @@
 
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
+#include "brep/cap_removal.h"
 #include "brep/combining_consistency.h"
+#include "brep/free_vertex_smoothing.h"
 #include "brep/pyramid_layer.h"
 #include "brep/sliver_removal.h"
 #include "brep/surface_combining.h"
@@ -36,7 +38,8 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
                          const BijectiveMapping<index_t, index_t>& sampled_mapping,
                          const absl::FixedArray<index_t>& updated,
                          const std::vector<index_t>& renumbered,
-                         const CombiningPhaseOptions& options) {
+                         const CombiningPhaseOptions& options,
+                         const ReferenceGeometry* reference) {
     BRepCombiningData data{model, elements};
     Logger::debug("data.unique_vertices_mapping().in2out_map().size()", " = ",
                   sampled_mapping.size_in());
@@ -53,6 +56,13 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     build_pyramid_layer(model, data.builder(), options.pyramids);
     if (options.sliver_quality > 0) {
         remove_slivers(model, data.builder(), options.sliver_quality);
+        remove_boundary_caps(model, data.builder(), options.sliver_quality);
+    }
+    if (options.smoothing_quality > 0) {
+        smooth_free_vertices(model, data.builder(), options.smoothing_quality, reference);
+        if (options.sliver_quality > 0) {
+            remove_slivers(model, data.builder(), options.sliver_quality);
+        }
     }
 }
 

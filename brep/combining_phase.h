@@ -11,6 +11,7 @@
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
 #include "platform/core/model/brep.h"
+#include "platform/remeshing/reference_geometry.h"
 
 namespace ostra::internal {
 
@@ -32,8 +33,15 @@ struct CombiningPhaseOptions {
     BlockCombiningOptions blocks;
     PyramidLayerOptions pyramids;
     // At the end, tetrahedra of lower quality (tetrahedron_quality) are
-    // improved by edge removal; 0 leaves them.
+    // improved by edge removal, and those lying on a surface by two
+    // triangles are given to the surface (see remove_boundary_caps); 0
+    // leaves them.
     double sliver_quality{0};
+    // Then the vertices that only tetrahedra and pyramids hold move where
+    // their worst cell gets better when it is below this (see
+    // smooth_free_vertices; on lines and curved surfaces only with the
+    // shape they had before the remesh); 0 leaves them.
+    double smoothing_quality{0};
 
     static CombiningPhaseOptions best() {
         return {.surfaces = {.collapse_inner_vertices = true,
@@ -42,7 +50,8 @@ struct CombiningPhaseOptions {
                              .collapse_blocking_vertices = true},
                 .blocks = {.nb_repair_rounds = 3},
                 .pyramids = PyramidLayerOptions::best(),
-                .sliver_quality = 0.1};
+                .sliver_quality = 0.1,
+                .smoothing_quality = 0.3};
     }
 };
 
@@ -50,6 +59,6 @@ OSTRA_HYBRID_API void run_combining_phase(
     BRep& model, const ExtractedElements& elements,
     const BijectiveMapping<index_t, index_t>& sampled_mapping,
     const absl::FixedArray<index_t>& updated, const std::vector<index_t>& renumbered,
-    const CombiningPhaseOptions& options);
+    const CombiningPhaseOptions& options, const ReferenceGeometry* reference = nullptr);
 
 }  // namespace ostra::internal

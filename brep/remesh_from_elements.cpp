@@ -17,7 +17,8 @@ void remesh_from_elements(BRep& model, const Metric<3>& metric,
                           const internal::CombiningPhaseOptions& combining) {
     const auto sampled = internal::sampling_phase(model, metric, elements, sampling);
     internal::run_combining_phase(model, elements, sampled.unique_vertices_mapping,
-                                  sampled.updated, sampled.renumbered, combining);
+                                  sampled.updated, sampled.renumbered, combining,
+                                  sampled.reference.get());
 }
 
 }  // namespace ostra

@@ -61,8 +61,9 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                             const SamplingPhaseOptions& options) {
     save_brep(elements.brep, "param.vx_brep");
     // The model's shape before sampling changes it.
-    const auto reference =
-        options.adapt_edge_lengths ? std::make_unique<ReferenceGeometry>(model) : nullptr;
+    const auto reference = options.adapt_edge_lengths
+                               ? std::make_shared<const ReferenceGeometry>(model)
+                               : nullptr;
     HybridSamplingData<BRep> data{model, metric, elements};
     sample_corners(data);
     sample_lines(data);
@@ -77,7 +78,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
     decimate(data, constraint_modifier, decimation_operator);
     relax(data, options, reference.get());
-    SampledModel result{{}, updated_unique_vertices(data), {}};
+    SampledModel result{{}, updated_unique_vertices(data), {}, reference};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();
     save_brep(model, "relax.vx_brep");

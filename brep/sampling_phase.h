@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "absl/container/fixed_array.h"
@@ -8,6 +9,7 @@
 #include "platform/core/basic/bijective_mapping.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"
+#include "platform/remeshing/reference_geometry.h"
 #include "platform/remeshing/relax_model.h"
 
 namespace ostra::internal {
@@ -22,6 +24,9 @@ struct SampledModel {
     absl::FixedArray<index_t> updated{0};
     // Old-to-new unique vertices of the final clean (NO_ID for removed ones).
     std::vector<index_t> renumbered;
+    // The shape of the model's lines and surfaces before sampling changed
+    // them, when the relaxation slid vertices back onto it (none otherwise).
+    std::shared_ptr<const ReferenceGeometry> reference;
 };
 
 // Remeshes `model` in place so that its meshes have a vertex at every vertex

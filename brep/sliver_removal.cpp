@@ -57,20 +57,32 @@ private:
         return worst;
     }
 
+    bool improves(const detail::TetrahedraReplacement& plan) const {
+        return worst_quality(plan.new_tetrahedra) > worst_quality(plan.old_tetrahedra);
+    }
+
     // Removes the first edge of the tetrahedron whose removal improves the
-    // worst tetrahedron around it.
+    // worst tetrahedron around it; failing that, flips the first facet whose
+    // 2-3 flip does (a sliver between two well-shaped neighbours has no
+    // edge whose ring helps, but its flat facets do).
     void remove(index_t tetrahedron, std::vector<bool>& to_delete) {
         const auto vertices = solid_.polyhedron_vertices(tetrahedron);
         for (local_index_t e = 0; e < TETRAHEDRON_DESCRIPTOR.nb_edges; ++e) {
             const auto [i, j] = TETRAHEDRON_DESCRIPTOR.edge_vertices[e];
             const auto plan = flips_.plan_edge_removal(vertices[i], vertices[j]);
-            if (!plan || plan->old_tetrahedra.size() > MAX_RING_SIZE ||
-                worst_quality(plan->new_tetrahedra) <=
-                    worst_quality(plan->old_tetrahedra)) {
-                continue;
+            if (plan && plan->old_tetrahedra.size() <= MAX_RING_SIZE && improves(*plan)) {
+                replace(*plan, to_delete);
+                return;
             }
-            replace(*plan, to_delete);
-            return;
+        }
+        for (local_index_t f = 0; f < 4; ++f) {
+            const auto beyond = solid_.polyhedron_adjacent({tetrahedron, f});
+            if (!beyond || !is_active_tetrahedron(*beyond)) continue;
+            const auto plan = flips_.plan_flip23({tetrahedron, f});
+            if (plan && improves(*plan)) {
+                replace(*plan, to_delete);
+                return;
+            }
         }
     }
 

@@ -43,6 +43,23 @@ def cube_internal_line():
     gmsh.model.mesh.embed(1, [line], 3, 1)
 
 
+def l_part():
+    """An L-shaped plate with a filleted inner corner and two through holes."""
+    occ = gmsh.model.occ
+    foot = occ.addBox(0, 0, 0, 1, 0.4, 0.3)
+    leg = occ.addBox(0, 0, 0, 0.3, 1, 0.3)
+    part, _ = occ.fuse([(3, foot)], [(3, leg)])
+    occ.synchronize()
+    # The inner corner edge, parallel to z at (0.3, 0.4).
+    inner = [tag for dim, tag in gmsh.model.getEntities(1)
+             if all(abs(a - b) < 1e-6 for a, b in
+                    zip(gmsh.model.occ.getCenterOfMass(1, tag), (0.3, 0.4, 0.15)))]
+    part = occ.fillet([part[0][1]], inner, [0.15])
+    holes = [(3, occ.addCylinder(0.75, 0.2, 0, 0, 0, 0.3, 0.08)),
+             (3, occ.addCylinder(0.15, 0.75, 0, 0, 0, 0.3, 0.08))]
+    occ.cut(part, holes)
+
+
 SAMPLES = [
     # name, builder, target size, binary
     ("cube", cube, 0.25, False),
@@ -51,6 +68,7 @@ SAMPLES = [
     ("two_cubes_binary", two_cubes, 0.3, True),
     ("sphere_in_cube", sphere_in_cube, 0.3, False),
     ("cube_internal_line", cube_internal_line, 0.25, False),
+    ("l_part", l_part, 0.1, False),
 ]
 
 

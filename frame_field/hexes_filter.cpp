@@ -1,5 +1,7 @@
 #include "frame_field/hexes_filter.h"
 
+#include <absl/container/inlined_vector.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -84,6 +86,7 @@ public:
 
     void run_full() {
         remove_duplicates();
+        remove_collapsed_hexes();
         remove_bad_hexes();
         remove_intersections(
             options_.check_all_facets ? border_crossing_tree() : border_facet_tree(),
@@ -94,6 +97,7 @@ public:
     void run_protected(const std::vector<index_t>& protected_hexes) {
         std::vector<bool> is_protected(merged_->nb_polyhedra(), false);
         for (const auto hexahedron : protected_hexes) is_protected.at(hexahedron) = true;
+        remove_collapsed_hexes();
         remove_intersections(all_facet_tree(), is_protected);
         finish();
     }
@@ -126,6 +130,23 @@ private:
             }
         }
         Logger::trace("[HexesFilter] Removed ", count, " duplicates");
+    }
+
+    // The welding may join two corners of one hexahedron (at a coarse size,
+    // or across a distorted chart): what is left is no hexahedron.
+    void remove_collapsed_hexes() {
+        index_t count = 0;
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            if (to_delete_[p]) continue;
+            const auto corners = merged_->polyhedron_vertices(p);
+            absl::InlinedVector<index_t, 8> vertices{corners.begin(), corners.end()};
+            std::sort(vertices.begin(), vertices.end());
+            if (std::adjacent_find(vertices.begin(), vertices.end()) == vertices.end())
+                continue;
+            to_delete_[p] = true;
+            ++count;
+        }
+        Logger::trace("[HexesFilter] Removed ", count, " collapsed hexes");
     }
 
     void remove_bad_hexes() {

@@ -52,8 +52,11 @@ bool is_geometry_valid(const SurfaceMesh<3>& mesh, const Quadrangle& quad) {
             if (!(fresh.dot(old) > 0.)) return false;
         }
     }
-    const auto normal = old_normals[0] / old_normals[0].length() +
-                        old_normals[1] / old_normals[1].length();
+    // The mean of the unit normals. The old normals are not null (their dot
+    // products are positive), but a sliver's may be shorter than any division
+    // guard: scale by the inverse lengths.
+    const auto normal = old_normals[0] * (1. / old_normals[0].length()) +
+                        old_normals[1] * (1. / old_normals[1].length());
     const auto separates = [&mesh, &normal](index_t a, index_t b, index_t x, index_t y) {
         const auto above = mesh.point(a) + normal;
         const auto side_x = orient3d(mesh.point(a), mesh.point(b), above, mesh.point(x));

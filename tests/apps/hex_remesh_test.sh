@@ -50,6 +50,10 @@ for model in cube two_cubes sphere_in_cube cube_internal_line cylinder; do
     remesh "$model" 0.2
 done
 VOLUME_TOLERANCE=1e-3
+# The L-part's holes have a radius of 0.08: at these sizes their circles keep
+# enough points for their chords to stay within the volume tolerance.
+remesh l_part 0.08
+remesh l_part 0.07
 # The parallel loops give the same mesh on one thread as on all of them.
 "$tool" --quiet --threads 1 remesh "$data/sphere_in_cube.msh" 0.2 "$work/one_thread.msh" \
     >/dev/null 2>&1

@@ -233,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Sample{"cylinder.msh", 0.25}, Sample{"cylinder.msh", 0.2},
                     Sample{"sphere_in_cube.msh", 0.4}, Sample{"sphere_in_cube.msh", 0.3},
                     Sample{"cube_internal_line.msh", 0.25},
-                    Sample{"cube_internal_line.msh", 0.2}),
+                    Sample{"cube_internal_line.msh", 0.2}, Sample{"l_part.msh", 0.08},
+                    Sample{"l_part.msh", 0.07}),
     sample_name);
 
 // With the edges adapted (the plain decimation and relaxation leave 70 to
@@ -251,15 +252,15 @@ TEST_P(MetricSpreadTest, VerticesBetweenElementVerticesFollowTheMetric) {
     expect_metric_spread(run.model, element_vertex_images(*run.sampled), GetParam().size);
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleModels, MetricSpreadTest,
-                         testing::Values(Sample{"two_cubes.msh", 0.25},
-                                         Sample{"two_cubes.msh", 0.2},
-                                         Sample{"cylinder.msh", 0.25},
-                                         Sample{"cylinder.msh", 0.2},
-                                         Sample{"cube_internal_line.msh", 0.25},
-                                         Sample{"cube_internal_line.msh", 0.2},
-                                         Sample{"sphere_in_cube.msh", 0.3}),
-                         sample_name);
+INSTANTIATE_TEST_SUITE_P(
+    SampleModels, MetricSpreadTest,
+    testing::Values(Sample{"two_cubes.msh", 0.25}, Sample{"two_cubes.msh", 0.2},
+                    Sample{"cylinder.msh", 0.25}, Sample{"cylinder.msh", 0.2},
+                    Sample{"cube_internal_line.msh", 0.25},
+                    Sample{"cube_internal_line.msh", 0.2},
+                    Sample{"sphere_in_cube.msh", 0.3}, Sample{"sphere_in_cube.msh", 0.25},
+                    Sample{"l_part.msh", 0.08}, Sample{"l_part.msh", 0.07}),
+    sample_name);
 
 }  // namespace
 }  // namespace ostra

@@ -237,5 +237,19 @@ TEST_F(HexesFilterTest, ProtectedModeRemovesOnlyWhatCrossesAProtectedHexahedron)
                                     Point3D{{10., 0., 0.}}, Point3D{{10.5, 0.5, 0.5}}}));
 }
 
+// Corner 2 (origin + x + y) of the folded hexahedron lands within the
+// welding tolerance of its corner 0: welded, it is no hexahedron any more,
+// whichever mode runs (the protected one checks no shape otherwise).
+TEST_F(HexesFilterTest, AHexahedronWhoseCornersWeldTogetherGoes) {
+    const HexShape folded{Point3D{{5., 0., 0.}}, Vector3D{{1., 0., 0.}},
+                          Vector3D{{-0.95, 0.1, 0.}}};
+    auto full = hex_set({{Point3D{}}, folded}, block_);
+    filter_hexes(field_, full);
+    EXPECT_EQ(origins(full), std::vector<Point3D>{Point3D{}});
+    auto against = hex_set({{Point3D{}}, folded}, block_);
+    filter_hexes_against(field_, against, {0});
+    EXPECT_EQ(origins(against), std::vector<Point3D>{Point3D{}});
+}
+
 }  // namespace
 }  // namespace ostra::detail

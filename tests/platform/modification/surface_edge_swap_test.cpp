@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
@@ -198,6 +200,27 @@ TEST(SurfaceEdgeSwapAlongPath, SwapsOfTheCrossedEdgesKeepTheModelConforming) {
     }
     EXPECT_GE(nb_swaps, 4u);
     ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
+}
+
+// Validity is a matter of shape, not of size: on a part a hundred million
+// billion times smaller, whose triangles' normals are shorter than any
+// division guard, the same edges can be swapped.
+TEST(SurfaceEdgeSwapOfTinyParts, TheSameEdgesAreValidAtAnyScale) {
+    const auto valid_swaps = [](double cell_size) {
+        const auto model =
+            create_tetrahedral_box_model({{2, 2, 2}, 2, cell_size, BoxInternalLine::none});
+        std::vector<bool> valid;
+        for (const auto& surface : model.surfaces()) {
+            for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
+                for (local_index_t e = 0; e < 3; ++e)
+                    valid.push_back(is_swap_edge_valid(model, surface, {p, e}));
+            }
+        }
+        return valid;
+    };
+    const auto unit = valid_swaps(1.);
+    EXPECT_NE(std::count(unit.begin(), unit.end(), true), 0);
+    EXPECT_EQ(valid_swaps(1e-17), unit);
 }
 
 // The box's x = 3 face with its vertex (3, 1, 1) moved into the block, which
