@@ -1,5 +1,7 @@
 #include "platform/remeshing/star_changes.h"
 
+#include <type_traits>
+
 #include "platform/background/collapse_targets.h"
 
 namespace ostra::detail {

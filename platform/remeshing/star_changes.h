@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
@@ -16,7 +17,8 @@ namespace ostra::detail {
 // needs to look again only near what changed since that step last ran. A
 // star changes when the vertex or a neighbour moves or when an element
 // holding the vertex is created (splits, collapses, flips and swaps append
-// their new elements), which is what the changes are found from.
+// their new elements), which is what the changes are found from. Holds
+// until a clean() renumbers the model's elements and vertices.
 class OPENOSTRA_API StarChanges {
 public:
     // Surface relaxations that may swap edges across curved parts find more
