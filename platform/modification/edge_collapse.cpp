@@ -15,37 +15,32 @@ namespace {
 // The link of a vertex or an edge in a simplicial component: its vertices
 // and edges, as sorted lists of mesh vertices.
 // Sized for the star of a tetrahedral mesh vertex (about 24 tetrahedra, each
-// adding 3 vertices before repeats go), so a test allocates nothing.
+// adding 3 vertices and 3 edges before repeats go), so a test allocates
+// nothing.
 struct Link {
     absl::InlinedVector<index_t, 96> vertices;
-    absl::InlinedVector<std::array<index_t, 2>, 16> edges;
+    absl::InlinedVector<std::array<index_t, 2>, 96> edges;
 
-    // The element's vertices other than the centre's that pass `keep`.
+    // Adds the element's vertices other than the centre's, and the edges
+    // between them, where both ends pass `keep`.
     template <typename Keep>
-    static absl::InlinedVector<index_t, 4> others(absl::Span<const index_t> element,
-                                                  absl::Span<const index_t> centre,
-                                                  const Keep& keep) {
-        absl::InlinedVector<index_t, 4> result;
+    void add(absl::Span<const index_t> element, absl::Span<const index_t> centre,
+             const Keep& keep) {
+        absl::InlinedVector<index_t, 4> others;
         for (const auto v : element) {
             if (std::find(centre.begin(), centre.end(), v) == centre.end() && keep(v))
-                result.push_back(v);
+                others.push_back(v);
         }
-        return result;
-    }
-    template <typename Keep>
-    void add_vertices(absl::Span<const index_t> element, absl::Span<const index_t> centre,
-                      const Keep& keep) {
-        for (const auto v : others(element, centre, keep)) vertices.push_back(v);
-    }
-    template <typename Keep>
-    void add_edges(absl::Span<const index_t> element, absl::Span<const index_t> centre,
-                   const Keep& keep) {
-        const auto ends = others(element, centre, keep);
-        for (std::size_t i = 0; i < ends.size(); ++i) {
-            for (std::size_t j = i + 1; j < ends.size(); ++j) {
-                edges.push_back({std::min(ends[i], ends[j]), std::max(ends[i], ends[j])});
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            vertices.push_back(others[i]);
+            for (std::size_t j = i + 1; j < others.size(); ++j) {
+                edges.push_back(
+                    {std::min(others[i], others[j]), std::max(others[i], others[j])});
             }
         }
+    }
+    void add(absl::Span<const index_t> element, absl::Span<const index_t> centre) {
+        add(element, centre, [](index_t) { return true; });
     }
     void sort() {
         std::sort(vertices.begin(), vertices.end());
@@ -64,51 +59,37 @@ Values intersection(const Values& first, const Values& second) {
 }
 
 // Lk(from) ∩ Lk(to) = Lk(from, to): collapsing the edge pinches nothing.
-// The stars of the old vertices of a resampled mesh hold hundreds of
-// elements, so the links are never gathered whole: first the vertices of
-// Lk(from) that are in Lk(to); once they agree with Lk(from, to), an edge
-// common to both links has its ends among them, so only such edges are.
+// Only the part of Lk(from) within the vertices of Lk(to) can meet Lk(to),
+// so only that part is gathered: a decimated vertex (`from`) of a resampled
+// mesh may hold hundreds of elements, its target far fewer.
 template <typename Mesh>
 bool satisfies_link_condition(const Mesh& mesh, index_t from, index_t to) {
     const std::array<index_t, 1> from_centre{from};
     const std::array<index_t, 1> to_centre{to};
     const std::array<index_t, 2> edge{from, to};
-    const auto all = [](index_t) { return true; };
     Link to_link;
     detail::visit_elements_around(mesh, to,
                                   [&](index_t, absl::Span<const index_t> element) {
-                                      to_link.add_vertices(element, to_centre, all);
+                                      to_link.add(element, to_centre);
                                   });
     to_link.sort();
-    const auto in = [](const Link& link) {
-        return [&link](index_t vertex) {
-            return std::binary_search(link.vertices.begin(), link.vertices.end(), vertex);
-        };
+    const auto in_to_link = [&](index_t vertex) {
+        return std::binary_search(to_link.vertices.begin(), to_link.vertices.end(),
+                                  vertex);
     };
-    Link from_link;
+    Link common;
     Link edge_link;
     detail::visit_elements_around(
         mesh, from, [&](index_t, absl::Span<const index_t> element) {
-            from_link.add_vertices(element, from_centre, in(to_link));
+            common.add(element, from_centre, in_to_link);
             if (std::find(element.begin(), element.end(), to) != element.end()) {
-                edge_link.add_vertices(element, edge, all);
-                edge_link.add_edges(element, edge, all);
+                edge_link.add(element, edge);
             }
         });
-    from_link.sort();
+    common.sort();
     edge_link.sort();
-    if (from_link.vertices != edge_link.vertices) return false;
-    const auto add_edges = [&](index_t centre_vertex, Link& link) {
-        const std::array<index_t, 1> centre{centre_vertex};
-        detail::visit_elements_around(mesh, centre_vertex,
-                                      [&](index_t, absl::Span<const index_t> element) {
-                                          link.add_edges(element, centre, in(edge_link));
-                                      });
-        link.sort();
-    };
-    add_edges(from, from_link);
-    add_edges(to, to_link);
-    return intersection(from_link.edges, to_link.edges) == edge_link.edges;
+    return common.vertices == edge_link.vertices &&
+           intersection(common.edges, to_link.edges) == edge_link.edges;
 }
 
 }  // namespace
