@@ -8,7 +8,8 @@
 namespace ostra {
 
 // Decimation operator: offers every unique vertex of the background model
-// that is not a macro vertex, in increasing index order, for removal.
+// that is not a macro vertex and that an active element still holds (not one
+// collapsed away before), in increasing index order, for removal.
 class OPENOSTRA_API BackgroundBRepAllNonMacroVertex {
 public:
     explicit BackgroundBRepAllNonMacroVertex(const BackgroundBRep& model);

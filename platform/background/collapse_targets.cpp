@@ -43,21 +43,15 @@ std::vector<index_t> component_vertex_neighbours(const BRep& model,
             }
         }
     }
-    // Each mesh neighbour comes once per element around the vertex: map
-    // each only once, through the component's table.
+    // Each mesh neighbour comes once per element around the vertex; one
+    // sort after the mapping removes the repeats.
+    const auto unique_vertices =
+        model.vertex_identifier().component_unique_vertices(vertex.component_id);
+    for (auto& neighbour : mesh_vertices) neighbour = unique_vertices[neighbour];
     std::sort(mesh_vertices.begin(), mesh_vertices.end());
     mesh_vertices.erase(std::unique(mesh_vertices.begin(), mesh_vertices.end()),
                         mesh_vertices.end());
-    const auto unique_vertices =
-        model.vertex_identifier().component_unique_vertices(vertex.component_id);
-    std::vector<index_t> result;
-    result.reserve(mesh_vertices.size());
-    for (const auto mesh_vertex : mesh_vertices) {
-        result.push_back(unique_vertices[mesh_vertex]);
-    }
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
-    return result;
+    return mesh_vertices;
 }
 
 const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {

@@ -21,10 +21,14 @@ struct Link {
     absl::InlinedVector<index_t, 96> vertices;
     absl::InlinedVector<std::array<index_t, 2>, 96> edges;
 
-    void add(absl::Span<const index_t> element, absl::Span<const index_t> centre) {
+    // Adds the element's vertices other than the centre's, and the edges
+    // between them, where both ends pass `keep`.
+    template <typename Keep>
+    void add(absl::Span<const index_t> element, absl::Span<const index_t> centre,
+             const Keep& keep) {
         absl::InlinedVector<index_t, 4> others;
         for (const auto v : element) {
-            if (std::find(centre.begin(), centre.end(), v) == centre.end())
+            if (std::find(centre.begin(), centre.end(), v) == centre.end() && keep(v))
                 others.push_back(v);
         }
         for (std::size_t i = 0; i < others.size(); ++i) {
@@ -34,6 +38,9 @@ struct Link {
                     {std::min(others[i], others[j]), std::max(others[i], others[j])});
             }
         }
+    }
+    void add(absl::Span<const index_t> element, absl::Span<const index_t> centre) {
+        add(element, centre, [](index_t) { return true; });
     }
     void sort() {
         std::sort(vertices.begin(), vertices.end());
@@ -52,30 +59,37 @@ Values intersection(const Values& first, const Values& second) {
 }
 
 // Lk(from) ∩ Lk(to) = Lk(from, to): collapsing the edge pinches nothing.
+// Only the part of Lk(from) within the vertices of Lk(to) can meet Lk(to),
+// so only that part is gathered: a decimated vertex (`from`) of a resampled
+// mesh may hold hundreds of elements, its target far fewer.
 template <typename Mesh>
 bool satisfies_link_condition(const Mesh& mesh, index_t from, index_t to) {
-    Link from_link;
-    Link to_link;
-    Link edge_link;
+    const std::array<index_t, 1> from_centre{from};
+    const std::array<index_t, 1> to_centre{to};
     const std::array<index_t, 2> edge{from, to};
+    Link to_link;
+    detail::visit_elements_around(mesh, to,
+                                  [&](index_t, absl::Span<const index_t> element) {
+                                      to_link.add(element, to_centre);
+                                  });
+    to_link.sort();
+    const auto in_to_link = [&](index_t vertex) {
+        return std::binary_search(to_link.vertices.begin(), to_link.vertices.end(),
+                                  vertex);
+    };
+    Link common;
+    Link edge_link;
     detail::visit_elements_around(
         mesh, from, [&](index_t, absl::Span<const index_t> element) {
-            const std::array<index_t, 1> centre{from};
-            from_link.add(element, centre);
+            common.add(element, from_centre, in_to_link);
             if (std::find(element.begin(), element.end(), to) != element.end()) {
                 edge_link.add(element, edge);
             }
         });
-    detail::visit_elements_around(mesh, to,
-                                  [&](index_t, absl::Span<const index_t> element) {
-                                      const std::array<index_t, 1> centre{to};
-                                      to_link.add(element, centre);
-                                  });
-    from_link.sort();
-    to_link.sort();
+    common.sort();
     edge_link.sort();
-    return intersection(from_link.vertices, to_link.vertices) == edge_link.vertices &&
-           intersection(from_link.edges, to_link.edges) == edge_link.edges;
+    return common.vertices == edge_link.vertices &&
+           intersection(common.edges, to_link.edges) == edge_link.edges;
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ public:
     }
 
     // Old vertices hemmed in by poor elements cannot go without inverting
-    // one: relaxing first frees most of them, and each round frees more.
+    // one: relaxing first frees most of them, and each round frees more
+    // (relaxing again only where the decimation changed the model).
     DecimationStatistics decimate() {
         DecimationStatistics total;
         for (index_t round = 0; round < DECIMATION_ROUNDS; ++round) {
@@ -120,8 +121,9 @@ public:
     RelaxationStatistics relax() {
         ModelRelaxationStatistics adaptation;
         if (options_.adapt_edge_lengths) {
-            adaptation = relax_model(data_.model().brep(), data_.modifier(),
-                                     data_.metric(), reference_, options_.adaptation);
+            adaptation =
+                relax_model(data_.model().brep(), data_.modifier(), data_.metric(),
+                            reference_, options_.adaptation, changes_);
         }
         auto statistics = relax_elements();
         statistics.nb_moves += adaptation.nb_moves;
@@ -131,11 +133,12 @@ public:
         return statistics;
     }
 
+    // Each relaxation looks only where the model changed since the last.
     RelaxationStatistics relax_elements() {
         const auto& model = data_.model().brep();
-        auto statistics = relax_blocks(model, data_.modifier());
+        auto statistics = relax_blocks(model, data_.modifier(), changes_);
         const auto surfaces =
-            relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{});
+            relax_surfaces(model, data_.modifier(), SurfaceRelaxerOptions<3>{}, changes_);
         statistics.nb_moves += surfaces.nb_moves;
         statistics.nb_swaps += surfaces.nb_swaps;
         return statistics;
@@ -151,6 +154,7 @@ private:
     // The model's shape before sampling changes it.
     ReferenceGeometry reference_;
     SamplingData<BRep> data_;
+    detail::StarChanges changes_;
 };
 
 IsotropicRemesher::IsotropicRemesher(BRep& model, const Metric<3>& metric)

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "absl/container/flat_hash_map.h"
-
 #include "platform/background/collapse_targets.h"
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
+#include "platform/remeshing/relaxation_clock.h"
 #include "platform/remeshing/vertex_smoothing.h"
 
 namespace ostra {
@@ -37,80 +36,12 @@ double worst_new(const SolidMesh<3>& mesh,
     return worst;
 }
 
-// What changed since each vertex and tetrahedron was last looked at, on a
-// clock that ticks at every change. A vertex tried without moving gives the
-// same answer again until its star changes (it or a neighbour moves, a flip
-// replaces one of its tetrahedra). A tetrahedron looked at without a flip
-// does so until one of its vertices' neighbourhoods changes: its quality and
-// its flips only read the tetrahedra around its edges, whose vertices are
-// its vertices' neighbours. Later sweeps skip what did not change.
-class RelaxationClock {
-public:
-    explicit RelaxationClock(const BRep& model)
-        : changed_(model.nb_unique_vertices(), 1), tried_(model.nb_unique_vertices(), 0) {
-        for (const auto& block : model.blocks()) {
-            looked_at_.emplace(block.id(), std::vector<index_t>{});
-        }
-    }
-
-    bool needs_try(index_t unique_vertex) const {
-        return changed_[unique_vertex] > tried_[unique_vertex];
-    }
-    void tried(index_t unique_vertex) { tried_[unique_vertex] = now_; }
-
-    // Whether a tetrahedron changed or had a vertex's neighbourhood change
-    // since it was last looked at (always for one never looked at).
-    bool needs_look(const BRep& model, const Block3D& block, index_t tetrahedron) const {
-        const auto& looked_at = looked_at_.at(block.id());
-        const auto last = tetrahedron < looked_at.size() ? looked_at[tetrahedron] : 0;
-        const auto unique_vertices =
-            model.vertex_identifier().component_unique_vertices(block.component_id());
-        const auto vertices = block.mesh().polyhedron_vertices(tetrahedron);
-        return std::any_of(vertices.begin(), vertices.end(), [&](index_t vertex) {
-            return changed_[unique_vertices[vertex]] > last;
-        });
-    }
-    void looked_at(const Block3D& block, index_t tetrahedron) {
-        auto& looked_at = looked_at_.at(block.id());
-        if (looked_at.size() <= tetrahedron) looked_at.resize(tetrahedron + 1, 0);
-        looked_at[tetrahedron] = now_;
-    }
-
-    // A moved vertex changes its own star and its neighbours'.
-    void moved(const BRep& model, const BRepGeometricModifier& modifier,
-               index_t unique_vertex) {
-        ++now_;
-        changed_[unique_vertex] = now_;
-        for (const auto neighbour :
-             detail::unique_vertex_neighbours(model, modifier, unique_vertex)) {
-            changed_[neighbour] = now_;
-        }
-    }
-    // A flip changes the stars of the vertices of the tetrahedra it replaces.
-    void replacing(const BRep& model, const Block3D& block,
-                   absl::Span<const index_t> tetrahedra) {
-        ++now_;
-        for (const auto tetrahedron : tetrahedra) {
-            for (const auto vertex : block.mesh().polyhedron_vertices(tetrahedron)) {
-                changed_[model.unique_vertex({block.component_id(), vertex})] = now_;
-            }
-        }
-    }
-
-private:
-    index_t now_{1};
-    std::vector<index_t> changed_;
-    std::vector<index_t> tried_;
-    // Per block, per tetrahedron (0: never).
-    absl::flat_hash_map<uuid, std::vector<index_t>> looked_at_;
-};
-
 // The flip around a bad tetrahedron (2-3 across one of its facets, or the
 // removal of one of its edges) that raises the worst quality of the
 // tetrahedra it replaces the most; applied when it helps. Returns whether a
 // flip was made.
 bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier& modifier,
-                 index_t tetrahedron, RelaxationClock& clock) {
+                 index_t tetrahedron, detail::RelaxationClock& clock) {
     const auto& mesh = block.mesh();
     const detail::BlockFlips flips{model, block};
     double best_gain = MIN_GAIN;
@@ -139,7 +70,11 @@ bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier&
             best_facet.reset();
         }
     }
-    if (best_facet || best_edge) clock.replacing(model, block, best_replaced);
+    if (best_facet || best_edge) {
+        clock.changed(detail::element_unique_vertices(
+            model, block.component_id(), best_replaced,
+            [&mesh](index_t t) { return mesh.polyhedron_vertices(t); }));
+    }
     if (best_facet) {
         modifier.flip23(block, *best_facet);
         return true;
@@ -163,7 +98,7 @@ double worst_quality(const Block3D& block, const BRepGeometricModifier& modifier
 }
 
 index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier,
-                              RelaxationClock& clock) {
+                              detail::RelaxationClock& clock) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
         if (!clock.needs_try(u) || !detail::is_block_interior(model, u)) continue;
@@ -178,17 +113,18 @@ index_t smooth_block_vertices(const BRep& model, BRepGeometricModifier& modifier
 }
 
 index_t flip_block(const BRep& model, const Block3D& block,
-                   BRepGeometricModifier& modifier, RelaxationClock& clock) {
+                   BRepGeometricModifier& modifier, detail::RelaxationClock& clock) {
     index_t nb_flips = 0;
     const index_t nb_tetrahedra = block.mesh().nb_polyhedra();
     for (index_t t = 0; t < nb_tetrahedra; ++t) {
         if (!modifier.is_tetrahedron_active(block, t) ||
-            !clock.needs_look(model, block, t)) {
+            !clock.needs_look(model, block.component_id(), t,
+                              block.mesh().polyhedron_vertices(t))) {
             continue;
         }
         if (detail::tetrahedron_quality(block.mesh(), t) >= GOOD_QUALITY ||
             !flip_around(model, block, modifier, t, clock)) {
-            clock.looked_at(block, t);
+            clock.looked_at(block.component_id(), t);
             continue;
         }
         ++nb_flips;
@@ -196,16 +132,14 @@ index_t flip_block(const BRep& model, const Block3D& block,
     return nb_flips;
 }
 
-}  // namespace
-
-RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier) {
+RelaxationStatistics relax_with_clock(const BRep& model, BRepGeometricModifier& modifier,
+                                      detail::RelaxationClock& clock) {
     RelaxationStatistics statistics;
     for (const auto& block : model.blocks()) {
         statistics.worst_quality_before =
             std::min(statistics.worst_quality_before, worst_quality(block, modifier));
     }
     // Moves and flips alternate: each opens moves and flips to the other.
-    RelaxationClock clock{model};
     for (index_t sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
         const auto nb_moves = smooth_block_vertices(model, modifier, clock);
         index_t nb_flips = 0;
@@ -220,6 +154,25 @@ RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modi
             std::min(statistics.worst_quality_after, worst_quality(block, modifier));
     }
     return statistics;
+}
+
+}  // namespace
+
+RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier) {
+    detail::RelaxationClock clock{model};
+    return relax_with_clock(model, modifier, clock);
+}
+
+RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier,
+                                  const std::vector<bool>& near) {
+    detail::RelaxationClock clock{model, near};
+    return relax_with_clock(model, modifier, clock);
+}
+
+RelaxationStatistics relax_blocks(const BRep& model, BRepGeometricModifier& modifier,
+                                  detail::StarChanges& changes) {
+    return relax_blocks(model, modifier,
+                        changes.take(model, modifier, detail::StarChanges::Step::blocks));
 }
 
 }  // namespace ostra

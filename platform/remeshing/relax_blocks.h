@@ -3,6 +3,7 @@
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/modification/brep_geometric_modifier.h"
+#include "platform/remeshing/star_changes.h"
 
 namespace ostra {
 
@@ -26,5 +27,18 @@ struct RelaxationStatistics {
 // not move.
 OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
                                                 BRepGeometricModifier& modifier);
+// As above, looking first only at the vertices marked in `near` (one entry
+// per unique vertex) and at the tetrahedra around them, then further as the
+// relaxation changes more.
+OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
+                                                BRepGeometricModifier& modifier,
+                                                const std::vector<bool>& near);
+// As above, looking only at the vertices whose star changed since the blocks
+// were last relaxed through `changes` (and at the tetrahedra around them,
+// and further as the relaxation changes more): for relaxations that run in
+// rounds, where most of the model is already relaxed.
+OPENOSTRA_API RelaxationStatistics relax_blocks(const BRep& model,
+                                                BRepGeometricModifier& modifier,
+                                                detail::StarChanges& changes);
 
 }  // namespace ostra

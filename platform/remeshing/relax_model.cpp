@@ -1,6 +1,7 @@
 #include "platform/remeshing/relax_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "platform/background/collapse_targets.h"
@@ -34,57 +35,78 @@ double metric_length(const BRep& model, const Metric<3>& metric, const UniqueEdg
                          detail::unique_vertex_point(model, edge[1]));
 }
 
-// Every edge of an active element of any component, as sorted unique
-// vertices, each once.
-std::vector<UniqueEdge> model_edges(const BRep& model) {
-    std::vector<UniqueEdge> edges;
-    const auto add = [&](const ComponentID& component, index_t a, index_t b) {
-        const auto u = model.unique_vertex({component, a});
-        const auto v = model.unique_vertex({component, b});
-        if (u != NO_ID && v != NO_ID && u != v) {
-            edges.push_back({std::min(u, v), std::max(u, v)});
+// Whether the unique vertex is marked in `near` (vertices newer than the
+// mask count as marked).
+bool is_near(const std::vector<bool>& near, index_t unique_vertex) {
+    return unique_vertex >= near.size() || near[unique_vertex];
+}
+
+// Every edge of an active element of any component with an end marked in
+// `near`, as sorted unique vertices, each once.
+std::vector<UniqueEdge> model_edges(const BRep& model, const std::vector<bool>& near) {
+    // An edge comes once per element holding it: packed into one integer,
+    // the repeats sort away fast.
+    std::vector<std::uint64_t> keys;
+    const auto add = [&](absl::Span<const index_t> unique_vertices, index_t a,
+                         index_t b) {
+        const auto u = unique_vertices[a];
+        const auto v = unique_vertices[b];
+        if (u != NO_ID && v != NO_ID && u != v &&
+            (is_near(near, u) || is_near(near, v))) {
+            keys.push_back(std::uint64_t{std::min(u, v)} << 32 | std::max(u, v));
         }
+    };
+    const auto table = [&](const ComponentID& component) {
+        return model.vertex_identifier().component_unique_vertices(component);
     };
     for (const auto& line : model.lines()) {
         const auto& mesh = line.mesh();
+        const auto unique_vertices = table(line.component_id());
         for (index_t e = 0; e < mesh.nb_edges(); ++e) {
             if (!mesh.is_edge_active(e)) continue;
             const auto ends = mesh.edge_vertices(e);
-            add(line.component_id(), ends[0], ends[1]);
+            add(unique_vertices, ends[0], ends[1]);
         }
     }
     for (const auto& surface : model.surfaces()) {
         const auto& mesh = surface.mesh();
+        const auto unique_vertices = table(surface.component_id());
         for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
             if (!mesh.is_polygon_active(p)) continue;
             const auto vertices = mesh.polygon_vertices(p);
             for (std::size_t v = 0; v < vertices.size(); ++v) {
-                add(surface.component_id(), vertices[v],
-                    vertices[(v + 1) % vertices.size()]);
+                add(unique_vertices, vertices[v], vertices[(v + 1) % vertices.size()]);
             }
         }
     }
     for (const auto& block : model.blocks()) {
         const auto& mesh = block.mesh();
+        const auto unique_vertices = table(block.component_id());
         for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
             if (!mesh.is_polyhedron_active(t)) continue;
             for (const auto& edge : mesh.polyhedron_edges_vertices(t)) {
-                add(block.component_id(), edge[0], edge[1]);
+                add(unique_vertices, edge[0], edge[1]);
             }
         }
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<UniqueEdge> edges;
+    edges.reserve(keys.size());
+    for (const auto key : keys) {
+        edges.push_back({static_cast<index_t>(key >> 32), static_cast<index_t>(key)});
+    }
     return edges;
 }
 
-// The model's edges whose metric length passes `keep`, ordered by `before`
-// on their lengths (ties by vertices).
+// The model's edges near the marked vertices whose metric length passes
+// `keep`, ordered by `before` on their lengths (ties by vertices).
 template <typename Keep, typename Before>
 std::vector<UniqueEdge> edges_by_length(const BRep& model, const Metric<3>& metric,
-                                        const Keep& keep, const Before& before) {
+                                        const std::vector<bool>& near, const Keep& keep,
+                                        const Before& before) {
     std::vector<std::pair<double, UniqueEdge>> ranked;
-    for (const auto& edge : model_edges(model)) {
+    for (const auto& edge : model_edges(model, near)) {
         const double length = metric_length(model, metric, edge);
         if (keep(length)) ranked.emplace_back(length, edge);
     }
@@ -183,10 +205,12 @@ void place_on_reference(const BRep& model, BRepGeometricModifier& modifier,
 
 index_t split_long_edges(const BRep& model, BRepGeometricModifier& modifier,
                          const Metric<3>& metric, const ReferenceGeometry& reference,
-                         const ModelRelaxerOptions& options) {
+                         const ModelRelaxerOptions& options,
+                         const std::vector<bool>& near) {
     index_t nb_splits = 0;
     const auto edges = edges_by_length(
-        model, metric, [&](double length) { return length > options.max_edge_length; },
+        model, metric, near,
+        [&](double length) { return length > options.max_edge_length; },
         std::greater<>{});
     for (const auto& edge : edges) {
         // Locked vertices were placed on purpose, and so were the edges
@@ -320,12 +344,12 @@ bool is_collapse_acceptable(const BRep& model, const BRepGeometricModifier& modi
 }
 
 index_t collapse_short_edges(const BRep& model, BRepGeometricModifier& modifier,
-                             const Metric<3>& metric,
-                             const ModelRelaxerOptions& options) {
+                             const Metric<3>& metric, const ModelRelaxerOptions& options,
+                             const std::vector<bool>& near) {
     index_t nb_collapses = 0;
     const auto edges = edges_by_length(
-        model, metric, [&](double length) { return length < options.min_edge_length; },
-        std::less<>{});
+        model, metric, near,
+        [&](double length) { return length < options.min_edge_length; }, std::less<>{});
     for (const auto& edge : edges) {
         if (!are_joined(model, modifier, edge)) continue;
         const auto& a = detail::unique_vertex_point(model, edge[0]);
@@ -352,10 +376,11 @@ index_t collapse_short_edges(const BRep& model, BRepGeometricModifier& modifier,
 
 index_t smooth_vertices(const BRep& model, BRepGeometricModifier& modifier,
                         const Metric<3>& metric, const ReferenceGeometry& reference,
-                        const ModelRelaxerOptions& options) {
+                        const ModelRelaxerOptions& options,
+                        const std::vector<bool>& near) {
     index_t nb_moves = 0;
     for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
-        if (model.component_mesh_vertices(u).empty()) continue;
+        if (!is_near(near, u) || model.component_mesh_vertices(u).empty()) continue;
         const auto& at = detail::unique_vertex_point(model, u);
         // A move sweeps about a target area of surface.
         const double size =
@@ -374,17 +399,30 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
                                       const Metric<3>& metric,
                                       const ReferenceGeometry& reference,
                                       const ModelRelaxerOptions& options) {
+    detail::StarChanges changes;
+    return relax_model(model, modifier, metric, reference, options, changes);
+}
+
+ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& modifier,
+                                      const Metric<3>& metric,
+                                      const ReferenceGeometry& reference,
+                                      const ModelRelaxerOptions& options,
+                                      detail::StarChanges& changes) {
+    using Step = detail::StarChanges::Step;
     ModelRelaxationStatistics statistics;
     for (index_t pass = 0; pass < options.nb_passes; ++pass) {
         const auto nb_splits =
-            split_long_edges(model, modifier, metric, reference, options);
-        const auto nb_collapses = collapse_short_edges(model, modifier, metric, options);
-        const auto blocks = relax_blocks(model, modifier);
+            split_long_edges(model, modifier, metric, reference, options,
+                             changes.take(model, modifier, Step::splits));
+        const auto nb_collapses =
+            collapse_short_edges(model, modifier, metric, options,
+                                 changes.take(model, modifier, Step::collapses));
+        const auto blocks = relax_blocks(model, modifier, changes);
         SurfaceRelaxerOptions<3> surface_options;
         surface_options.max_swap_volume_change = options.max_move_volume_change;
-        const auto surfaces = relax_surfaces(model, modifier, surface_options);
-        const auto nb_moves =
-            smooth_vertices(model, modifier, metric, reference, options);
+        const auto surfaces = relax_surfaces(model, modifier, surface_options, changes);
+        const auto nb_moves = smooth_vertices(model, modifier, metric, reference, options,
+                                              changes.take(model, modifier, Step::moves));
         statistics.nb_splits += nb_splits;
         statistics.nb_collapses += nb_collapses;
         statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;

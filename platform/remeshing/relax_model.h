@@ -5,6 +5,7 @@
 #include "platform/modification/brep_geometric_modifier.h"
 #include "platform/remeshing/metric.h"
 #include "platform/remeshing/reference_geometry.h"
+#include "platform/remeshing/star_changes.h"
 
 namespace ostra {
 
@@ -47,16 +48,27 @@ struct ModelRelaxationStatistics {
 // collapsed where the model stays valid, the blocks relaxed by relax_blocks
 // and the surfaces by relax_surfaces (swaps between non-coplanar triangles
 // within the volume bound), and every vertex but a corner's moved towards a
-// better star, line and surface vertices along the reference shape. Corner vertices
-// stay; a vertex stays on the lines and surfaces it is on, and the components
-// stay conforming (every change goes through the modifier); vertices the
-// modifier locks neither move nor vanish, and an edge between two of them
-// is never split. No element is inverted or
-// flattened. Deterministic: everything runs in index or length order.
+// better star, line and surface vertices along the reference shape. Corner
+// vertices stay; a vertex stays on the lines
+// and surfaces it is on, and the components stay conforming (every change goes through
+// the modifier); vertices the modifier locks neither move nor vanish, and an edge between
+// two of them is never split. No element is inverted or flattened. Deterministic:
+// everything runs in index or length order.
 OPENOSTRA_API ModelRelaxationStatistics relax_model(const BRep& model,
                                                     BRepGeometricModifier& modifier,
                                                     const Metric<3>& metric,
                                                     const ReferenceGeometry& reference,
                                                     const ModelRelaxerOptions& options);
+// As above, each step of a round looking only near the vertices whose star
+// changed since that step last ran through `changes` (everywhere the first
+// time): an edge is split or collapsed when one of its ends changed, a
+// vertex moved when its star changed. Steps that already ran through
+// `changes` (relax_blocks, relax_surfaces) start where they left off.
+OPENOSTRA_API ModelRelaxationStatistics relax_model(const BRep& model,
+                                                    BRepGeometricModifier& modifier,
+                                                    const Metric<3>& metric,
+                                                    const ReferenceGeometry& reference,
+                                                    const ModelRelaxerOptions& options,
+                                                    detail::StarChanges& changes);
 
 }  // namespace ostra

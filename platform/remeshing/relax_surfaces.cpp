@@ -5,6 +5,7 @@
 
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/remeshing/mesh_element_quality.h"
+#include "platform/remeshing/relaxation_clock.h"
 #include "platform/remeshing/vertex_smoothing.h"
 
 namespace ostra {
@@ -88,26 +89,47 @@ double swap_gain(const BRep& model, const SurfaceMesh<3>& mesh,
     return worst_new - worst_old;
 }
 
+// The vertices of the elements a swap replaces, whose stars it changes.
+std::vector<index_t> swapped_vertices(const BRep& model, const Surface3D& surface,
+                                      const detail::SurfaceEdgeSwap& swap) {
+    const auto& mesh = surface.mesh();
+    auto vertices = detail::element_unique_vertices(
+        model, surface.component_id(), swap.old_triangles,
+        [&mesh](index_t t) { return mesh.polygon_vertices(t); });
+    for (const auto& [id, replacement] : swap.blocks) {
+        const auto& block = model.block(id);
+        const auto more = detail::element_unique_vertices(
+            model, block.component_id(), replacement.old_tetrahedra,
+            [&block](index_t t) { return block.mesh().polyhedron_vertices(t); });
+        vertices.insert(vertices.end(), more.begin(), more.end());
+    }
+    return vertices;
+}
+
 // Swaps the edge of a bad triangle whose swap helps most; returns whether
 // one was swapped.
 bool swap_around(const BRep& model, const Surface3D& surface,
                  BRepGeometricModifier& modifier, index_t triangle,
-                 const SurfaceRelaxerOptions<3>& options) {
+                 const SurfaceRelaxerOptions<3>& options,
+                 detail::RelaxationClock& clock) {
     const auto& mesh = surface.mesh();
     double best_gain = MIN_GAIN;
     std::optional<PolygonEdge> best;
+    std::optional<detail::SurfaceEdgeSwap> best_swap;
     for (local_index_t e = 0; e < 3; ++e) {
         const PolygonEdge edge{triangle, e};
         if (!is_flat(mesh, edge) && options.max_swap_volume_change <= 0) continue;
-        const auto swap = detail::plan_surface_edge_swap(model, surface, edge);
+        auto swap = detail::plan_surface_edge_swap(model, surface, edge);
         if (!swap || !keeps_shape(model, mesh, edge, *swap, options)) continue;
         const double gain = swap_gain(model, mesh, *swap);
         if (gain > best_gain) {
             best_gain = gain;
             best = edge;
+            best_swap = std::move(swap);
         }
     }
     if (!best) return false;
+    clock.changed(swapped_vertices(model, surface, *best_swap));
     modifier.swap_edge(surface, *best);
     return true;
 }
@@ -139,23 +161,52 @@ bool is_surface_interior(const BRep& model, const Surface3D& surface,
 }
 
 index_t smooth_surface_vertices(const BRep& model, const Surface3D& surface,
-                                BRepGeometricModifier& modifier) {
+                                BRepGeometricModifier& modifier,
+                                detail::RelaxationClock& clock) {
     index_t nb_moves = 0;
+    const auto unique_vertices =
+        model.vertex_identifier().component_unique_vertices(surface.component_id());
     for (index_t v = 0; v < surface.mesh().nb_vertices(); ++v) {
-        const auto u = model.unique_vertex({surface.component_id(), v});
-        if (u == NO_ID || !is_surface_interior(model, surface, u)) continue;
-        nb_moves += detail::improve_vertex_position(
-                        model, modifier, u, detail::VertexFreedom::on_surface, MIN_GAIN)
-                        ? 1
-                        : 0;
+        const auto u = unique_vertices[v];
+        if (u == NO_ID || !clock.needs_try(u) || !is_surface_interior(model, surface, u))
+            continue;
+        clock.tried(u);
+        if (detail::improve_vertex_position(
+                model, modifier, u, detail::VertexFreedom::on_surface, MIN_GAIN)) {
+            clock.moved(model, modifier, u);
+            ++nb_moves;
+        }
     }
     return nb_moves;
 }
 
-}  // namespace
+index_t swap_surface_edges(const BRep& model, const Surface3D& surface,
+                           BRepGeometricModifier& modifier,
+                           const SurfaceRelaxerOptions<3>& options,
+                           detail::RelaxationClock& clock) {
+    if (!options.swap_edges) return 0;
+    index_t nb_swaps = 0;
+    const auto& mesh = surface.mesh();
+    const index_t nb_triangles = mesh.nb_polygons();
+    for (index_t t = 0; t < nb_triangles; ++t) {
+        if (!modifier.is_polygon_active(surface, t) ||
+            !clock.needs_look(model, surface.component_id(), t,
+                              mesh.polygon_vertices(t))) {
+            continue;
+        }
+        if (detail::triangle_quality(mesh, mesh.polygon_vertices(t)) >= GOOD_QUALITY ||
+            !swap_around(model, surface, modifier, t, options, clock)) {
+            clock.looked_at(surface.component_id(), t);
+            continue;
+        }
+        ++nb_swaps;
+    }
+    return nb_swaps;
+}
 
-RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
-                                    const SurfaceRelaxerOptions<3>& options) {
+RelaxationStatistics relax_with_clock(const BRep& model, BRepGeometricModifier& modifier,
+                                      const SurfaceRelaxerOptions<3>& options,
+                                      detail::RelaxationClock& clock) {
     RelaxationStatistics statistics;
     const auto nb_sweeps = options.nb_iterations == 0
                                ? DEFAULT_SWEEPS
@@ -164,19 +215,11 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
         statistics.worst_quality_before =
             std::min(statistics.worst_quality_before, worst_quality(surface, modifier));
         for (index_t sweep = 0; sweep < nb_sweeps; ++sweep) {
-            const auto nb_moves = smooth_surface_vertices(model, surface, modifier);
+            const auto nb_moves =
+                smooth_surface_vertices(model, surface, modifier, clock);
+            const auto nb_swaps =
+                swap_surface_edges(model, surface, modifier, options, clock);
             statistics.nb_moves += nb_moves;
-            index_t nb_swaps = 0;
-            const index_t nb_triangles = surface.mesh().nb_polygons();
-            for (index_t t = 0; t < nb_triangles; ++t) {
-                if (!options.swap_edges || !modifier.is_polygon_active(surface, t) ||
-                    detail::triangle_quality(surface.mesh(),
-                                             surface.mesh().polygon_vertices(t)) >=
-                        GOOD_QUALITY) {
-                    continue;
-                }
-                nb_swaps += swap_around(model, surface, modifier, t, options) ? 1 : 0;
-            }
             statistics.nb_swaps += nb_swaps;
             if (nb_moves + nb_swaps == 0) break;
         }
@@ -184,6 +227,30 @@ RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& mo
             std::min(statistics.worst_quality_after, worst_quality(surface, modifier));
     }
     return statistics;
+}
+
+}  // namespace
+
+RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
+                                    const SurfaceRelaxerOptions<3>& options) {
+    detail::RelaxationClock clock{model};
+    return relax_with_clock(model, modifier, options, clock);
+}
+
+RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
+                                    const SurfaceRelaxerOptions<3>& options,
+                                    detail::StarChanges& changes) {
+    using Step = detail::StarChanges::Step;
+    const auto step = options.max_swap_volume_change > 0 ? Step::curved_surface_swaps
+                                                         : Step::flat_surface_swaps;
+    return relax_surfaces(model, modifier, options, changes.take(model, modifier, step));
+}
+
+RelaxationStatistics relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
+                                    const SurfaceRelaxerOptions<3>& options,
+                                    const std::vector<bool>& near) {
+    detail::RelaxationClock clock{model, near};
+    return relax_with_clock(model, modifier, options, clock);
 }
 
 }  // namespace ostra

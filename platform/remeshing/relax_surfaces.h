@@ -14,5 +14,20 @@ namespace ostra {
 OPENOSTRA_API RelaxationStatistics
 relax_surfaces(const BRep& model, BRepGeometricModifier& modifier,
                const SurfaceRelaxerOptions<3>& options);
+// As above, looking first only at the vertices marked in `near` (one entry
+// per unique vertex) and at the triangles around them, then further as the
+// relaxation changes more.
+OPENOSTRA_API RelaxationStatistics relax_surfaces(const BRep& model,
+                                                  BRepGeometricModifier& modifier,
+                                                  const SurfaceRelaxerOptions<3>& options,
+                                                  const std::vector<bool>& near);
+// As above, looking only at the vertices whose star changed since the
+// surfaces were last relaxed through `changes` with the same kind of swaps
+// (between coplanar triangles only, or across curved parts too), and at the
+// triangles around them, and further as the relaxation changes more.
+OPENOSTRA_API RelaxationStatistics relax_surfaces(const BRep& model,
+                                                  BRepGeometricModifier& modifier,
+                                                  const SurfaceRelaxerOptions<3>& options,
+                                                  detail::StarChanges& changes);
 
 }  // namespace ostra

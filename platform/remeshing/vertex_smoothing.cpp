@@ -15,12 +15,17 @@ namespace ostra::detail {
 VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                        index_t unique_vertex)
     : position_(unique_vertex_point(model, unique_vertex)) {
+    // The neighbours come from the same walk around the vertex as the
+    // elements: each once, by increasing index (unique_vertex_neighbours).
+    std::vector<index_t> neighbours;
     index_t nb_blocks = 0;
     for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
-        const auto& type = vertex.component_id.type();
-        if (type == ComponentType::block()) {
+        const auto& id = vertex.component_id;
+        const auto unique_vertices =
+            model.vertex_identifier().component_unique_vertices(id);
+        if (id.type() == ComponentType::block()) {
             ++nb_blocks;
-            const auto& block = model.block(vertex.component_id.id());
+            const auto& block = model.block(id.id());
             const auto& mesh = block.mesh();
             for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
                 if (!modifier.is_tetrahedron_active(block, around.polyhedron)) continue;
@@ -29,9 +34,13 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                                         mesh.point(v[2]), mesh.point(v[3])},
                                        around.vertex_id,
                                        nb_blocks - 1});
+                for (const auto other : v) {
+                    if (other != vertex.vertex)
+                        neighbours.push_back(unique_vertices[other]);
+                }
             }
-        } else if (type == ComponentType::surface()) {
-            const auto& surface = model.surface(vertex.component_id.id());
+        } else if (id.type() == ComponentType::surface()) {
+            const auto& surface = model.surface(id.id());
             const auto& mesh = surface.mesh();
             for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
                 if (!modifier.is_polygon_active(surface, around.polygon)) continue;
@@ -39,11 +48,22 @@ VertexStar::VertexStar(const BRep& model, const BRepGeometricModifier& modifier,
                 triangles_.push_back(
                     {{mesh.point(v[0]), mesh.point(v[1]), mesh.point(v[2]), Point<3>{}},
                      around.vertex_id});
+                neighbours.push_back(unique_vertices[mesh.polygon_vertex(
+                    mesh.next_polygon_vertex(around))]);
+                neighbours.push_back(unique_vertices[mesh.polygon_vertex(
+                    mesh.previous_polygon_vertex(around))]);
+            }
+        } else if (id.type() == ComponentType::line()) {
+            for (const auto neighbour :
+                 component_vertex_neighbours(model, modifier, vertex)) {
+                neighbours.push_back(neighbour);
             }
         }
     }
-    for (const auto neighbour :
-         unique_vertex_neighbours(model, modifier, unique_vertex)) {
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    neighbour_points_.reserve(neighbours.size());
+    for (const auto neighbour : neighbours) {
         neighbour_points_.push_back(unique_vertex_point(model, neighbour));
     }
 }

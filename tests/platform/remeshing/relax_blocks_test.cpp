@@ -41,6 +41,22 @@ TEST(Relaxation, RaisesTheWorstQualityAndKeepsTheModelValid) {
     EXPECT_EQ(check_brep_topology(box.model), std::vector<std::string>{});
 }
 
+TEST(Relaxation, LooksOnlyNearTheMarkedVertices) {
+    SampledBox box;
+    BRepBuilder builder{box.model};
+    BRepGeometricModifier modifier{box.model, builder};
+    const std::vector<bool> none(box.model.nb_unique_vertices(), false);
+    const auto blocks = relax_blocks(box.model, modifier, none);
+    const auto surfaces =
+        relax_surfaces(box.model, modifier, SurfaceRelaxerOptions<3>{}, none);
+    EXPECT_EQ(blocks.nb_moves + blocks.nb_swaps + surfaces.nb_moves + surfaces.nb_swaps,
+              0u);
+
+    // Marking everything is the whole relaxation.
+    const std::vector<bool> all(box.model.nb_unique_vertices(), true);
+    EXPECT_GT(relax_blocks(box.model, modifier, all).nb_moves, 0u);
+}
+
 TEST(Relaxation, SurfaceSwapsOnlyWhenAllowed) {
     SampledBox box;
     BRepBuilder builder{box.model};

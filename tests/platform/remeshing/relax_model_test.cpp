@@ -62,7 +62,8 @@ TEST(RelaxModel, BringsEdgesToTheTargetAndKeepsTheModelAndItsFeatures) {
         for (index_t v = 0; v < surface.mesh().nb_vertices(); ++v) {
             const auto& point = surface.mesh().point(v);
             const bool between_blocks = std::fabs(point.value(0) - 2.) < 1e-12;
-            EXPECT_TRUE(is_on_box_boundary(point, {4., 2., 3.}) || between_blocks) << point.string();
+            EXPECT_TRUE(is_on_box_boundary(point, {4., 2., 3.}) || between_blocks)
+                << point.string();
         }
     }
 }
