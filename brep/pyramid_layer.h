@@ -40,11 +40,23 @@ struct PyramidLayerOptions {
     // pyramid reaches this (when lower) is taken rather than splitting the
     // hexahedron; 0 takes none.
     double flat_pyramid_quality{0};
+    // Hexahedra claim the tetrahedra around them largest first (ties in
+    // index order) rather than in index order: where two compete for the
+    // same tetrahedra, the one kept whole holds more volume.
+    bool largest_first{false};
+    // A hexahedron that cannot keep whole is split at once, smallest first,
+    // and the hexahedra next to it that could not keep whole either are
+    // tried again on the tetrahedra its split leaves: where two hexahedra
+    // face each other across a wedge too thin for two pyramids, the smaller
+    // one gives way. The others are split after, as without this.
+    bool split_to_make_room{false};
 
     static PyramidLayerOptions best() {
         return {.retile_tetrahedra = true,
                 .retile_cavities = true,
-                .flat_pyramid_quality = 0.1};
+                .flat_pyramid_quality = 0.1,
+                .largest_first = true,
+                .split_to_make_room = true};
     }
 };
 
