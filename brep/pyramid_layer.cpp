@@ -275,7 +275,8 @@ private:
     // Retiles the tetrahedra around the hexahedron so that it stays whole;
     // false (and nothing changed) when that cannot be done.
     bool keep_whole(index_t hexahedron) {
-        const auto retilings = retile_transitions(hexahedron, transitions_.at(hexahedron));
+        const auto retilings =
+            retile_transitions(hexahedron, transitions_.at(hexahedron));
         if (!retilings) return false;
         for (const auto& retiling : *retilings) apply_retiling(retiling);
         transitions_.erase(hexahedron);
@@ -303,7 +304,8 @@ private:
             failed.pop_back();
             std::vector<index_t> neighbours;
             for (const auto hexahedron : failed) {
-                if (share_a_vertex(hexahedron, smallest)) neighbours.push_back(hexahedron);
+                if (share_a_vertex(hexahedron, smallest))
+                    neighbours.push_back(hexahedron);
             }
             split_now(smallest);
             for (const auto hexahedron : neighbours) {

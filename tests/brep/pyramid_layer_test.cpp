@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <vector>
@@ -163,6 +164,60 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
             const auto nb_closed = retiling_case.nb_pyramids;
             EXPECT_EQ(test::nb_border_facets(solid),
                       nb_border_facets_before - 3 * nb_closed);
+        }
+    }
+}
+
+// The unit cube (vertices 0 to 7) over a smaller hexahedron hinged on its
+// bottom edge 0-3: the lower one's top facet 0, 8, 9, 3 falls 7 degrees away
+// from the cube's bottom facet, and three tetrahedra fill the wedge between
+// them, too thin for a pyramid on either facet.
+std::unique_ptr<HybridSolid<3>> hexahedra_across_a_thin_wedge() {
+    auto solid = HybridSolid<3>::create();
+    auto builder = HybridSolidBuilder<3>::create(*solid);
+    test::create_unit_cube(*builder);
+    const auto drop = std::tan(7. * M_PI / 180.);
+    for (const auto& xyz : std::array<std::array<double, 3>, 6>{{{1, 0, -drop},
+                                                                 {1, 1, -drop},
+                                                                 {0, 0, -0.5},
+                                                                 {1, 0, -0.5},
+                                                                 {1, 1, -0.5},
+                                                                 {0, 1, -0.5}}}) {
+        builder->create_point(Point<3>{xyz});
+    }
+    builder->create_hexahedron({10, 11, 12, 13, 0, 8, 9, 3});
+    for (const auto& t : std::array<std::array<index_t, 4>, 3>{
+             {{0, 1, 8, 2}, {0, 8, 9, 2}, {0, 9, 3, 2}}}) {
+        test::create_positive_tetrahedron(*solid, *builder, t);
+    }
+    builder->compute_polyhedron_adjacencies();
+    return solid;
+}
+
+TEST(PyramidLayerTest, TheSmallerOfTwoHexahedraAcrossAThinWedgeGivesWay) {
+    auto without_room = internal::PyramidLayerOptions::best();
+    without_room.split_to_make_room = false;
+    const std::array<std::pair<const char*, internal::PyramidLayerOptions>, 2> cases{
+        {{"both split", without_room},
+         {"cube kept", internal::PyramidLayerOptions::best()}}};
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        auto solid = hexahedra_across_a_thin_wedge();
+        const auto volume_before = total_volume(*solid);
+
+        internal::build_pyramid_layer(*solid, options);
+
+        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        const auto kept = options.split_to_make_room;
+        auto counts = counts_by_type(*solid);
+        ASSERT_EQ(counts[CellType::hexahedron], kept ? 1u : 0u);
+        // Conforming: the two hexahedra's free facets (as hexahedron
+        // facets or pyramid bases) and the wedge's four outer triangles.
+        EXPECT_EQ(test::nb_border_facets(*solid), 5u + 5u + 4u);
+        if (!kept) continue;
+        for (index_t p = 0; p < solid->nb_polyhedra(); ++p) {
+            if (solid->polyhedron_type(p) == CellType::hexahedron)
+                EXPECT_NEAR(solid->polyhedron_volume(p), 1, 1e-12);
         }
     }
 }
