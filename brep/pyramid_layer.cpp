@@ -298,19 +298,18 @@ private:
             if (!keep_whole(hexahedron)) failed.push_back(hexahedron);
         }
         if (!options_.split_to_make_room) return;
-        failed = by_volume(failed);
-        while (!failed.empty()) {
-            const auto smallest = failed.back();
-            failed.pop_back();
+        // Largest first: a large hexahedron that failed even with the first
+        // pick of the tetrahedra is the likeliest to fail on its own, and the
+        // room its split makes serves the most neighbours.
+        for (const auto hexahedron : by_volume(failed)) {
+            if (!transitions_.contains(hexahedron)) continue;
             std::vector<index_t> neighbours;
-            for (const auto hexahedron : failed) {
-                if (share_a_vertex(hexahedron, smallest))
-                    neighbours.push_back(hexahedron);
+            for (const auto& entry : transitions_) {
+                if (entry.first != hexahedron && share_a_vertex(entry.first, hexahedron))
+                    neighbours.push_back(entry.first);
             }
-            split_now(smallest);
-            for (const auto hexahedron : neighbours) {
-                if (keep_whole(hexahedron)) std::erase(failed, hexahedron);
-            }
+            split_now(hexahedron);
+            for (const auto neighbour : by_volume(neighbours)) keep_whole(neighbour);
         }
     }
 

@@ -44,11 +44,11 @@ struct PyramidLayerOptions {
     // index order) rather than in index order: where two compete for the
     // same tetrahedra, the one kept whole holds more volume.
     bool largest_first{false};
-    // A hexahedron that cannot keep whole is split at once, smallest first,
-    // and the hexahedra next to it that could not keep whole either are
-    // tried again on the tetrahedra its split leaves: where two hexahedra
-    // face each other across a wedge too thin for two pyramids, the smaller
-    // one gives way. The others are split after, as without this.
+    // The hexahedra that cannot keep whole are split one at a time, largest
+    // first, and after each split the hexahedra next to it that could not
+    // keep whole either are tried again on the tetrahedra it leaves: where
+    // two hexahedra face each other across a wedge too thin for two
+    // pyramids, one of them is kept.
     bool split_to_make_room{false};
 
     static PyramidLayerOptions best() {
