@@ -59,6 +59,15 @@ double total_volume(const SolidMesh<3>& solid) {
     return volume;
 }
 
+double hexahedra_volume(const SolidMesh<3>& solid) {
+    double volume = 0;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        if (solid.polyhedron_type(p) == CellType::hexahedron)
+            volume += solid.polyhedron_volume(p);
+    }
+    return volume;
+}
+
 struct LayerCase {
     const char* name;
     std::array<Diagonal, 6> facets;
@@ -168,21 +177,21 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
     }
 }
 
-// The unit cube (vertices 0 to 7) over a smaller hexahedron hinged on its
-// bottom edge 0-3: the lower one's top facet 0, 8, 9, 3 falls 7 degrees away
-// from the cube's bottom facet, and three tetrahedra fill the wedge between
-// them, too thin for a pyramid on either facet.
-std::unique_ptr<HybridSolid<3>> hexahedra_across_a_thin_wedge() {
+// The unit cube (vertices 0 to 7) over a hexahedron `depth` deep hinged on
+// its bottom edge 0-3: the lower one's top facet 0, 8, 9, 3 falls `degrees`
+// away from the cube's bottom facet, and three tetrahedra fill the wedge
+// between them; at 7 degrees, too thin for a pyramid on either facet.
+std::unique_ptr<HybridSolid<3>> hexahedra_across_a_wedge(double degrees, double depth) {
     auto solid = HybridSolid<3>::create();
     auto builder = HybridSolidBuilder<3>::create(*solid);
     test::create_unit_cube(*builder);
-    const auto drop = std::tan(7. * M_PI / 180.);
+    const auto drop = std::tan(degrees * M_PI / 180.);
     for (const auto& xyz : std::array<std::array<double, 3>, 6>{{{1, 0, -drop},
                                                                  {1, 1, -drop},
-                                                                 {0, 0, -0.5},
-                                                                 {1, 0, -0.5},
-                                                                 {1, 1, -0.5},
-                                                                 {0, 1, -0.5}}}) {
+                                                                 {0, 0, -depth},
+                                                                 {1, 0, -depth},
+                                                                 {1, 1, -depth},
+                                                                 {0, 1, -depth}}}) {
         builder->create_point(Point<3>{xyz});
     }
     builder->create_hexahedron({10, 11, 12, 13, 0, 8, 9, 3});
@@ -202,7 +211,7 @@ TEST(PyramidLayerTest, OneOfTwoHexahedraAcrossAThinWedgeIsKept) {
          {"cube kept", internal::PyramidLayerOptions::best()}}};
     for (const auto& [name, options] : cases) {
         SCOPED_TRACE(name);
-        auto solid = hexahedra_across_a_thin_wedge();
+        auto solid = hexahedra_across_a_wedge(7, 0.5);
         const auto volume_before = total_volume(*solid);
 
         internal::build_pyramid_layer(*solid, options);
@@ -217,10 +226,34 @@ TEST(PyramidLayerTest, OneOfTwoHexahedraAcrossAThinWedgeIsKept) {
         if (!kept) continue;
         // The cube, the larger, was split first; the lower hexahedron then
         // found room in front of its facet.
-        for (index_t p = 0; p < solid->nb_polyhedra(); ++p) {
-            if (solid->polyhedron_type(p) == CellType::hexahedron)
-                EXPECT_LT(solid->polyhedron_volume(p), 0.5);
-        }
+        EXPECT_LT(hexahedra_volume(*solid), 0.5);
+    }
+}
+
+TEST(PyramidLayerTest, TheLargerHexahedronClaimsSharedTetrahedraFirst) {
+    // Across a 25 degree wedge, the cube (index 0) taken first leaves too
+    // little room for a pyramid on the deep hexahedron under it; the deep one
+    // taken first leaves room for both.
+    struct OrderCase {
+        const char* name;
+        bool largest_first;
+        double hexahedra_volume;
+    };
+    const auto deep_volume = 2 - std::tan(25. * M_PI / 180.) / 2;
+    for (const auto& order_case : {OrderCase{"index order", false, 1},
+                                   OrderCase{"largest first", true, 1 + deep_volume}}) {
+        SCOPED_TRACE(order_case.name);
+        auto solid = hexahedra_across_a_wedge(25, 2);
+        auto options = internal::PyramidLayerOptions::best();
+        options.split_to_make_room = false;
+        options.largest_first = order_case.largest_first;
+        const auto volume_before = total_volume(*solid);
+
+        internal::build_pyramid_layer(*solid, options);
+
+        EXPECT_NEAR(hexahedra_volume(*solid), order_case.hexahedra_volume, 1e-12);
+        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        EXPECT_EQ(test::nb_border_facets(*solid), 5u + 5u + 4u);
     }
 }
 
