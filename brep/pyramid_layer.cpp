@@ -196,6 +196,7 @@ private:
             if (!retiling) retiling = retile_facet_cavity(solid_, facet, quality, kept_);
             if (retiling) return retiling;
         }
+        if (!apex_on_hexahedra_) return std::nullopt;
         for (const auto quality : qualities) {
             if (auto retiling = retile_diagonal_shell(solid_, facet, quality,
                                                       ShellApexes::on_hexahedra))
@@ -298,11 +299,13 @@ private:
             if (!keep_whole(hexahedron)) failed.push_back(hexahedron);
         }
         if (!options_.split_to_make_room) return;
+        apex_on_hexahedra_ = true;
         // Largest first: a large hexahedron that failed even with the first
         // pick of the tetrahedra is the likeliest to fail on its own, and the
         // room its split makes serves the most neighbours.
         for (const auto hexahedron : by_volume(failed)) {
-            if (!transitions_.contains(hexahedron)) continue;
+            // Kept meanwhile, or now that an apex may sit on a hexahedron.
+            if (!transitions_.contains(hexahedron) || keep_whole(hexahedron)) continue;
             std::vector<index_t> neighbours;
             for (const auto& entry : transitions_) {
                 if (entry.first != hexahedron && share_a_vertex(entry.first, hexahedron))
@@ -319,6 +322,11 @@ private:
     const KeptFeatures& kept_;
     absl::flat_hash_set<Triangle> border_triangles_;
     std::vector<bool> to_delete_;
+    // Whether a pyramid's apex may be a hexahedron's vertex. When the failed
+    // hexahedra make room, not before every hexahedron has had a try without:
+    // such a pyramid can take a side on another hexahedron's facet, which
+    // then cannot stay whole.
+    bool apex_on_hexahedra_{!options_.split_to_make_room};
     // Ordered by hexahedron index so that the new vertices and elements are
     // numbered the same way on every run. Facets without an entry default to
     // a pyramid.

@@ -48,7 +48,8 @@ struct PyramidLayerOptions {
     // first, and after each split the hexahedra next to it that could not
     // keep whole either are tried again on the tetrahedra it leaves: where
     // two hexahedra face each other across a wedge too thin for two
-    // pyramids, one of them is kept.
+    // pyramids, one of them is kept. A pyramid's apex on a hexahedron's
+    // vertex, the last resort, waits for this second round.
     bool split_to_make_room{false};
 
     static PyramidLayerOptions best() {
