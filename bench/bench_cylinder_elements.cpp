@@ -161,7 +161,10 @@ void BM_CylinderElements(benchmark::State& state) {
             smoother.smooth_frame_field();
         });
         phase(state, "parameterization", [&] {
-            parameterization.emplace(*field, metric);
+            ostra::ParameterizationOptions options;
+            options.solver.method =
+                static_cast<ostra::LinearSolverMethod>(state.range(0));
+            parameterization.emplace(*field, metric, options);
             parameterization->compute_parameterization();
         });
         phase(state, "extraction",
@@ -178,7 +181,9 @@ void BM_CylinderElements(benchmark::State& state) {
     }
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
 }
-BENCHMARK(BM_CylinderElements)->Unit(benchmark::kSecond)->Iterations(1);
+// Argument: the parameterization's solver method (2 pair multigrid, the
+// default; 0 Jacobi conjugate gradients).
+BENCHMARK(BM_CylinderElements)->Arg(2)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

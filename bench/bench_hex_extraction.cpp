@@ -24,6 +24,8 @@ ostra::BRep box_model(ostra::index_t side) {
 }
 
 // 6 * 2 * s * 2s * 2s tetrahedra: s = 13 gives 105k, s = 28 gives 1.05M.
+// Second argument: the solver method (0 Jacobi conjugate gradients, 2 pair
+// multigrid, the default).
 void BM_ParameterizationAndExtraction(benchmark::State& state) {
     ostra::OstraHybridFrameFieldLibrary::initialize();
     const auto side = static_cast<ostra::index_t>(state.range(0));
@@ -40,7 +42,9 @@ void BM_ParameterizationAndExtraction(benchmark::State& state) {
         auto brep = box_model(side);
         ostra::FrameField field{brep};
         const ostra::ConstantMetric<3> metric{2.1 / side};
-        ostra::FrameFieldParameterization parameterization{field, metric};
+        ostra::ParameterizationOptions options;
+        options.solver.method = static_cast<ostra::LinearSolverMethod>(state.range(1));
+        ostra::FrameFieldParameterization parameterization{field, metric, options};
         state.ResumeTiming();
         const ostra::bench::TimedLog log;
         const auto start = std::chrono::steady_clock::now();
@@ -68,8 +72,10 @@ void BM_ParameterizationAndExtraction(benchmark::State& state) {
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
 }
 BENCHMARK(BM_ParameterizationAndExtraction)
-    ->Arg(13)
-    ->Arg(28)
+    ->Args({13, 2})
+    ->Args({28, 2})
+    ->Args({13, 0})
+    ->Args({28, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

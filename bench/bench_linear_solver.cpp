@@ -137,9 +137,9 @@ void solve(benchmark::State& state) {
     }
     state.counters["variables"] = nb_variables;
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
-    state.SetLabel(options.method == ostra::LinearSolverMethod::cholesky
-                       ? "cholesky"
-                       : "conjugate_gradient");
+    static constexpr std::array<const char*, 3> labels{"conjugate_gradient", "cholesky",
+                                                       "pair_multigrid"};
+    state.SetLabel(labels[static_cast<std::size_t>(options.method)]);
 }
 
 // The smoothing system with each boundary vertex's two free variables
@@ -190,7 +190,8 @@ void solve_laplacian_blocks(benchmark::State& state) {
 }
 
 // Grid sizes: 22^3 and 48^3 vertices give ~100k and ~1M smoothing variables;
-// 26^3 and 55^3 give ~100k and ~1M seam variables. Second argument: method.
+// 26^3 and 55^3 give ~100k and ~1M seam variables. Second argument: method
+// (0 conjugate gradients, 1 Cholesky, 2 pair multigrid).
 // Cholesky runs at the smaller size only: it needs minutes and gigabytes at 1M.
 BENCHMARK(solve<smoothing_system>)
     ->Args({22, 0})
@@ -212,6 +213,8 @@ BENCHMARK(solve<seam_system>)
     ->Args({26, 0})
     ->Args({55, 0})
     ->Args({26, 1})
+    ->Args({26, 2})
+    ->Args({55, 2})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(1);

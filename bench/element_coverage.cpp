@@ -2,7 +2,10 @@
 // improved settings (the tool's default): how much of its volume the element
 // model's hexahedra cover, the number of singular facets of the
 // parameterization (those whose frames do not close up, and the others), and
-// the smallest and mean scaled Jacobian of the hexahedra.
+// the smallest and mean scaled Jacobian of the hexahedra, and where the
+// volume they leave uncovered lies: within one cell of a block's boundary
+// (lost.srf), else within one cell of a facet whose frames do not close up
+// (lost.sng), else deeper inside (lost.in).
 //
 //     element_coverage FOLDER [SIZE]
 //
@@ -14,17 +17,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "brep/compute_elements.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "frame_field/block_boundary.h"
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/frame_field_smoother.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/timer.h"
+#include "platform/core/geometry/aabb_tree.h"
+#include "platform/core/geometry/barycentric_coordinates.h"
 #include "platform/core/geometry/frame_transform.h"
+#include "platform/core/geometry/nn_search.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
+#include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/io/brep_file.h"
 
@@ -63,7 +73,88 @@ double scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
     return smallest;
 }
 
+// Where the hexahedra leave the model's volume uncovered: shares of the
+// model's volume (sampled at its tetrahedra's centroids) outside every
+// hexahedron, within one cell of a surface, else within one cell of a facet
+// whose frames do not close up, else deeper inside.
+struct Loss {
+    double near_surface{0};
+    double near_singularity{0};
+    double inside{0};
+};
+
+bool is_inside_hexahedron(const SolidMesh<3>& mesh, index_t hexahedron,
+                          const Point<3>& point) {
+    // Six tetrahedra around the diagonal 0-6.
+    static constexpr std::array<std::array<local_index_t, 2>, 6> fans{
+        {{1, 2}, {2, 3}, {3, 7}, {7, 4}, {4, 5}, {5, 1}}};
+    const auto corner = [&](local_index_t c) {
+        return mesh.point(mesh.polyhedron_vertex({hexahedron, c}));
+    };
+    for (const auto& [a, b] : fans) {
+        const auto weights = safe_tetrahedron_barycentric_coordinates(
+            point, OwnerTetrahedron{corner(0), corner(a), corner(b), corner(6)});
+        if (std::all_of(weights.begin(), weights.end(),
+                        [](double w) { return w >= -1e-9; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The loss of the element model `elements` over the model's tetrahedra
+// (one sample per tetrahedron, at its centroid). `size` is the cell size.
+Loss measure_loss(const BRep& model, const BRep& elements,
+                  const detail::BlockBoundary& boundary,
+                  const std::vector<Point<3>>& singular_points, double size) {
+    std::vector<BoundingBox<3>> boxes;
+    std::vector<std::pair<const SolidMesh<3>*, index_t>> hexahedra;
+    for (const auto& block : elements.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t h = 0; h < mesh.nb_polyhedra(); ++h) {
+            BoundingBox<3> box;
+            for (local_index_t c = 0; c < 8; ++c)
+                box.add_point(mesh.point(mesh.polyhedron_vertex({h, c})));
+            boxes.push_back(box);
+            hexahedra.emplace_back(&mesh, h);
+        }
+    }
+    const AABBTree<3> hex_tree{boxes};
+    const NNSearch<3> singular_search{singular_points};
+    const auto near_singularity = [&](const Point<3>& point) {
+        return !singular_points.empty() &&
+               point_point_distance(
+                   point, singular_points[singular_search.closest_neighbor(point)]) <=
+                   size;
+    };
+    Loss loss;
+    double total = 0;
+    for (const auto& block : model.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+            const auto volume = mesh.polyhedron_volume(t);
+            total += volume;
+            const auto centre = mesh.polyhedron_barycenter(t);
+            const auto candidates = hex_tree.containing_boxes(centre);
+            if (std::any_of(candidates.begin(), candidates.end(), [&](index_t c) {
+                    return is_inside_hexahedron(*hexahedra[c].first, hexahedra[c].second,
+                                                centre);
+                })) {
+                continue;
+            }
+            (boundary.distance(centre) <= size ? loss.near_surface
+             : near_singularity(centre)        ? loss.near_singularity
+                                               : loss.inside) += volume;
+        }
+    }
+    loss.near_surface /= total;
+    loss.near_singularity /= total;
+    loss.inside /= total;
+    return loss;
+}
+
 struct Row {
+    Loss loss;
     double coverage{0};
     index_t nb_rotation_singular{0};
     index_t nb_translation_singular{0};
@@ -93,8 +184,11 @@ Row measure(const std::filesystem::path& path, double size,
     const Timer timer;
     const ConstantMetric<3> metric{size};
     Row row;
+    std::vector<Point<3>> singular_points;
+    std::optional<detail::BlockBoundary> boundary;
     auto elements = [&] {
         FrameField field{model};
+        boundary.emplace(field);
         FrameFieldSmoother smoother{field};
         internal::smooth_for_elements(smoother, std::nullopt);
         FrameFieldParameterization parameterization{field, metric, options};
@@ -108,13 +202,20 @@ Row measure(const std::filesystem::path& path, double size,
         for (index_t f = 0; f < solid.facets().nb_facets(); ++f) {
             if (!singular->value(f)) continue;
             const auto vertices = solid.facets().facet_vertices(f);
-            (frames_close_up(field, {vertices[0], vertices[1], vertices[2]})
-                 ? row.nb_translation_singular
-                 : row.nb_rotation_singular)++;
+            if (frames_close_up(field, {vertices[0], vertices[1], vertices[2]})) {
+                ++row.nb_translation_singular;
+                continue;
+            }
+            ++row.nb_rotation_singular;
+            singular_points.push_back((solid.point(vertices[0]) +
+                                       solid.point(vertices[1]) +
+                                       solid.point(vertices[2])) /
+                                      3.);
         }
         return parameterization.extract_elements();
     }();
     row.seconds = timer.elapsed_seconds();
+    row.loss = measure_loss(model, elements.brep, *boundary, singular_points, size);
     double covered = 0, jacobians = 0;
     for (const auto& block : elements.brep.blocks()) {
         const auto& mesh = block.mesh();
@@ -146,9 +247,9 @@ int main(int argc, char** argv) {
     const auto scratch = std::filesystem::temp_directory_path() / "ostra-hybrid-coverage";
     std::filesystem::create_directories(scratch);
     std::filesystem::current_path(scratch);
-    std::printf("%-16s %-9s %9s %9s %9s %8s %8s %8s %7s\n", "model", "settings",
-                "coverage", "rot.sing", "oth.sing", "hexes", "min SJ", "mean SJ",
-                "time s");
+    std::printf("%-16s %-9s %9s %9s %9s %8s %8s %8s %7s %8s %8s %8s\n", "model",
+                "settings", "coverage", "rot.sing", "oth.sing", "hexes", "min SJ",
+                "mean SJ", "time s", "lost.srf", "lost.sng", "lost.in");
     const std::vector<std::pair<const char*, ostra::ParameterizationOptions>> settings{
         {"specified", ostra::ParameterizationOptions{}},
         {"improved", ostra::ParameterizationOptions::improved()}};
@@ -156,10 +257,13 @@ int main(int argc, char** argv) {
         for (const auto& [setting, options] : settings) {
             const auto row =
                 ostra::measure(folder / (std::string{name} + ".msh"), size, options);
-            std::printf("%-16s %-9s %8.1f%% %9u %9u %8u %8.3f %8.3f %7.1f\n", name,
-                        setting, 100 * row.coverage, row.nb_rotation_singular,
-                        row.nb_translation_singular, row.nb_hexahedra,
-                        row.smallest_jacobian, row.mean_jacobian, row.seconds);
+            std::printf(
+                "%-16s %-9s %8.1f%% %9u %9u %8u %8.3f %8.3f %7.1f %7.1f%% %7.1f%% "
+                "%7.1f%%\n",
+                name, setting, 100 * row.coverage, row.nb_rotation_singular,
+                row.nb_translation_singular, row.nb_hexahedra, row.smallest_jacobian,
+                row.mean_jacobian, row.seconds, 100 * row.loss.near_surface,
+                100 * row.loss.near_singularity, 100 * row.loss.inside);
             std::fflush(stdout);
         }
     }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
+#include "frame_field/block_boundary.h"
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "platform/core/basic/attribute.h"
@@ -16,6 +18,7 @@
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/geometry/point_tetrahedron_distance.h"
+#include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 
 namespace ostra::detail {
@@ -147,6 +150,10 @@ class CellHexBuilder {
 public:
     CellHexBuilder(const FrameField& field, const CellHexOptions& options)
         : options_(options),
+          boundary_(options.reach_chord_share > 0. &&
+                            options.corner_reach > inside_tolerance
+                        ? std::make_optional<BlockBoundary>(field)
+                        : std::nullopt),
           field_(field),
           solid_(field.solid()),
           corner_parameters_(
@@ -180,7 +187,7 @@ public:
                 const auto position = position_in(t, chart, centre);
                 if (built.contains(position, radius)) continue;
                 const auto cell = build_cell(centre, t);
-                if (!cell.valid) continue;
+                if (!cell.valid || !rests_on_boundary(cell)) continue;
                 built.insert(position);
                 const auto first = builder->create_vertices(8);
                 std::array<index_t, 8> vertices{};
@@ -222,6 +229,48 @@ private:
         Point<3> position;
         for (local_index_t v = 0; v < 4; ++v) position += geometry.vertex(v) * weights[v];
         return position;
+    }
+
+    // Whether every face of a cell that placed a corner from beyond the
+    // tolerance either stands off the block boundary (a corner farther than
+    // a fifth of the cell from it: the element model leaves it inside) or
+    // follows it: its centre and edge midpoints no farther from the boundary
+    // than their corners, give or take the chord share. A face the element
+    // model lays on a curved boundary is otherwise a chord of it.
+    bool rests_on_boundary(const HexCell& cell) const {
+        if (!boundary_ || !cell.has_snapped_corner()) return true;
+        const auto& hexahedron = HEXAHEDRON_DESCRIPTOR;
+        double size = 0;
+        for (const auto& [a, b] : hexahedron.edge_vertices) {
+            size += Vector<3>{cell.positions[a], cell.positions[b]}.length() / 12.;
+        }
+        std::array<double, 8> distances{};
+        for (std::size_t i = 0; i < 8; ++i)
+            distances[i] = boundary_->distance(cell.positions[i]);
+        const auto follows = [&](const Point<3>& point, double expected) {
+            return std::fabs(boundary_->distance(point) - expected) <=
+                   options_.reach_chord_share * size;
+        };
+        for (const auto& face : hexahedron.facet_vertices) {
+            if (std::any_of(face.begin(), face.end(), [&](local_index_t corner) {
+                    return distances[corner] > 0.2 * size;
+                })) {
+                continue;
+            }
+            Point<3> centre;
+            double centre_distance = 0;
+            for (local_index_t j = 0; j < 4; ++j) {
+                const auto a = face[j], b = face[(j + 1) % 4];
+                centre += cell.positions[a] / 4.;
+                centre_distance += distances[a] / 4.;
+                if (!follows((cell.positions[a] + cell.positions[b]) / 2.,
+                             (distances[a] + distances[b]) / 2.)) {
+                    return false;
+                }
+            }
+            if (!follows(centre, centre_distance)) return false;
+        }
+        return true;
     }
 
     bool has_singular_facet(index_t tetrahedron) const {
@@ -370,6 +419,7 @@ private:
     }
 
     CellHexOptions options_;
+    std::optional<BlockBoundary> boundary_;
     const FrameField& field_;
     const TetrahedralSolid<3>& solid_;
     std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>

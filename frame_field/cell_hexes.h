@@ -36,6 +36,14 @@ struct CellHexOptions {
     // a corner may lie and still be placed, on the nearest point of the
     // closest one; at most 0.05 means within 0.05, at its own parameters.
     double corner_reach{0.05};
+    // When positive, a cell that placed a corner from farther than 0.05 is
+    // built only if each such corner lies on the boundary of its block and
+    // every edge and face joining such corners keeps within this share of the
+    // cell's mean edge length of that boundary: the cell then rests on a
+    // planar or gently curved boundary instead of cutting a chord off a
+    // curved one (the volume between them would be lost to the hexahedron's
+    // flat face). 0: any placed corner is kept.
+    double reach_chord_share{0.};
 };
 OSTRA_HYBRID_API HexSet build_cell_hexes(const FrameField& field,
                                          const CellHexOptions& options = {});

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frame_field/cell_hexes.h"
+#include "frame_field/element_model_jacobian.h"
 #include "frame_field/hexes_filter.h"
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
@@ -74,7 +75,7 @@ public:
     void compute_parameterization() {
         const Timer timer;
         field_.apply_inverse_metric(metric_);
-        WorkingData data{solid_};
+        WorkingData data{solid_, options_.solver};
         compute_matchings(data);
         compute_edge_targets(data);
         lock_boundaries(data.solver);
@@ -98,11 +99,16 @@ public:
         Logger::trace("[FrameFieldParameterization] Extracting elements");
         field_.apply_metric(metric_);
         auto set = extract_hexes();
+        std::optional<ExtractedElements> elements;
+        if (options_.min_element_jacobian > 0.) {
+            elements = detail::build_element_model_above(field_, set,
+                                                         options_.min_element_jacobian);
+        }
         save_hybrid_solid(*set.hexes, "hexes.vx_hso3d");
-        auto elements = detail::build_element_model(field_, std::move(set));
+        if (!elements) elements = detail::build_element_model(field_, std::move(set));
         Logger::trace("[FrameFieldParameterization] Extraction completed in ",
                       timer.duration());
-        return elements;
+        return std::move(*elements);
     }
 
 private:
@@ -114,8 +120,8 @@ private:
             .weld_share = options_.weld_share,
             .min_scaled_jacobian = options_.min_scaled_jacobian};
         auto set = detail::build_cell_hexes(
-            field_,
-            {options_.same_cell_share, options_.singular_margin, options_.corner_reach});
+            field_, {options_.same_cell_share, options_.singular_margin,
+                     options_.corner_reach, options_.reach_chord_share});
         detail::filter_hexes(field_, set, filtering);
         for (index_t pass = 0; pass < options_.nb_layer_passes; ++pass) {
             detail::add_layer_hexes(field_, vertex_search_, set,
@@ -131,10 +137,10 @@ private:
     // the edge's first vertex to its second, entry 2e + 1 back. Each is asked
     // for by several facets and tetrahedra.
     struct WorkingData {
-        explicit WorkingData(const TetrahedralSolid<3>& solid)
+        WorkingData(const TetrahedralSolid<3>& solid, const LinearSolverOptions& options)
             : vertex_parameters(solid.nb_vertices()),
               edge_targets(solid.edges().nb_edges()),
-              solver(6 * solid.nb_vertices()),
+              solver(6 * solid.nb_vertices(), options),
               vertex_edges(solid),
               matchings(2 * solid.edges().nb_edges()),
               jumps(2 * solid.edges().nb_edges()) {}

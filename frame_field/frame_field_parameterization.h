@@ -7,6 +7,7 @@
 #include "frame_field/extracted_elements.h"
 #include "frame_field/frame_field.h"
 #include "platform/core/geometry/point.h"
+#include "platform/modification/linear_solver.h"
 
 namespace ostra {
 
@@ -53,20 +54,32 @@ struct ParameterizationOptions {
     double singular_margin{0.};
     // A cell corner up to this far (in parameter units) outside every
     // tetrahedron of the search is placed on the nearest point of the
-    // closest one, so that cells reaching slightly past the boundary are
-    // built against it (the specified reach is 0.05). Not in improved(): at
-    // 0.35 it covers 3 to 4 % more of the curved models, but the planar
-    // faces it lays on a coarsely meshed curved boundary lose the volume
-    // between them and the surface in the remesh (0.9 % on a cylinder of
-    // about three cells' radius).
+    // closest one, so that cells reaching slightly past the boundary or past
+    // a gap of the charts inside are built (the specified reach is 0.05).
     double corner_reach{0.05};
+    // With a corner reach: when positive, a reaching cell is built only if
+    // each of its faces that the element model would lay on a block's
+    // boundary (all four corners within a fifth of the cell of it) follows
+    // that boundary within this share of the cell at its edge midpoints and
+    // centre. Without it the element model lays such faces flat on a curved
+    // boundary and the remesh loses the volume between them (0.9 % on a
+    // cylinder of about three cells' radius at a reach of 0.35); with 0.03
+    // the remesh keeps the volume as without a reach. 0: every reaching
+    // cell is built.
+    double reach_chord_share{0.};
     // In the filters: the welding tolerance as a share of a cell (specified:
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
     // hexahedron may have, in place of the face-angle bounds. improved()
     // asks 0.55: the later steps (wells, vertices moved onto features) can
-    // lower it a little, and the element model keeps at least 0.5.
+    // lower it, and the element model keeps at least 0.5 (below).
     double weld_share{0.2};
     double min_scaled_jacobian{0.};
+    // When positive, the hexahedra whose scaled Jacobian falls below this
+    // once the element model has moved their vertices onto the model's
+    // corners, lines and surfaces are left out of it (the model is built
+    // again without them): a vertex moved onto a curved surface can fold a
+    // hexahedron that the filters kept.
+    double min_element_jacobian{0.};
     // In the filters, a crossing between two hexahedra one of which is
     // already removed removes nothing more, and of two crossing hexahedra the
     // one with fewer kept face neighbours goes.
@@ -85,20 +98,31 @@ struct ParameterizationOptions {
     // hexahedron (specified: a fifth); wider takes gaps a curved chart left
     // slightly off one cell.
     double layer_vertex_reach{0.2};
+    // How the seams' least-squares system is solved: the method changes how
+    // close to the minimiser the solve lands, not which minimiser it seeks.
+    // The multigrid over each unknown's two real variables needs about an
+    // eighth of the iterations of plain Jacobi conjugate gradients, and at
+    // the same tolerance lands closer: Jacobi leaves the smooth part of the
+    // error, which the hexahedra see (on a cylinder of 1.8M tetrahedra the
+    // hexahedra covered 65 % of the volume instead of 53 %).
+    LinearSolverOptions solver{LinearSolverMethod::pair_multigrid};
 
     static ParameterizationOptions improved() {
         ParameterizationOptions options;
         options.judge_charts_by_orientation = true;
-        options.renormalization_rounds = 3;
+        options.renormalization_rounds = 5;
         options.same_cell_share = 0.5;
         options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;
         options.settle_crossings_by_count = true;
         options.check_all_facets = true;
         options.nb_layer_passes = 2;
-        options.layer_vertex_reach = 0.5;
+        options.layer_vertex_reach = 0.6;
+        options.corner_reach = 0.35;
+        options.reach_chord_share = 0.03;
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.55;
+        options.min_element_jacobian = 0.5;
         return options;
     }
 };

@@ -389,6 +389,20 @@ double hex_scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
     return smallest;
 }
 
+void remove_hexes(HexSet& set, const std::vector<bool>& to_delete) {
+    auto builder = HybridSolidBuilder<3>::create(*set.hexes);
+    const auto old_to_new = builder->delete_polyhedra(to_delete);
+    builder->delete_isolated_vertices();
+    builder->compute_polyhedron_adjacencies();
+    GenericMapping<index_t, uuid> blocks;
+    for (index_t i = 0; i < old_to_new.size(); ++i) {
+        if (to_delete[i]) continue;
+        for (const auto& block : set.hex_blocks.in_to_out(i))
+            blocks.map(old_to_new[i], block);
+    }
+    set.hex_blocks = std::move(blocks);
+}
+
 void filter_hexes(const FrameField& field, HexSet& set,
                   const HexesFilterOptions& options) {
     HexesFilter{field, set, options}.run_full();

@@ -54,6 +54,11 @@ OSTRA_HYBRID_API void filter_hexes_against(const FrameField& field, HexSet& set,
                                            const std::vector<index_t>& protected_hexes,
                                            const HexesFilterOptions& options = {});
 
+// Removes the flagged hexahedra (one flag per hexahedron of the set's mesh)
+// and the vertices only they used; the set keeps its welding, gets fresh
+// adjacencies and a block mapping on the new indices.
+OSTRA_HYBRID_API void remove_hexes(HexSet& set, const std::vector<bool>& to_delete);
+
 // True when a face angle of the hexahedron has a cosine above 0.6 in
 // magnitude, or when a face has a zero-length edge.
 OSTRA_HYBRID_API bool is_bad_hex(const SolidMesh<3>& mesh, index_t hexahedron);

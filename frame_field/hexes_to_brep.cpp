@@ -51,11 +51,13 @@ public:
           builder_(elements_.brep),
           tolerance_(field.frame(0).rescale(0.2)) {
         elements_.component_mapping = builder_.copy_components(input_);
-        for (const auto& block : elements_.brep.blocks()) elements_.block_host_mappings[block.id()];
+        for (const auto& block : elements_.brep.blocks())
+            elements_.block_host_mappings[block.id()];
         for (const auto& surface : elements_.brep.surfaces()) {
             elements_.surface_host_mappings[surface.id()];
         }
-        for (const auto& line : elements_.brep.lines()) elements_.line_host_mappings[line.id()];
+        for (const auto& line : elements_.brep.lines())
+            elements_.line_host_mappings[line.id()];
     }
 
     ExtractedElements build(HexSet set) {
@@ -91,7 +93,8 @@ private:
         if (!set.hex_blocks.has_mapping_output(input_block.id())) return;
         auto mesh_builder = HybridSolidBuilder<3>::create(dynamic_cast<HybridSolid<3>&>(
             builder_.modifiable_block(element_id).modifiable_mesh()));
-        const auto& tetrahedra = dynamic_cast<const TetrahedralSolid<3>&>(input_block.mesh());
+        const auto& tetrahedra =
+            dynamic_cast<const TetrahedralSolid<3>&>(input_block.mesh());
         const auto tree = create_aabb_tree(tetrahedra);
         const auto& hexes = *set.hexes;
         absl::flat_hash_map<index_t, index_t> block_vertex;
@@ -104,14 +107,16 @@ private:
                     const auto& point = hexes.point(vertex);
                     const auto nearest = tree.closest_element_box(
                         point, [&tetrahedra](const Point<3>& query, index_t t) {
-                            const auto distance =
-                                point_tetrahedron_distance(query, tetrahedra.tetrahedron(t));
+                            const auto distance = point_tetrahedron_distance(
+                                query, tetrahedra.tetrahedron(t));
                             return std::pair{distance.distance, distance.closest_point};
                         });
                     found->second = mesh_builder->create_point(
                         nearest.element == NO_ID ? point : nearest.nearest_point);
-                    builder_.set_unique_vertex({element.component_id(), found->second}, vertex);
-                    if (nearest.element != NO_ID) hosts.map(found->second, nearest.element);
+                    builder_.set_unique_vertex({element.component_id(), found->second},
+                                               vertex);
+                    if (nearest.element != NO_ID)
+                        hosts.map(found->second, nearest.element);
                 }
                 corners[k] = found->second;
             }
@@ -128,7 +133,8 @@ private:
         for (const auto& block : elements_.brep.blocks()) {
             const auto& mesh = block.mesh();
             for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
-                const auto unique = elements_.brep.unique_vertex({block.component_id(), v});
+                const auto unique =
+                    elements_.brep.unique_vertex({block.component_id(), v});
                 if (handled[unique]) continue;
                 handled[unique] = true;
                 visit(unique, mesh.point(v));
@@ -150,22 +156,25 @@ private:
             if (near.empty()) return;
             const auto& corner = *corners[near.front()];
             const auto& element_id = element_of("Corner", corner.id());
-            auto mesh_builder =
-                PointSetBuilder<3>::create(builder_.modifiable_corner(element_id).modifiable_mesh());
+            auto mesh_builder = PointSetBuilder<3>::create(
+                builder_.modifiable_corner(element_id).modifiable_mesh());
             const auto& corner_point = corner.mesh().point(0);
             if (mesh_builder->create_point(corner_point) != 0) {
                 throw OstraHybridFrameFieldException{
-                    corner_point, 1, "[HexesToBRep::build_corners] Corner found several times"};
+                    corner_point, 1,
+                    "[HexesToBRep::build_corners] Corner found several times"};
             }
-            builder_.set_unique_vertex({elements_.brep.corner(element_id).component_id(), 0},
-                                       unique);
+            builder_.set_unique_vertex(
+                {elements_.brep.corner(element_id).component_id(), 0}, unique);
         });
     }
 
     // Creates a vertex at `point` in the element component and binds it.
     template <typename Builder, typename Component>
-    index_t create_bound_vertex(Component& component, const Point<3>& point, index_t unique) {
-        const auto vertex = Builder::create(component.modifiable_mesh())->create_point(point);
+    index_t create_bound_vertex(Component& component, const Point<3>& point,
+                                index_t unique) {
+        const auto vertex =
+            Builder::create(component.modifiable_mesh())->create_point(point);
         builder_.set_unique_vertex({component.component_id(), vertex}, unique);
         return vertex;
     }
@@ -180,21 +189,26 @@ private:
         const CoordinateSystem<3> system{point, tolerance_};
         const auto box = Ellipse<3>{point, tolerance_}.bounding_box();
         std::vector<Candidate> result;
-        trees.components_tree.compute_bbox_element_bbox_intersections(box, [&](index_t c) {
-            Candidate best{trees.components[c], point, NO_ID, candidate_distance};
-            trees.mesh_trees[c].compute_bbox_element_bbox_intersections(box, [&](index_t e) {
-                const double d = distance(c, system, point, e);
-                if (d <= best.distance && (best.element == NO_ID || d < best.distance)) {
-                    best.element = e;
-                    best.distance = d;
-                }
+        trees.components_tree.compute_bbox_element_bbox_intersections(
+            box, [&](index_t c) {
+                Candidate best{trees.components[c], point, NO_ID, candidate_distance};
+                trees.mesh_trees[c].compute_bbox_element_bbox_intersections(
+                    box, [&](index_t e) {
+                        const double d = distance(c, system, point, e);
+                        if (d <= best.distance &&
+                            (best.element == NO_ID || d < best.distance)) {
+                            best.element = e;
+                            best.distance = d;
+                        }
+                    });
+                if (best.element == NO_ID) return;
+                best.point = projection(c, point, best.element);
+                result.push_back(best);
             });
-            if (best.element == NO_ID) return;
-            best.point = projection(c, point, best.element);
-            result.push_back(best);
-        });
         std::stable_sort(result.begin(), result.end(),
-                         [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+                         [](const Candidate& a, const Candidate& b) {
+                             return a.distance < b.distance;
+                         });
         return result;
     }
 
@@ -204,13 +218,15 @@ private:
             return input_.line(trees.components[c]).mesh();
         };
         for_each_block_unique_vertex([&](index_t unique, const Point<3>& point) {
-            if (elements_.brep.has_component_mesh_vertices(unique, ComponentType::corner())) {
+            if (elements_.brep.has_component_mesh_vertices(unique,
+                                                           ComponentType::corner())) {
                 add_corner_line_vertices(unique);
                 return;
             }
             const auto found = candidates(
                 trees, point,
-                [&](index_t c, const CoordinateSystem<3>& system, const Point<3>& q, index_t e) {
+                [&](index_t c, const CoordinateSystem<3>& system, const Point<3>& q,
+                    index_t e) {
                     return AnisotropicDistanceToCurveEdge{line_mesh(c), system}(q, e);
                 },
                 [&](index_t c, const Point<3>& q, index_t e) {
@@ -229,8 +245,10 @@ private:
     // every element line standing for an input line through the corner.
     void add_corner_line_vertices(index_t unique) {
         const auto element_corner =
-            elements_.brep.component_mesh_vertices(unique, ComponentType::corner()).front();
-        const auto& corner = input_.corner(input_of("Corner", element_corner.component_id.id()));
+            elements_.brep.component_mesh_vertices(unique, ComponentType::corner())
+                .front();
+        const auto& corner =
+            input_.corner(input_of("Corner", element_corner.component_id.id()));
         const auto corner_unique = input_.unique_vertex({corner.component_id(), 0});
         for (const auto& on_line :
              input_.component_mesh_vertices(corner_unique, ComponentType::line())) {
@@ -255,9 +273,10 @@ private:
                     elements_.brep.component_mesh_vertices(a),
                     elements_.brep.component_mesh_vertices(b), ComponentType::line());
                 for (const auto& [line, line_pairs] : pairs) {
-                    auto edge_builder =
-                        EdgedCurveBuilder<3>::create(builder_.modifiable_line(line).modifiable_mesh());
-                    for (const auto& pair : line_pairs) edge_builder->create_edge(pair[0], pair[1]);
+                    auto edge_builder = EdgedCurveBuilder<3>::create(
+                        builder_.modifiable_line(line).modifiable_mesh());
+                    for (const auto& pair : line_pairs)
+                        edge_builder->create_edge(pair[0], pair[1]);
                 }
             }
         }
@@ -269,14 +288,17 @@ private:
                 input_.surface(trees.components[c]).mesh());
         };
         for_each_block_unique_vertex([&](index_t unique, const Point<3>& point) {
-            if (elements_.brep.has_component_mesh_vertices(unique, ComponentType::line())) {
+            if (elements_.brep.has_component_mesh_vertices(unique,
+                                                           ComponentType::line())) {
                 add_line_surface_vertices(unique);
                 return;
             }
             const auto found = candidates(
                 trees, point,
-                [&](index_t c, const CoordinateSystem<3>& system, const Point<3>& q, index_t t) {
-                    return AnisotropicDistanceToSurfaceTriangle{surface_mesh(c), system}(q, t);
+                [&](index_t c, const CoordinateSystem<3>& system, const Point<3>& q,
+                    index_t t) {
+                    return AnisotropicDistanceToSurfaceTriangle{surface_mesh(c), system}(
+                        q, t);
                 },
                 [&](index_t c, const Point<3>& q, index_t t) {
                     return point_triangle_projection(q, surface_mesh(c).triangle(t));
@@ -298,10 +320,13 @@ private:
         Point<3> point;
         for (const auto& on_line :
              elements_.brep.component_mesh_vertices(unique, ComponentType::line())) {
-            point = elements_.brep.line(on_line.component_id.id()).mesh().point(on_line.vertex);
+            point = elements_.brep.line(on_line.component_id.id())
+                        .mesh()
+                        .point(on_line.vertex);
             const auto& line = input_.line(input_of("Line", on_line.component_id.id()));
             const auto gather = [&surfaces](const Surface3D& surface) {
-                if (std::find(surfaces.begin(), surfaces.end(), surface.id()) == surfaces.end()) {
+                if (std::find(surfaces.begin(), surfaces.end(), surface.id()) ==
+                    surfaces.end()) {
                     surfaces.push_back(surface.id());
                 }
             };
@@ -310,7 +335,8 @@ private:
         }
         for (const auto& surface : surfaces) {
             create_bound_vertex<SurfaceMeshBuilder<3>>(
-                builder_.modifiable_surface(element_of("Surface", surface)), point, unique);
+                builder_.modifiable_surface(element_of("Surface", surface)), point,
+                unique);
         }
     }
 
@@ -326,12 +352,13 @@ private:
                 std::array<index_t, 4> unique{};
                 std::array<ComponentMeshVertices, 4> on_components;
                 for (std::size_t k = 0; k < 4; ++k) {
-                    unique[k] = elements_.brep.unique_vertex({block.component_id(), vertices[k]});
+                    unique[k] =
+                        elements_.brep.unique_vertex({block.component_id(), vertices[k]});
                     on_components[k] = elements_.brep.component_mesh_vertices(unique[k]);
                 }
                 if (!seen.insert(quadrangle_key(unique)).second) continue;
-                const auto quadruples =
-                    component_mesh_vertex_generic(on_components, ComponentType::surface());
+                const auto quadruples = component_mesh_vertex_generic(
+                    on_components, ComponentType::surface());
                 for (const auto& [surface, surface_quadruples] : quadruples) {
                     for (const auto& quadruple : surface_quadruples) {
                         add_polygon(surface, quadruple, trees);
@@ -340,7 +367,8 @@ private:
             }
         }
         for (const auto& surface : elements_.brep.surfaces()) {
-            SurfaceMeshBuilder<3>::create(builder_.modifiable_surface(surface.id()).modifiable_mesh())
+            SurfaceMeshBuilder<3>::create(
+                builder_.modifiable_surface(surface.id()).modifiable_mesh())
                 ->compute_polygon_adjacencies();
         }
     }
@@ -359,7 +387,8 @@ private:
         for (const auto vertex : quadruple) {
             if (!hosts.has_mapping_input(vertex)) continue;
             for (const auto triangle : hosts.in_to_out(vertex)) {
-                if (const auto normal = input_mesh.polygon_normal(triangle)) reference = reference + *normal;
+                if (const auto normal = input_mesh.polygon_normal(triangle))
+                    reference = reference + *normal;
             }
         }
         if (reference.length() < 1e-6) {
@@ -367,13 +396,21 @@ private:
                 std::find(trees.components.begin(), trees.components.end(), input_id) -
                 trees.components.begin());
             const auto nearest = trees.mesh_trees.at(index).closest_element_box(
-                mesh.polygon_barycenter(polygon), [&input_mesh](const Point<3>& query, index_t t) {
-                    const auto distance = point_triangle_distance(query, input_mesh.triangle(t));
+                mesh.polygon_barycenter(polygon),
+                [&input_mesh](const Point<3>& query, index_t t) {
+                    const auto distance =
+                        point_triangle_distance(query, input_mesh.triangle(t));
                     return std::pair{distance.distance, distance.closest_point};
                 });
-            reference = input_mesh.polygon_normal(nearest.element).value();
+            if (nearest.element != NO_ID) {
+                if (const auto normal = input_mesh.polygon_normal(nearest.element))
+                    reference = *normal;
+            }
         }
-        if (mesh.polygon_normal(polygon).value().dot(reference) <= 0) {
+        // A quadrangle without a normal (its corners on one line) keeps the
+        // order it was given.
+        const auto normal = mesh.polygon_normal(polygon);
+        if (normal && normal->dot(reference) <= 0) {
             mesh_builder->set_polygon_vertex({polygon, 0}, quadruple[2]);
             mesh_builder->set_polygon_vertex({polygon, 2}, quadruple[0]);
         }
@@ -384,7 +421,8 @@ private:
         const auto spread = [this](const auto& component) {
             const auto& mesh = component.mesh();
             for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
-                const auto unique = elements_.brep.unique_vertex({component.component_id(), v});
+                const auto unique =
+                    elements_.brep.unique_vertex({component.component_id(), v});
                 if (unique != NO_ID) builder_.set_point(unique, mesh.point(v));
             }
         };

@@ -10,9 +10,11 @@
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
-#include "platform/core/basic/parallel.h"
 #include "platform/core/basic/timer.h"
 #include "platform/modification/conjugate_gradient.h"
+#include "platform/modification/index_loop.h"
+#include "platform/modification/pseudo_inverse.h"
+#include "platform/modification/vertex_aggregates.h"
 
 namespace ostra {
 namespace {
@@ -36,36 +38,6 @@ constexpr int nb_sweeps = 2;
 // work.
 constexpr double coarse_scaling = 1.8;
 
-template <typename Body>
-void for_each_vertex(index_t nb_vertices, const Body& body) {
-    ostra::parallel_for(tbb::blocked_range<index_t>(0, nb_vertices, 512),
-                        [&](const tbb::blocked_range<index_t>& range) {
-                            for (auto v = range.begin(); v != range.end(); ++v) body(v);
-                        });
-}
-
-// The pseudo-inverse of a symmetric positive semi-definite matrix: its
-// kernel, if any, is left out.
-template <typename Matrix>
-Matrix pseudo_inverse(const Matrix& matrix) {
-    const Eigen::LDLT<Matrix> ldlt{matrix};
-    const auto& pivots = ldlt.vectorD();
-    const double largest = pivots.cwiseAbs().maxCoeff();
-    if (ldlt.info() == Eigen::Success && largest > 0 &&
-        pivots.minCoeff() > 1e-10 * largest) {
-        return ldlt.solve(Matrix::Identity(matrix.rows(), matrix.cols()));
-    }
-    const Eigen::SelfAdjointEigenSolver<Matrix> eigen{matrix};
-    const auto& values = eigen.eigenvalues();
-    const double top = values.cwiseAbs().maxCoeff();
-    Eigen::VectorXd inverted = Eigen::VectorXd::Zero(values.size());
-    for (Eigen::Index i = 0; i < values.size(); ++i) {
-        if (values[i] > 1e-10 * top) inverted[i] = 1. / values[i];
-    }
-    return eigen.eigenvectors() * inverted.asDiagonal() *
-           eigen.eigenvectors().transpose();
-}
-
 }  // namespace
 
 template <index_t Size>
@@ -86,11 +58,8 @@ class LaplacianBlockSolver<Size>::Impl {
         std::vector<Matrix> terms;
         // Pseudo-inverses of the diagonal blocks, per term slot.
         std::vector<Matrix> inverse_blocks;
-        // The aggregate (vertex of the next level) of each vertex, and the
-        // members of each aggregate in increasing order.
-        std::vector<index_t> aggregates;
-        std::vector<std::size_t> member_offsets;
-        std::vector<index_t> members;
+        // The vertices of the next level.
+        detail::VertexAggregates aggregates;
         // Exact inverse, on the coarsest level only.
         Eigen::MatrixXd coarsest_inverse;
 
@@ -207,7 +176,7 @@ private:
 
     // product = (L ⊗ I + diag(Q)) x, in parallel over the vertices.
     static void apply(const Level& level, const Vector& x, Vector& product) {
-        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
             BlockVector sum = level.degrees[v] * block(x, v);
             for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
                 sum -= level.weights[k] * block(x, level.neighbours[k]);
@@ -221,7 +190,7 @@ private:
 
     // result = D⁻¹ x, D the diagonal blocks.
     static void apply_block_inverse(const Level& level, const Vector& x, Vector& result) {
-        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
             auto out = result.template segment<Size>(std::size_t{Size} * v);
             if (const auto slot = level.term_slots[v]; slot != NO_ID) {
                 out = level.inverse_blocks[slot] * block(x, v);
@@ -247,18 +216,18 @@ private:
         }
         auto& coarsest = levels_.back();
         if (coarsest.nb_vertices() <= coarsest_size) {
-            coarsest.coarsest_inverse = pseudo_inverse(dense_matrix(coarsest));
+            coarsest.coarsest_inverse = detail::pseudo_inverse(dense_matrix(coarsest));
         }
     }
 
     static void invert_blocks(Level& level) {
         level.inverse_blocks.resize(level.terms.size());
-        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
             const auto slot = level.term_slots[v];
             if (slot == NO_ID) return;
             const Matrix diagonal =
                 level.terms[slot] + level.degrees[v] * Matrix::Identity();
-            level.inverse_blocks[slot] = pseudo_inverse(diagonal);
+            level.inverse_blocks[slot] = detail::pseudo_inverse(diagonal);
         });
     }
 
@@ -281,51 +250,12 @@ private:
         return dense;
     }
 
-    // Aggregates: each vertex whose neighbours are all free takes them (in
-    // index order); leftovers join the aggregate of their most strongly
-    // coupled neighbour, isolated ones stay alone. The coarse level is the
-    // Galerkin product with the piecewise-constant prolongation, which keeps
-    // the form "graph Laplacian plus vertex blocks".
+    // The coarse level is the Galerkin product with the piecewise-constant
+    // prolongation, which keeps the form "graph Laplacian plus vertex blocks".
     static Level coarsened(Level& fine) {
-        const auto n = fine.nb_vertices();
-        auto& aggregate = fine.aggregates;
-        aggregate.assign(n, NO_ID);
-        index_t nb_aggregates = 0;
-        for (index_t v = 0; v < n; ++v) {
-            if (aggregate[v] != NO_ID) continue;
-            bool free = true;
-            for (auto k = fine.offsets[v]; k < fine.offsets[v + 1] && free; ++k) {
-                free = aggregate[fine.neighbours[k]] == NO_ID;
-            }
-            if (!free) continue;
-            aggregate[v] = nb_aggregates;
-            for (auto k = fine.offsets[v]; k < fine.offsets[v + 1]; ++k) {
-                aggregate[fine.neighbours[k]] = nb_aggregates;
-            }
-            ++nb_aggregates;
-        }
-        const auto first_pass = aggregate;
-        for (index_t v = 0; v < n; ++v) {
-            if (aggregate[v] != NO_ID) continue;
-            double strongest = 0;
-            for (auto k = fine.offsets[v]; k < fine.offsets[v + 1]; ++k) {
-                const auto neighbour_aggregate = first_pass[fine.neighbours[k]];
-                if (neighbour_aggregate != NO_ID && fine.weights[k] > strongest) {
-                    strongest = fine.weights[k];
-                    aggregate[v] = neighbour_aggregate;
-                }
-            }
-            if (aggregate[v] == NO_ID) aggregate[v] = nb_aggregates++;
-        }
-        fine.member_offsets.assign(std::size_t{nb_aggregates} + 1, 0);
-        for (const auto a : aggregate) ++fine.member_offsets[a + 1];
-        std::partial_sum(fine.member_offsets.begin(), fine.member_offsets.end(),
-                         fine.member_offsets.begin());
-        fine.members.resize(n);
-        std::vector<std::size_t> next(fine.member_offsets.begin(),
-                                      fine.member_offsets.end() - 1);
-        for (index_t v = 0; v < n; ++v) fine.members[next[aggregate[v]]++] = v;
-        return galerkin_level(fine, nb_aggregates);
+        fine.aggregates =
+            detail::aggregate_vertices(fine.offsets, fine.neighbours, fine.weights);
+        return galerkin_level(fine, fine.aggregates.nb_aggregates());
     }
 
     static Level galerkin_level(const Level& fine, index_t nb_aggregates) {
@@ -337,10 +267,11 @@ private:
         std::vector<index_t> met;
         for (index_t a = 0; a < nb_aggregates; ++a) {
             met.clear();
-            for (auto m = fine.member_offsets[a]; m < fine.member_offsets[a + 1]; ++m) {
-                const auto v = fine.members[m];
+            for (auto m = fine.aggregates.member_offsets[a];
+                 m < fine.aggregates.member_offsets[a + 1]; ++m) {
+                const auto v = fine.aggregates.members[m];
                 for (auto k = fine.offsets[v]; k < fine.offsets[v + 1]; ++k) {
-                    const auto b = fine.aggregates[fine.neighbours[k]];
+                    const auto b = fine.aggregates.aggregate[fine.neighbours[k]];
                     if (b == a) continue;
                     if (coupling[b] == 0.) met.push_back(b);
                     coupling[b] += fine.weights[k];
@@ -388,18 +319,19 @@ private:
         residual = x - residual;
         const auto& coarse = levels_[index + 1];
         Vector coarse_residual(std::size_t{Size} * coarse.nb_vertices());
-        for_each_vertex(coarse.nb_vertices(), [&](index_t a) {
+        detail::for_each_index(coarse.nb_vertices(), [&](index_t a) {
             BlockVector sum = BlockVector::Zero();
-            for (auto m = level.member_offsets[a]; m < level.member_offsets[a + 1]; ++m) {
-                sum += block(residual, level.members[m]);
+            for (auto m = level.aggregates.member_offsets[a];
+                 m < level.aggregates.member_offsets[a + 1]; ++m) {
+                sum += block(residual, level.aggregates.members[m]);
             }
             coarse_residual.template segment<Size>(std::size_t{Size} * a) = sum;
         });
         Vector coarse_correction(coarse_residual.size());
         precondition(index + 1, coarse_residual, coarse_correction);
-        for_each_vertex(level.nb_vertices(), [&](index_t v) {
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
             result.template segment<Size>(std::size_t{Size} * v) +=
-                coarse_scaling * block(coarse_correction, level.aggregates[v]);
+                coarse_scaling * block(coarse_correction, level.aggregates.aggregate[v]);
         });
         for (int sweep = 0; sweep < nb_sweeps; ++sweep)
             smooth(level, x, result, residual);

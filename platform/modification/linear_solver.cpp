@@ -10,6 +10,7 @@
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
 #include "platform/modification/conjugate_gradient.h"
+#include "platform/modification/pair_multigrid.h"
 #include "platform/modification/sparse_rows.h"
 
 namespace ostra {
@@ -42,7 +43,7 @@ public:
 
     void create_system(index_t nb_rows) {
         rhs_.assign(nb_rows, 0.);
-        coefficients_.clear();
+        coefficients_ = {};
         // Least-squares rows are short: reserving a few coefficients a row
         // spares the doubling growth its peak of memory.
         coefficients_.reserve(std::size_t{3} * nb_rows);
@@ -69,7 +70,6 @@ public:
     double variable(index_t index) const { return values_.at(index); }
 
     void solve() {
-        const Timer timer;
         auto system = free_system();
         const auto size = system.free_variables.size();
         if (size == 0) return;
@@ -79,18 +79,19 @@ public:
         // Solving for the correction from the starting values makes the
         // minimum-norm correction, i.e. the minimiser closest to the start,
         // the answer when the minimiser is not unique.
-        std::vector<double> row_residual(system.rhs.size());
-        detail::multiply(system.matrix, start.data(), row_residual.data());
-        for (std::size_t r = 0; r < row_residual.size(); ++r) {
-            row_residual[r] = system.rhs[r] - row_residual[r];
+        Eigen::VectorXd rhs(size);
+        {
+            // Both vectors have a slot per row: they go before the solve.
+            std::vector<double> row_residual(system.rhs.size());
+            detail::multiply(system.matrix, start.data(), row_residual.data());
+            for (std::size_t r = 0; r < row_residual.size(); ++r) {
+                row_residual[r] = system.rhs[r] - row_residual[r];
+            }
+            std::vector<double>{}.swap(system.rhs);
+            detail::multiply_transposed(system.matrix, row_residual.data(), rhs.data());
         }
-        auto normal = normal_equations(system.matrix, row_residual);
-        Logger::debug("[LinearSolver] Normal equations of ", size, " variables built in ",
-                      timer.duration());
         const Eigen::VectorXd correction =
-            options_.method == LinearSolverMethod::cholesky
-                ? solve_cholesky(normal.matrix, normal.rhs)
-                : solve_conjugate_gradient(normal.matrix, normal.rhs);
+            solve_normal_equations(std::move(system.matrix), rhs, system.free_variables);
         for (std::size_t i = 0; i < size; ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
@@ -99,24 +100,9 @@ public:
     }
 
 private:
-    struct NormalEquations {
-        SparseRows matrix;
-        Eigen::VectorXd rhs;
-    };
-
-    // AᵀA and Aᵀr; releases A.
-    static NormalEquations normal_equations(SparseRows& matrix,
-                                            const std::vector<double>& row_residual) {
-        NormalEquations normal;
-        normal.rhs.resize(matrix.nb_columns);
-        detail::multiply_transposed(matrix, row_residual.data(), normal.rhs.data());
-        normal.matrix = detail::normal_product(matrix);
-        matrix = SparseRows{};
-        return normal;
-    }
-
-    // Rows go straight into compressed storage (a counting sort of the
-    // coefficients by row); the coefficient list and right-hand sides are
+    // Rows go straight into compressed storage: the coefficients' own
+    // arrays become the rows' when they came in row order, else a counting
+    // sort by row moves them there. The coefficients and right-hand sides are
     // released.
     FreeSystem free_system() {
         FreeSystem system;
@@ -131,44 +117,109 @@ private:
         auto& matrix = system.matrix;
         matrix.nb_columns = static_cast<index_t>(system.free_variables.size());
         matrix.offsets.assign(system.rhs.size() + 1, 0);
-        for (const auto& coefficient : coefficients_) {
-            if (free_index[coefficient.column] != NO_ID)
-                ++matrix.offsets[coefficient.row + 1];
+        auto& entries = coefficients_;
+        // Locked columns move into the right-hand sides; the others stay, in
+        // order, at the front of the arrays.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto row = entries.rows[k], column = entries.columns[k];
+            if (free_index[column] == NO_ID) {
+                system.rhs[row] -= entries.values[k] * values_[column];
+                continue;
+            }
+            ++matrix.offsets[row + 1];
+            entries.rows[kept] = row;
+            entries.columns[kept] = free_index[column];
+            entries.values[kept++] = entries.values[k];
         }
         std::partial_sum(matrix.offsets.begin(), matrix.offsets.end(),
                          matrix.offsets.begin());
-        matrix.columns.resize(matrix.offsets.back());
-        matrix.values.resize(matrix.offsets.back());
-        // offsets[row] serves as the row's fill cursor, then moves back.
-        for (const auto& coefficient : coefficients_) {
-            const auto column = free_index[coefficient.column];
-            if (column == NO_ID) {
-                system.rhs[coefficient.row] -=
-                    coefficient.value * values_[coefficient.column];
-                continue;
+        if (entries.in_row_order) {
+            std::vector<index_t>{}.swap(entries.rows);
+            entries.columns.resize(kept);
+            entries.values.resize(kept);
+            matrix.columns = std::move(entries.columns);
+            matrix.values = std::move(entries.values);
+        } else {
+            matrix.columns.resize(kept);
+            matrix.values.resize(kept);
+            // offsets[row] serves as the row's fill cursor, then moves back.
+            for (std::size_t k = 0; k < kept; ++k) {
+                const auto slot = matrix.offsets[entries.rows[k]]++;
+                matrix.columns[slot] = entries.columns[k];
+                matrix.values[slot] = entries.values[k];
             }
-            const auto slot = matrix.offsets[coefficient.row]++;
-            matrix.columns[slot] = column;
-            matrix.values[slot] = coefficient.value;
+            std::copy_backward(matrix.offsets.begin(), matrix.offsets.end() - 1,
+                               matrix.offsets.end());
+            matrix.offsets.front() = 0;
         }
-        std::copy_backward(matrix.offsets.begin(), matrix.offsets.end() - 1,
-                           matrix.offsets.end());
-        matrix.offsets.front() = 0;
-        std::vector<Coefficient>{}.swap(coefficients_);
+        entries = {};
         detail::merge_row_entries(matrix);
         return system;
     }
 
+    // AᵀA x = rhs for the rows A, which go as soon as they are used.
+    Eigen::VectorXd solve_normal_equations(SparseRows rows, const Eigen::VectorXd& rhs,
+                                           const std::vector<index_t>& free_variables) {
+        if (options_.method == LinearSolverMethod::pair_multigrid) {
+            check_pairs(free_variables);
+            return solve_pair_multigrid(std::move(rows), rhs);
+        }
+        const Timer timer;
+        const auto normal = detail::normal_product(rows);
+        rows = SparseRows{};
+        Logger::debug("[LinearSolver] Normal equations of ", rhs.size(),
+                      " variables built in ", timer.duration());
+        return options_.method == LinearSolverMethod::cholesky
+                   ? solve_cholesky(normal, rhs)
+                   : solve_conjugate_gradient(normal, rhs);
+    }
+
+    static void check_pairs(const std::vector<index_t>& free_variables) {
+        for (std::size_t i = 0; i < free_variables.size(); i += 2) {
+            if (free_variables[i] % 2 != 0 || i + 1 == free_variables.size() ||
+                free_variables[i + 1] != free_variables[i] + 1) {
+                fail(absl::StrCat("variable ", free_variables[i],
+                                  " is free while the other of its pair is locked"));
+            }
+        }
+    }
+
+    // The multigrid builds AᵀA as 2×2 blocks straight from the rows.
+    Eigen::VectorXd solve_pair_multigrid(SparseRows rows,
+                                         const Eigen::VectorXd& rhs) const {
+        const Timer timer;
+        const detail::PairMultigrid multigrid{rows};
+        rows = SparseRows{};
+        Logger::debug("[LinearSolver] Multigrid levels of ", multigrid.level_sizes(),
+                      " pairs built in ", timer.duration());
+        Eigen::VectorXd correction;
+        const auto result = detail::solve_conjugate_gradient(
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
+                multigrid.multiply(x, product);
+            },
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
+                multigrid.precondition(x, preconditioned);
+            },
+            rhs, options_.tolerance, max_iterations(rhs.size()), correction);
+        Logger::debug("[LinearSolver] Multigrid conjugate gradients: ", result.iterations,
+                      " iterations, relative residual ", result.relative_residual, " in ",
+                      timer.duration());
+        return correction;
+    }
+
+    index_t max_iterations(Eigen::Index size) const {
+        return options_.max_iterations != 0
+                   ? options_.max_iterations
+                   : std::max<index_t>(1000, 2 * static_cast<index_t>(size));
+    }
+
     Eigen::VectorXd solve_conjugate_gradient(const SparseRows& normal,
                                              const Eigen::VectorXd& rhs) const {
-        const auto size = static_cast<index_t>(rhs.size());
-        const index_t max_iterations = options_.max_iterations != 0
-                                           ? options_.max_iterations
-                                           : std::max<index_t>(1000, 2 * size);
         const Timer timer;
         Eigen::VectorXd correction;
         const auto result = detail::solve_conjugate_gradient(
-            normal, rhs, options_.tolerance, max_iterations, correction);
+            normal, rhs, options_.tolerance, max_iterations(rhs.size()), correction);
         Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
                       " iterations, relative residual ", result.relative_residual, " in ",
                       timer.duration());
@@ -213,7 +264,30 @@ private:
     std::vector<double> values_;
     std::vector<std::uint8_t> locked_;
     std::vector<double> rhs_;
-    std::vector<Coefficient> coefficients_;
+    // The coefficients as added, one array per field (no padding), and
+    // whether their rows never decreased.
+    struct Coefficients {
+        std::vector<index_t> rows;
+        std::vector<index_t> columns;
+        std::vector<double> values;
+        bool in_row_order{true};
+
+        void reserve(std::size_t size) {
+            rows.reserve(size);
+            columns.reserve(size);
+            values.reserve(size);
+        }
+        void push_back(const Coefficient& coefficient) {
+            in_row_order =
+                in_row_order && (rows.empty() || coefficient.row >= rows.back());
+            rows.push_back(coefficient.row);
+            columns.push_back(coefficient.column);
+            values.push_back(coefficient.value);
+        }
+        std::size_t size() const { return rows.size(); }
+    };
+
+    Coefficients coefficients_;
 };
 
 LinearSolver::LinearSolver(index_t nb_variables, LinearSolverOptions options)

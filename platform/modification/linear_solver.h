@@ -19,6 +19,15 @@ enum class LinearSolverMethod : std::uint8_t {
     // the large 3D systems of the frame field (10 to 150 times at 100k
     // variables), so it serves small systems only.
     cholesky,
+    // Conjugate gradients on the normal equations preconditioned by an
+    // aggregation multigrid over variable pairs (2i, 2i + 1), warm-started
+    // like conjugate_gradient: for systems whose rows tie pairs to each other
+    // through rotations or reflections, such as the seams of a periodic
+    // parameterization, where it needs a small fraction of the Jacobi
+    // iterations. The two variables of a pair must be locked together. On a
+    // system whose minimiser is not unique it finds a minimiser, not
+    // necessarily the one closest to the start.
+    pair_multigrid,
 };
 
 struct LinearSolverOptions {
@@ -76,7 +85,8 @@ public:
     // Consumes the system to spare memory: afterwards the variables keep
     // their values and locks, and nb_rows() is 0 until the next
     // create_system. Throws OpenOstraException if the factorisation or
-    // iteration fails to produce finite values.
+    // iteration fails to produce finite values, or if the pair_multigrid
+    // method meets a pair with one variable locked and the other free.
     void solve();
 
 private:

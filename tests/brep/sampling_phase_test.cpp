@@ -194,12 +194,12 @@ void expect_metric_spread(const BRep& model, const std::set<index_t>& element_ve
 // A sample model before and after the sampling phase.
 struct SampledRun {
     BRep model;
-    std::array<index_t, 4> counts;
-    double volume;
-    ExtractedElements elements;
+    std::array<index_t, 4> counts{};
+    double volume{0};
+    ExtractedElements elements{};
     // FixedArray cannot be assigned: the result is built in place.
-    std::optional<internal::SampledModel> sampled;
-    BRep decimated;
+    std::optional<internal::SampledModel> sampled{};
+    BRep decimated{};
 };
 
 SampledRun run_sampling_phase(const Sample& sample,

@@ -1,5 +1,6 @@
 #include "frame_field/cell_hexes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -10,6 +11,7 @@
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
 #include "platform/core/basic/attribute.h"
+#include "platform/core/mesh/tetrahedral_solid_builder.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
 
@@ -187,7 +189,9 @@ TEST_F(CellHexesTest, SearchStopsAtSingularNeighboursAndAtOtherBlocks) {
 // along x reaches 0.2 past the block's face at its low x (x = 0 and the
 // interface x = 1), the cell search keeping within its block. With a corner
 // reach of 0.25 those cells are built too, their corners snapped onto the
-// face.
+// face. The chord rule keeps them on the planar faces; once the face x = 0
+// bulges out at its centre, the cells whose outer faces would cut across
+// the bulge are dropped, and no other.
 TEST_F(CellHexesTest, CornerReachBuildsCellsAgainstTheBoundary) {
     FrameFieldParameterization parameterization{field_, metric_};
     parameterization.compute_parameterization();
@@ -212,9 +216,29 @@ TEST_F(CellHexesTest, CornerReachBuildsCellsAgainstTheBoundary) {
     const auto specified = build_cell_hexes(field_);
     EXPECT_EQ(specified.hexes->nb_polyhedra(), 6u * 4u * 4u);
     EXPECT_NEAR(lowest_x(specified), 0.2, 1e-9);
-    const auto reaching = build_cell_hexes(field_, {.corner_reach = 0.25});
+    const CellHexOptions reach{.corner_reach = 0.25};
+    const auto reaching = build_cell_hexes(field_, reach);
     EXPECT_EQ(reaching.hexes->nb_polyhedra(), 8u * 4u * 4u);
     EXPECT_NEAR(lowest_x(reaching), 0., 1e-9);
+    const CellHexOptions chord{.corner_reach = 0.25, .reach_chord_share = 0.03};
+    const auto with_chord = build_cell_hexes(field_, chord);
+    EXPECT_EQ(with_chord.hexes->nb_polyhedra(), 8u * 4u * 4u);
+    EXPECT_NEAR(lowest_x(with_chord), 0., 1e-9);
+
+    // The solid's geometry moved under the charts, as a curved boundary meshed
+    // coarsely would lie under them.
+    TetrahedralSolidBuilder<3>::create(const_cast<TetrahedralSolid<3>&>(solid))
+        ->set_point(vertex_at(Point3D{{0., 0.5, 0.5}}), Point3D{{-0.1, 0.5, 0.5}});
+    const auto kept = build_cell_hexes(field_, chord);
+    const auto& hexes = *kept.hexes;
+    index_t nb_away = 0;
+    for (index_t h = 0; h < hexes.nb_polyhedra(); ++h) {
+        const auto vertices = hexes.polyhedron_vertices(h);
+        nb_away += std::all_of(vertices.begin(), vertices.end(),
+                               [&](index_t v) { return hexes.point(v)[0] > 0.1; });
+    }
+    EXPECT_EQ(nb_away, 8u * 4u * 4u - 4u * 4u);
+    EXPECT_LT(hexes.nb_polyhedra(), 8u * 4u * 4u);
 }
 
 TEST_F(CellHexesTest, NoParameterizationGivesNoHexahedron) {

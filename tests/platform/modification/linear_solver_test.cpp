@@ -1,10 +1,12 @@
 #include "platform/modification/linear_solver.h"
 
+#include <array>
 #include <random>
 #include <thread>
 
-#include <Eigen/Dense>
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
+#include <Eigen/Dense>
 
 #include "platform/core/basic/open_ostra_exception.h"
 
@@ -27,18 +29,22 @@ TEST_P(LinearSolverTest, MatchesDenseLeastSquaresWithLocks) {
     Eigen::VectorXd rhs(nb_rows);
     LinearSolver solver{nb_variables, options()};
     solver.create_system(nb_rows);
+    std::vector<LinearSolver::Coefficient> second_halves;
     for (index_t r = 0; r < nb_rows; ++r) {
         for (index_t c = 0; c < nb_variables; ++c) {
             if (random() % 3 != 0) continue;
             // Split in two entries: coefficients of one row and column add up.
             const double a = value(random), b = value(random);
             solver.add_coefficient({r, c, a});
-            solver.add_coefficient({r, c, b});
+            second_halves.push_back({r, c, b});
             dense(r, c) = a + b;
         }
         rhs[r] = value(random);
         solver.add_rhs(r, rhs[r]);
     }
+    // Added last, rows decreasing: coefficients need not come in row order.
+    for (auto half = second_halves.rbegin(); half != second_halves.rend(); ++half)
+        solver.add_coefficient(*half);
     for (const auto v : locked) {
         solver.set_variable(v, 0.5);
         solver.lock_variable(v);
@@ -115,6 +121,97 @@ TEST(LinearSolver, ConcurrentStartingValues) {
     }
     for (auto& thread : threads) thread.join();
     for (index_t i = 0; i < size; ++i) ASSERT_EQ(solver.variable(i), i);
+}
+
+// Seams between pairs on a side³ grid graph: every edge ties each of the
+// three pairs of one vertex to a pair of the other (the pairs permuted per
+// edge), through a random rotation or, on some edges, a reflection, with a
+// small random right-hand side. The pairs of the bottom layer are locked at
+// random points of the plane: the couplings disagree around cycles, like
+// those of a frame field's singularities, and the locks give the minimiser.
+LinearSolver pair_seams(index_t side, LinearSolverOptions options) {
+    std::mt19937 random{17};
+    std::uniform_real_distribution<double> angle{-3., 3.}, value{-1., 1.};
+    const auto vertex = [side](index_t i, index_t j, index_t k) {
+        return (k * side + j) * side + i;
+    };
+    std::vector<std::array<index_t, 2>> edges;
+    for (index_t k = 0; k < side; ++k) {
+        for (index_t j = 0; j < side; ++j) {
+            for (index_t i = 0; i < side; ++i) {
+                if (i + 1 < side) edges.push_back({vertex(i, j, k), vertex(i + 1, j, k)});
+                if (j + 1 < side) edges.push_back({vertex(i, j, k), vertex(i, j + 1, k)});
+                if (k + 1 < side) edges.push_back({vertex(i, j, k), vertex(i, j, k + 1)});
+            }
+        }
+    }
+    LinearSolver solver{6 * side * side * side, options};
+    for (index_t v = 0; v < side * side; ++v) {
+        for (index_t variable = 6 * v; variable < 6 * v + 6; ++variable) {
+            solver.set_variable(variable, value(random));
+            solver.lock_variable(variable);
+        }
+    }
+    const auto nb_edges = static_cast<index_t>(edges.size());
+    solver.create_system(6 * nb_edges);
+    for (index_t e = 0; e < nb_edges; ++e) {
+        const auto [a, b] = edges[e];
+        const index_t shift = e % 3;
+        const double flip = e % 5 == 0 ? -1. : 1.;
+        for (index_t k = 0; k < 3; ++k) {
+            const double theta = angle(random);
+            const index_t row = 6 * e + 2 * k, za = 6 * a + 2 * k,
+                          zb = 6 * b + 2 * ((k + shift) % 3);
+            solver.add_coefficient({row, za, std::cos(theta)});
+            solver.add_coefficient({row, za + 1, -std::sin(theta)});
+            solver.add_coefficient({row + 1, za, std::sin(theta)});
+            solver.add_coefficient({row + 1, za + 1, std::cos(theta)});
+            solver.add_coefficient({row, zb, -1.});
+            solver.add_coefficient({row + 1, zb + 1, -flip});
+            solver.add_rhs(row, 0.1 * value(random));
+            solver.add_rhs(row + 1, 0.1 * value(random));
+        }
+    }
+    return solver;
+}
+
+std::vector<double> solved_variables(LinearSolver solver) {
+    solver.solve();
+    std::vector<double> values(solver.nb_variables());
+    for (index_t v = 0; v < solver.nb_variables(); ++v) values[v] = solver.variable(v);
+    return values;
+}
+
+// 6³ vertices: 648 free pairs, several levels above the exact one.
+TEST(LinearSolverPairMultigrid, FindsTheMinimiserWithLocks) {
+    const auto expected =
+        solved_variables(pair_seams(6, {LinearSolverMethod::cholesky, 1e-12, 0}));
+    const auto found =
+        solved_variables(pair_seams(6, {LinearSolverMethod::pair_multigrid, 1e-12, 0}));
+    for (std::size_t v = 0; v < found.size(); ++v) {
+        if (v < 6 * 36) {
+            EXPECT_EQ(found[v], expected[v]) << v;
+        } else {
+            EXPECT_NEAR(found[v], expected[v], 1e-8) << v;
+        }
+    }
+}
+
+TEST(LinearSolverPairMultigrid, SameResultOnAnyNumberOfThreads) {
+    const LinearSolverOptions options{LinearSolverMethod::pair_multigrid, 1e-10, 0};
+    const auto parallel = solved_variables(pair_seams(14, options));
+    const tbb::global_control one_thread{tbb::global_control::max_allowed_parallelism, 1};
+    EXPECT_EQ(solved_variables(pair_seams(14, options)), parallel);
+}
+
+TEST(LinearSolverPairMultigrid, HalfLockedPairThrows) {
+    LinearSolver solver{4, {LinearSolverMethod::pair_multigrid, 1e-10, 0}};
+    solver.create_system(2);
+    solver.add_coefficient({0, 0, 1.});
+    solver.add_coefficient({1, 2, 1.});
+    solver.add_rhs(1, 1.);
+    solver.lock_variable(3);
+    EXPECT_THROW(solver.solve(), OpenOstraException);
 }
 
 }  // namespace

@@ -1,0 +1,495 @@
+#include "platform/modification/pair_multigrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include <absl/strings/str_cat.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <Eigen/Dense>
+
+#include "platform/modification/index_loop.h"
+#include "platform/modification/pseudo_inverse.h"
+#include "platform/modification/vertex_aggregates.h"
+
+namespace ostra::detail {
+namespace {
+
+using Block = Eigen::Matrix2d;
+using Pair = Eigen::Vector2d;
+using Vector = Eigen::VectorXd;
+
+// Levels this small are solved exactly.
+constexpr index_t coarsest_size = 64;
+// The cycle's settings, chosen on the seams of box models of 100k and 1M
+// tetrahedra. The fine level's sweeps cost the most: one damped block Jacobi
+// sweep before and after the coarse correction took fewer matrix products to
+// converge than two. Coarse corrections of unsmoothed aggregation miss the
+// energy inside the aggregates and come out too small; scaling them up is
+// the usual remedy, and below 2 the scaled cycle stays positive definite.
+// Visiting each coarse level twice from the next finer one (a W-cycle below
+// the finest level) costs little, the aggregates being about 25 times fewer
+// than their members, and holds back the growth of the iterations with the
+// number of levels.
+constexpr double smoothing_damping = 0.8;
+constexpr int nb_sweeps = 1;
+constexpr double coarse_scaling = 1.5;
+constexpr int nb_coarse_visits = 2;
+
+Pair pair(const Vector& x, index_t node) {
+    return x.segment<2>(std::size_t{2} * node);
+}
+
+// The rotation or reflection nearest to a 2×2 block: every block is the sum
+// p·Rot(α) + q·Ref(β) of a rotation and a reflection, and the larger term
+// names the nearest. A zero block gives the identity.
+Block nearest_orthogonal(const Block& block) {
+    const double a = block(0, 0), b = block(0, 1), c = block(1, 0), d = block(1, 1);
+    Block result;
+    if (std::hypot(a + d, c - b) >= std::hypot(a - d, b + c)) {
+        const double angle = std::atan2(c - b, a + d);
+        result << std::cos(angle), -std::sin(angle), std::sin(angle), std::cos(angle);
+    } else {
+        const double angle = std::atan2(b + c, a - d);
+        result << std::cos(angle), std::sin(angle), std::sin(angle), -std::cos(angle);
+    }
+    return result;
+}
+
+// Per node, a diagonal block and one coupling block per neighbour (rows in
+// increasing neighbour order).
+struct Level {
+    std::vector<std::size_t> offsets{0};
+    std::vector<index_t> neighbours;
+    std::vector<Block> couplings;
+    std::vector<Block> diagonal;
+    std::vector<Block> inverse_diagonal;
+    // The nodes of the next level, and per node the map from its
+    // aggregate's pair to its own.
+    VertexAggregates aggregates;
+    std::vector<Block> transports;
+    // Exact inverse, on the coarsest level only.
+    Eigen::MatrixXd coarsest_inverse;
+
+    index_t nb_nodes() const { return static_cast<index_t>(diagonal.size()); }
+
+    // Where the coupling of a node with one of its neighbours is stored.
+    std::size_t slot(index_t node, index_t neighbour) const {
+        const auto first =
+            neighbours.begin() + static_cast<std::ptrdiff_t>(offsets[node]);
+        const auto last =
+            neighbours.begin() + static_cast<std::ptrdiff_t>(offsets[node + 1]);
+        return static_cast<std::size_t>(std::lower_bound(first, last, neighbour) -
+                                        neighbours.begin());
+    }
+};
+
+// The rows of A holding each node's variables, in increasing order.
+struct NodeRows {
+    std::vector<std::size_t> offsets;
+    std::vector<index_t> rows;
+};
+
+// A row's entries are sorted by column: both variables of a node are
+// neighbours there.
+bool starts_node(const SparseRows& rows, std::size_t entry, index_t row) {
+    return entry == rows.offsets[row] ||
+           rows.columns[entry] / 2 != rows.columns[entry - 1] / 2;
+}
+
+NodeRows node_rows(const SparseRows& rows) {
+    NodeRows result;
+    result.offsets.assign(std::size_t{rows.nb_columns / 2} + 1, 0);
+    for (index_t row = 0; row < rows.nb_rows(); ++row) {
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+            if (starts_node(rows, k, row)) ++result.offsets[rows.columns[k] / 2 + 1];
+        }
+    }
+    std::partial_sum(result.offsets.begin(), result.offsets.end(),
+                     result.offsets.begin());
+    result.rows.resize(result.offsets.back());
+    std::vector<std::size_t> next(result.offsets.begin(), result.offsets.end() - 1);
+    for (index_t row = 0; row < rows.nb_rows(); ++row) {
+        for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+            if (starts_node(rows, k, row)) result.rows[next[rows.columns[k] / 2]++] = row;
+        }
+    }
+    return result;
+}
+
+// Sums the 2×2 blocks of one row at a time, per column: stamps_[c] tells
+// whether column c was met in the current row, sums_[c] is its running sum.
+// Each sum is taken in the order its blocks come, whatever the threads.
+class RowSums {
+public:
+    explicit RowSums(index_t nb_columns) : stamps_(nb_columns, 0), sums_(nb_columns) {}
+
+    // Starts a row; counting records the columns and leaves the blocks out.
+    enum class Pass : std::uint8_t { count, sum };
+    void start(Pass pass) {
+        ++stamp_;
+        met_.clear();
+        only_counting_ = pass == Pass::count;
+    }
+
+    void add(index_t column, const Block& block) {
+        if (stamps_[column] != stamp_) {
+            stamps_[column] = stamp_;
+            met_.push_back(column);
+            if (!only_counting_) sums_[column] = block;
+            return;
+        }
+        if (!only_counting_) sums_[column] += block;
+    }
+
+    // The columns met in the row, in increasing order.
+    const std::vector<index_t>& sorted_columns() {
+        std::sort(met_.begin(), met_.end());
+        return met_;
+    }
+
+    const Block& sum(index_t column) const { return sums_[column]; }
+
+private:
+    std::uint64_t stamp_{0};
+    bool only_counting_{false};
+    std::vector<std::uint64_t> stamps_;
+    std::vector<Block> sums_;
+    std::vector<index_t> met_;
+};
+
+// The level whose row i `add_row(i, sums)` adds up, its diagonal block in
+// column i; built in two passes (count, then fill), so that no row is stored
+// twice.
+template <typename AddRow>
+Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
+    tbb::enumerable_thread_specific<RowSums> workspaces{nb_nodes};
+    Level level;
+    level.diagonal.assign(nb_nodes, Block::Zero());
+    level.offsets.assign(std::size_t{nb_nodes} + 1, 0);
+    for_each_index(nb_nodes, [&](index_t i) {
+        auto& sums = workspaces.local();
+        sums.start(RowSums::Pass::count);
+        add_row(i, sums);
+        const auto& columns = sums.sorted_columns();
+        level.offsets[i + 1] = columns.size() - static_cast<std::size_t>(std::count(
+                                                    columns.begin(), columns.end(), i));
+    });
+    std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
+    level.neighbours.resize(level.offsets.back());
+    level.couplings.resize(level.offsets.back());
+    for_each_index(nb_nodes, [&](index_t i) {
+        auto& sums = workspaces.local();
+        sums.start(RowSums::Pass::sum);
+        add_row(i, sums);
+        auto slot = level.offsets[i];
+        for (const auto j : sums.sorted_columns()) {
+            if (j == i) {
+                level.diagonal[i] = sums.sum(j);
+                continue;
+            }
+            level.neighbours[slot] = j;
+            level.couplings[slot++] = sums.sum(j);
+        }
+    });
+    return level;
+}
+
+// The nodes in breadth-first order from node 0 (then from the first node
+// not reached): nodes coupled to each other get close numbers, so that the
+// products read neighbours from cache even on meshes numbered at random.
+std::vector<index_t> breadth_first_order(const SparseRows& rows,
+                                         const NodeRows& by_node) {
+    const index_t n = rows.nb_columns / 2;
+    std::vector<index_t> order;
+    order.reserve(n);
+    std::vector<char> reached(n, 0);
+    for (index_t start = 0; start < n; ++start) {
+        if (reached[start] != 0) continue;
+        reached[start] = 1;
+        order.push_back(start);
+        for (auto next = order.size() - 1; next < order.size(); ++next) {
+            const auto node = order[next];
+            for (auto m = by_node.offsets[node]; m < by_node.offsets[node + 1]; ++m) {
+                const auto row = by_node.rows[m];
+                for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+                    const auto other = rows.columns[k] / 2;
+                    if (reached[other] != 0) continue;
+                    reached[other] = 1;
+                    order.push_back(other);
+                }
+            }
+        }
+    }
+    return order;
+}
+
+// The fine level is AᵀA with its nodes renumbered: node i of the level is
+// node order[i] of A. Each row of A holding a node adds to the node's row
+// the outer product of its coefficients on the node with those on every
+// node it holds.
+Level fine_level(const SparseRows& rows, const NodeRows& by_node,
+                 const std::vector<index_t>& order) {
+    std::vector<index_t> position(order.size());
+    for (index_t i = 0; i < order.size(); ++i) position[order[i]] = i;
+    return level_from_rows(rows.nb_columns / 2, [&](index_t i, RowSums& sums) {
+        const auto node = order[i];
+        for (auto n = by_node.offsets[node]; n < by_node.offsets[node + 1]; ++n) {
+            const auto row = by_node.rows[n];
+            Pair own = Pair::Zero();
+            for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+                if (rows.columns[k] / 2 == node)
+                    own[rows.columns[k] % 2] += rows.values[k];
+            }
+            for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
+                Block product = Block::Zero();
+                product.col(rows.columns[k] % 2) = own * rows.values[k];
+                sums.add(position[rows.columns[k] / 2], product);
+            }
+        }
+    });
+}
+
+// (level · x) at one node. Plain sums in registers: this loop is most of
+// the solve's time.
+Pair product_at(const Level& level, const Vector& x, index_t i) {
+    const double* values = x.data();
+    const auto& diagonal = level.diagonal[i];
+    const double x0 = values[2 * i], x1 = values[2 * i + 1];
+    double sum0 = diagonal(0, 0) * x0 + diagonal(0, 1) * x1;
+    double sum1 = diagonal(1, 0) * x0 + diagonal(1, 1) * x1;
+    const auto* neighbours = level.neighbours.data();
+    const auto* couplings = level.couplings.data();
+    for (auto k = level.offsets[i], end = level.offsets[i + 1]; k < end; ++k) {
+        const double* y = values + std::size_t{2} * neighbours[k];
+        const auto& coupling = couplings[k];
+        sum0 += coupling(0, 0) * y[0] + coupling(0, 1) * y[1];
+        sum1 += coupling(1, 0) * y[0] + coupling(1, 1) * y[1];
+    }
+    return {sum0, sum1};
+}
+
+void invert_diagonal(Level& level) {
+    level.inverse_diagonal.resize(level.nb_nodes());
+    for_each_index(level.nb_nodes(), [&](index_t i) {
+        level.inverse_diagonal[i] = pseudo_inverse(level.diagonal[i]);
+    });
+}
+
+std::vector<double> coupling_strengths(const Level& level) {
+    std::vector<double> strengths(level.couplings.size());
+    for (std::size_t k = 0; k < strengths.size(); ++k)
+        strengths[k] = level.couplings[k].norm();
+    return strengths;
+}
+
+// A low-energy vector x carries x(j) = Qᵀ x(i) across a coupling block −c·Q:
+// each node's transport composes those steps up to its aggregate's root.
+void compute_transports(Level& level) {
+    const auto& parent = level.aggregates.parent;
+    level.transports.resize(level.nb_nodes());
+    for_each_index(level.nb_nodes(), [&](index_t i) {
+        Block transport = Block::Identity();
+        for (auto node = i; parent[node] != node; node = parent[node]) {
+            const auto& coupling = level.couplings[level.slot(parent[node], node)];
+            transport = transport * nearest_orthogonal(-coupling).transpose();
+        }
+        level.transports[i] = transport;
+    });
+}
+
+// Pᵀ A P for the prolongation P that carries each aggregate's pair to its
+// members with their transports.
+Level galerkin_level(const Level& fine) {
+    const auto& aggregates = fine.aggregates;
+    return level_from_rows(aggregates.nb_aggregates(), [&](index_t a, RowSums& sums) {
+        for (auto m = aggregates.member_offsets[a]; m < aggregates.member_offsets[a + 1];
+             ++m) {
+            const auto i = aggregates.members[m];
+            const Block to_coarse = fine.transports[i].transpose();
+            sums.add(a, to_coarse * fine.diagonal[i] * fine.transports[i]);
+            for (auto k = fine.offsets[i]; k < fine.offsets[i + 1]; ++k) {
+                const auto j = fine.neighbours[k];
+                sums.add(aggregates.aggregate[j],
+                         to_coarse * fine.couplings[k] * fine.transports[j]);
+            }
+        }
+    });
+}
+
+Eigen::MatrixXd dense_matrix(const Level& level) {
+    const Eigen::Index size = Eigen::Index{2} * level.nb_nodes();
+    Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(size, size);
+    for (index_t i = 0; i < level.nb_nodes(); ++i) {
+        const auto row = Eigen::Index{2} * i;
+        dense.block<2, 2>(row, row) = level.diagonal[i];
+        for (auto k = level.offsets[i]; k < level.offsets[i + 1]; ++k) {
+            dense.block<2, 2>(row, Eigen::Index{2} * level.neighbours[k]) =
+                level.couplings[k];
+        }
+    }
+    return dense;
+}
+
+// One damped block Jacobi sweep on level · result = x; `work` is scratch
+// and swaps with result.
+void smooth(const Level& level, const Vector& x, Vector& result, Vector& work) {
+    for_each_index(level.nb_nodes(), [&](index_t i) {
+        const Pair residual = pair(x, i) - product_at(level, result, i);
+        work.segment<2>(std::size_t{2} * i) =
+            pair(result, i) + smoothing_damping * (level.inverse_diagonal[i] * residual);
+    });
+    result.swap(work);
+}
+
+}  // namespace
+
+class PairMultigrid::Impl {
+public:
+    explicit Impl(const SparseRows& rows) {
+        {
+            const auto by_node = node_rows(rows);
+            order_ = breadth_first_order(rows, by_node);
+            levels_.push_back(fine_level(rows, by_node, order_));
+        }
+        invert_diagonal(levels_.back());
+        while (levels_.back().nb_nodes() > coarsest_size) {
+            auto& fine = levels_.back();
+            fine.aggregates = aggregate_vertices(fine.offsets, fine.neighbours,
+                                                 coupling_strengths(fine));
+            // Aggregation has stalled (isolated nodes): stop here.
+            if (fine.aggregates.nb_aggregates() * 10 > fine.nb_nodes() * 9) break;
+            compute_transports(fine);
+            Level coarse = galerkin_level(fine);
+            invert_diagonal(coarse);
+            levels_.push_back(std::move(coarse));
+        }
+        auto& coarsest = levels_.back();
+        if (coarsest.nb_nodes() <= coarsest_size)
+            coarsest.coarsest_inverse = pseudo_inverse(dense_matrix(coarsest));
+        scratch_.resize(levels_.size());
+    }
+
+    void multiply(const Vector& x, Vector& product) const {
+        const auto& level = levels_.front();
+        renumbered(x, in_);
+        out_.resize(x.size());
+        for_each_index(level.nb_nodes(), [&](index_t i) {
+            out_.segment<2>(std::size_t{2} * i) = product_at(level, in_, i);
+        });
+        numbered_back(out_, product);
+    }
+
+    void precondition(const Vector& x, Vector& result) const {
+        renumbered(x, in_);
+        precondition(0, in_, out_);
+        numbered_back(out_, result);
+    }
+
+    // One cycle from level `index` on the residual x: symmetric (a coarse
+    // correction between as many sweeps after as before), so that it can
+    // precondition conjugate gradients.
+    void precondition(std::size_t index, const Vector& x, Vector& result) const {
+        const auto& level = levels_[index];
+        result.resize(x.size());
+        if (index + 1 == levels_.size() && level.coarsest_inverse.size() > 0) {
+            result.noalias() = level.coarsest_inverse * x;
+            return;
+        }
+        // The first sweep starts from zero.
+        for_each_index(level.nb_nodes(), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * i) =
+                smoothing_damping * (level.inverse_diagonal[i] * pair(x, i));
+        });
+        if (index + 1 == levels_.size()) return;
+        auto& work = scratch_[index].work;
+        work.resize(x.size());
+        for (int sweep = 1; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
+        const int visits = index == 0 ? 1 : nb_coarse_visits;
+        for (int visit = 0; visit < visits; ++visit)
+            correct_from_coarse(index, x, result);
+        for (int sweep = 0; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
+    }
+
+    // Restricts the residual of level · result = x, solves for it on the
+    // next level and adds the prolonged correction.
+    void correct_from_coarse(std::size_t index, const Vector& x, Vector& result) const {
+        const auto& level = levels_[index];
+        const auto& aggregates = level.aggregates;
+        auto& coarse = scratch_[index + 1];
+        coarse.rhs.resize(std::size_t{2} * aggregates.nb_aggregates());
+        for_each_index(aggregates.nb_aggregates(), [&](index_t a) {
+            Pair sum = Pair::Zero();
+            for (auto m = aggregates.member_offsets[a];
+                 m < aggregates.member_offsets[a + 1]; ++m) {
+                const auto i = aggregates.members[m];
+                sum += level.transports[i].transpose() *
+                       (pair(x, i) - product_at(level, result, i));
+            }
+            coarse.rhs.segment<2>(std::size_t{2} * a) = sum;
+        });
+        precondition(index + 1, coarse.rhs, coarse.solution);
+        for_each_index(level.nb_nodes(), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * i) +=
+                coarse_scaling * level.transports[i] *
+                pair(coarse.solution, aggregates.aggregate[i]);
+        });
+    }
+
+    std::string level_sizes() const {
+        std::string sizes;
+        for (const auto& level : levels_) {
+            absl::StrAppend(&sizes, sizes.empty() ? "" : ", ", level.nb_nodes());
+        }
+        return sizes;
+    }
+
+private:
+    // Per level, the vectors a cycle works in: allocated once, so that
+    // preconditioning is not slowed by page faults. Cycles therefore run one
+    // at a time.
+    struct Scratch {
+        Vector rhs, solution, work;
+    };
+
+    // x in the fine level's numbering, and back.
+    void renumbered(const Vector& x, Vector& result) const {
+        result.resize(x.size());
+        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * i) = pair(x, order_[i]);
+        });
+    }
+    void numbered_back(const Vector& x, Vector& result) const {
+        result.resize(x.size());
+        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
+            result.segment<2>(std::size_t{2} * order_[i]) = pair(x, i);
+        });
+    }
+
+    // The fine level's node i is node order_[i] of the rows.
+    std::vector<index_t> order_;
+    std::vector<Level> levels_;
+    mutable std::vector<Scratch> scratch_;
+    // The callers' vectors in the fine level's numbering.
+    mutable Vector in_, out_;
+};
+
+PairMultigrid::PairMultigrid(const SparseRows& rows)
+    : impl_(std::make_unique<Impl>(rows)) {}
+PairMultigrid::~PairMultigrid() = default;
+PairMultigrid::PairMultigrid(PairMultigrid&&) noexcept = default;
+PairMultigrid& PairMultigrid::operator=(PairMultigrid&&) noexcept = default;
+
+void PairMultigrid::multiply(const Vector& x, Vector& product) const {
+    impl_->multiply(x, product);
+}
+void PairMultigrid::precondition(const Vector& x, Vector& result) const {
+    impl_->precondition(x, result);
+}
+std::string PairMultigrid::level_sizes() const {
+    return impl_->level_sizes();
+}
+
+}  // namespace ostra::detail
