@@ -25,6 +25,11 @@ struct BlockCombiningOptions {
     // Rounds that search again the hexahedra whose triangles later flips
     // undid (or that were not found), while a round finds one more whole.
     index_t nb_repair_rounds{0};
+    // Of two hexahedra meeting on a facet they do not share, the one with the
+    // smaller corner scaled Jacobian is dropped (see
+    // drop_nonconforming_records) rather than the later one: the better one
+    // is the easier to close with pyramids.
+    bool keep_better_of_overlapping{false};
 };
 
 OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data,

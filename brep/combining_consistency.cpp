@@ -48,6 +48,8 @@ struct HexRecord {
     std::array<index_t, 12> across;
     std::vector<index_t> interior;
     bool dropped;
+    // The smallest scaled Jacobian of its corners.
+    double quality{0};
 };
 
 // Decided exactly: no corner of the hexahedron is flat or folded over, and
@@ -84,6 +86,23 @@ bool is_positively_oriented(const SolidMesh<3>& mesh, const BRepCombiningData::H
     return true;
 }
 
+double smallest_scaled_jacobian(const SolidMesh<3>& mesh,
+                                const BRepCombiningData::Hex& hex) {
+    double smallest = 1;
+    for (const auto& corner : HEXAHEDRON_CORNER_TETRAHEDRA) {
+        const auto edge = [&](int k) {
+            return Vector<3>{mesh.point(hex.vertices[corner[0]]),
+                             mesh.point(hex.vertices[corner[k]])};
+        };
+        const auto a = edge(1);
+        const auto b = edge(2);
+        const auto c = edge(3);
+        smallest = std::min(smallest,
+                            a.cross(b).dot(c) / (a.length() * b.length() * c.length()));
+    }
+    return smallest;
+}
+
 // Whether the facet's first triangle (in the block's diagonal) is a polygon
 // of a surface.
 bool is_on_surface(const BRep& model, const Block3D& block,
@@ -118,7 +137,8 @@ index_t nb_sides(const BRep& model, const Surface3D& surface, index_t triangle) 
 
 class RecordsConsistency {
 public:
-    explicit RecordsConsistency(BRepCombiningData& data) : data_(data) {
+    RecordsConsistency(BRepCombiningData& data, const BlockCombiningOptions& options)
+        : data_(data), options_(options) {
         collect_quads();
         collect_hexes();
     }
@@ -168,6 +188,7 @@ private:
                                  boundary.across,
                                  replaced_tetrahedra(block.mesh(), boundary),
                                  !buildable};
+                record.quality = smallest_scaled_jacobian(block.mesh(), *hex);
                 for (local_index_t f = 0; f < 6; ++f) {
                     std::array<index_t, 4> corners;
                     for (int k = 0; k < 4; ++k)
@@ -218,7 +239,8 @@ private:
     // A facet of one hexahedron whose tetrahedra across belong to another
     // hexahedron must be a facet of that one too: two hexahedra meeting on
     // a facet they do not share (after an element-model defect) would not be
-    // conforming. The later of the two is dropped. Returns whether one was.
+    // conforming. The later of the two is dropped, or the worse shaped one.
+    // Returns whether one was.
     bool drop_hexes_against_other_hexes() {
         absl::flat_hash_map<std::pair<const Block3D*, index_t>, std::size_t> owner;
         for (std::size_t h = 0; h < hexes_.size(); ++h) {
@@ -235,11 +257,22 @@ private:
                 for (int t = 0; t < 2 && !hex.dropped; ++t) {
                     const auto found = owner.find({hex.block, hex.across[2 * f + t]});
                     if (found == owner.end() || found->second == h) continue;
-                    const auto& other = hexes_[found->second];
+                    auto& other = hexes_[found->second];
                     const bool shared =
                         std::find(other.facets.begin(), other.facets.end(),
                                   hex.facets[f]) != other.facets.end();
-                    hex.dropped = !shared && found->second < h;
+                    if (shared) continue;
+                    if (!options_.keep_better_of_overlapping) {
+                        hex.dropped = found->second < h;
+                    } else if (other.dropped) {
+                        // Dropped earlier in this pass: its tetrahedra stay.
+                        continue;
+                    } else if (is_worse(h, found->second)) {
+                        hex.dropped = true;
+                    } else {
+                        other.dropped = true;
+                        changed = true;
+                    }
                 }
             }
             changed |= hex.dropped;
@@ -247,7 +280,14 @@ private:
         return changed;
     }
 
+    // A smaller corner scaled Jacobian, or the same and later.
+    bool is_worse(std::size_t a, std::size_t b) const {
+        return hexes_[a].quality < hexes_[b].quality ||
+               (hexes_[a].quality == hexes_[b].quality && a > b);
+    }
+
     BRepCombiningData& data_;
+    const BlockCombiningOptions& options_;
     std::vector<QuadRecord> quads_;
     absl::flat_hash_map<QuadKey, std::size_t> quad_index_;
     std::vector<HexRecord> hexes_;
@@ -256,7 +296,12 @@ private:
 }  // namespace
 
 void drop_nonconforming_records(BRepCombiningData& data) {
-    RecordsConsistency{data}.apply();
+    drop_nonconforming_records(data, BlockCombiningOptions{});
+}
+
+void drop_nonconforming_records(BRepCombiningData& data,
+                                const BlockCombiningOptions& options) {
+    RecordsConsistency{data, options}.apply();
 }
 
 }  // namespace ostra::internal

@@ -47,7 +47,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     combining_surfaces(data, options.surfaces);
     combining_blocks(data, options.blocks);
     data.clean();
-    drop_nonconforming_records(data);
+    drop_nonconforming_records(data, options.blocks);
     data.convert_to_hybrid_storage();
     build_surfaces_quads(data);
     save_brep(model, "quad.vx_brep");

@@ -48,7 +48,7 @@ struct CombiningPhaseOptions {
                              .nb_swap_passes = 8,
                              .collapse_fan_vertices = true,
                              .collapse_blocking_vertices = true},
-                .blocks = {.nb_repair_rounds = 3},
+                .blocks = {.nb_repair_rounds = 3, .keep_better_of_overlapping = true},
                 .pyramids = PyramidLayerOptions::best(),
                 .sliver_quality = 0.1,
                 .smoothing_quality = 0.3};

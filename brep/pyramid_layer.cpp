@@ -96,27 +96,35 @@ private:
         }
     }
 
-    void split_hexahedron(index_t hexahedron,
-                          const std::array<FacetTransition, 6>& transitions) {
+    // The new elements.
+    std::vector<index_t> split_hexahedron(
+        index_t hexahedron, const std::array<FacetTransition, 6>& transitions) {
         const auto barycenter =
             builder_.create_point(solid_.polyhedron_barycenter(hexahedron));
         const auto facets = solid_.polyhedron_facets_vertices(hexahedron);
+        std::vector<index_t> created;
         for (local_index_t facet = 0; facet < 6; ++facet) {
             const auto& f = facets[facet];
             switch (transitions[facet]) {
                 case FacetTransition::pyramid:
-                    builder_.create_pyramid({f[0], f[1], f[2], f[3], barycenter});
+                    created.push_back(
+                        builder_.create_pyramid({f[0], f[1], f[2], f[3], barycenter}));
                     break;
                 case FacetTransition::diagonal_02:
-                    builder_.create_tetrahedron({f[0], f[1], f[2], barycenter});
-                    builder_.create_tetrahedron({f[0], f[2], f[3], barycenter});
+                    created.push_back(
+                        builder_.create_tetrahedron({f[0], f[1], f[2], barycenter}));
+                    created.push_back(
+                        builder_.create_tetrahedron({f[0], f[2], f[3], barycenter}));
                     break;
                 case FacetTransition::diagonal_13:
-                    builder_.create_tetrahedron({f[0], f[1], f[3], barycenter});
-                    builder_.create_tetrahedron({f[1], f[2], f[3], barycenter});
+                    created.push_back(
+                        builder_.create_tetrahedron({f[0], f[1], f[3], barycenter}));
+                    created.push_back(
+                        builder_.create_tetrahedron({f[1], f[2], f[3], barycenter}));
                     break;
             }
         }
+        return created;
     }
 
     void split_hexahedra() {
@@ -124,6 +132,18 @@ private:
             to_delete_[hexahedron] = true;
             split_hexahedron(hexahedron, transitions);
         }
+    }
+
+    // Split with the adjacencies around it, so that the hexahedra retiled
+    // after walk its tetrahedra.
+    void split_now(index_t hexahedron) {
+        const auto entry = transitions_.find(hexahedron);
+        const auto created = split_hexahedron(hexahedron, entry->second);
+        transitions_.erase(entry);
+        to_delete_[hexahedron] = true;
+        builder_.deactivate_polyhedron(hexahedron);
+        to_delete_.resize(solid_.nb_polyhedra(), false);
+        builder_.compute_polyhedron_adjacencies(created);
     }
 
     // The tetrahedron of the mesh as it stands that holds the triangle.
@@ -176,6 +196,7 @@ private:
             if (!retiling) retiling = retile_facet_cavity(solid_, facet, quality, kept_);
             if (retiling) return retiling;
         }
+        if (!apex_on_hexahedra_) return std::nullopt;
         for (const auto quality : qualities) {
             if (auto retiling = retile_diagonal_shell(solid_, facet, quality,
                                                       ShellApexes::on_hexahedra))
@@ -230,17 +251,68 @@ private:
         builder_.compute_polyhedron_adjacencies(created);
     }
 
-    // Hexahedra are taken in index order, each on the tetrahedra the
-    // retilings before it left.
+    // Largest first, ties in the order given.
+    std::vector<index_t> by_volume(const std::vector<index_t>& hexahedra) const {
+        std::vector<std::pair<double, index_t>> volumes;
+        volumes.reserve(hexahedra.size());
+        for (const auto hexahedron : hexahedra)
+            volumes.emplace_back(solid_.polyhedron_volume(hexahedron), hexahedron);
+        std::stable_sort(volumes.begin(), volumes.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<index_t> sorted;
+        sorted.reserve(hexahedra.size());
+        for (const auto& entry : volumes) sorted.push_back(entry.second);
+        return sorted;
+    }
+
+    // The hexahedra to retile around, in the order they claim tetrahedra.
+    std::vector<index_t> retiling_order() const {
+        std::vector<index_t> order;
+        order.reserve(transitions_.size());
+        for (const auto& entry : transitions_) order.push_back(entry.first);
+        return options_.largest_first ? by_volume(order) : order;
+    }
+
+    // Retiles the tetrahedra around the hexahedron so that it stays whole;
+    // false (and nothing changed) when that cannot be done.
+    bool keep_whole(index_t hexahedron) {
+        const auto retilings =
+            retile_transitions(hexahedron, transitions_.at(hexahedron));
+        if (!retilings) return false;
+        for (const auto& retiling : *retilings) apply_retiling(retiling);
+        transitions_.erase(hexahedron);
+        return true;
+    }
+
+    bool share_a_vertex(index_t a, index_t b) const {
+        const auto vertices = solid_.polyhedron_vertices(b);
+        return std::ranges::any_of(solid_.polyhedron_vertices(a), [&](index_t v) {
+            return std::ranges::find(vertices, v) != vertices.end();
+        });
+    }
+
+    // Each hexahedron is retiled on the tetrahedra the retilings before it
+    // left.
     void keep_retilable_hexahedra() {
-        for (auto entry = transitions_.begin(); entry != transitions_.end();) {
-            const auto retilings = retile_transitions(entry->first, entry->second);
-            if (!retilings) {
-                ++entry;
-                continue;
+        std::vector<index_t> failed;
+        for (const auto hexahedron : retiling_order()) {
+            if (!keep_whole(hexahedron)) failed.push_back(hexahedron);
+        }
+        if (!options_.split_to_make_room) return;
+        apex_on_hexahedra_ = true;
+        // Largest first: a large hexahedron that failed even with the first
+        // pick of the tetrahedra is the likeliest to fail on its own, and the
+        // room its split makes serves the most neighbours.
+        for (const auto hexahedron : by_volume(failed)) {
+            // Kept meanwhile, or now that an apex may sit on a hexahedron.
+            if (!transitions_.contains(hexahedron) || keep_whole(hexahedron)) continue;
+            std::vector<index_t> neighbours;
+            for (const auto& entry : transitions_) {
+                if (entry.first != hexahedron && share_a_vertex(entry.first, hexahedron))
+                    neighbours.push_back(entry.first);
             }
-            for (const auto& retiling : *retilings) apply_retiling(retiling);
-            entry = transitions_.erase(entry);
+            split_now(hexahedron);
+            for (const auto neighbour : by_volume(neighbours)) keep_whole(neighbour);
         }
     }
 
@@ -250,6 +322,11 @@ private:
     const KeptFeatures& kept_;
     absl::flat_hash_set<Triangle> border_triangles_;
     std::vector<bool> to_delete_;
+    // Whether a pyramid's apex may be a hexahedron's vertex. When the failed
+    // hexahedra make room, not before every hexahedron has had a try without:
+    // such a pyramid can take a side on another hexahedron's facet, which
+    // then cannot stay whole.
+    bool apex_on_hexahedra_{!options_.split_to_make_room};
     // Ordered by hexahedron index so that the new vertices and elements are
     // numbered the same way on every run. Facets without an entry default to
     // a pyramid.

@@ -40,11 +40,24 @@ struct PyramidLayerOptions {
     // pyramid reaches this (when lower) is taken rather than splitting the
     // hexahedron; 0 takes none.
     double flat_pyramid_quality{0};
+    // Hexahedra claim the tetrahedra around them largest first (ties in
+    // index order) rather than in index order: where two compete for the
+    // same tetrahedra, the one kept whole holds more volume.
+    bool largest_first{false};
+    // The hexahedra that cannot keep whole are split one at a time, largest
+    // first, and after each split the hexahedra next to it that could not
+    // keep whole either are tried again on the tetrahedra it leaves: where
+    // two hexahedra face each other across a wedge too thin for two
+    // pyramids, one of them is kept. A pyramid's apex on a hexahedron's
+    // vertex, the last resort, waits for this second round.
+    bool split_to_make_room{false};
 
     static PyramidLayerOptions best() {
         return {.retile_tetrahedra = true,
                 .retile_cavities = true,
-                .flat_pyramid_quality = 0.1};
+                .flat_pyramid_quality = 0.1,
+                .largest_first = true,
+                .split_to_make_room = true};
     }
 };
 

@@ -25,6 +25,18 @@ inline index_t create_unit_cube(HybridSolidBuilder<3>& builder) {
     return builder.create_hexahedron({0, 1, 2, 3, 4, 5, 6, 7});
 }
 
+// Creates the tetrahedron with its last two vertices swapped when that orients it
+// positively.
+inline void create_positive_tetrahedron(const HybridSolid<3>& solid,
+                                        HybridSolidBuilder<3>& builder,
+                                        std::array<index_t, 4> t) {
+    if (orient3d(solid.point(t[0]), solid.point(t[1]), solid.point(t[2]),
+                 solid.point(t[3])) != Sign::positive) {
+        std::swap(t[2], t[3]);
+    }
+    builder.create_tetrahedron(t);
+}
+
 // The unit cube of create_unit_cube over a pit of six tetrahedra: two on the bottom
 // facet's diagonal 0-2 that reach down to vertex 8 only 0.05 below the facet's centre
 // (too flat for a pyramid on their own), and four below them joining each side of the
@@ -35,12 +47,8 @@ inline std::unique_ptr<HybridSolid<3>> hexahedron_over_pit() {
     create_unit_cube(*builder);
     builder->create_point(Point<3>{{0.5, 0.5, -0.05}});
     builder->create_point(Point<3>{{0.5, 0.5, -1.}});
-    const auto create_positive = [&](std::array<index_t, 4> t) {
-        if (orient3d(solid->point(t[0]), solid->point(t[1]), solid->point(t[2]),
-                     solid->point(t[3])) != Sign::positive) {
-            std::swap(t[2], t[3]);
-        }
-        builder->create_tetrahedron(t);
+    const auto create_positive = [&](const std::array<index_t, 4>& t) {
+        create_positive_tetrahedron(*solid, *builder, t);
     };
     create_positive({0, 2, 1, 8});
     create_positive({0, 2, 3, 8});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <vector>
@@ -54,6 +55,15 @@ double total_volume(const SolidMesh<3>& solid) {
     for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
         EXPECT_GT(solid.polyhedron_volume(p), 0) << "polyhedron " << p;
         volume += solid.polyhedron_volume(p);
+    }
+    return volume;
+}
+
+double hexahedra_volume(const SolidMesh<3>& solid) {
+    double volume = 0;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        if (solid.polyhedron_type(p) == CellType::hexahedron)
+            volume += solid.polyhedron_volume(p);
     }
     return volume;
 }
@@ -164,6 +174,86 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
             EXPECT_EQ(test::nb_border_facets(solid),
                       nb_border_facets_before - 3 * nb_closed);
         }
+    }
+}
+
+// The unit cube (vertices 0 to 7) over a hexahedron `depth` deep hinged on
+// its bottom edge 0-3: the lower one's top facet 0, 8, 9, 3 falls `degrees`
+// away from the cube's bottom facet, and three tetrahedra fill the wedge
+// between them; at 7 degrees, too thin for a pyramid on either facet.
+std::unique_ptr<HybridSolid<3>> hexahedra_across_a_wedge(double degrees, double depth) {
+    auto solid = HybridSolid<3>::create();
+    auto builder = HybridSolidBuilder<3>::create(*solid);
+    test::create_unit_cube(*builder);
+    const auto drop = std::tan(degrees * M_PI / 180.);
+    for (const auto& xyz : std::array<std::array<double, 3>, 6>{{{1, 0, -drop},
+                                                                 {1, 1, -drop},
+                                                                 {0, 0, -depth},
+                                                                 {1, 0, -depth},
+                                                                 {1, 1, -depth},
+                                                                 {0, 1, -depth}}}) {
+        builder->create_point(Point<3>{xyz});
+    }
+    builder->create_hexahedron({10, 11, 12, 13, 0, 8, 9, 3});
+    for (const auto& t : std::array<std::array<index_t, 4>, 3>{
+             {{0, 1, 8, 2}, {0, 8, 9, 2}, {0, 9, 3, 2}}}) {
+        test::create_positive_tetrahedron(*solid, *builder, t);
+    }
+    builder->compute_polyhedron_adjacencies();
+    return solid;
+}
+
+TEST(PyramidLayerTest, OneOfTwoHexahedraAcrossAThinWedgeIsKept) {
+    auto without_room = internal::PyramidLayerOptions::best();
+    without_room.split_to_make_room = false;
+    const std::array<std::pair<const char*, internal::PyramidLayerOptions>, 2> cases{
+        {{"both split", without_room},
+         {"cube kept", internal::PyramidLayerOptions::best()}}};
+    for (const auto& [name, options] : cases) {
+        SCOPED_TRACE(name);
+        auto solid = hexahedra_across_a_wedge(7, 0.5);
+        const auto volume_before = total_volume(*solid);
+
+        internal::build_pyramid_layer(*solid, options);
+
+        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        const auto kept = options.split_to_make_room;
+        auto counts = counts_by_type(*solid);
+        ASSERT_EQ(counts[CellType::hexahedron], kept ? 1u : 0u);
+        // Conforming: the two hexahedra's free facets (as hexahedron
+        // facets or pyramid bases) and the wedge's four outer triangles.
+        EXPECT_EQ(test::nb_border_facets(*solid), 5u + 5u + 4u);
+        if (!kept) continue;
+        // The cube, the larger, was split first; the lower hexahedron then
+        // found room in front of its facet.
+        EXPECT_LT(hexahedra_volume(*solid), 0.5);
+    }
+}
+
+TEST(PyramidLayerTest, TheLargerHexahedronClaimsSharedTetrahedraFirst) {
+    // Across a 25 degree wedge, the cube (index 0) taken first leaves too
+    // little room for a pyramid on the deep hexahedron under it; the deep one
+    // taken first leaves room for both.
+    struct OrderCase {
+        const char* name;
+        bool largest_first;
+        double hexahedra_volume;
+    };
+    const auto deep_volume = 2 - std::tan(25. * M_PI / 180.) / 2;
+    for (const auto& order_case : {OrderCase{"index order", false, 1},
+                                   OrderCase{"largest first", true, 1 + deep_volume}}) {
+        SCOPED_TRACE(order_case.name);
+        auto solid = hexahedra_across_a_wedge(25, 2);
+        auto options = internal::PyramidLayerOptions::best();
+        options.split_to_make_room = false;
+        options.largest_first = order_case.largest_first;
+        const auto volume_before = total_volume(*solid);
+
+        internal::build_pyramid_layer(*solid, options);
+
+        EXPECT_NEAR(hexahedra_volume(*solid), order_case.hexahedra_volume, 1e-12);
+        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        EXPECT_EQ(test::nb_border_facets(*solid), 5u + 5u + 4u);
     }
 }
 
