@@ -26,6 +26,27 @@ FacetKey facet_key(const SolidMesh<3>& mesh, const PolyhedronFacet& facet) {
     return facet_key(FacetKey{vertices[0], vertices[1], vertices[2]});
 }
 
+// The facets that two of the tetrahedra share (inside the region they fill).
+std::vector<FacetKey> inner_facets(absl::Span<const TetrahedronVertices> tetrahedra) {
+    std::vector<FacetKey> facets;
+    for (const auto& t : tetrahedra) {
+        for (local_index_t skipped = 0; skipped < 4; ++skipped) {
+            FacetKey facet{};
+            std::size_t k = 0;
+            for (local_index_t v = 0; v < 4; ++v) {
+                if (v != skipped) facet[k++] = t[v];
+            }
+            facets.push_back(facet_key(facet));
+        }
+    }
+    std::sort(facets.begin(), facets.end());
+    std::vector<FacetKey> shared;
+    for (std::size_t i = 0; i + 1 < facets.size(); ++i) {
+        if (facets[i] == facets[i + 1]) shared.push_back(facets[i]);
+    }
+    return shared;
+}
+
 // Whether the permutation of 0..3 is even.
 bool is_even(const std::array<local_index_t, 4>& permutation) {
     int inversions = 0;
@@ -261,6 +282,12 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
     if (is_edge_on_feature(a, b)) return std::nullopt;
     auto tetrahedra = triangulate_fan(a, b, fan->ring, chord);
     if (!tetrahedra) return std::nullopt;
+    // None of those facets is one of the replaced tetrahedra's: a tetrahedron
+    // that has one lies outside the ring, where the mesh folds over it, and
+    // the facet would end shared by three.
+    for (const auto& facet : inner_facets(*tetrahedra)) {
+        if (this->facet(facet)) return std::nullopt;
+    }
     return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
                                  std::move(*tetrahedra)};
 }

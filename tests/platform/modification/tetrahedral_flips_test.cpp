@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/mesh/tetrahedral_solid_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
-#include "tests/platform/modification/modification_checks.h"
 #include "tests/platform/modification/jittered_box_model.h"
+#include "tests/platform/modification/modification_checks.h"
 
 namespace ostra {
 namespace {
@@ -175,6 +177,39 @@ TEST_F(InnerBoxFlips, Flip23ThenFlip32OfTheNewEdgeGivesTheTetrahedraBack) {
             ASSERT_TRUE(modifier_.is_flip32_valid(block_, *edge));
             modifier_.flip32(block_, *edge);
             EXPECT_EQ(active_tetrahedra(model_, block_, modifier_), before);
+            return;
+        }
+    }
+    FAIL() << "no valid 2-3 flip";
+}
+
+// Where the mesh folds, a tetrahedron outside an edge's ring may already
+// have a facet the edge's removal would make: the facet would end shared by
+// three tetrahedra. Here a 2-3 flip is undone by the 3-2 flip of its edge,
+// which is refused once another tetrahedron holds the facet it would restore.
+TEST_F(InnerBoxFlips, AnEdgeRemovalRemakingAFacetHeldElsewhereIsRefused) {
+    const auto& mesh = block_.mesh();
+    for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
+        for (local_index_t f = 0; f < 4; ++f) {
+            if (!modifier_.is_flip23_valid(block_, {t, f})) continue;
+            const auto facet = mesh.polyhedron_facet_vertices({t, f});
+            const auto created = modifier_.flip23(block_, {t, f});
+            const auto vertices = mesh.polyhedron_vertices(created[0]);
+            const auto edge =
+                detail::BlockFlips{model_, block_}.facet_edge(vertices[0], vertices[1]);
+            ASSERT_TRUE(edge);
+            ASSERT_TRUE(modifier_.is_flip32_valid(block_, *edge));
+            index_t far = 0;
+            while (std::find(facet.begin(), facet.end(), far) != facet.end() ||
+                   far == vertices[0] || far == vertices[1]) {
+                ++far;
+            }
+            TetrahedralSolidBuilder<3>::create(
+                dynamic_cast<TetrahedralSolid<3>&>(
+                    builder_.modifiable_block(block_.id()).modifiable_mesh()))
+                ->create_tetrahedron({facet[0], facet[1], facet[2], far});
+            EXPECT_FALSE(modifier_.is_flip32_valid(block_, *edge));
+            EXPECT_FALSE(modifier_.is_edge_removal_valid(block_, *edge));
             return;
         }
     }
