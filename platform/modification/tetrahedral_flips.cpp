@@ -125,6 +125,16 @@ std::optional<index_t> BlockFlips::tetrahedron_with_edge(index_t a, index_t b) c
     return std::nullopt;
 }
 
+bool BlockFlips::has_tetrahedron_with(const std::array<index_t, 3>& vertices) const {
+    for (const auto& around : mesh_.polyhedra_around_vertex(vertices[0])) {
+        if (mesh_.vertex_in_polyhedron(around.polyhedron, vertices[1]) &&
+            mesh_.vertex_in_polyhedron(around.polyhedron, vertices[2])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<PolyhedronFacetEdge> BlockFlips::facet_edge(index_t a, index_t b) const {
     const auto tetrahedron = tetrahedron_with_edge(a, b);
     if (!tetrahedron) return std::nullopt;
@@ -286,7 +296,7 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
     // that has one lies outside the ring, where the mesh folds over it, and
     // the facet would end shared by three.
     for (const auto& facet : inner_facets(*tetrahedra)) {
-        if (this->facet(facet)) return std::nullopt;
+        if (has_tetrahedron_with(facet)) return std::nullopt;
     }
     return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
                                  std::move(*tetrahedra)};

@@ -72,6 +72,8 @@ public:
     // The facet edge of an active tetrahedron that runs from a to b (or,
     // failing that, from b to a).
     std::optional<PolyhedronFacetEdge> facet_edge(index_t a, index_t b) const;
+    // Whether an active tetrahedron holds these three vertices.
+    bool has_tetrahedron_with(const std::array<index_t, 3>& vertices) const;
     // An active tetrahedron facet with these three vertices, if any.
     std::optional<PolyhedronFacet> facet(const std::array<index_t, 3>& vertices) const;
     // None when the edge does not exist or its fan is not a manifold one.
