@@ -21,14 +21,20 @@ namespace {
 
 constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface", "volume"};
 
-absl::string_view as_absl(std::string_view text) { return {text.data(), text.size()}; }
+absl::string_view as_absl(std::string_view text) {
+    return {text.data(), text.size()};
+}
 
 CellType cell_type(int element_type) {
     switch (element_type) {
-        case msh_element_type::tetrahedron: return CellType::tetrahedron;
-        case msh_element_type::pyramid: return CellType::pyramid;
-        case msh_element_type::prism: return CellType::prism;
-        default: return CellType::hexahedron;
+        case msh_element_type::tetrahedron:
+            return CellType::tetrahedron;
+        case msh_element_type::pyramid:
+            return CellType::pyramid;
+        case msh_element_type::prism:
+            return CellType::prism;
+        default:
+            return CellType::hexahedron;
     }
 }
 
@@ -51,20 +57,35 @@ public:
         create_unique_vertices();
         group_element_blocks();
         for (int dimension = 0; dimension < 4; ++dimension) {
-            for (const int tag : entity_tags(dimension)) create_component({dimension, tag});
+            for (const int tag : entity_tags(dimension))
+                create_component({dimension, tag});
         }
         add_boundary_relations();
         add_internal_relations();
+        drop_unused_nodes();
         return std::move(brep_);
     }
 
 private:
     [[noreturn]] void fail(std::string_view what) const {
-        throw OpenOstraPlatformException("IO", absl::StrCat(as_absl(name_), ": ", as_absl(what)));
+        throw OpenOstraPlatformException(
+            "IO", absl::StrCat(as_absl(name_), ": ", as_absl(what)));
     }
 
     static std::string entity_name(const EntityKey& key) {
         return absl::StrCat(entity_names[key.dimension], " ", key.tag);
+    }
+
+    // Meshers may leave a node that no element uses (gmsh keeps the odd
+    // volume node its optimisation let go): it carries nothing, and a vertex
+    // of no component would make the model fail its topology check.
+    void drop_unused_nodes() {
+        const auto renumbering = builder_.delete_isolated_unique_vertices();
+        const auto nb_dropped = std::count(renumbering.begin(), renumbering.end(), NO_ID);
+        if (nb_dropped > 0) {
+            Logger::warn("[MSH] ", as_absl(name_), ": ", nb_dropped,
+                         " node(s) used by no element left out");
+        }
     }
 
     void create_unique_vertices() {
@@ -73,7 +94,8 @@ private:
         node_index_.reserve(nb_nodes);
         for (index_t node = 0; node < nb_nodes; ++node) {
             if (!node_index_.emplace(document_.node_tags[node], node).second) {
-                fail(absl::StrCat("node tag ", document_.node_tags[node], " appears twice"));
+                fail(absl::StrCat("node tag ", document_.node_tags[node],
+                                  " appears twice"));
             }
         }
         local_vertex_.assign(nb_nodes, NO_ID);
@@ -112,7 +134,8 @@ private:
     std::vector<int> entity_tags(int dimension) const {
         if (!has_entity_section()) return entity_order_[dimension];
         std::vector<int> tags;
-        for (const auto& entity : document_.entities[dimension]) tags.push_back(entity.tag);
+        for (const auto& entity : document_.entities[dimension])
+            tags.push_back(entity.tag);
         return tags;
     }
 
@@ -125,10 +148,18 @@ private:
         }
         const auto& blocks = found->second;
         switch (key.dimension) {
-            case 0: create_corner(key, blocks); break;
-            case 1: create_line(key, blocks); break;
-            case 2: create_surface(key, blocks); break;
-            default: create_block(key, blocks); break;
+            case 0:
+                create_corner(key, blocks);
+                break;
+            case 1:
+                create_line(key, blocks);
+                break;
+            case 2:
+                create_surface(key, blocks);
+                break;
+            default:
+                create_block(key, blocks);
+                break;
         }
     }
 
@@ -151,24 +182,28 @@ private:
         for (const auto* block : blocks) {
             for (index_t element = 0; element < block->nb_elements(); ++element) {
                 for (index_t n = 0; n < block->nodes_per_element; ++n) {
-                    const auto tag = block->node_tags[element * block->nodes_per_element + n];
+                    const auto tag =
+                        block->node_tags[element * block->nodes_per_element + n];
                     const auto node = node_index_.find(tag);
                     if (node == node_index_.end()) {
-                        fail(absl::StrCat("element ", block->element_tags[element], " of ",
-                                          entity_name(key), " uses node ", tag,
+                        fail(absl::StrCat("element ", block->element_tags[element],
+                                          " of ", entity_name(key), " uses node ", tag,
                                           ", which the file does not define"));
                     }
-                    vertices[n] = local_vertex(node->second, component, mesh_builder, used_nodes);
+                    vertices[n] =
+                        local_vertex(node->second, component, mesh_builder, used_nodes);
                 }
-                create(absl::Span<const index_t>{vertices.data(), block->nodes_per_element},
-                       *block);
+                create(
+                    absl::Span<const index_t>{vertices.data(), block->nodes_per_element},
+                    *block);
             }
         }
         for (const auto node : used_nodes) local_vertex_[node] = NO_ID;
     }
 
     index_t local_vertex(index_t node, const ComponentID& component,
-                         VertexSetBuilder<3>& mesh_builder, std::vector<index_t>& used_nodes) {
+                         VertexSetBuilder<3>& mesh_builder,
+                         std::vector<index_t>& used_nodes) {
         if (local_vertex_[node] == NO_ID) {
             const auto& xyz = document_.node_coordinates[node];
             local_vertex_[node] = mesh_builder.create_point(Point<3>{xyz});
@@ -182,8 +217,9 @@ private:
         const auto id = builder_.add_corner();
         auto& corner = builder_.modifiable_corner(id);
         auto mesh_builder = create_builder(corner.modifiable_mesh());
-        for_each_element(key, corner.component_id(), *mesh_builder, blocks,
-                         [](absl::Span<const index_t>, const MshDocument::ElementBlock&) {});
+        for_each_element(
+            key, corner.component_id(), *mesh_builder, blocks,
+            [](absl::Span<const index_t>, const MshDocument::ElementBlock&) {});
         register_component(key, corner.component_id());
     }
 
@@ -267,10 +303,12 @@ private:
         for (const auto& corner : brep_.corners()) {
             const auto lines = brep_.relations().incidences(corner.component_id());
             if (!lines.empty()) {
-                for (const auto& embedding : brep_.relations().embeddings(lines.front())) {
-                    if (std::all_of(lines.begin(), lines.end(), [&](const ComponentID& line) {
-                            return brep_.is_internal(line, embedding);
-                        })) {
+                for (const auto& embedding :
+                     brep_.relations().embeddings(lines.front())) {
+                    if (std::all_of(lines.begin(), lines.end(),
+                                    [&](const ComponentID& line) {
+                                        return brep_.is_internal(line, embedding);
+                                    })) {
                         builder_.add_internal_relation(corner.component_id(), embedding);
                     }
                 }
@@ -289,7 +327,8 @@ private:
             if (in_surface) continue;
             for (const auto& block : brep_.blocks()) {
                 if (brep_.has_component_mesh_vertices(vertex, block.id())) {
-                    builder_.add_internal_relation(corner.component_id(), block.component_id());
+                    builder_.add_internal_relation(corner.component_id(),
+                                                   block.component_id());
                 }
             }
         }
@@ -331,7 +370,8 @@ private:
                 const auto local = local_vertices(vertices, block.id());
                 if (local && block.mesh().polyhedron_facet_edge_from_vertices(
                                  {(*local)[0], (*local)[1]})) {
-                    builder_.add_internal_relation(line.component_id(), block.component_id());
+                    builder_.add_internal_relation(line.component_id(),
+                                                   block.component_id());
                 }
             }
         }
@@ -341,7 +381,8 @@ private:
     std::vector<index_t> unique_vertices(const Vertices& vertices,
                                          const ComponentID& component) const {
         std::vector<index_t> result;
-        for (const auto vertex : vertices) result.push_back(brep_.unique_vertex({component, vertex}));
+        for (const auto vertex : vertices)
+            result.push_back(brep_.unique_vertex({component, vertex}));
         return result;
     }
 

@@ -12,7 +12,9 @@
 namespace ostra {
 namespace {
 
-std::string sample(const std::string& name) { return std::string{OSTRA_DATA_DIR} + "/" + name; }
+std::string sample(const std::string& name) {
+    return std::string{OSTRA_DATA_DIR} + "/" + name;
+}
 
 index_t nb_boundary_relations(const BRep& brep) {
     index_t count = 0;
@@ -23,7 +25,8 @@ index_t nb_boundary_relations(const BRep& brep) {
 }
 
 // Every triangle of the surface is a facet of a tetrahedron of the block.
-bool surface_is_conforming_to(const BRep& brep, const Surface3D& surface, const Block3D& block) {
+bool surface_is_conforming_to(const BRep& brep, const Surface3D& surface,
+                              const Block3D& block) {
     const auto& mesh = surface.mesh();
     for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
         PolyhedronFacetVertices vertices;
@@ -110,7 +113,8 @@ TEST(MshBRepInput, InconsistentDataIsReported) {
         std::string content;
         std::string message;
     };
-    const std::string one_volume = "$Entities\n0 0 0 1\n1 0 0 0 1 1 1 0 0\n$EndEntities\n";
+    const std::string one_volume =
+        "$Entities\n0 0 0 1\n1 0 0 0 1 1 1 0 0\n$EndEntities\n";
     const std::vector<Case> cases{
         {file_with(one_volume, tetrahedron_nodes,
                    "$Elements\n1 1 1 1\n3 1 4 1\n7 1 2 3 9\n$EndElements\n"),
@@ -119,7 +123,8 @@ TEST(MshBRepInput, InconsistentDataIsReported) {
                    "$Elements\n1 1 1 1\n3 2 4 1\n7 1 2 3 4\n$EndElements\n"),
          "model.msh: elements of volume 2, which the $Entities section does not define"},
         {file_with("$Entities\n0 0 0 1\n1 0 0 0 1 1 1 0 1 5\n$EndEntities\n",
-                   tetrahedron_nodes, "$Elements\n1 1 1 1\n3 1 4 1\n7 1 2 3 4\n$EndElements\n"),
+                   tetrahedron_nodes,
+                   "$Elements\n1 1 1 1\n3 1 4 1\n7 1 2 3 4\n$EndElements\n"),
          "model.msh: volume 1 is bounded by surface 5, which the file does not define"},
         {file_with(one_volume,
                    "$Nodes\n1 2 1 4\n3 1 0 2\n1\n1\n0 0 0\n1 0 0\n$EndNodes\n",
@@ -137,20 +142,27 @@ TEST(MshBRepInput, InconsistentDataIsReported) {
     }
 }
 
-TEST(MshBRepInput, EntitiesWithoutElementsAreSkippedWithAWarning) {
+// A point without elements, and a volume node no element uses (as gmsh may
+// leave after its optimisation): both left out, each with a warning.
+TEST(MshBRepInput, EntitiesWithoutElementsAndUnusedNodesAreLeftOutWithAWarning) {
     std::vector<std::string> warnings;
     Logger::set_sink([&warnings](Logger::Level level, std::string_view text) {
         if (level == Logger::Level::warn) warnings.emplace_back(text);
     });
-    const auto content = file_with(
-        "$Entities\n1 0 0 1\n1 5 5 5 0\n1 0 0 0 1 1 1 0 0\n$EndEntities\n", tetrahedron_nodes,
-        "$Elements\n1 1 1 1\n3 1 4 1\n7 1 2 3 4\n$EndElements\n");
+    const auto content =
+        file_with("$Entities\n1 0 0 1\n1 5 5 5 0\n1 0 0 0 1 1 1 0 0\n$EndEntities\n",
+                  "$Nodes\n1 5 1 5\n3 1 0 5\n1\n2\n3\n4\n5\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+                  "0.2 0.2 0.2\n$EndNodes\n",
+                  "$Elements\n1 1 1 1\n3 1 4 1\n7 1 2 3 4\n$EndElements\n");
     const auto brep = build_brep_from_msh(parse_msh_document(content, "m.msh"), "m.msh");
     Logger::set_sink({});
     EXPECT_EQ(brep.nb_corners(), 0u);
     EXPECT_EQ(brep.nb_blocks(), 1u);
-    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(brep.nb_unique_vertices(), 4u);
+    ASSERT_EQ(warnings.size(), 2u);
     EXPECT_THAT(warnings[0], testing::HasSubstr("point 1 has no elements"));
+    EXPECT_THAT(warnings[1],
+                testing::HasSubstr("m.msh: 1 node(s) used by no element left out"));
 }
 
 }  // namespace
