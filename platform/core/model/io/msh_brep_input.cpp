@@ -62,7 +62,9 @@ public:
         }
         add_boundary_relations();
         add_internal_relations();
-        drop_unused_nodes();
+        // Nodes of a volume left without elements stay: the file lacks part
+        // of its mesh, and the model is to fail its topology check.
+        if (!skipped_volume_) drop_unused_nodes();
         return std::move(brep_);
     }
 
@@ -144,6 +146,7 @@ private:
         if (found == blocks_of_entity_.end()) {
             Logger::warn("[MSH] ", as_absl(name_), ": ", entity_name(key),
                          " has no elements; it is skipped");
+            skipped_volume_ |= key.dimension == 3;
             return;
         }
         const auto& blocks = found->second;
@@ -399,6 +402,7 @@ private:
     }
 
     const MshDocument& document_;
+    bool skipped_volume_{false};
     std::string_view name_;
     BRep brep_;
     BRepBuilder builder_;
