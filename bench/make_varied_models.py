@@ -27,11 +27,16 @@ def cone():
     gmsh.model.occ.addCone(0, 0, 0, 0, 0, 1.2, 0.6, 0.1)
 
 
-def box_hole():
+def box_with_hole(size, radius):
+    """A box of the given size with a vertical through hole in its middle."""
     occ = gmsh.model.occ
-    box = occ.addBox(0, 0, 0, 2, 1, 0.6)
-    hole = occ.addCylinder(1, 0.5, 0, 0, 0, 0.6, 0.25)
+    box = occ.addBox(0, 0, 0, *size)
+    hole = occ.addCylinder(size[0] / 2, size[1] / 2, 0, 0, 0, size[2], radius)
     occ.cut([(3, box)], [(3, hole)])
+
+
+def box_hole():
+    box_with_hole((2, 1, 0.6), 0.25)
 
 
 def nested_spheres():
@@ -77,10 +82,7 @@ def two_apart():
 
 
 def tiny_hole():
-    occ = gmsh.model.occ
-    box = occ.addBox(0, 0, 0, 1, 1, 1)
-    hole = occ.addCylinder(0.5, 0.5, 0, 0, 0, 1, 0.03)
-    occ.cut([(3, box)], [(3, hole)])
+    box_with_hole((1, 1, 1), 0.03)
 
 
 def sphere():
