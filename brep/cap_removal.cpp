@@ -13,6 +13,7 @@
 #include "platform/core/mesh/polygonal_surface.h"
 #include "platform/core/mesh/polygonal_surface_builder.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
+#include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/remeshing/mesh_element_quality.h"
 
@@ -37,11 +38,6 @@ struct BeyondRetiling {
     std::vector<detail::TetrahedronVertices> new_tetrahedra;
 };
 
-Vector<3> normal(const SurfaceMesh<3>& mesh, index_t a, index_t b, index_t c) {
-    return Vector<3>{mesh.point(a), mesh.point(b)}.cross(
-        Vector<3>{mesh.point(a), mesh.point(c)});
-}
-
 // Whether (p, s, r) and (s, q, r) face the way (p, q, r) and (q, p, s) do,
 // and r-s is no edge of the surface yet.
 bool can_flip(const SurfaceMesh<3>& mesh, const std::array<index_t, 4>& vertices) {
@@ -49,12 +45,7 @@ bool can_flip(const SurfaceMesh<3>& mesh, const std::array<index_t, 4>& vertices
     if (mesh.polygon_edge_from_vertices({r, s}) ||
         mesh.polygon_edge_from_vertices({s, r}))
         return false;
-    for (const auto& fresh : {normal(mesh, p, s, r), normal(mesh, s, q, r)}) {
-        for (const auto& old : {normal(mesh, p, q, r), normal(mesh, q, p, s)}) {
-            if (!(fresh.dot(old) > 0.)) return false;
-        }
-    }
-    return true;
+    return detail::is_flip_facing_kept(mesh, vertices);
 }
 
 class CapRemoval {

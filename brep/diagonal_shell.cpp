@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/geometry/corner_jacobian.h"
+#include "brep/pyramid_corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/modification/tetrahedral_flips.h"
@@ -106,16 +106,11 @@ std::optional<RetilingRating> rate_retiling(const HybridSolid<3>& solid,
     const auto is_positive = [](const std::array<const Point<3>*, 4>& p) {
         return orient3d(*p[0], *p[1], *p[2], *p[3]) == Sign::positive;
     };
-    RetilingRating rating{1., 1.};
-    for (const auto& corner : PYRAMID_CORNER_TETRAHEDRA) {
-        const auto p =
-            positions({retiling.pyramid[corner[0]], retiling.pyramid[corner[1]],
-                       retiling.pyramid[corner[2]], retiling.pyramid[corner[3]]});
-        if (!is_positive(p)) return std::nullopt;
-        rating.pyramid =
-            std::min(rating.pyramid, scaled_corner_jacobian(*p[0], *p[1], *p[2], *p[3]));
-    }
-    rating.overall = rating.pyramid;
+    std::array<Point<3>, 5> pyramid;
+    for (std::size_t k = 0; k < 5; ++k) pyramid[k] = *position(retiling.pyramid[k]);
+    const auto pyramid_quality = pyramid_corner_jacobian(pyramid);
+    if (!pyramid_quality) return std::nullopt;
+    RetilingRating rating{*pyramid_quality, *pyramid_quality};
     for (const auto& tetrahedron : retiling.tetrahedra) {
         const auto p = positions(tetrahedron);
         if (!is_positive(p)) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/geometry/corner_jacobian.h"
+#include "brep/pyramid_corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/cell_descriptor.h"
@@ -71,15 +71,10 @@ std::optional<Point<3>> ideal_apex(absl::Span<const Point<3>> facet, const Point
 // The pyramid's rating: its base corners' smallest scaled Jacobian, up to 1
 // for a pyramid as high as half its base diagonal; none when it is not
 // positively oriented.
-std::optional<double> pyramid_quality(absl::Span<const Point<3>> p) {
-    double worst = 1.;
-    for (const auto& c : PYRAMID_CORNER_TETRAHEDRA) {
-        if (orient3d(p[c[0]], p[c[1]], p[c[2]], p[c[3]]) != Sign::positive)
-            return std::nullopt;
-        worst = std::min(worst, std::sqrt(2.) * scaled_corner_jacobian(p[c[0]], p[c[1]],
-                                                                       p[c[2]], p[c[3]]));
-    }
-    return worst;
+std::optional<double> pyramid_quality(absl::Span<const Point<3>> points) {
+    const auto jacobian = pyramid_corner_jacobian(points);
+    if (!jacobian) return std::nullopt;
+    return std::min(1., std::sqrt(2.) * *jacobian);
 }
 
 // A unique vertex's mesh vertex in one block.
@@ -104,7 +99,7 @@ enum class Motion : std::uint8_t {
 struct FreeVertex {
     index_t unique_vertex;
     Motion motion{Motion::free};
-    absl::InlinedVector<BlockVertex, 2> blocks;
+    absl::InlinedVector<BlockVertex, 2> blocks{};
     // Its line's mesh and vertex, if any.
     const EdgedCurve<3>* line{nullptr};
     index_t line_vertex{NO_ID};
@@ -390,8 +385,7 @@ private:
     static double cell_volume(absl::Span<const Point<3>> p) {
         const auto tetrahedron = [&p](std::size_t a, std::size_t b, std::size_t c,
                                       std::size_t d) {
-            return Vector<3>{p[a], p[b]}.cross(Vector<3>{p[a], p[c]}).dot({p[a], p[d]}) /
-                   6.;
+            return OwnerTetrahedron{p[a], p[b], p[c], p[d]}.signed_volume();
         };
         if (p.size() == 4) return tetrahedron(0, 1, 2, 3);
         return tetrahedron(0, 1, 2, 4) + tetrahedron(0, 2, 3, 4);

@@ -42,16 +42,10 @@ Vector<3> triangle_normal(const SurfaceMesh<3>& mesh, index_t a, index_t b, inde
 // Convex in the plane of the mean normal, and the new triangles face the
 // same way as the old ones.
 bool is_geometry_valid(const SurfaceMesh<3>& mesh, const Quadrangle& quad) {
+    if (!detail::is_flip_facing_kept(mesh, quad.vertices)) return false;
     const auto [p, q, r, s] = quad.vertices;
     const std::array<Vector<3>, 2> old_normals{triangle_normal(mesh, p, q, r),
                                                triangle_normal(mesh, q, p, s)};
-    const std::array<Vector<3>, 2> new_normals{triangle_normal(mesh, p, s, r),
-                                               triangle_normal(mesh, s, q, r)};
-    for (const auto& fresh : new_normals) {
-        for (const auto& old : old_normals) {
-            if (!(fresh.dot(old) > 0.)) return false;
-        }
-    }
     // The mean of the unit normals. The old normals are not null (their dot
     // products are positive), but a sliver's may be shorter than any division
     // guard: scale by the inverse lengths.
@@ -282,6 +276,19 @@ std::optional<detail::TetrahedraReplacement> plan_block(
 }  // namespace
 
 namespace detail {
+
+bool is_flip_facing_kept(const SurfaceMesh<3>& mesh,
+                         const std::array<index_t, 4>& vertices) {
+    const auto [p, q, r, s] = vertices;
+    for (const auto& fresh :
+         {triangle_normal(mesh, p, s, r), triangle_normal(mesh, s, q, r)}) {
+        for (const auto& old :
+             {triangle_normal(mesh, p, q, r), triangle_normal(mesh, q, p, s)}) {
+            if (!(fresh.dot(old) > 0.)) return false;
+        }
+    }
+    return true;
+}
 
 std::optional<SurfaceEdgeSwap> plan_surface_edge_swap(const BRep& model,
                                                       const Surface3D& surface,

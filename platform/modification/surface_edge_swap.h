@@ -24,6 +24,13 @@ OPENOSTRA_API bool is_swap_edge_valid(const BRep& model, const Surface3D& surfac
 
 namespace detail {
 
+// Whether the flip of the edge shared by triangles (p, q, r) and (q, p, s)
+// of the mesh, given as {p, q, r, s}, makes triangles (p, s, r) and
+// (s, q, r) that both face the way both old ones did (positive dot products
+// of their normals).
+OPENOSTRA_API bool is_flip_facing_kept(const SurfaceMesh<3>& mesh,
+                                       const std::array<index_t, 4>& vertices);
+
 // A planned surface edge flip: triangles (p, q, r) and (q, p, s) become
 // (p, s, r) and (s, q, r), and each listed block's tetrahedra change.
 struct SurfaceEdgeSwap {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/point_set_builder.h"
@@ -15,6 +14,7 @@
 #include "platform/core/model/brep.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/remeshing/mesh_element_quality.h"
+#include "tests/brep/hexahedron_fixtures.h"
 
 namespace ostra::test {
 
@@ -150,19 +150,13 @@ protected:
 
     static std::unique_ptr<HybridSolid<3>> solid(
         const std::vector<std::array<double, 3>>& points,
-        std::vector<std::array<index_t, 4>> tetrahedra,
+        const std::vector<std::array<index_t, 4>>& tetrahedra,
         const std::vector<std::array<index_t, 5>>& pyramids) {
         auto solid = HybridSolid<3>::create();
         auto mesh_builder = HybridSolidBuilder<3>::create(*solid);
         for (const auto& xyz : points) mesh_builder->create_point(Point<3>{xyz});
-        for (auto& tetrahedron : tetrahedra) {
-            if (orient3d(solid->point(tetrahedron[0]), solid->point(tetrahedron[1]),
-                         solid->point(tetrahedron[2]),
-                         solid->point(tetrahedron[3])) != Sign::positive) {
-                std::swap(tetrahedron[0], tetrahedron[1]);
-            }
-            mesh_builder->create_tetrahedron(tetrahedron);
-        }
+        for (const auto& tetrahedron : tetrahedra)
+            create_positive_tetrahedron(*solid, *mesh_builder, tetrahedron);
         for (const auto& pyramid : pyramids) mesh_builder->create_pyramid(pyramid);
         mesh_builder->compute_polyhedron_adjacencies();
         return solid;
