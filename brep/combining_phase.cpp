@@ -10,6 +10,7 @@
 #include "brep/surface_combining.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/model/io/native_brep_file.h"
+#include "platform/remeshing/chord_balancing.h"
 
 namespace ostra::internal {
 namespace {
@@ -63,6 +64,9 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         if (options.sliver_quality > 0) {
             remove_slivers(model, data.builder(), options.sliver_quality);
         }
+    }
+    if (options.balance_chords && reference) {
+        balance_chords(model, data.builder(), *reference, ChordBalancingOptions{});
     }
 }
 

@@ -42,6 +42,11 @@ struct CombiningPhaseOptions {
     // smooth_free_vertices; on lines and curved surfaces only with the
     // shape they had before the remesh); 0 leaves them.
     double smoothing_quality{0};
+    // Last, the vertices of curved lines and surfaces move so that the
+    // edges and polygons straddle the shape the model had before the remesh
+    // (balance_chords; needs that shape): without, a curved part loses the
+    // volume its chords cut off.
+    bool balance_chords{false};
 
     static CombiningPhaseOptions best() {
         return {.surfaces = {.collapse_inner_vertices = true,
@@ -51,7 +56,8 @@ struct CombiningPhaseOptions {
                 .blocks = {.nb_repair_rounds = 3, .keep_better_of_overlapping = true},
                 .pyramids = PyramidLayerOptions::best(),
                 .sliver_quality = 0.1,
-                .smoothing_quality = 0.3};
+                .smoothing_quality = 0.3,
+                .balance_chords = true};
     }
 };
 

@@ -2,11 +2,9 @@
 
 #include <absl/types/span.h>
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/core/geometry/corner_jacobian.h"
-#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
 
 namespace ostra::internal {
@@ -16,16 +14,7 @@ namespace ostra::internal {
 // tetrahedron is not positively oriented (exact orientation). At most 1/√2,
 // for a pyramid as high as half its base diagonal.
 inline std::optional<double> pyramid_corner_jacobian(absl::Span<const Point<3>> points) {
-    double smallest = 1.;
-    for (const auto& c : PYRAMID_CORNER_TETRAHEDRA) {
-        const auto& corner = points[c[0]];
-        const auto& a = points[c[1]];
-        const auto& b = points[c[2]];
-        const auto& apex = points[c[3]];
-        if (orient3d(corner, a, b, apex) != Sign::positive) return std::nullopt;
-        smallest = std::min(smallest, scaled_corner_jacobian(corner, a, b, apex));
-    }
-    return smallest;
+    return smallest_corner_jacobian(points, PYRAMID_CORNER_TETRAHEDRA);
 }
 
 }  // namespace ostra::internal

@@ -1,5 +1,6 @@
 #include "platform/remeshing/isotropic_remesher.h"
 
+#include "platform/remeshing/chord_balancing.h"
 #include "platform/remeshing/meshed_block_sampler.h"
 #include "platform/remeshing/relax_surfaces.h"
 #include "platform/remeshing/sample_corners.h"
@@ -66,7 +67,7 @@ std::vector<std::pair<EdgeVertex, EdgeVertex>> line_stretches(
 class IsotropicRemesher::Impl {
 public:
     Impl(BRep& model, const Metric<3>& metric, const IsotropicRemesherOptions& options)
-        : options_(options), reference_(model), data_(model, metric) {}
+        : model_(model), options_(options), reference_(model), data_(model, metric) {}
 
     SamplingStatistics sample() {
         sample_corners(data_);
@@ -147,9 +148,13 @@ public:
     void clean() {
         data_.clean_model();
         data_.release_model();
+        if (!options_.balance_chords) return;
+        BRepBuilder builder{model_};
+        balance_chords(model_, builder, reference_, ChordBalancingOptions{});
     }
 
 private:
+    BRep& model_;
     IsotropicRemesherOptions options_;
     // The model's shape before sampling changes it.
     ReferenceGeometry reference_;

@@ -33,12 +33,17 @@ struct IsotropicRemesherOptions {
     // only moves and flips, and vertices move on flat surfaces only.
     bool adapt_edge_lengths{false};
     ModelRelaxerOptions adaptation;
+    // Whether clean() ends by moving the vertices of curved lines and
+    // surfaces so that their edges and triangles straddle the model's
+    // original shape (balance_chords): without, a coarser mesh of a curved
+    // part loses the volume its chords cut off.
+    bool balance_chords{false};
 
     // The settings measured best: edges adapted, and a collapse may cut
     // across a curved surface by a twentieth of the target length, so that
     // curved models coarsen too.
     static IsotropicRemesherOptions best() {
-        IsotropicRemesherOptions options{true, {}};
+        IsotropicRemesherOptions options{true, {}, true};
         options.adaptation.max_collapse_deviation = 0.05;
         options.adaptation.max_move_volume_change = 0.001;
         return options;
@@ -60,7 +65,8 @@ public:
     // adapting the edge lengths, under the options).
     RelaxationStatistics relax();
     // Removes the replaced elements and unused vertices, and gives the model
-    // back as an ordinary model. Call once, last.
+    // back as an ordinary model (its chords balanced under the options).
+    // Call once, last.
     void clean();
 
 private:

@@ -80,8 +80,12 @@ Point<3> ReferenceGeometry::project(const BRep& model, index_t unique_vertex,
         }
     }
     const auto* feature = line != nullptr ? line : surface;
-    if (feature == nullptr) return point;
-    const auto shape = shapes_.find(feature->id());
+    return feature == nullptr ? point : nearest_point(feature->id(), point);
+}
+
+Point<3> ReferenceGeometry::nearest_point(const uuid& component,
+                                          const Point<3>& point) const {
+    const auto shape = shapes_.find(component);
     return shape == shapes_.end() ? point : nearest_point(shape->second, point);
 }
 

@@ -27,6 +27,10 @@ public:
     Point<3> project(const BRep& model, index_t unique_vertex,
                      const Point<3>& point) const;
 
+    // The nearest point to `point` of the line or surface `component`;
+    // `point` itself for a component the copy does not know.
+    Point<3> nearest_point(const uuid& component, const Point<3>& point) const;
+
 private:
     // The segments (two points each) or triangles (three) of one component.
     struct Shape {

@@ -39,20 +39,16 @@ remesh() {
     echo "$name: $(grep -E '^(Polyhedra|Volume)' <<<"$report" | tr '\n' ' ')"
 }
 
+# The cylinder's and the L-part's curved walls are resampled with fewer
+# points than their input facets: their chords straddle the input's shape,
+# which keeps the volume (holes and overlaps show as open or shared facets
+# above).
+VOLUME_TOLERANCE=1e-3
 for model in cube two_cubes sphere_in_cube cube_internal_line cylinder; do
-    # The cylinder's surface, resampled with fewer points than its input
-    # facets and with straight quadrangle sides on its circles and its
-    # curved wall, loses the volume between their chords (holes and overlaps
-    # show as open or shared facets above).
-    VOLUME_TOLERANCE=1e-3
-    [ "$model" = cylinder ] && VOLUME_TOLERANCE=5e-3
     remesh "$model" 0.25
     remesh "$model" 0.2
 done
-VOLUME_TOLERANCE=1e-3
-# The L-part's holes have a radius of 0.08: at these sizes their circles keep
-# enough points for their chords to stay within the volume tolerance.
-remesh l_part 0.08
+remesh l_part 0.15
 remesh l_part 0.07
 # The parallel loops give the same mesh on one thread as on all of them.
 "$tool" --quiet --threads 1 remesh "$data/sphere_in_cube.msh" 0.2 "$work/one_thread.msh" \

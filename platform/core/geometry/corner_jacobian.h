@@ -1,5 +1,11 @@
 #pragma once
 
+#include <absl/types/span.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/vector.h"
 
 namespace ostra {
@@ -15,6 +21,25 @@ inline double scaled_corner_jacobian(const Point<3>& corner, const Point<3>& a,
     const Vector3D to_c{corner, c};
     const double lengths = to_a.length() * to_b.length() * to_c.length();
     return lengths > 0 ? to_a.cross(to_b).dot(to_c) / lengths : 0.;
+}
+
+// The smallest scaled Jacobian of a cell's corners, each four indices into
+// `points` (the corner, then the three corners its edges lead to, in the
+// order that makes a positive tetrahedron in a positively oriented cell);
+// none when a corner tetrahedron is not positively oriented (exact
+// orientation).
+template <typename CornerTetrahedra>
+std::optional<double> smallest_corner_jacobian(absl::Span<const Point<3>> points,
+                                               const CornerTetrahedra& corners) {
+    double smallest = 1.;
+    for (const auto& c : corners) {
+        const auto& corner = points[c[0]];
+        if (orient3d(corner, points[c[1]], points[c[2]], points[c[3]]) != Sign::positive)
+            return std::nullopt;
+        smallest = std::min(smallest, scaled_corner_jacobian(corner, points[c[1]],
+                                                             points[c[2]], points[c[3]]));
+    }
+    return smallest;
 }
 
 }  // namespace ostra

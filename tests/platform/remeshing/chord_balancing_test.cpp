@@ -1,0 +1,69 @@
+#include "platform/remeshing/chord_balancing.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/background/collapse_targets.h"
+#include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/brep_file.h"
+#include "platform/remeshing/constant_metric.h"
+#include "platform/remeshing/isotropic_remesher.h"
+#include "platform/remeshing/remesh_measures.h"
+
+namespace ostra {
+namespace {
+
+// Whether the unique vertex lies on a surface and on no line or corner.
+bool is_surface_only(const BRep& model, index_t unique_vertex) {
+    bool on_surface = false;
+    for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
+        const auto type = vertex.component_id.type();
+        if (type == ComponentType::corner() || type == ComponentType::line())
+            return false;
+        on_surface = on_surface || type == ComponentType::surface();
+    }
+    return on_surface;
+}
+
+// A cylinder (radius 0.5, caps at z = 0 and 2, a sixteen-sided input)
+// remeshed at about twice its input's edges: the side's chords cut off a
+// hundredth of the volume, and balancing them gives most of it back (all
+// of it but what the input's own facets hide) while the caps stay in
+// their planes.
+TEST(ChordBalancing, ACoarsenedCylinderGetsItsVolumeBackAndKeepsItsCaps) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const double size = 0.35;
+    const double volume = measure_remesh(model, size).volume;
+    const ReferenceGeometry reference{model};
+    auto options = IsotropicRemesherOptions::best();
+    options.balance_chords = false;
+    const ConstantMetric<3> metric{size};
+    IsotropicRemesher remesher{model, metric, options};
+    remesher.sample();
+    remesher.decimate();
+    remesher.relax();
+    remesher.clean();
+    const auto chords = measure_remesh(model, size);
+    ASSERT_LT(chords.volume, volume * (1. - 5e-3));
+
+    std::vector<Point<3>> points;
+    for (index_t v = 0; v < model.nb_unique_vertices(); ++v)
+        points.push_back(detail::unique_vertex_point(model, v));
+    BRepBuilder builder{model};
+    const auto statistics = balance_chords(model, builder, reference, {});
+
+    EXPECT_GT(statistics.nb_moved, 0u);
+    const auto balanced = measure_remesh(model, size);
+    EXPECT_NEAR(balanced.volume, volume, 0.5 * (volume - chords.volume));
+    EXPECT_EQ(balanced.nb_inverted, 0u);
+    EXPECT_GE(balanced.min_quality, 0.9 * chords.min_quality);
+    EXPECT_EQ(check_brep_topology(model), std::vector<std::string>{});
+    for (index_t v = 0; v < model.nb_unique_vertices(); ++v) {
+        const auto& point = detail::unique_vertex_point(model, v);
+        const auto on_cap = points[v].value(2) == 0. || points[v].value(2) == 2.;
+        if (on_cap) EXPECT_NEAR(point.value(2), points[v].value(2), 1e-12) << v;
+        if (on_cap && is_surface_only(model, v)) EXPECT_EQ(point, points[v]) << v;
+    }
+}
+
+}  // namespace
+}  // namespace ostra
