@@ -47,8 +47,11 @@ struct CombiningPhaseOptions {
         return {.surfaces = {.collapse_inner_vertices = true,
                              .nb_swap_passes = 8,
                              .collapse_fan_vertices = true,
-                             .collapse_blocking_vertices = true},
-                .blocks = {.nb_repair_rounds = 3, .keep_better_of_overlapping = true},
+                             .collapse_blocking_vertices = true,
+                             .relocate_fan_vertices = true},
+                .blocks = {.nb_repair_rounds = 3,
+                           .keep_better_of_overlapping = true,
+                           .drop_most_overlapping = true},
                 .pyramids = PyramidLayerOptions::best(),
                 .sliver_quality = 0.1,
                 .smoothing_quality = 0.3};

@@ -21,6 +21,7 @@
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
 #include "platform/modification/tetrahedral_flips.h"
+#include "platform/modification/vertex_relocation.h"
 
 namespace ostra::internal {
 namespace {
@@ -34,6 +35,17 @@ constexpr int MAX_CLEARING_ROUNDS = 4;
 constexpr std::size_t MAX_LINE_SIDE_EDGES = 4;
 // A flood beyond this many triangles has leaked past the sides.
 constexpr std::size_t MAX_QUAD_TRIANGLES = 16;
+
+// Why element quadrangles were not found, counted for the debug log.
+enum QuadMiss : std::size_t {
+    no_image,
+    line_side,
+    inner_side,
+    leaking_fill,
+    inner_vertices,
+    nb_quad_misses
+};
+using QuadMisses = std::array<index_t, nb_quad_misses>;
 
 // The search of the triangles covering the quadrangles of one model surface.
 class QuadCombiner {
@@ -51,6 +63,8 @@ public:
           element_mesh_(element_surface_.mesh()),
           mapping_(data.unique_vertices_mapping()) {}
 
+    const QuadMisses& misses() const { return misses_; }
+
     std::optional<Quad> find_quad(index_t polygon) {
         const auto corners =
             polygon_unique_vertices(elements_.brep, element_surface_, polygon);
@@ -59,13 +73,17 @@ public:
             auto quad = find_sides(corners, normal);
             if (!quad) return std::nullopt;
             const auto inner_vertices = fill_quad(*quad);
-            if (!inner_vertices) return std::nullopt;
+            if (!inner_vertices) {
+                ++misses_[leaking_fill];
+                return std::nullopt;
+            }
             if (inner_vertices->empty()) return quad;
             if (!options_.collapse_inner_vertices ||
                 !collapse_into_corners(*inner_vertices, *quad)) {
-                return std::nullopt;
+                break;
             }
         }
+        ++misses_[QuadMiss::inner_vertices];
         return std::nullopt;
     }
 
@@ -102,18 +120,24 @@ private:
             !detail::line_component_mesh_edges(elements_.brep, element_edge).empty();
         if (!mapping_.has_mapping_input(element_edge[0]) ||
             !mapping_.has_mapping_input(element_edge[1])) {
+            ++misses_[no_image];
             return std::nullopt;
         }
         const auto m0 = mapping_.in_to_out(element_edge[0]);
         const auto m1 = mapping_.in_to_out(element_edge[1]);
-        if (!on_line) return find_edge(m0, m1, normal);
+        if (!on_line) {
+            auto edge = find_edge(m0, m1, normal);
+            if (!edge) ++misses_[inner_side];
+            return edge;
+        }
         // Lines are never swapped: the side must already be a line edge, or
         // become one when the line vertices between its ends go.
-        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty() &&
-            !(options_.collapse_inner_vertices && clear_line_side(m0, m1))) {
-            return std::nullopt;
-        }
-        return existing_edge(m0, m1);
+        auto edge = detail::line_component_mesh_edges(model_, {m0, m1}).empty() &&
+                            !(options_.collapse_inner_vertices && clear_line_side(m0, m1))
+                        ? std::nullopt
+                        : existing_edge(m0, m1);
+        if (!edge) ++misses_[line_side];
+        return edge;
     }
 
     // Collapses the line vertices between m0 and m1 into them, the first
@@ -273,16 +297,73 @@ private:
             unique(mesh_.polygon_vertex(
                 {other->polygon, static_cast<local_index_t>((other->edge_id + 2) % 3)}))};
         while (const auto vertex = collapsible_fan_vertex(corners)) {
-            if (!collapse_into_nearest(cutter_, mapping_, *vertex, corners)) return false;
+            if (!collapse_into_nearest(cutter_, mapping_, *vertex, corners)) break;
             if (is_swap_edge_valid(model_, surface_, edge)) return true;
+        }
+        return options_.relocate_fan_vertices && relocate_fan_vertex(edge, corners);
+    }
+
+    // Moves one vertex inside the block around the edge, deeper into the
+    // block, where the swap becomes possible: a vertex just under the
+    // surface sits between the old and the new triangles.
+    bool relocate_fan_vertex(const PolygonEdge& edge,
+                             const std::array<index_t, 4>& corners) {
+        for (const auto unique_vertex : free_fan_vertices(corners)) {
+            const auto start = detail::unique_vertex_point(model_, unique_vertex);
+            for (const auto& target : relocation_targets(start, corners)) {
+                if (!is_move_unique_vertex_valid(model_, unique_vertex, target)) continue;
+                cutter_.move_unique_vertex(unique_vertex, target);
+                if (is_swap_edge_valid(model_, surface_, edge)) return true;
+                cutter_.move_unique_vertex(unique_vertex, start);
+            }
         }
         return false;
     }
 
-    // The first vertex around the edge corners[0]-corners[1], in the blocks'
-    // order and then around the edge, that only a block holds and that can
-    // be collapsed into a corner.
+    // Points deeper into the block than `point`, under the middle of the new
+    // diagonal corners[2]-corners[3] (along the quadrangle's normal turned
+    // towards the block, by fractions of the edge's length) and halfway
+    // there: from there the block's tetrahedra can turn around that
+    // diagonal.
+    std::vector<Point<3>> relocation_targets(
+        const Point<3>& point, const std::array<index_t, 4>& corners) const {
+        const auto corner = [&](int k) {
+            return detail::unique_vertex_point(model_, corners[k]);
+        };
+        auto normal =
+            Vector<3>{corner(0), corner(2)}.cross(Vector<3>{corner(0), corner(1)}) +
+            Vector<3>{corner(1), corner(3)}.cross(Vector<3>{corner(1), corner(0)});
+        if (normal.dot(Vector<3>{corner(0), point}) < 0) normal = normal * -1.;
+        const auto length = Vector<3>{corner(0), corner(1)}.length();
+        const auto step = normal * (length / normal.length());
+        const auto middle = (corner(2) + corner(3)) / 2.;
+        std::vector<Point<3>> targets;
+        for (const double t : {0.3, 0.5, 0.7}) {
+            const auto below = middle + step * t;
+            targets.push_back(below);
+            targets.push_back((below + point) / 2.);
+        }
+        return targets;
+    }
+
+    // The first vertex around the edge corners[0]-corners[1] (see
+    // free_fan_vertices) that can be collapsed into a corner.
     std::optional<index_t> collapsible_fan_vertex(const std::array<index_t, 4>& corners) {
+        for (const auto unique_vertex : free_fan_vertices(corners)) {
+            for (const auto corner : corners) {
+                if (is_collapse_edge_valid(model_, unique_vertex, corner,
+                                           detail::unique_vertex_point(model_, corner)))
+                    return unique_vertex;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The vertices around the edge corners[0]-corners[1] that only a block
+    // holds and that stand for no element vertex, in the blocks' order and
+    // then around the edge.
+    std::vector<index_t> free_fan_vertices(const std::array<index_t, 4>& corners) const {
+        std::vector<index_t> vertices;
         for (const auto& block : model_.blocks()) {
             const auto ends =
                 std::array{model_.component_mesh_vertices(corners[0], block.id()),
@@ -294,19 +375,13 @@ private:
             for (const auto vertex : fan->ring) {
                 const auto unique_vertex =
                     model_.unique_vertex({block.component_id(), vertex});
-                if (model_.component_mesh_vertices(unique_vertex).size() != 1 ||
-                    mapping_.has_mapping_output(unique_vertex)) {
-                    continue;
-                }
-                for (const auto corner : corners) {
-                    if (is_collapse_edge_valid(
-                            model_, unique_vertex, corner,
-                            detail::unique_vertex_point(model_, corner)))
-                        return unique_vertex;
+                if (model_.component_mesh_vertices(unique_vertex).size() == 1 &&
+                    !mapping_.has_mapping_output(unique_vertex)) {
+                    vertices.push_back(unique_vertex);
                 }
             }
         }
-        return std::nullopt;
+        return vertices;
     }
 
     // Collects the triangles enclosed by the four sides and returns the
@@ -375,6 +450,7 @@ private:
     const Surface3D& element_surface_;
     const SurfaceMesh<3>& element_mesh_;
     const BijectiveMapping<index_t, index_t>& mapping_;
+    QuadMisses misses_{};
 };
 
 void build_quads(BRepCombiningData& data, const Surface3D& surface) {
@@ -411,6 +487,7 @@ void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& 
     ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
     index_t nb_found{0};
     index_t nb_element_quads{0};
+    QuadMisses misses{};
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
@@ -420,8 +497,15 @@ void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& 
             }
         }
         nb_element_quads += data.nb_quads(surface);
+        for (std::size_t k = 0; k < nb_quad_misses; ++k)
+            misses[k] += combiner.misses()[k];
         progress.increment();
     }
+    Logger::debug("[Combining] Quadrangles missed: corner without image ",
+                  misses[no_image], ", side on a line ", misses[line_side],
+                  ", side inside the surface ", misses[inner_side], ", leaking fill ",
+                  misses[leaking_fill], ", vertices left inside ",
+                  misses[inner_vertices]);
     Logger::info("[Combining] ", nb_found, " of the ", nb_element_quads,
                  " element quadrangles found");
 }

@@ -31,6 +31,11 @@ struct SurfaceCombiningOptions {
     // the side among those edges' ends is collapsed into a corner of the
     // side and the swaps are walked again, a few times at most.
     bool collapse_blocking_vertices{false};
+    // Where the collapses do not free the swap, a vertex inside the block
+    // around the edge is moved deeper into the block (towards the middle of
+    // its neighbours, or away from the edge's quadrangle) when that makes
+    // the swap possible.
+    bool relocate_fan_vertices{false};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,
