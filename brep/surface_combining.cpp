@@ -63,7 +63,7 @@ public:
           element_mesh_(element_surface_.mesh()),
           mapping_(data.unique_vertices_mapping()) {}
 
-    const QuadMisses& misses() const { return misses_; }
+    QuadMisses& misses() { return misses_; }
 
     std::optional<Quad> find_quad(index_t polygon) {
         const auto corners =
@@ -477,6 +477,32 @@ void build_quads(BRepCombiningData& data, const Surface3D& surface) {
     builder->delete_polygons(to_delete);
 }
 
+// Whether the slot holds a quadrangle whose triangles are all still there.
+bool is_whole(const BRepCombiningData& data, const Surface3D& surface, index_t slot) {
+    const auto& quad = data.quad(surface, slot);
+    if (!quad) return false;
+    const auto& mesh = surface.mesh();
+    return std::all_of(quad->polygons.begin(), quad->polygons.end(),
+                       [&](index_t polygon) { return mesh.is_polygon_active(polygon); });
+}
+
+// The swaps and collapses that make one quadrangle may free a side that
+// failed before, or replace the triangles of one found before. Searches
+// again each quadrangle not found or no longer whole; returns whether one
+// more was found.
+bool repair_quads(BRepCombiningData& data, const Surface3D& surface,
+                  QuadCombiner& combiner) {
+    bool repaired = false;
+    for (index_t i = 0; i < data.nb_quads(surface); ++i) {
+        if (is_whole(data, surface, i)) continue;
+        if (auto quad = combiner.find_quad(i)) {
+            data.register_quad(surface, i, std::move(*quad));
+            repaired = true;
+        }
+    }
+    return repaired;
+}
+
 }  // namespace
 
 void combining_surfaces(BRepCombiningData& data) {
@@ -491,11 +517,15 @@ void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& 
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-            if (auto quad = combiner.find_quad(i)) {
+            if (auto quad = combiner.find_quad(i))
                 data.register_quad(surface, i, std::move(*quad));
-                ++nb_found;
-            }
         }
+        for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
+            combiner.misses() = {};
+            if (!repair_quads(data, surface, combiner)) break;
+        }
+        for (index_t i = 0; i < data.nb_quads(surface); ++i)
+            nb_found += is_whole(data, surface, i) ? 1 : 0;
         nb_element_quads += data.nb_quads(surface);
         for (std::size_t k = 0; k < nb_quad_misses; ++k)
             misses[k] += combiner.misses()[k];

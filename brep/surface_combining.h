@@ -36,6 +36,10 @@ struct SurfaceCombiningOptions {
     // its neighbours, or away from the edge's quadrangle) when that makes
     // the swap possible.
     bool relocate_fan_vertices{false};
+    // Rounds that search again the quadrangles not found, or whose
+    // triangles later swaps and collapses replaced, while a round finds one
+    // more.
+    index_t nb_repair_rounds{0};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,
