@@ -49,6 +49,7 @@ struct CombiningPhaseOptions {
                              .collapse_fan_vertices = true,
                              .collapse_blocking_vertices = true,
                              .relocate_fan_vertices = true,
+                             .nb_cleared_neighbours = 3,
                              .nb_repair_rounds = 2},
                 .blocks = {.nb_repair_rounds = 3,
                            .keep_better_of_overlapping = true,

@@ -23,6 +23,15 @@ bool collapse_into_nearest(BRepGeometricModifier& modifier,
                            const BijectiveMapping<index_t, index_t>& element_vertices,
                            index_t unique_vertex, absl::Span<const index_t> targets);
 
+// The same; when no target can take the vertex, its neighbours held by
+// surfaces and blocks only (and standing for no element vertex) are
+// collapsed into it, one at a time and at most `max_cleared`, until one can.
+// Returns whether the vertex was collapsed.
+bool collapse_clearing_neighbours(
+    BRepGeometricModifier& modifier,
+    const BijectiveMapping<index_t, index_t>& element_vertices, index_t unique_vertex,
+    absl::Span<const index_t> targets, index_t max_cleared);
+
 // The unique vertices strictly between `from` and `to` along a line of the
 // model holding both, nearest `from` first; none when no line joins them
 // within `max_edges` edges.

@@ -146,16 +146,18 @@ private:
         const auto between = line_vertices_between(model_, m0, m1, MAX_LINE_SIDE_EDGES);
         if (!between) return false;
         std::size_t first = 0;
-        while (first < between->size() &&
-               collapse_into_nearest(cutter_, mapping_, (*between)[first], {m0})) {
-            ++first;
-        }
+        while (first < between->size() && collapse((*between)[first], {m0})) ++first;
         for (auto last = between->size(); last > first; --last) {
-            if (!collapse_into_nearest(cutter_, mapping_, (*between)[last - 1], {m1})) {
-                return false;
-            }
+            if (!collapse((*between)[last - 1], {m1})) return false;
         }
         return true;
+    }
+
+    // Collapses the vertex into the nearest target it can go to, clearing
+    // its neighbours first if need be and allowed.
+    bool collapse(index_t unique_vertex, absl::Span<const index_t> targets) {
+        return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex, targets,
+                                            options_.nb_cleared_neighbours);
     }
 
     std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {
@@ -238,7 +240,7 @@ private:
         for (const auto& [distance, vertex] : by_distance) {
             const auto unique_vertex =
                 model_.unique_vertex({surface_.component_id(), vertex});
-            if (collapse_into_nearest(cutter_, mapping_, unique_vertex, unique_ends))
+            if (collapse(unique_vertex, unique_ends))
                 return true;
         }
         return false;
@@ -254,7 +256,7 @@ private:
             const auto unique_vertex =
                 model_.unique_vertex({surface_.component_id(), item.vertex});
             if (unique_vertex == ends[0] || unique_vertex == ends[1]) continue;
-            collapsed |= collapse_into_nearest(cutter_, mapping_, unique_vertex, ends);
+            collapsed |= collapse(unique_vertex, ends);
         }
         return collapsed;
     }
@@ -297,7 +299,7 @@ private:
             unique(mesh_.polygon_vertex(
                 {other->polygon, static_cast<local_index_t>((other->edge_id + 2) % 3)}))};
         while (const auto vertex = collapsible_fan_vertex(corners)) {
-            if (!collapse_into_nearest(cutter_, mapping_, *vertex, corners)) break;
+            if (!collapse(*vertex, corners)) break;
             if (is_swap_edge_valid(model_, surface_, edge)) return true;
         }
         return options_.relocate_fan_vertices && relocate_fan_vertex(edge, corners);
@@ -434,9 +436,8 @@ private:
         }
         bool collapsed = false;
         for (const auto vertex : inner_vertices) {
-            collapsed |= collapse_into_nearest(
-                cutter_, mapping_,
-                model_.unique_vertex({surface_.component_id(), vertex}), corners);
+            collapsed |= collapse(model_.unique_vertex({surface_.component_id(), vertex}),
+                                  corners);
         }
         return collapsed;
     }

@@ -36,6 +36,10 @@ struct SurfaceCombiningOptions {
     // its neighbours, or away from the edge's quadrangle) when that makes
     // the swap possible.
     bool relocate_fan_vertices{false};
+    // Where a vertex inside a quadrangle or on a line side cannot be
+    // collapsed into a corner, up to this many of its neighbours (held by
+    // surfaces and blocks only) are collapsed into it first.
+    index_t nb_cleared_neighbours{0};
     // Rounds that search again the quadrangles not found, or whose
     // triangles later swaps and collapses replaced, while a round finds one
     // more.
