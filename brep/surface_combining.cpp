@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/edge_fan_clearing.h"
 #include "brep/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
@@ -21,7 +22,6 @@
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/surface_segment_finder.h"
 #include "platform/modification/tetrahedral_flips.h"
-#include "platform/modification/vertex_relocation.h"
 
 namespace ostra::internal {
 namespace {
@@ -240,8 +240,7 @@ private:
         for (const auto& [distance, vertex] : by_distance) {
             const auto unique_vertex =
                 model_.unique_vertex({surface_.component_id(), vertex});
-            if (collapse(unique_vertex, unique_ends))
-                return true;
+            if (collapse(unique_vertex, unique_ends)) return true;
         }
         return false;
     }
@@ -302,56 +301,14 @@ private:
             if (!collapse(*vertex, corners)) break;
             if (is_swap_edge_valid(model_, surface_, edge)) return true;
         }
-        return options_.relocate_fan_vertices && relocate_fan_vertex(edge, corners);
-    }
-
-    // Moves one vertex inside the block around the edge, deeper into the
-    // block, where the swap becomes possible: a vertex just under the
-    // surface sits between the old and the new triangles.
-    bool relocate_fan_vertex(const PolygonEdge& edge,
-                             const std::array<index_t, 4>& corners) {
-        for (const auto unique_vertex : free_fan_vertices(corners)) {
-            const auto start = detail::unique_vertex_point(model_, unique_vertex);
-            for (const auto& target : relocation_targets(start, corners)) {
-                if (!is_move_unique_vertex_valid(model_, unique_vertex, target)) continue;
-                cutter_.move_unique_vertex(unique_vertex, target);
-                if (is_swap_edge_valid(model_, surface_, edge)) return true;
-                cutter_.move_unique_vertex(unique_vertex, start);
-            }
-        }
-        return false;
-    }
-
-    // Points deeper into the block than `point`, under the middle of the new
-    // diagonal corners[2]-corners[3] (along the quadrangle's normal turned
-    // towards the block, by fractions of the edge's length) and halfway
-    // there: from there the block's tetrahedra can turn around that
-    // diagonal.
-    std::vector<Point<3>> relocation_targets(
-        const Point<3>& point, const std::array<index_t, 4>& corners) const {
-        const auto corner = [&](int k) {
-            return detail::unique_vertex_point(model_, corners[k]);
-        };
-        auto normal =
-            Vector<3>{corner(0), corner(2)}.cross(Vector<3>{corner(0), corner(1)}) +
-            Vector<3>{corner(1), corner(3)}.cross(Vector<3>{corner(1), corner(0)});
-        if (normal.dot(Vector<3>{corner(0), point}) < 0) normal = normal * -1.;
-        const auto length = Vector<3>{corner(0), corner(1)}.length();
-        const auto step = normal * (length / normal.length());
-        const auto middle = (corner(2) + corner(3)) / 2.;
-        std::vector<Point<3>> targets;
-        for (const double t : {0.3, 0.5, 0.7}) {
-            const auto below = middle + step * t;
-            targets.push_back(below);
-            targets.push_back((below + point) / 2.);
-        }
-        return targets;
+        return options_.relocate_fan_vertices &&
+               relocate_fan_vertex(cutter_, mapping_, surface_, edge, corners);
     }
 
     // The first vertex around the edge corners[0]-corners[1] (see
     // free_fan_vertices) that can be collapsed into a corner.
     std::optional<index_t> collapsible_fan_vertex(const std::array<index_t, 4>& corners) {
-        for (const auto unique_vertex : free_fan_vertices(corners)) {
+        for (const auto unique_vertex : free_fan_vertices(model_, mapping_, corners)) {
             for (const auto corner : corners) {
                 if (is_collapse_edge_valid(model_, unique_vertex, corner,
                                            detail::unique_vertex_point(model_, corner)))
@@ -359,31 +316,6 @@ private:
             }
         }
         return std::nullopt;
-    }
-
-    // The vertices around the edge corners[0]-corners[1] that only a block
-    // holds and that stand for no element vertex, in the blocks' order and
-    // then around the edge.
-    std::vector<index_t> free_fan_vertices(const std::array<index_t, 4>& corners) const {
-        std::vector<index_t> vertices;
-        for (const auto& block : model_.blocks()) {
-            const auto ends =
-                std::array{model_.component_mesh_vertices(corners[0], block.id()),
-                           model_.component_mesh_vertices(corners[1], block.id())};
-            if (ends[0].size() != 1 || ends[1].size() != 1) continue;
-            const detail::BlockFlips flips{model_, block};
-            const auto fan = flips.edge_fan(ends[0].front(), ends[1].front());
-            if (!fan) continue;
-            for (const auto vertex : fan->ring) {
-                const auto unique_vertex =
-                    model_.unique_vertex({block.component_id(), vertex});
-                if (model_.component_mesh_vertices(unique_vertex).size() == 1 &&
-                    !mapping_.has_mapping_output(unique_vertex)) {
-                    vertices.push_back(unique_vertex);
-                }
-            }
-        }
-        return vertices;
     }
 
     // Collects the triangles enclosed by the four sides and returns the
