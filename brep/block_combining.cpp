@@ -36,6 +36,21 @@ Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t patt
     return {facet[local[0]], facet[local[1]], facet[local[2]]};
 }
 
+// Why element hexahedra were not found, counted for the debug log: a
+// corner without image, an edge inside the block or on a surface that could
+// not be made, a boundary facet whose quadrangle or triangles are missing,
+// an inner facet that could not be made.
+enum HexMiss : std::size_t {
+    no_image,
+    inner_edge,
+    surface_edge,
+    boundary_quad,
+    boundary_facet,
+    inner_facet,
+    nb_hex_misses
+};
+using HexMisses = std::array<index_t, nb_hex_misses>;
+
 // The search of the tetrahedra filling the hexahedra of one model block.
 class HexCombiner {
 public:
@@ -50,12 +65,17 @@ public:
               elements_.component_mapping.mapping("Block").in_to_out(block.id()))),
           mapping_(data.unique_vertices_mapping()) {}
 
+    HexMisses& misses() { return misses_; }
+
     std::optional<Hex> find_hex(index_t polyhedron) {
         const auto corners =
             polyhedron_unique_vertices(elements_.brep, element_block_, polyhedron);
         std::array<index_t, 8> model_corners;
         for (int k = 0; k < 8; ++k) {
-            if (!mapping_.has_mapping_input(corners[k])) return std::nullopt;
+            if (!mapping_.has_mapping_input(corners[k])) {
+                ++misses_[no_image];
+                return std::nullopt;
+            }
             model_corners[k] = mapping_.in_to_out(corners[k]);
         }
         Hex hex;
@@ -80,7 +100,11 @@ private:
                                               const std::array<index_t, 4>& model_facet) {
         const auto surfaces =
             detail::surface_component_mesh_polygons(elements_.brep, element_facet);
-        if (surfaces.empty()) return make_inner_facet(model_facet);
+        if (surfaces.empty()) {
+            auto pattern = make_inner_facet(model_facet);
+            if (!pattern) ++misses_[inner_facet];
+            return pattern;
+        }
         if (surfaces.size() > 1) {
             throw OstraHybridBRepException(
                 1, "[HexCombiner::find_hex] Hex facet on several surfaces");
@@ -92,8 +116,13 @@ private:
             throw OstraHybridBRepException(
                 1, "[HexCombiner::find_hex] Hex facet on several quads");
         }
-        if (!data_.quad(surface, polygons.front())) return std::nullopt;
-        return find_boundary_facet(model_facet);
+        if (!data_.quad(surface, polygons.front())) {
+            ++misses_[boundary_quad];
+            return std::nullopt;
+        }
+        auto pattern = find_boundary_facet(model_facet);
+        if (!pattern) ++misses_[boundary_facet];
+        return pattern;
     }
 
     // The block-mesh edge from a vertex of `first` to a vertex of `second`,
@@ -124,10 +153,14 @@ private:
             if (!inner && detail::surface_component_mesh_edges(
                               model_, {model_corners[a], model_corners[b]})
                               .empty()) {
+                ++misses_[surface_edge];
                 return std::nullopt;
             }
             const auto edge = find_block_edge(inner, model_corners[a], model_corners[b]);
-            if (!edge) return std::nullopt;
+            if (!edge) {
+                ++misses_[inner ? inner_edge : surface_edge];
+                return std::nullopt;
+            }
             const auto [x, y] = mesh_.polyhedron_facet_edge_vertices(*edge);
             const auto x_unique = model_.unique_vertex({block_.component_id(), x});
             if (x_unique == model_corners[a]) {
@@ -215,6 +248,7 @@ private:
     const ExtractedElements& elements_;
     const Block3D& element_block_;
     const BijectiveMapping<index_t, index_t>& mapping_;
+    HexMisses misses_{};
 };
 
 // The flat tetrahedra spanning a facet of the hexahedron (its four corners).
@@ -346,16 +380,24 @@ void combining_blocks(BRepCombiningData& data) {
 
 void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& options) {
     ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
+    HexMisses misses{};
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
             if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
         }
         for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
+            combiner.misses() = {};
             if (!repair_hexes(data, block, combiner)) break;
         }
+        for (std::size_t k = 0; k < nb_hex_misses; ++k) misses[k] += combiner.misses()[k];
         progress.increment();
     }
+    Logger::debug("[Combining] Hexahedra missed: corner without image ", misses[no_image],
+                  ", inner edge ", misses[inner_edge], ", surface edge ",
+                  misses[surface_edge], ", boundary quadrangle missing ",
+                  misses[boundary_quad], ", boundary triangles missing ",
+                  misses[boundary_facet], ", inner facet ", misses[inner_facet]);
 }
 
 void build_blocks_hexes(BRepCombiningData& data) {

@@ -30,6 +30,10 @@ struct BlockCombiningOptions {
     // drop_nonconforming_records) rather than the later one: the better one
     // is the easier to close with pyramids.
     bool keep_better_of_overlapping{false};
+    // Of hexahedra meeting on facets they do not share, the one meeting the
+    // most others is dropped first (the worse one among equals, as above),
+    // until none meet: fewer hexahedra go than by pairs.
+    bool drop_most_overlapping{false};
 };
 
 OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data,

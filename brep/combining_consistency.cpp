@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brep/block_combining.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
@@ -144,9 +145,22 @@ public:
     }
 
     void apply() {
-        while (drop_hexes_against_other_hexes() |
-               (drop_unbacked_quads() && drop_hexes_on_dropped_quads())) {
+        const auto nb_unbuildable = nb_dropped_hexes();
+        index_t nb_against_hexes = 0;
+        index_t nb_on_dropped_quads = 0;
+        for (;;) {
+            auto dropped = nb_dropped_hexes();
+            const bool against_hexes = drop_hexes_against_other_hexes();
+            nb_against_hexes += nb_dropped_hexes() - dropped;
+            dropped = nb_dropped_hexes();
+            const bool on_dropped_quads =
+                drop_unbacked_quads() && drop_hexes_on_dropped_quads();
+            nb_on_dropped_quads += nb_dropped_hexes() - dropped;
+            if (!against_hexes && !on_dropped_quads) break;
         }
+        Logger::debug("[Combining] Hexahedra dropped: open or inverted ", nb_unbuildable,
+                      ", against another hexahedron ", nb_against_hexes,
+                      ", on a dropped quadrangle ", nb_on_dropped_quads);
         for (const auto& quad : quads_) {
             if (quad.dropped) data_.unregister_quad(*quad.surface, quad.slot);
         }
@@ -236,12 +250,49 @@ private:
         return changed;
     }
 
-    // A facet of one hexahedron whose tetrahedra across belong to another
-    // hexahedron must be a facet of that one too: two hexahedra meeting on
-    // a facet they do not share (after an element-model defect) would not be
-    // conforming. The later of the two is dropped, or the worse shaped one.
-    // Returns whether one was.
-    bool drop_hexes_against_other_hexes() {
+    // Pairs of hexahedra (later one first) that meet on a facet they do not
+    // share (see drop_hexes_against_other_hexes), each listed once.
+    std::vector<std::pair<std::size_t, std::size_t>> overlapping_pairs() const {
+        const auto owner = tetrahedron_owners();
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        for (std::size_t h = 0; h < hexes_.size(); ++h) {
+            const auto& hex = hexes_[h];
+            if (hex.dropped) continue;
+            for (local_index_t f = 0; f < 6; ++f) {
+                for (int t = 0; t < 2; ++t) {
+                    const auto found = owner.find({hex.block, hex.across[2 * f + t]});
+                    if (found == owner.end() || found->second == h) continue;
+                    const auto& other = hexes_[found->second];
+                    if (std::find(other.facets.begin(), other.facets.end(),
+                                  hex.facets[f]) != other.facets.end()) {
+                        continue;
+                    }
+                    pairs.emplace_back(std::max(h, found->second),
+                                       std::min(h, found->second));
+                }
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        return pairs;
+    }
+
+    // Returns whether a hexahedron was dropped.
+    bool drop_most_overlapping_hexes() {
+        const auto dropped = hexes_covering_overlaps(
+            hexes_.size(), overlapping_pairs(),
+            [this](std::size_t a, std::size_t b) { return is_worse(a, b); });
+        bool changed = false;
+        for (std::size_t h = 0; h < hexes_.size(); ++h) {
+            if (!dropped[h]) continue;
+            hexes_[h].dropped = true;
+            changed = true;
+        }
+        return changed;
+    }
+
+    absl::flat_hash_map<std::pair<const Block3D*, index_t>, std::size_t>
+    tetrahedron_owners() const {
         absl::flat_hash_map<std::pair<const Block3D*, index_t>, std::size_t> owner;
         for (std::size_t h = 0; h < hexes_.size(); ++h) {
             if (hexes_[h].dropped) continue;
@@ -249,6 +300,17 @@ private:
                 owner.try_emplace({hexes_[h].block, tetrahedron}, h);
             }
         }
+        return owner;
+    }
+
+    // A facet of one hexahedron whose tetrahedra across belong to another
+    // hexahedron must be a facet of that one too: two hexahedra meeting on
+    // a facet they do not share (after an element-model defect) would not be
+    // conforming. The later of the two is dropped, or the worse shaped one.
+    // Returns whether one was.
+    bool drop_hexes_against_other_hexes() {
+        if (options_.drop_most_overlapping) return drop_most_overlapping_hexes();
+        const auto owner = tetrahedron_owners();
         bool changed = false;
         for (std::size_t h = 0; h < hexes_.size(); ++h) {
             auto& hex = hexes_[h];
@@ -280,6 +342,11 @@ private:
         return changed;
     }
 
+    index_t nb_dropped_hexes() const {
+        return static_cast<index_t>(std::count_if(
+            hexes_.begin(), hexes_.end(), [](const auto& hex) { return hex.dropped; }));
+    }
+
     // A smaller corner scaled Jacobian, or the same and later.
     bool is_worse(std::size_t a, std::size_t b) const {
         return hexes_[a].quality < hexes_[b].quality ||
@@ -294,6 +361,35 @@ private:
 };
 
 }  // namespace
+
+std::vector<bool> hexes_covering_overlaps(
+    std::size_t nb_hexes, absl::Span<const std::pair<std::size_t, std::size_t>> pairs,
+    const std::function<bool(std::size_t, std::size_t)>& is_worse) {
+    std::vector<std::vector<std::size_t>> others(nb_hexes);
+    for (const auto& [a, b] : pairs) {
+        others[a].push_back(b);
+        others[b].push_back(a);
+    }
+    std::vector<std::size_t> nb_overlaps(nb_hexes);
+    for (std::size_t h = 0; h < nb_hexes; ++h) nb_overlaps[h] = others[h].size();
+    std::vector<bool> dropped(nb_hexes, false);
+    for (;;) {
+        std::size_t chosen = nb_hexes;
+        for (std::size_t h = 0; h < nb_hexes; ++h) {
+            if (nb_overlaps[h] == 0) continue;
+            if (chosen == nb_hexes || nb_overlaps[h] > nb_overlaps[chosen] ||
+                (nb_overlaps[h] == nb_overlaps[chosen] && is_worse(h, chosen))) {
+                chosen = h;
+            }
+        }
+        if (chosen == nb_hexes) return dropped;
+        dropped[chosen] = true;
+        nb_overlaps[chosen] = 0;
+        for (const auto other : others[chosen]) {
+            if (nb_overlaps[other] > 0) --nb_overlaps[other];
+        }
+    }
+}
 
 void drop_nonconforming_records(BRepCombiningData& data) {
     drop_nonconforming_records(data, BlockCombiningOptions{});

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <absl/types/span.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
 #include "common/export.h"
@@ -17,5 +23,13 @@ namespace ostra::internal {
 OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data);
 OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data,
                                                  const BlockCombiningOptions& options);
+
+// Which of `nb_hexes` hexahedra to drop so that no pair of `pairs` (those
+// that overlap) keeps both: the one overlapping the most others still kept
+// goes first, the worse of equals (is_worse(a, b): a is worse than b), until
+// no pair is left.
+OSTRA_HYBRID_API std::vector<bool> hexes_covering_overlaps(
+    std::size_t nb_hexes, absl::Span<const std::pair<std::size_t, std::size_t>> pairs,
+    const std::function<bool(std::size_t, std::size_t)>& is_worse);
 
 }  // namespace ostra::internal

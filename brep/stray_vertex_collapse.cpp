@@ -30,7 +30,67 @@ std::optional<std::vector<index_t>> walk_line(const BRep& model, const Line3D& l
     return std::nullopt;
 }
 
+// The unique vertices joined to `unique_vertex` by an active edge of a
+// surface or block, that stand for no element vertex and lie on no line
+// or corner, in index order.
+std::vector<index_t> free_neighbours(
+    const BRep& model, const BijectiveMapping<index_t, index_t>& element_vertices,
+    index_t unique_vertex) {
+    std::vector<index_t> neighbours;
+    const auto add = [&](const ComponentID& component, index_t vertex) {
+        const auto other = model.unique_vertex({component, vertex});
+        if (other == unique_vertex || element_vertices.has_mapping_output(other)) return;
+        for (const auto& holder : model.component_mesh_vertices(other)) {
+            const auto& type = holder.component_id.type();
+            if (type != ComponentType::surface() && type != ComponentType::block())
+                return;
+        }
+        neighbours.push_back(other);
+    };
+    for (const auto& [component, vertex] : model.component_mesh_vertices(unique_vertex)) {
+        if (component.type() == ComponentType::surface()) {
+            const auto& mesh = model.surface(component.id()).mesh();
+            for (const auto& around : mesh.polygons_around_vertex(vertex)) {
+                if (!mesh.is_polygon_active(around.polygon)) continue;
+                for (const auto other : mesh.polygon_vertices(around.polygon))
+                    add(component, other);
+            }
+        } else if (component.type() == ComponentType::block()) {
+            const auto& mesh = model.block(component.id()).mesh();
+            for (const auto& around : mesh.polyhedra_around_vertex(vertex)) {
+                if (!mesh.is_polyhedron_active(around.polyhedron)) continue;
+                for (const auto other : mesh.polyhedron_vertices(around.polyhedron))
+                    add(component, other);
+            }
+        }
+    }
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    return neighbours;
+}
+
 }  // namespace
+
+bool collapse_clearing_neighbours(
+    BRepGeometricModifier& modifier,
+    const BijectiveMapping<index_t, index_t>& element_vertices, index_t unique_vertex,
+    absl::Span<const index_t> targets, index_t max_cleared) {
+    if (collapse_into_nearest(modifier, element_vertices, unique_vertex, targets))
+        return true;
+    if (element_vertices.has_mapping_output(unique_vertex)) return false;
+    index_t nb_cleared = 0;
+    for (const auto neighbour :
+         free_neighbours(modifier.model(), element_vertices, unique_vertex)) {
+        if (nb_cleared == max_cleared) return false;
+        if (!collapse_into_nearest(modifier, element_vertices, neighbour,
+                                   {unique_vertex}))
+            continue;
+        ++nb_cleared;
+        if (collapse_into_nearest(modifier, element_vertices, unique_vertex, targets))
+            return true;
+    }
+    return false;
+}
 
 bool collapse_into_nearest(BRepGeometricModifier& modifier,
                            const BijectiveMapping<index_t, index_t>& element_vertices,

@@ -5,6 +5,7 @@
 
 #include <absl/types/span.h>
 
+#include "common/export.h"
 #include "platform/core/basic/bijective_mapping.h"
 #include "platform/core/model/brep.h"
 #include "platform/modification/brep_geometric_modifier.h"
@@ -22,6 +23,15 @@ namespace ostra::internal {
 bool collapse_into_nearest(BRepGeometricModifier& modifier,
                            const BijectiveMapping<index_t, index_t>& element_vertices,
                            index_t unique_vertex, absl::Span<const index_t> targets);
+
+// The same; when no target can take the vertex, its neighbours held by
+// surfaces and blocks only (and standing for no element vertex) are
+// collapsed into it, one at a time and at most `max_cleared`, until one can.
+// Returns whether the vertex was collapsed.
+OSTRA_HYBRID_API bool collapse_clearing_neighbours(
+    BRepGeometricModifier& modifier,
+    const BijectiveMapping<index_t, index_t>& element_vertices, index_t unique_vertex,
+    absl::Span<const index_t> targets, index_t max_cleared);
 
 // The unique vertices strictly between `from` and `to` along a line of the
 // model holding both, nearest `from` first; none when no line joins them

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/edge_fan_clearing.h"
 #include "brep/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
@@ -35,6 +36,17 @@ constexpr std::size_t MAX_LINE_SIDE_EDGES = 4;
 // A flood beyond this many triangles has leaked past the sides.
 constexpr std::size_t MAX_QUAD_TRIANGLES = 16;
 
+// Why element quadrangles were not found, counted for the debug log.
+enum QuadMiss : std::size_t {
+    no_image,
+    line_side,
+    inner_side,
+    leaking_fill,
+    inner_vertices,
+    nb_quad_misses
+};
+using QuadMisses = std::array<index_t, nb_quad_misses>;
+
 // The search of the triangles covering the quadrangles of one model surface.
 class QuadCombiner {
 public:
@@ -51,6 +63,8 @@ public:
           element_mesh_(element_surface_.mesh()),
           mapping_(data.unique_vertices_mapping()) {}
 
+    QuadMisses& misses() { return misses_; }
+
     std::optional<Quad> find_quad(index_t polygon) {
         const auto corners =
             polygon_unique_vertices(elements_.brep, element_surface_, polygon);
@@ -59,13 +73,17 @@ public:
             auto quad = find_sides(corners, normal);
             if (!quad) return std::nullopt;
             const auto inner_vertices = fill_quad(*quad);
-            if (!inner_vertices) return std::nullopt;
+            if (!inner_vertices) {
+                ++misses_[leaking_fill];
+                return std::nullopt;
+            }
             if (inner_vertices->empty()) return quad;
             if (!options_.collapse_inner_vertices ||
                 !collapse_into_corners(*inner_vertices, *quad)) {
-                return std::nullopt;
+                break;
             }
         }
+        ++misses_[QuadMiss::inner_vertices];
         return std::nullopt;
     }
 
@@ -102,18 +120,24 @@ private:
             !detail::line_component_mesh_edges(elements_.brep, element_edge).empty();
         if (!mapping_.has_mapping_input(element_edge[0]) ||
             !mapping_.has_mapping_input(element_edge[1])) {
+            ++misses_[no_image];
             return std::nullopt;
         }
         const auto m0 = mapping_.in_to_out(element_edge[0]);
         const auto m1 = mapping_.in_to_out(element_edge[1]);
-        if (!on_line) return find_edge(m0, m1, normal);
+        if (!on_line) {
+            auto edge = find_edge(m0, m1, normal);
+            if (!edge) ++misses_[inner_side];
+            return edge;
+        }
         // Lines are never swapped: the side must already be a line edge, or
         // become one when the line vertices between its ends go.
-        if (detail::line_component_mesh_edges(model_, {m0, m1}).empty() &&
-            !(options_.collapse_inner_vertices && clear_line_side(m0, m1))) {
-            return std::nullopt;
-        }
-        return existing_edge(m0, m1);
+        auto edge = detail::line_component_mesh_edges(model_, {m0, m1}).empty() &&
+                            !(options_.collapse_inner_vertices && clear_line_side(m0, m1))
+                        ? std::nullopt
+                        : existing_edge(m0, m1);
+        if (!edge) ++misses_[line_side];
+        return edge;
     }
 
     // Collapses the line vertices between m0 and m1 into them, the first
@@ -122,16 +146,18 @@ private:
         const auto between = line_vertices_between(model_, m0, m1, MAX_LINE_SIDE_EDGES);
         if (!between) return false;
         std::size_t first = 0;
-        while (first < between->size() &&
-               collapse_into_nearest(cutter_, mapping_, (*between)[first], {m0})) {
-            ++first;
-        }
+        while (first < between->size() && collapse((*between)[first], {m0})) ++first;
         for (auto last = between->size(); last > first; --last) {
-            if (!collapse_into_nearest(cutter_, mapping_, (*between)[last - 1], {m1})) {
-                return false;
-            }
+            if (!collapse((*between)[last - 1], {m1})) return false;
         }
         return true;
+    }
+
+    // Collapses the vertex into the nearest target it can go to, clearing
+    // its neighbours first if need be and allowed.
+    bool collapse(index_t unique_vertex, absl::Span<const index_t> targets) {
+        return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex, targets,
+                                            options_.nb_cleared_neighbours);
     }
 
     std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {
@@ -214,8 +240,7 @@ private:
         for (const auto& [distance, vertex] : by_distance) {
             const auto unique_vertex =
                 model_.unique_vertex({surface_.component_id(), vertex});
-            if (collapse_into_nearest(cutter_, mapping_, unique_vertex, unique_ends))
-                return true;
+            if (collapse(unique_vertex, unique_ends)) return true;
         }
         return false;
     }
@@ -230,7 +255,7 @@ private:
             const auto unique_vertex =
                 model_.unique_vertex({surface_.component_id(), item.vertex});
             if (unique_vertex == ends[0] || unique_vertex == ends[1]) continue;
-            collapsed |= collapse_into_nearest(cutter_, mapping_, unique_vertex, ends);
+            collapsed |= collapse(unique_vertex, ends);
         }
         return collapsed;
     }
@@ -273,37 +298,21 @@ private:
             unique(mesh_.polygon_vertex(
                 {other->polygon, static_cast<local_index_t>((other->edge_id + 2) % 3)}))};
         while (const auto vertex = collapsible_fan_vertex(corners)) {
-            if (!collapse_into_nearest(cutter_, mapping_, *vertex, corners)) return false;
+            if (!collapse(*vertex, corners)) break;
             if (is_swap_edge_valid(model_, surface_, edge)) return true;
         }
-        return false;
+        return options_.relocate_fan_vertices &&
+               relocate_fan_vertex(cutter_, mapping_, surface_, edge, corners);
     }
 
-    // The first vertex around the edge corners[0]-corners[1], in the blocks'
-    // order and then around the edge, that only a block holds and that can
-    // be collapsed into a corner.
+    // The first vertex around the edge corners[0]-corners[1] (see
+    // free_fan_vertices) that can be collapsed into a corner.
     std::optional<index_t> collapsible_fan_vertex(const std::array<index_t, 4>& corners) {
-        for (const auto& block : model_.blocks()) {
-            const auto ends =
-                std::array{model_.component_mesh_vertices(corners[0], block.id()),
-                           model_.component_mesh_vertices(corners[1], block.id())};
-            if (ends[0].size() != 1 || ends[1].size() != 1) continue;
-            const detail::BlockFlips flips{model_, block};
-            const auto fan = flips.edge_fan(ends[0].front(), ends[1].front());
-            if (!fan) continue;
-            for (const auto vertex : fan->ring) {
-                const auto unique_vertex =
-                    model_.unique_vertex({block.component_id(), vertex});
-                if (model_.component_mesh_vertices(unique_vertex).size() != 1 ||
-                    mapping_.has_mapping_output(unique_vertex)) {
-                    continue;
-                }
-                for (const auto corner : corners) {
-                    if (is_collapse_edge_valid(
-                            model_, unique_vertex, corner,
-                            detail::unique_vertex_point(model_, corner)))
-                        return unique_vertex;
-                }
+        for (const auto unique_vertex : free_fan_vertices(model_, mapping_, corners)) {
+            for (const auto corner : corners) {
+                if (is_collapse_edge_valid(model_, unique_vertex, corner,
+                                           detail::unique_vertex_point(model_, corner)))
+                    return unique_vertex;
             }
         }
         return std::nullopt;
@@ -359,9 +368,8 @@ private:
         }
         bool collapsed = false;
         for (const auto vertex : inner_vertices) {
-            collapsed |= collapse_into_nearest(
-                cutter_, mapping_,
-                model_.unique_vertex({surface_.component_id(), vertex}), corners);
+            collapsed |= collapse(model_.unique_vertex({surface_.component_id(), vertex}),
+                                  corners);
         }
         return collapsed;
     }
@@ -375,6 +383,7 @@ private:
     const Surface3D& element_surface_;
     const SurfaceMesh<3>& element_mesh_;
     const BijectiveMapping<index_t, index_t>& mapping_;
+    QuadMisses misses_{};
 };
 
 void build_quads(BRepCombiningData& data, const Surface3D& surface) {
@@ -401,6 +410,32 @@ void build_quads(BRepCombiningData& data, const Surface3D& surface) {
     builder->delete_polygons(to_delete);
 }
 
+// Whether the slot holds a quadrangle whose triangles are all still there.
+bool is_whole(const BRepCombiningData& data, const Surface3D& surface, index_t slot) {
+    const auto& quad = data.quad(surface, slot);
+    if (!quad) return false;
+    const auto& mesh = surface.mesh();
+    return std::all_of(quad->polygons.begin(), quad->polygons.end(),
+                       [&](index_t polygon) { return mesh.is_polygon_active(polygon); });
+}
+
+// The swaps and collapses that make one quadrangle may free a side that
+// failed before, or replace the triangles of one found before. Searches
+// again each quadrangle not found or no longer whole; returns whether one
+// more was found.
+bool repair_quads(BRepCombiningData& data, const Surface3D& surface,
+                  QuadCombiner& combiner) {
+    bool repaired = false;
+    for (index_t i = 0; i < data.nb_quads(surface); ++i) {
+        if (is_whole(data, surface, i)) continue;
+        if (auto quad = combiner.find_quad(i)) {
+            data.register_quad(surface, i, std::move(*quad));
+            repaired = true;
+        }
+    }
+    return repaired;
+}
+
 }  // namespace
 
 void combining_surfaces(BRepCombiningData& data) {
@@ -411,17 +446,29 @@ void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& 
     ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
     index_t nb_found{0};
     index_t nb_element_quads{0};
+    QuadMisses misses{};
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface, options};
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-            if (auto quad = combiner.find_quad(i)) {
+            if (auto quad = combiner.find_quad(i))
                 data.register_quad(surface, i, std::move(*quad));
-                ++nb_found;
-            }
         }
+        for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
+            combiner.misses() = {};
+            if (!repair_quads(data, surface, combiner)) break;
+        }
+        for (index_t i = 0; i < data.nb_quads(surface); ++i)
+            nb_found += is_whole(data, surface, i) ? 1 : 0;
         nb_element_quads += data.nb_quads(surface);
+        for (std::size_t k = 0; k < nb_quad_misses; ++k)
+            misses[k] += combiner.misses()[k];
         progress.increment();
     }
+    Logger::debug("[Combining] Quadrangles missed: corner without image ",
+                  misses[no_image], ", side on a line ", misses[line_side],
+                  ", side inside the surface ", misses[inner_side], ", leaking fill ",
+                  misses[leaking_fill], ", vertices left inside ",
+                  misses[inner_vertices]);
     Logger::info("[Combining] ", nb_found, " of the ", nb_element_quads,
                  " element quadrangles found");
 }

@@ -31,6 +31,19 @@ struct SurfaceCombiningOptions {
     // the side among those edges' ends is collapsed into a corner of the
     // side and the swaps are walked again, a few times at most.
     bool collapse_blocking_vertices{false};
+    // Where the collapses do not free the swap, a vertex inside the block
+    // around the edge is moved deeper into the block (towards the middle of
+    // its neighbours, or away from the edge's quadrangle) when that makes
+    // the swap possible.
+    bool relocate_fan_vertices{false};
+    // Where a vertex inside a quadrangle or on a line side cannot be
+    // collapsed into a corner, up to this many of its neighbours (held by
+    // surfaces and blocks only) are collapsed into it first.
+    index_t nb_cleared_neighbours{0};
+    // Rounds that search again the quadrangles not found, or whose
+    // triangles later swaps and collapses replaced, while a round finds one
+    // more.
+    index_t nb_repair_rounds{0};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,

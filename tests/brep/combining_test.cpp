@@ -217,5 +217,20 @@ TEST_F(CombiningTest, CleanDropsAQuadThatLostATriangle) {
     EXPECT_THROW(data.quad(surface, data.nb_quads(surface)), std::out_of_range);
 }
 
+TEST(HexesCoveringOverlaps, OneHexahedronOverlappingSeveralGoesAlone) {
+    // Later is worse: the pairwise choice would keep 0 and drop 1, 2 and 3.
+    const auto later = [](std::size_t a, std::size_t b) { return a > b; };
+    const std::vector<std::pair<std::size_t, std::size_t>> star{{1, 0}, {2, 0}, {3, 0}};
+    EXPECT_EQ(internal::hexes_covering_overlaps(5, star, later),
+              (std::vector<bool>{true, false, false, false, false}));
+    // A chain 0-1-2-3: two must go, one of each pair; equals go worse first.
+    const std::vector<std::pair<std::size_t, std::size_t>> chain{{1, 0}, {2, 1}, {3, 2}};
+    const auto dropped = internal::hexes_covering_overlaps(4, chain, later);
+    EXPECT_EQ(std::count(dropped.begin(), dropped.end(), true), 2);
+    for (const auto& [a, b] : chain) EXPECT_TRUE(dropped[a] || dropped[b]);
+    EXPECT_EQ(internal::hexes_covering_overlaps(3, {}, later),
+              (std::vector<bool>{false, false, false}));
+}
+
 }  // namespace
 }  // namespace ostra
