@@ -66,7 +66,10 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         }
     }
     if (options.balance_chords && reference) {
-        balance_chords(model, data.builder(), *reference, ChordBalancingOptions{});
+        const auto balancing =
+            balance_chords(model, data.builder(), *reference, ChordBalancingOptions{});
+        Logger::debug("[Combining] Chords balanced: ", balancing.nb_moved, " moves, ",
+                      balancing.nb_refused, " refused");
     }
 }
 

@@ -187,10 +187,12 @@ private:
         return (corners + 4. * middles + 16. * along(centre)) / 36.;
     }
 
-    // A line vertex moves across its line by its edges' gaps; where its
-    // surfaces bulge in a direction the line does not (a straight line
-    // drawn on a curved surface), also by their gaps in that direction; and
-    // never out of the plane of a flat surface it bounds.
+    // A line vertex moves across its line by its edges' gaps, never out of
+    // the plane of a flat surface it bounds. A line on curved surfaces only
+    // (a seam, a straight line drawn on a curved surface) also moves by their
+    // gaps in the directions its own gaps leave: a line bounding a flat
+    // surface does not, as the curved surface's chords across the whole
+    // strip beside it would push the line sideways within the plane.
     Vector<3> line_offset(const MovableVertex& vertex) const {
         const auto& mesh = *vertex.line;
         const auto* gaps = find(line_index_, lines_, vertex.line_id);
@@ -227,7 +229,7 @@ private:
             return vector.length() <= NEGLIGIBLE_OFFSET * mean_length;
         };
         auto offset = is_negligible(line_gap) ? Vector<3>{} : line_gap;
-        if (curved_area > 0) {
+        if (curved_area > 0 && flat_normals.empty()) {
             offset +=
                 without(without(curved * (1. / curved_area), along), direction(offset));
         }
