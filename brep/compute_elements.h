@@ -28,6 +28,15 @@ struct ElementOptions {
     ParameterizationOptions parameterization{ParameterizationOptions::improved()};
 
     static ElementOptions specified() { return {ParameterizationOptions{}}; }
+
+    // For a remesh that follows the elements: no two hexahedra of the
+    // element model overlap (each of their vertices becomes a model vertex,
+    // and an overlapping pair asks for two meshes in one place).
+    static ElementOptions for_remesh() {
+        ElementOptions options;
+        options.parameterization.settle_folded_pairs = true;
+        return options;
+    }
 };
 
 OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,

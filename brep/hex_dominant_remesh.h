@@ -33,7 +33,7 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 // measured (more hexahedra on curved models); specified(): exactly as the
 // overloads without options.
 struct RemeshOptions {
-    internal::ElementOptions elements;
+    internal::ElementOptions elements{internal::ElementOptions::for_remesh()};
     internal::SamplingPhaseOptions sampling{.keep_element_vertices = true,
                                             .adapt_edge_lengths = true};
     internal::CombiningPhaseOptions combining{internal::CombiningPhaseOptions::best()};

@@ -116,6 +116,7 @@ private:
         const detail::HexesFilterOptions filtering{
             .settle_each_crossing_once = options_.settle_each_crossing_once,
             .settle_crossings_by_count = options_.settle_crossings_by_count,
+            .settle_folded_pairs = options_.settle_folded_pairs,
             .check_all_facets = options_.check_all_facets,
             .weld_share = options_.weld_share,
             .min_scaled_jacobian = options_.min_scaled_jacobian};

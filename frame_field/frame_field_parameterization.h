@@ -87,6 +87,12 @@ struct ParameterizationOptions {
     // In the filters, all crossings are found first and the hexahedron
     // crossing the most goes first, until none is left.
     bool settle_crossings_by_count{false};
+    // With settle_crossings_by_count, two hexahedra sharing three corners or
+    // more but no facet count as crossing: the element model holds no pair
+    // that a conforming mesh could not. It then covers less of the volume
+    // (one of each overlapping pair goes), but a remesh that follows it
+    // builds more hexahedra.
+    bool settle_folded_pairs{false};
     // In the filters, border facets crossing any facet of another
     // hexahedron, not only its border facets, remove one of the two.
     bool check_all_facets{false};

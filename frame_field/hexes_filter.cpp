@@ -224,11 +224,66 @@ private:
         return pairs;
     }
 
+    // The kept hexahedra sharing three corners or more but no facet, each
+    // pair once, smaller index first.
+    std::vector<std::pair<index_t, index_t>> folded_pairs() const {
+        std::vector<std::vector<index_t>> around(merged_->nb_vertices());
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            if (to_delete_[p]) continue;
+            for (const auto v : merged_->polyhedron_vertices(p)) around[v].push_back(p);
+        }
+        std::vector<std::pair<index_t, index_t>> pairs;
+        for (index_t p = 0; p < merged_->nb_polyhedra(); ++p) {
+            if (to_delete_[p]) continue;
+            // Later hexahedra sharing a corner with p, and how many.
+            absl::InlinedVector<std::pair<index_t, index_t>, 32> shared;
+            for (const auto v : merged_->polyhedron_vertices(p)) {
+                for (const auto q : around[v]) {
+                    if (q <= p) continue;
+                    const auto found =
+                        std::find_if(shared.begin(), shared.end(),
+                                     [q](const auto& entry) { return entry.first == q; });
+                    if (found == shared.end()) {
+                        shared.emplace_back(q, 1);
+                    } else {
+                        ++found->second;
+                    }
+                }
+            }
+            for (const auto& [q, nb_shared] : shared) {
+                if (nb_shared >= 3 && !share_a_facet(p, q)) pairs.emplace_back(p, q);
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }
+
+    bool share_a_facet(index_t first, index_t second) const {
+        const auto others = merged_->polyhedron_vertices(second);
+        for (local_index_t f = 0; f < merged_->nb_polyhedron_facets(first); ++f) {
+            const auto facet = merged_->polyhedron_facet_vertices({first, f});
+            if (std::all_of(facet.begin(), facet.end(), [&](index_t v) {
+                    return std::find(others.begin(), others.end(), v) != others.end();
+                })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Removes, while crossings remain, the hexahedron crossing the most kept
     // ones (ties: the one with fewer kept face neighbours, then the later).
     void remove_crossings_by_count(const FacetTree& facets) {
+        auto pairs = crossing_pairs(facets);
+        if (options_.settle_folded_pairs) {
+            const auto folded = folded_pairs();
+            Logger::trace("[HexesFilter] ", folded.size(), " folded pairs");
+            pairs.insert(pairs.end(), folded.begin(), folded.end());
+            std::sort(pairs.begin(), pairs.end());
+            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        }
         std::vector<std::vector<index_t>> crossing(merged_->nb_polyhedra());
-        for (const auto& [a, b] : crossing_pairs(facets)) {
+        for (const auto& [a, b] : pairs) {
             crossing[a].push_back(b);
             crossing[b].push_back(a);
         }

@@ -29,6 +29,10 @@ struct HexesFilterOptions {
     // face neighbours, then the later index), so that one misfit crossing
     // several hexahedra costs only itself.
     bool settle_crossings_by_count{false};
+    // With settle_crossings_by_count, two hexahedra sharing three corners or
+    // more but no facet (welded across a fold: no conforming mesh holds both)
+    // count as crossing.
+    bool settle_folded_pairs{false};
     // In full mode, crossings are looked for between border facets and all
     // facets of the kept hexahedra, not only between border facets: a
     // hexahedron overlapping welded neighbours through their shared facets is

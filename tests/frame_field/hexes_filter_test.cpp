@@ -224,5 +224,23 @@ TEST_F(HexesFilterTest, AHexahedronWhoseCornersWeldTogetherGoes) {
     EXPECT_EQ(origins(against), std::vector<Point3D>{Point3D{}});
 }
 
+// A neighbour of the unit cube, sheared so that three of its corners on the
+// shared side weld onto the cube's (within the tolerance of 0.2) but the
+// fourth stays 0.21 away: the two share three corners but no facet, which no
+// conforming mesh holds, yet no facets cross. Settling folded pairs, one
+// goes; otherwise both stay.
+TEST_F(HexesFilterTest, HexahedraSharingThreeCornersButNoFacetAreAFoldedPair) {
+    const HexShape folded{Point3D{{1.02, 0.05, 0.05}}, Vector3D{{1., 0., 0.}},
+                          Vector3D{{0., 1., 0.1}}, Vector3D{{0., 0.1, 1.}}};
+    for (const bool settle : {false, true}) {
+        auto set = hex_set({{Point3D{}}, folded}, block_);
+        filter_hexes(field_, set,
+                     {.settle_crossings_by_count = true,
+                      .settle_folded_pairs = settle,
+                      .min_scaled_jacobian = 0.1});
+        EXPECT_EQ(set.hexes->nb_polyhedra(), settle ? 1u : 2u) << settle;
+    }
+}
+
 }  // namespace
 }  // namespace ostra::detail
