@@ -360,15 +360,15 @@ private:
                 chart[solid_.polyhedron_facet_vertex_id({facet, 1})],
                 chart[solid_.polyhedron_facet_vertex_id({facet, 2})]};
             if (!cell.box.intersects(triangle)) continue;
-            const auto adjacent = solid_.polyhedron_adjacent_facet(facet);
-            if (!adjacent || cell.is_visited(adjacent->polyhedron)) continue;
-            if (has_singular_facet(adjacent->polyhedron)) {
+            const auto across = across_facet(facet);
+            if (!across || cell.is_visited(across->polyhedron)) continue;
+            if (has_singular_facet(across->polyhedron)) {
                 if (stops_at(cell, triangle)) return std::nullopt;
                 continue;
             }
-            cell.chart_cache.try_emplace(adjacent->polyhedron,
-                                         unfold_tetrahedron(facet, chart, *adjacent));
-            reached.push_back(adjacent->polyhedron);
+            cell.chart_cache.try_emplace(across->polyhedron,
+                                         unfold_tetrahedron(facet, chart, *across));
+            reached.push_back(across->polyhedron);
         }
         return reached;
     }
@@ -386,22 +386,44 @@ private:
         return inner.intersects(facet);
     }
 
+    // The tetrahedron across a facet, where it holds the facet's vertices and
+    // its apex (the vertex it does not share; facet f of a tetrahedron is
+    // opposite its local vertex f). Read from the two tetrahedra's vertices:
+    // the solid's own lookup sorts and compares the vertices of every facet.
+    struct AcrossFacet {
+        index_t polyhedron;
+        std::array<local_index_t, 3> shared;
+        local_index_t apex;
+    };
+    std::optional<AcrossFacet> across_facet(const PolyhedronFacet& facet) const {
+        const auto adjacent = solid_.polyhedron_adjacent(facet);
+        if (!adjacent) return std::nullopt;
+        const auto own = solid_.polyhedron_vertices(facet.polyhedron);
+        const auto other = solid_.polyhedron_vertices(*adjacent);
+        AcrossFacet across{*adjacent, {}, 0};
+        for (local_index_t j = 0; j < 3; ++j) {
+            const auto vertex = own[solid_.polyhedron_facet_vertex_id({facet, j})];
+            const auto found = std::find(other.begin(), other.end(), vertex);
+            if (found == other.end()) return std::nullopt;
+            across.shared[j] = static_cast<local_index_t>(found - other.begin());
+        }
+        // The shared vertices are three of the four: the apex is the fourth.
+        across.apex = static_cast<local_index_t>(6 - across.shared[0] - across.shared[1] -
+                                                 across.shared[2]);
+        return across;
+    }
+
     // The adjacent tetrahedron's own chart carried rigidly across the shared
     // facet so that it continues the current chart.
     ChartPoints unfold_tetrahedron(const PolyhedronFacet& facet,
                                    const ChartPoints& points,
-                                   const PolyhedronFacet& adjacent) const {
-        const auto shared = solid_.polyhedron_facet_vertices(facet);
-        std::array<local_index_t, 3> in_current{}, in_adjacent{};
-        for (local_index_t j = 0; j < 3; ++j) {
-            in_current[j] =
-                solid_.vertex_in_polyhedron(facet.polyhedron, shared[j]).value();
-            in_adjacent[j] =
-                solid_.vertex_in_polyhedron(adjacent.polyhedron, shared[j]).value();
-        }
-        const auto& own = corner_parameters_->value(adjacent.polyhedron);
-        // Facet f of a tetrahedron is opposite its local vertex f.
-        const local_index_t apex = adjacent.facet_id;
+                                   const AcrossFacet& across) const {
+        std::array<local_index_t, 3> in_current{};
+        for (local_index_t j = 0; j < 3; ++j)
+            in_current[j] = solid_.polyhedron_facet_vertex_id({facet, j});
+        const auto& in_adjacent = across.shared;
+        const auto& own = corner_parameters_->value(across.polyhedron);
+        const local_index_t apex = across.apex;
         const auto current_frame = triangle_frame(
             points[in_current[0]], points[in_current[1]], points[in_current[2]]);
         const auto own_frame =

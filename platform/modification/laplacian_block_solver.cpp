@@ -110,6 +110,7 @@ public:
     void solve() {
         const Timer timer;
         build_preconditioner();
+        scratch_.assign(levels_.size(), {});
         Logger::debug("[LaplacianBlockSolver] Levels of ", level_sizes(),
                       " vertices built in ", timer.duration());
         Vector rhs(values_.size());
@@ -174,32 +175,43 @@ private:
         }
     }
 
+    // ((L ⊗ I + diag(Q)) x) at one vertex.
+    static BlockVector product_at(const Level& level, const Vector& x, index_t v) {
+        BlockVector sum = level.degrees[v] * block(x, v);
+        for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+            sum -= level.weights[k] * block(x, level.neighbours[k]);
+        }
+        if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+            sum += level.terms[slot] * block(x, v);
+        }
+        return sum;
+    }
+
     // product = (L ⊗ I + diag(Q)) x, in parallel over the vertices.
     static void apply(const Level& level, const Vector& x, Vector& product) {
         detail::for_each_index(level.nb_vertices(), [&](index_t v) {
-            BlockVector sum = level.degrees[v] * block(x, v);
-            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
-                sum -= level.weights[k] * block(x, level.neighbours[k]);
-            }
-            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
-                sum += level.terms[slot] * block(x, v);
-            }
-            product.template segment<Size>(std::size_t{Size} * v) = sum;
+            product.template segment<Size>(std::size_t{Size} * v) =
+                product_at(level, x, v);
         });
     }
 
-    // result = D⁻¹ x, D the diagonal blocks.
+    // D⁻¹ x at one vertex, D the diagonal blocks.
+    static BlockVector block_inverse_at(const Level& level, const BlockVector& x,
+                                        index_t v) {
+        if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+            return level.inverse_blocks[slot] * x;
+        }
+        // A vertex in no edge and no term has a zero row: its value keeps
+        // the start.
+        return level.degrees[v] > 0 ? BlockVector(x / level.degrees[v])
+                                    : BlockVector::Zero();
+    }
+
+    // result = D⁻¹ x.
     static void apply_block_inverse(const Level& level, const Vector& x, Vector& result) {
         detail::for_each_index(level.nb_vertices(), [&](index_t v) {
-            auto out = result.template segment<Size>(std::size_t{Size} * v);
-            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
-                out = level.inverse_blocks[slot] * block(x, v);
-            } else {
-                // A vertex in no edge and no term has a zero row: its value
-                // keeps the start.
-                out = level.degrees[v] > 0 ? BlockVector(block(x, v) / level.degrees[v])
-                                           : BlockVector::Zero();
-            }
+            result.template segment<Size>(std::size_t{Size} * v) =
+                block_inverse_at(level, block(x, v), v);
         });
     }
 
@@ -299,56 +311,78 @@ private:
 
     // One V-cycle from level `index` on the residual x: symmetric (as many
     // damped Jacobi sweeps after the coarse correction as before), so that it
-    // can precondition conjugate gradients.
+    // can precondition conjugate gradients. Each step is one parallel pass
+    // over the vertices, in vectors allocated once per level.
     void precondition(std::size_t index, const Vector& x, Vector& result) const {
         const auto& level = levels_[index];
+        result.resize(x.size());
         if (index + 1 == levels_.size() && level.coarsest_inverse.size() > 0) {
-            result = level.coarsest_inverse * x;
+            result.noalias() = level.coarsest_inverse * x;
             return;
         }
         if (index + 1 == levels_.size()) {
             apply_block_inverse(level, x, result);
             return;
         }
-        Vector residual(x.size());
-        apply_block_inverse(level, x, result);
-        result *= smoothing_damping;
-        for (int sweep = 1; sweep < nb_sweeps; ++sweep)
-            smooth(level, x, result, residual);
-        apply(level, result, residual);
-        residual = x - residual;
-        const auto& coarse = levels_[index + 1];
-        Vector coarse_residual(std::size_t{Size} * coarse.nb_vertices());
-        detail::for_each_index(coarse.nb_vertices(), [&](index_t a) {
-            BlockVector sum = BlockVector::Zero();
-            for (auto m = level.aggregates.member_offsets[a];
-                 m < level.aggregates.member_offsets[a + 1]; ++m) {
-                sum += block(residual, level.aggregates.members[m]);
-            }
-            coarse_residual.template segment<Size>(std::size_t{Size} * a) = sum;
-        });
-        Vector coarse_correction(coarse_residual.size());
-        precondition(index + 1, coarse_residual, coarse_correction);
+        // The first sweep starts from zero.
         detail::for_each_index(level.nb_vertices(), [&](index_t v) {
-            result.template segment<Size>(std::size_t{Size} * v) +=
-                coarse_scaling * block(coarse_correction, level.aggregates.aggregate[v]);
+            result.template segment<Size>(std::size_t{Size} * v) =
+                smoothing_damping * block_inverse_at(level, block(x, v), v);
         });
-        for (int sweep = 0; sweep < nb_sweeps; ++sweep)
-            smooth(level, x, result, residual);
+        auto& work = scratch_[index].work;
+        work.resize(x.size());
+        for (int sweep = 1; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
+        correct_from_coarse(index, x, result);
+        for (int sweep = 0; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
     }
 
-    // One damped block Jacobi sweep on level · result = x; `work` is scratch.
+    // Restricts the residual of level · result = x (the sum over each
+    // aggregate), solves for it on the next level and adds the prolonged,
+    // scaled correction.
+    void correct_from_coarse(std::size_t index, const Vector& x, Vector& result) const {
+        const auto& level = levels_[index];
+        const auto& aggregates = level.aggregates;
+        auto& coarse = scratch_[index + 1];
+        coarse.rhs.resize(std::size_t{Size} * levels_[index + 1].nb_vertices());
+        detail::for_each_index(aggregates.nb_aggregates(), [&](index_t a) {
+            BlockVector sum = BlockVector::Zero();
+            for (auto m = aggregates.member_offsets[a];
+                 m < aggregates.member_offsets[a + 1]; ++m) {
+                const auto v = aggregates.members[m];
+                sum += BlockVector(block(x, v) - product_at(level, result, v));
+            }
+            coarse.rhs.template segment<Size>(std::size_t{Size} * a) = sum;
+        });
+        precondition(index + 1, coarse.rhs, coarse.solution);
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
+            result.template segment<Size>(std::size_t{Size} * v) +=
+                coarse_scaling * block(coarse.solution, aggregates.aggregate[v]);
+        });
+    }
+
+    // One damped block Jacobi sweep on level · result = x; `work` is scratch
+    // and swaps with result.
     static void smooth(const Level& level, const Vector& x, Vector& result,
                        Vector& work) {
-        apply(level, result, work);
-        work = x - work;
-        // Each vertex reads its own block only: the inverse can work in place.
-        apply_block_inverse(level, work, work);
-        result += smoothing_damping * work;
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
+            const BlockVector residual = block(x, v) - product_at(level, result, v);
+            work.template segment<Size>(std::size_t{Size} * v) =
+                block(result, v) +
+                smoothing_damping * block_inverse_at(level, residual, v);
+        });
+        result.swap(work);
     }
+
+    // Per level, the vectors a cycle works in, kept between cycles so that
+    // preconditioning is not slowed by allocations and page faults. Cycles
+    // therefore run one at a time.
+    struct Scratch {
+        Vector rhs, solution, work;
+    };
 
     LaplacianBlockSolverOptions options_;
     std::vector<Level> levels_;
+    mutable std::vector<Scratch> scratch_;
     Vector values_;
     Vector linear_;
 };
