@@ -7,7 +7,6 @@
 #include <deque>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/inlined_vector.h>
 
 #include "frame_field/block_boundary.h"
 #include "frame_field/frame_field_parameterization.h"
@@ -61,7 +60,6 @@ struct HexCell {
     // while it has none).
     std::array<double, 8> host_distances;
     BoundingBox<3> box;
-    absl::InlinedVector<index_t, 10> visited;
     absl::flat_hash_map<index_t, ChartPoints> chart_cache;
     bool valid{false};
 
@@ -81,8 +79,10 @@ struct HexCell {
                            [](double distance) { return distance > inside_tolerance; });
     }
 
+    // The tetrahedra queued so far are those with a chart: a search reaches
+    // hundreds of them, too many to scan a list.
     bool is_visited(index_t tetrahedron) const {
-        return std::find(visited.begin(), visited.end(), tetrahedron) != visited.end();
+        return chart_cache.contains(tetrahedron);
     }
 };
 
@@ -285,7 +285,6 @@ private:
     // cell's box touches, every one unfolded into the start chart.
     HexCell build_cell(const Point<3>& centre, index_t start) const {
         HexCell cell{centre};
-        cell.visited.push_back(start);
         cell.chart_cache.emplace(start, corner_parameters_->value(start));
         std::deque<index_t> queue{start};
         bool located = false;
@@ -299,7 +298,6 @@ private:
             const auto reached = expand_cell(tetrahedron, cell);
             if (!reached) return cell;
             for (const auto next : *reached) {
-                cell.visited.push_back(next);
                 queue.push_back(next);
             }
         }

@@ -11,8 +11,10 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
+#include "platform/modification/block_permutation.h"
 #include "platform/modification/conjugate_gradient.h"
 #include "platform/modification/index_loop.h"
+#include "platform/modification/multigrid_cycle.h"
 #include "platform/modification/pseudo_inverse.h"
 #include "platform/modification/vertex_aggregates.h"
 
@@ -72,10 +74,8 @@ public:
         : options_(options),
           values_(Vector::Zero(Eigen::Index{Size} * nb_vertices)),
           linear_(Vector::Zero(Eigen::Index{Size} * nb_vertices)) {
-        levels_.resize(1);
-        auto& level = levels_.front();
-        level.term_slots.assign(nb_vertices, NO_ID);
-        build_graph(level, nb_vertices, nb_edges, edge_vertices);
+        input_.term_slots.assign(nb_vertices, NO_ID);
+        build_graph(input_, nb_vertices, nb_edges, edge_vertices);
     }
 
     index_t nb_vertices() const { return static_cast<index_t>(values_.size() / Size); }
@@ -84,13 +84,12 @@ public:
                          const Block& linear) {
         if (vertex >= nb_vertices())
             fail(absl::StrCat("vertex ", vertex, " out of range"));
-        auto& level = levels_.front();
-        auto& slot = level.term_slots[vertex];
+        auto& slot = input_.term_slots[vertex];
         if (slot == NO_ID) {
-            slot = static_cast<index_t>(level.terms.size());
-            level.terms.push_back(Matrix::Zero());
+            slot = static_cast<index_t>(input_.terms.size());
+            input_.terms.push_back(Matrix::Zero());
         }
-        level.terms[slot] += Eigen::Map<const Matrix>(quadratic.data());
+        input_.terms[slot] += Eigen::Map<const Matrix>(quadratic.data());
         linear_.template segment<Size>(std::size_t{Size} * vertex) +=
             Eigen::Map<const BlockVector>(linear.data());
     }
@@ -113,8 +112,17 @@ public:
         scratch_.assign(levels_.size(), {});
         Logger::debug("[LaplacianBlockSolver] Levels of ", level_sizes(),
                       " vertices built in ", timer.duration());
+        // The solve works in the fine level's order, the conjugate gradients
+        // in the caller's: their sums do not depend on the renumbering.
+        Vector in, out;
+        const auto multiply = [&](const Vector& x, Vector& product) {
+            detail::gather_blocks<Size>(order_, x, in);
+            out.resize(x.size());
+            apply(levels_.front(), in, out);
+            detail::scatter_blocks<Size>(order_, out, product);
+        };
         Vector rhs(values_.size());
-        apply(levels_.front(), values_, rhs);
+        multiply(values_, rhs);
         rhs = linear_ - rhs;
         const index_t max_iterations =
             options_.max_iterations != 0
@@ -122,9 +130,11 @@ public:
                 : std::max<index_t>(1000, 2 * static_cast<index_t>(values_.size()));
         Vector correction;
         const auto result = detail::solve_conjugate_gradient(
-            [&](const Vector& x, Vector& product) { apply(levels_.front(), x, product); },
+            multiply,
             [&](const Vector& x, Vector& preconditioned) {
-                precondition(0, x, preconditioned);
+                detail::gather_blocks<Size>(order_, x, in);
+                precondition(0, in, out);
+                detail::scatter_blocks<Size>(order_, out, preconditioned);
             },
             rhs, options_.tolerance, max_iterations, correction);
         values_ += correction;
@@ -215,10 +225,24 @@ private:
         });
     }
 
+    // The levels, the fine one (a copy of the caller's) renumbered last.
     void build_preconditioner() {
-        levels_.resize(1);
+        levels_.assign(1, input_);
         invert_blocks(levels_.front());
-        if (options_.preconditioner != LaplacianBlockPreconditioner::multigrid) return;
+        if (options_.preconditioner == LaplacianBlockPreconditioner::multigrid) coarsen();
+        auto& fine = levels_.front();
+        order_.resize(fine.nb_vertices());
+        // A fine level solved exactly keeps the caller's order: its dense
+        // inverse is in that order.
+        if (fine.coarsest_inverse.size() > 0) {
+            std::iota(order_.begin(), order_.end(), index_t{0});
+            return;
+        }
+        order_ = breadth_first_order(fine);
+        fine = renumbered(std::move(fine), order_);
+    }
+
+    void coarsen() {
         while (levels_.back().nb_vertices() > coarsest_size) {
             Level coarse = coarsened(levels_.back());
             // Aggregation has stalled (a graph of isolated vertices): stop here.
@@ -230,6 +254,73 @@ private:
         if (coarsest.nb_vertices() <= coarsest_size) {
             coarsest.coarsest_inverse = detail::pseudo_inverse(dense_matrix(coarsest));
         }
+    }
+
+    // The vertices breadth-first from vertex 0 (then from the first vertex
+    // not reached): neighbours get close numbers.
+    static std::vector<index_t> breadth_first_order(const Level& level) {
+        const auto n = level.nb_vertices();
+        std::vector<index_t> order;
+        order.reserve(n);
+        std::vector<char> reached(n, 0);
+        for (index_t start = 0; start < n; ++start) {
+            if (reached[start] != 0) continue;
+            reached[start] = 1;
+            order.push_back(start);
+            for (auto next = order.size() - 1; next < order.size(); ++next) {
+                const auto v = order[next];
+                for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+                    const auto neighbour = level.neighbours[k];
+                    if (reached[neighbour] != 0) continue;
+                    reached[neighbour] = 1;
+                    order.push_back(neighbour);
+                }
+            }
+        }
+        return order;
+    }
+
+    // The level with vertex i standing for its vertex order[i]. Each
+    // neighbour list keeps its order, so that every product sums exactly as
+    // on the level itself; the aggregates keep their numbers and the order
+    // of their members.
+    static Level renumbered(Level level, const std::vector<index_t>& order) {
+        const auto n = level.nb_vertices();
+        std::vector<index_t> position(n);
+        for (index_t i = 0; i < n; ++i) position[order[i]] = i;
+        Level result;
+        result.offsets.assign(std::size_t{n} + 1, 0);
+        for (index_t i = 0; i < n; ++i) {
+            result.offsets[i + 1] =
+                result.offsets[i] + level.offsets[order[i] + 1] - level.offsets[order[i]];
+        }
+        result.neighbours.resize(level.neighbours.size());
+        result.weights.resize(level.weights.size());
+        result.degrees.resize(n);
+        result.term_slots.resize(n);
+        detail::for_each_index(n, [&](index_t i) {
+            const auto v = order[i];
+            auto slot = result.offsets[i];
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k, ++slot) {
+                result.neighbours[slot] = position[level.neighbours[k]];
+                result.weights[slot] = level.weights[k];
+            }
+            result.degrees[i] = level.degrees[v];
+            result.term_slots[i] = level.term_slots[v];
+        });
+        result.terms = std::move(level.terms);
+        result.inverse_blocks = std::move(level.inverse_blocks);
+        auto& aggregates = result.aggregates;
+        aggregates = std::move(level.aggregates);
+        if (!aggregates.aggregate.empty()) {
+            const auto aggregate = aggregates.aggregate, parent = aggregates.parent;
+            for (index_t i = 0; i < n; ++i) {
+                aggregates.aggregate[i] = aggregate[order[i]];
+                aggregates.parent[i] = position[parent[order[i]]];
+            }
+            for (auto& member : aggregates.members) member = position[member];
+        }
+        return result;
     }
 
     static void invert_blocks(Level& level) {
@@ -331,9 +422,9 @@ private:
         });
         auto& work = scratch_[index].work;
         work.resize(x.size());
-        for (int sweep = 1; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
-        correct_from_coarse(index, x, result);
-        for (int sweep = 0; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
+        detail::finish_symmetric_cycle(
+            nb_sweeps, 1, [&] { smooth(level, x, result, work); },
+            [&] { correct_from_coarse(index, x, result); });
     }
 
     // Restricts the residual of level · result = x (the sum over each
@@ -381,7 +472,11 @@ private:
     };
 
     LaplacianBlockSolverOptions options_;
+    // The caller's graph and vertex terms, in the caller's numbering.
+    Level input_;
     std::vector<Level> levels_;
+    // Vertex i of the fine level is the caller's vertex order_[i].
+    std::vector<index_t> order_;
     mutable std::vector<Scratch> scratch_;
     Vector values_;
     Vector linear_;

@@ -10,7 +10,9 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <Eigen/Dense>
 
+#include "platform/modification/block_permutation.h"
 #include "platform/modification/index_loop.h"
+#include "platform/modification/multigrid_cycle.h"
 #include "platform/modification/pseudo_inverse.h"
 #include "platform/modification/vertex_aggregates.h"
 
@@ -458,18 +460,18 @@ public:
 
     void multiply(const Vector& x, Vector& product) const {
         const auto& level = levels_.front();
-        renumbered(x, in_);
+        gather_blocks<2>(order_, x, in_);
         out_.resize(x.size());
         for_each_index(level.nb_nodes(), [&](index_t i) {
             out_.segment<2>(std::size_t{2} * i) = product_at(level, in_, i);
         });
-        numbered_back(out_, product);
+        scatter_blocks<2>(order_, out_, product);
     }
 
     void precondition(const Vector& x, Vector& result) const {
-        renumbered(x, in_);
+        gather_blocks<2>(order_, x, in_);
         precondition(0, in_, out_);
-        numbered_back(out_, result);
+        scatter_blocks<2>(order_, out_, result);
     }
 
     // One cycle from level `index` on the residual x: symmetric (a coarse
@@ -490,11 +492,10 @@ public:
         if (index + 1 == levels_.size()) return;
         auto& work = scratch_[index].work;
         work.resize(x.size());
-        for (int sweep = 1; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
-        const int visits = index == 0 ? 1 : nb_coarse_visits;
-        for (int visit = 0; visit < visits; ++visit)
-            correct_from_coarse(index, x, result);
-        for (int sweep = 0; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
+        finish_symmetric_cycle(
+            nb_sweeps, index == 0 ? 1 : nb_coarse_visits,
+            [&] { smooth(level, x, result, work); },
+            [&] { correct_from_coarse(index, x, result); });
     }
 
     // Restricts the residual of level · result = x, solves for it on the
@@ -537,20 +538,6 @@ private:
     struct Scratch {
         Vector rhs, solution, work;
     };
-
-    // x in the fine level's numbering, and back.
-    void renumbered(const Vector& x, Vector& result) const {
-        result.resize(x.size());
-        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
-            result.segment<2>(std::size_t{2} * i) = pair(x, order_[i]);
-        });
-    }
-    void numbered_back(const Vector& x, Vector& result) const {
-        result.resize(x.size());
-        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
-            result.segment<2>(std::size_t{2} * order_[i]) = pair(x, i);
-        });
-    }
 
     // The fine level's node i is node order_[i] of the rows.
     std::vector<index_t> order_;
