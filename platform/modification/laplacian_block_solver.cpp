@@ -116,6 +116,10 @@ public:
         // in the caller's: their sums do not depend on the renumbering.
         Vector in, out;
         const auto multiply = [&](const Vector& x, Vector& product) {
+            if (order_.empty()) {
+                apply(levels_.front(), x, product);
+                return;
+            }
             detail::gather_blocks<Size>(order_, x, in);
             out.resize(x.size());
             apply(levels_.front(), in, out);
@@ -132,6 +136,10 @@ public:
         const auto result = detail::solve_conjugate_gradient(
             multiply,
             [&](const Vector& x, Vector& preconditioned) {
+                if (order_.empty()) {
+                    precondition(0, x, preconditioned);
+                    return;
+                }
                 detail::gather_blocks<Size>(order_, x, in);
                 precondition(0, in, out);
                 detail::scatter_blocks<Size>(order_, out, preconditioned);
@@ -230,16 +238,37 @@ private:
         levels_.assign(1, input_);
         invert_blocks(levels_.front());
         if (options_.preconditioner == LaplacianBlockPreconditioner::multigrid) coarsen();
-        auto& fine = levels_.front();
-        order_.resize(fine.nb_vertices());
         // A fine level solved exactly keeps the caller's order: its dense
         // inverse is in that order.
-        if (fine.coarsest_inverse.size() > 0) {
-            std::iota(order_.begin(), order_.end(), index_t{0});
+        auto& fine = levels_.front();
+        order_.clear();
+        if (fine.coarsest_inverse.size() > 0) return;
+        auto order = breadth_first_order(fine);
+        // A mesh numbered along a grid or a sweep keeps its order: reading
+        // the vectors through a permutation would cost more than it saves.
+        if (mean_neighbour_distance(fine, order) >= mean_neighbour_distance(fine, {}))
             return;
-        }
-        order_ = breadth_first_order(fine);
+        order_ = std::move(order);
         fine = renumbered(std::move(fine), order_);
+    }
+
+    // The mean distance between the numbers of neighbours once vertex i is
+    // numbered after its rank in `order` (its own number if empty).
+    static double mean_neighbour_distance(const Level& level,
+                                          const std::vector<index_t>& order) {
+        std::vector<index_t> position(level.nb_vertices());
+        std::iota(position.begin(), position.end(), index_t{0});
+        for (index_t i = 0; i < order.size(); ++i) position[order[i]] = i;
+        double sum = 0;
+        for (index_t v = 0; v < level.nb_vertices(); ++v) {
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+                const auto a = position[v], b = position[level.neighbours[k]];
+                sum += a > b ? a - b : b - a;
+            }
+        }
+        return level.neighbours.empty()
+                   ? 0.
+                   : sum / static_cast<double>(level.neighbours.size());
     }
 
     void coarsen() {
@@ -475,7 +504,8 @@ private:
     // The caller's graph and vertex terms, in the caller's numbering.
     Level input_;
     std::vector<Level> levels_;
-    // Vertex i of the fine level is the caller's vertex order_[i].
+    // Vertex i of the fine level is the caller's vertex order_[i]; empty
+    // when it keeps the caller's numbering.
     std::vector<index_t> order_;
     mutable std::vector<Scratch> scratch_;
     Vector values_;
