@@ -167,7 +167,8 @@ public:
               *solid_.facets()
                    .facet_attribute_manager()
                    .find_attribute<VariableAttribute, bool>(
-                       FrameFieldParameterization::singularities_attribute_name))) {}
+                       FrameFieldParameterization::singularities_attribute_name))),
+          block_numbers_(block_numbers(field)) {}
 
     HexSet build() {
         HexSet set{HybridSolid<3>::create(), {}};
@@ -277,9 +278,27 @@ private:
         return singular_tetrahedra_[tetrahedron];
     }
 
-    const uuid& block_of(index_t tetrahedron) const {
-        return field_.block_element(tetrahedron).mesh_id;
+    // Each tetrahedron's block numbered in order of appearance, so that the
+    // search compares numbers rather than reading uuids far apart. Blocks
+    // are few and come in long runs: a list finds them.
+    static std::vector<index_t> block_numbers(const FrameField& field) {
+        const auto nb_tetrahedra = field.solid().nb_polyhedra();
+        std::vector<index_t> numbers(nb_tetrahedra, 0);
+        std::vector<uuid> blocks;
+        for (index_t t = 0; t < nb_tetrahedra; ++t) {
+            const auto& block = field.block_element(t).mesh_id;
+            if (t > 0 && block == field.block_element(t - 1).mesh_id) {
+                numbers[t] = numbers[t - 1];
+                continue;
+            }
+            const auto known = std::find(blocks.begin(), blocks.end(), block);
+            numbers[t] = static_cast<index_t>(known - blocks.begin());
+            if (known == blocks.end()) blocks.push_back(block);
+        }
+        return numbers;
     }
+
+    index_t block_of(index_t tetrahedron) const { return block_numbers_[tetrahedron]; }
 
     // Breadth-first through the tetrahedra of the start block whose facets the
     // cell's box touches, every one unfolded into the start chart.
@@ -445,6 +464,7 @@ private:
     std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>
         corner_parameters_;
     std::vector<bool> singular_tetrahedra_;
+    std::vector<index_t> block_numbers_;
 };
 
 }  // namespace
