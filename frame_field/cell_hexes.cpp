@@ -7,7 +7,6 @@
 #include <deque>
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/inlined_vector.h>
 
 #include "frame_field/block_boundary.h"
 #include "frame_field/frame_field_parameterization.h"
@@ -61,7 +60,6 @@ struct HexCell {
     // while it has none).
     std::array<double, 8> host_distances;
     BoundingBox<3> box;
-    absl::InlinedVector<index_t, 10> visited;
     absl::flat_hash_map<index_t, ChartPoints> chart_cache;
     bool valid{false};
 
@@ -81,8 +79,10 @@ struct HexCell {
                            [](double distance) { return distance > inside_tolerance; });
     }
 
+    // The tetrahedra queued so far are those with a chart: a search reaches
+    // hundreds of them, too many to scan a list.
     bool is_visited(index_t tetrahedron) const {
-        return std::find(visited.begin(), visited.end(), tetrahedron) != visited.end();
+        return chart_cache.contains(tetrahedron);
     }
 };
 
@@ -167,7 +167,8 @@ public:
               *solid_.facets()
                    .facet_attribute_manager()
                    .find_attribute<VariableAttribute, bool>(
-                       FrameFieldParameterization::singularities_attribute_name))) {}
+                       FrameFieldParameterization::singularities_attribute_name))),
+          block_numbers_(block_numbers(field)) {}
 
     HexSet build() {
         HexSet set{HybridSolid<3>::create(), {}};
@@ -277,15 +278,32 @@ private:
         return singular_tetrahedra_[tetrahedron];
     }
 
-    const uuid& block_of(index_t tetrahedron) const {
-        return field_.block_element(tetrahedron).mesh_id;
+    // Each tetrahedron's block numbered in order of appearance, so that the
+    // search compares numbers rather than reading uuids far apart. Blocks
+    // are few and come in long runs: a list finds them.
+    static std::vector<index_t> block_numbers(const FrameField& field) {
+        const auto nb_tetrahedra = field.solid().nb_polyhedra();
+        std::vector<index_t> numbers(nb_tetrahedra, 0);
+        std::vector<uuid> blocks;
+        for (index_t t = 0; t < nb_tetrahedra; ++t) {
+            const auto& block = field.block_element(t).mesh_id;
+            if (t > 0 && block == field.block_element(t - 1).mesh_id) {
+                numbers[t] = numbers[t - 1];
+                continue;
+            }
+            const auto known = std::find(blocks.begin(), blocks.end(), block);
+            numbers[t] = static_cast<index_t>(known - blocks.begin());
+            if (known == blocks.end()) blocks.push_back(block);
+        }
+        return numbers;
     }
+
+    index_t block_of(index_t tetrahedron) const { return block_numbers_[tetrahedron]; }
 
     // Breadth-first through the tetrahedra of the start block whose facets the
     // cell's box touches, every one unfolded into the start chart.
     HexCell build_cell(const Point<3>& centre, index_t start) const {
         HexCell cell{centre};
-        cell.visited.push_back(start);
         cell.chart_cache.emplace(start, corner_parameters_->value(start));
         std::deque<index_t> queue{start};
         bool located = false;
@@ -299,7 +317,6 @@ private:
             const auto reached = expand_cell(tetrahedron, cell);
             if (!reached) return cell;
             for (const auto next : *reached) {
-                cell.visited.push_back(next);
                 queue.push_back(next);
             }
         }
@@ -360,15 +377,15 @@ private:
                 chart[solid_.polyhedron_facet_vertex_id({facet, 1})],
                 chart[solid_.polyhedron_facet_vertex_id({facet, 2})]};
             if (!cell.box.intersects(triangle)) continue;
-            const auto adjacent = solid_.polyhedron_adjacent_facet(facet);
-            if (!adjacent || cell.is_visited(adjacent->polyhedron)) continue;
-            if (has_singular_facet(adjacent->polyhedron)) {
+            const auto across = across_facet(facet);
+            if (!across || cell.is_visited(across->polyhedron)) continue;
+            if (has_singular_facet(across->polyhedron)) {
                 if (stops_at(cell, triangle)) return std::nullopt;
                 continue;
             }
-            cell.chart_cache.try_emplace(adjacent->polyhedron,
-                                         unfold_tetrahedron(facet, chart, *adjacent));
-            reached.push_back(adjacent->polyhedron);
+            cell.chart_cache.try_emplace(across->polyhedron,
+                                         unfold_tetrahedron(facet, chart, *across));
+            reached.push_back(across->polyhedron);
         }
         return reached;
     }
@@ -386,22 +403,44 @@ private:
         return inner.intersects(facet);
     }
 
+    // The tetrahedron across a facet, where it holds the facet's vertices and
+    // its apex (the vertex it does not share; facet f of a tetrahedron is
+    // opposite its local vertex f). Read from the two tetrahedra's vertices:
+    // the solid's own lookup sorts and compares the vertices of every facet.
+    struct AcrossFacet {
+        index_t polyhedron;
+        std::array<local_index_t, 3> shared;
+        local_index_t apex;
+    };
+    std::optional<AcrossFacet> across_facet(const PolyhedronFacet& facet) const {
+        const auto adjacent = solid_.polyhedron_adjacent(facet);
+        if (!adjacent) return std::nullopt;
+        const auto own = solid_.polyhedron_vertices(facet.polyhedron);
+        const auto other = solid_.polyhedron_vertices(*adjacent);
+        AcrossFacet across{*adjacent, {}, 0};
+        for (local_index_t j = 0; j < 3; ++j) {
+            const auto vertex = own[solid_.polyhedron_facet_vertex_id({facet, j})];
+            const auto found = std::find(other.begin(), other.end(), vertex);
+            if (found == other.end()) return std::nullopt;
+            across.shared[j] = static_cast<local_index_t>(found - other.begin());
+        }
+        // The shared vertices are three of the four: the apex is the fourth.
+        across.apex = static_cast<local_index_t>(6 - across.shared[0] - across.shared[1] -
+                                                 across.shared[2]);
+        return across;
+    }
+
     // The adjacent tetrahedron's own chart carried rigidly across the shared
     // facet so that it continues the current chart.
     ChartPoints unfold_tetrahedron(const PolyhedronFacet& facet,
                                    const ChartPoints& points,
-                                   const PolyhedronFacet& adjacent) const {
-        const auto shared = solid_.polyhedron_facet_vertices(facet);
-        std::array<local_index_t, 3> in_current{}, in_adjacent{};
-        for (local_index_t j = 0; j < 3; ++j) {
-            in_current[j] =
-                solid_.vertex_in_polyhedron(facet.polyhedron, shared[j]).value();
-            in_adjacent[j] =
-                solid_.vertex_in_polyhedron(adjacent.polyhedron, shared[j]).value();
-        }
-        const auto& own = corner_parameters_->value(adjacent.polyhedron);
-        // Facet f of a tetrahedron is opposite its local vertex f.
-        const local_index_t apex = adjacent.facet_id;
+                                   const AcrossFacet& across) const {
+        std::array<local_index_t, 3> in_current{};
+        for (local_index_t j = 0; j < 3; ++j)
+            in_current[j] = solid_.polyhedron_facet_vertex_id({facet, j});
+        const auto& in_adjacent = across.shared;
+        const auto& own = corner_parameters_->value(across.polyhedron);
+        const local_index_t apex = across.apex;
         const auto current_frame = triangle_frame(
             points[in_current[0]], points[in_current[1]], points[in_current[2]]);
         const auto own_frame =
@@ -425,6 +464,7 @@ private:
     std::shared_ptr<VariableAttribute<FrameFieldParameterization::CornerParameters>>
         corner_parameters_;
     std::vector<bool> singular_tetrahedra_;
+    std::vector<index_t> block_numbers_;
 };
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
+#include "platform/modification/block_permutation.h"
 #include "platform/modification/conjugate_gradient.h"
 #include "platform/modification/index_loop.h"
+#include "platform/modification/multigrid_cycle.h"
 #include "platform/modification/pseudo_inverse.h"
 #include "platform/modification/vertex_aggregates.h"
 
@@ -72,10 +74,8 @@ public:
         : options_(options),
           values_(Vector::Zero(Eigen::Index{Size} * nb_vertices)),
           linear_(Vector::Zero(Eigen::Index{Size} * nb_vertices)) {
-        levels_.resize(1);
-        auto& level = levels_.front();
-        level.term_slots.assign(nb_vertices, NO_ID);
-        build_graph(level, nb_vertices, nb_edges, edge_vertices);
+        input_.term_slots.assign(nb_vertices, NO_ID);
+        build_graph(input_, nb_vertices, nb_edges, edge_vertices);
     }
 
     index_t nb_vertices() const { return static_cast<index_t>(values_.size() / Size); }
@@ -84,13 +84,12 @@ public:
                          const Block& linear) {
         if (vertex >= nb_vertices())
             fail(absl::StrCat("vertex ", vertex, " out of range"));
-        auto& level = levels_.front();
-        auto& slot = level.term_slots[vertex];
+        auto& slot = input_.term_slots[vertex];
         if (slot == NO_ID) {
-            slot = static_cast<index_t>(level.terms.size());
-            level.terms.push_back(Matrix::Zero());
+            slot = static_cast<index_t>(input_.terms.size());
+            input_.terms.push_back(Matrix::Zero());
         }
-        level.terms[slot] += Eigen::Map<const Matrix>(quadratic.data());
+        input_.terms[slot] += Eigen::Map<const Matrix>(quadratic.data());
         linear_.template segment<Size>(std::size_t{Size} * vertex) +=
             Eigen::Map<const BlockVector>(linear.data());
     }
@@ -110,10 +109,24 @@ public:
     void solve() {
         const Timer timer;
         build_preconditioner();
+        scratch_.assign(levels_.size(), {});
         Logger::debug("[LaplacianBlockSolver] Levels of ", level_sizes(),
                       " vertices built in ", timer.duration());
+        // The solve works in the fine level's order, the conjugate gradients
+        // in the caller's: their sums do not depend on the renumbering.
+        Vector in, out;
+        const auto multiply = [&](const Vector& x, Vector& product) {
+            if (order_.empty()) {
+                apply(levels_.front(), x, product);
+                return;
+            }
+            detail::gather_blocks<Size>(order_, x, in);
+            out.resize(x.size());
+            apply(levels_.front(), in, out);
+            detail::scatter_blocks<Size>(order_, out, product);
+        };
         Vector rhs(values_.size());
-        apply(levels_.front(), values_, rhs);
+        multiply(values_, rhs);
         rhs = linear_ - rhs;
         const index_t max_iterations =
             options_.max_iterations != 0
@@ -121,9 +134,15 @@ public:
                 : std::max<index_t>(1000, 2 * static_cast<index_t>(values_.size()));
         Vector correction;
         const auto result = detail::solve_conjugate_gradient(
-            [&](const Vector& x, Vector& product) { apply(levels_.front(), x, product); },
+            multiply,
             [&](const Vector& x, Vector& preconditioned) {
-                precondition(0, x, preconditioned);
+                if (order_.empty()) {
+                    precondition(0, x, preconditioned);
+                    return;
+                }
+                detail::gather_blocks<Size>(order_, x, in);
+                precondition(0, in, out);
+                detail::scatter_blocks<Size>(order_, out, preconditioned);
             },
             rhs, options_.tolerance, max_iterations, correction);
         values_ += correction;
@@ -174,39 +193,85 @@ private:
         }
     }
 
+    // ((L ⊗ I + diag(Q)) x) at one vertex.
+    static BlockVector product_at(const Level& level, const Vector& x, index_t v) {
+        BlockVector sum = level.degrees[v] * block(x, v);
+        for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+            sum -= level.weights[k] * block(x, level.neighbours[k]);
+        }
+        if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+            sum += level.terms[slot] * block(x, v);
+        }
+        return sum;
+    }
+
     // product = (L ⊗ I + diag(Q)) x, in parallel over the vertices.
     static void apply(const Level& level, const Vector& x, Vector& product) {
         detail::for_each_index(level.nb_vertices(), [&](index_t v) {
-            BlockVector sum = level.degrees[v] * block(x, v);
-            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
-                sum -= level.weights[k] * block(x, level.neighbours[k]);
-            }
-            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
-                sum += level.terms[slot] * block(x, v);
-            }
-            product.template segment<Size>(std::size_t{Size} * v) = sum;
+            product.template segment<Size>(std::size_t{Size} * v) =
+                product_at(level, x, v);
         });
     }
 
-    // result = D⁻¹ x, D the diagonal blocks.
+    // D⁻¹ x at one vertex, D the diagonal blocks.
+    static BlockVector block_inverse_at(const Level& level, const BlockVector& x,
+                                        index_t v) {
+        if (const auto slot = level.term_slots[v]; slot != NO_ID) {
+            return level.inverse_blocks[slot] * x;
+        }
+        // A vertex in no edge and no term has a zero row: its value keeps
+        // the start.
+        return level.degrees[v] > 0 ? BlockVector(x / level.degrees[v])
+                                    : BlockVector::Zero();
+    }
+
+    // result = D⁻¹ x.
     static void apply_block_inverse(const Level& level, const Vector& x, Vector& result) {
         detail::for_each_index(level.nb_vertices(), [&](index_t v) {
-            auto out = result.template segment<Size>(std::size_t{Size} * v);
-            if (const auto slot = level.term_slots[v]; slot != NO_ID) {
-                out = level.inverse_blocks[slot] * block(x, v);
-            } else {
-                // A vertex in no edge and no term has a zero row: its value
-                // keeps the start.
-                out = level.degrees[v] > 0 ? BlockVector(block(x, v) / level.degrees[v])
-                                           : BlockVector::Zero();
-            }
+            result.template segment<Size>(std::size_t{Size} * v) =
+                block_inverse_at(level, block(x, v), v);
         });
     }
 
+    // The levels, the fine one (a copy of the caller's) renumbered last.
     void build_preconditioner() {
-        levels_.resize(1);
+        levels_.assign(1, input_);
         invert_blocks(levels_.front());
-        if (options_.preconditioner != LaplacianBlockPreconditioner::multigrid) return;
+        if (options_.preconditioner == LaplacianBlockPreconditioner::multigrid) coarsen();
+        // A fine level solved exactly keeps the caller's order: its dense
+        // inverse is in that order.
+        auto& fine = levels_.front();
+        order_.clear();
+        if (fine.coarsest_inverse.size() > 0) return;
+        auto order = breadth_first_order(fine);
+        // A mesh numbered along a grid or a sweep keeps its order: reading
+        // the vectors through a permutation would cost more than it saves.
+        if (mean_neighbour_distance(fine, order) >= mean_neighbour_distance(fine, {}))
+            return;
+        order_ = std::move(order);
+        fine = renumbered(std::move(fine), order_);
+    }
+
+    // The mean distance between the numbers of neighbours once vertex i is
+    // numbered after its rank in `order` (its own number if empty).
+    static double mean_neighbour_distance(const Level& level,
+                                          const std::vector<index_t>& order) {
+        std::vector<index_t> position(level.nb_vertices());
+        std::iota(position.begin(), position.end(), index_t{0});
+        for (index_t i = 0; i < order.size(); ++i) position[order[i]] = i;
+        double sum = 0;
+        for (index_t v = 0; v < level.nb_vertices(); ++v) {
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+                const auto a = position[v], b = position[level.neighbours[k]];
+                sum += a > b ? a - b : b - a;
+            }
+        }
+        return level.neighbours.empty()
+                   ? 0.
+                   : sum / static_cast<double>(level.neighbours.size());
+    }
+
+    void coarsen() {
         while (levels_.back().nb_vertices() > coarsest_size) {
             Level coarse = coarsened(levels_.back());
             // Aggregation has stalled (a graph of isolated vertices): stop here.
@@ -218,6 +283,73 @@ private:
         if (coarsest.nb_vertices() <= coarsest_size) {
             coarsest.coarsest_inverse = detail::pseudo_inverse(dense_matrix(coarsest));
         }
+    }
+
+    // The vertices breadth-first from vertex 0 (then from the first vertex
+    // not reached): neighbours get close numbers.
+    static std::vector<index_t> breadth_first_order(const Level& level) {
+        const auto n = level.nb_vertices();
+        std::vector<index_t> order;
+        order.reserve(n);
+        std::vector<char> reached(n, 0);
+        for (index_t start = 0; start < n; ++start) {
+            if (reached[start] != 0) continue;
+            reached[start] = 1;
+            order.push_back(start);
+            for (auto next = order.size() - 1; next < order.size(); ++next) {
+                const auto v = order[next];
+                for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
+                    const auto neighbour = level.neighbours[k];
+                    if (reached[neighbour] != 0) continue;
+                    reached[neighbour] = 1;
+                    order.push_back(neighbour);
+                }
+            }
+        }
+        return order;
+    }
+
+    // The level with vertex i standing for its vertex order[i]. Each
+    // neighbour list keeps its order, so that every product sums exactly as
+    // on the level itself; the aggregates keep their numbers and the order
+    // of their members.
+    static Level renumbered(Level level, const std::vector<index_t>& order) {
+        const auto n = level.nb_vertices();
+        std::vector<index_t> position(n);
+        for (index_t i = 0; i < n; ++i) position[order[i]] = i;
+        Level result;
+        result.offsets.assign(std::size_t{n} + 1, 0);
+        for (index_t i = 0; i < n; ++i) {
+            result.offsets[i + 1] =
+                result.offsets[i] + level.offsets[order[i] + 1] - level.offsets[order[i]];
+        }
+        result.neighbours.resize(level.neighbours.size());
+        result.weights.resize(level.weights.size());
+        result.degrees.resize(n);
+        result.term_slots.resize(n);
+        detail::for_each_index(n, [&](index_t i) {
+            const auto v = order[i];
+            auto slot = result.offsets[i];
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k, ++slot) {
+                result.neighbours[slot] = position[level.neighbours[k]];
+                result.weights[slot] = level.weights[k];
+            }
+            result.degrees[i] = level.degrees[v];
+            result.term_slots[i] = level.term_slots[v];
+        });
+        result.terms = std::move(level.terms);
+        result.inverse_blocks = std::move(level.inverse_blocks);
+        auto& aggregates = result.aggregates;
+        aggregates = std::move(level.aggregates);
+        if (!aggregates.aggregate.empty()) {
+            const auto aggregate = aggregates.aggregate, parent = aggregates.parent;
+            for (index_t i = 0; i < n; ++i) {
+                aggregates.aggregate[i] = aggregate[order[i]];
+                aggregates.parent[i] = position[parent[order[i]]];
+            }
+            for (auto& member : aggregates.members) member = position[member];
+        }
+        return result;
     }
 
     static void invert_blocks(Level& level) {
@@ -299,56 +431,83 @@ private:
 
     // One V-cycle from level `index` on the residual x: symmetric (as many
     // damped Jacobi sweeps after the coarse correction as before), so that it
-    // can precondition conjugate gradients.
+    // can precondition conjugate gradients. Each step is one parallel pass
+    // over the vertices, in vectors allocated once per level.
     void precondition(std::size_t index, const Vector& x, Vector& result) const {
         const auto& level = levels_[index];
+        result.resize(x.size());
         if (index + 1 == levels_.size() && level.coarsest_inverse.size() > 0) {
-            result = level.coarsest_inverse * x;
+            result.noalias() = level.coarsest_inverse * x;
             return;
         }
         if (index + 1 == levels_.size()) {
             apply_block_inverse(level, x, result);
             return;
         }
-        Vector residual(x.size());
-        apply_block_inverse(level, x, result);
-        result *= smoothing_damping;
-        for (int sweep = 1; sweep < nb_sweeps; ++sweep)
-            smooth(level, x, result, residual);
-        apply(level, result, residual);
-        residual = x - residual;
-        const auto& coarse = levels_[index + 1];
-        Vector coarse_residual(std::size_t{Size} * coarse.nb_vertices());
-        detail::for_each_index(coarse.nb_vertices(), [&](index_t a) {
-            BlockVector sum = BlockVector::Zero();
-            for (auto m = level.aggregates.member_offsets[a];
-                 m < level.aggregates.member_offsets[a + 1]; ++m) {
-                sum += block(residual, level.aggregates.members[m]);
-            }
-            coarse_residual.template segment<Size>(std::size_t{Size} * a) = sum;
+        // The first sweep starts from zero.
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
+            result.template segment<Size>(std::size_t{Size} * v) =
+                smoothing_damping * block_inverse_at(level, block(x, v), v);
         });
-        Vector coarse_correction(coarse_residual.size());
-        precondition(index + 1, coarse_residual, coarse_correction);
+        auto& work = scratch_[index].work;
+        work.resize(x.size());
+        detail::finish_symmetric_cycle(
+            nb_sweeps, 1, [&] { smooth(level, x, result, work); },
+            [&] { correct_from_coarse(index, x, result); });
+    }
+
+    // Restricts the residual of level · result = x (the sum over each
+    // aggregate), solves for it on the next level and adds the prolonged,
+    // scaled correction.
+    void correct_from_coarse(std::size_t index, const Vector& x, Vector& result) const {
+        const auto& level = levels_[index];
+        const auto& aggregates = level.aggregates;
+        auto& coarse = scratch_[index + 1];
+        coarse.rhs.resize(std::size_t{Size} * levels_[index + 1].nb_vertices());
+        detail::for_each_index(aggregates.nb_aggregates(), [&](index_t a) {
+            BlockVector sum = BlockVector::Zero();
+            for (auto m = aggregates.member_offsets[a];
+                 m < aggregates.member_offsets[a + 1]; ++m) {
+                const auto v = aggregates.members[m];
+                sum += BlockVector(block(x, v) - product_at(level, result, v));
+            }
+            coarse.rhs.template segment<Size>(std::size_t{Size} * a) = sum;
+        });
+        precondition(index + 1, coarse.rhs, coarse.solution);
         detail::for_each_index(level.nb_vertices(), [&](index_t v) {
             result.template segment<Size>(std::size_t{Size} * v) +=
-                coarse_scaling * block(coarse_correction, level.aggregates.aggregate[v]);
+                coarse_scaling * block(coarse.solution, aggregates.aggregate[v]);
         });
-        for (int sweep = 0; sweep < nb_sweeps; ++sweep)
-            smooth(level, x, result, residual);
     }
 
-    // One damped block Jacobi sweep on level · result = x; `work` is scratch.
+    // One damped block Jacobi sweep on level · result = x; `work` is scratch
+    // and swaps with result.
     static void smooth(const Level& level, const Vector& x, Vector& result,
                        Vector& work) {
-        apply(level, result, work);
-        work = x - work;
-        // Each vertex reads its own block only: the inverse can work in place.
-        apply_block_inverse(level, work, work);
-        result += smoothing_damping * work;
+        detail::for_each_index(level.nb_vertices(), [&](index_t v) {
+            const BlockVector residual = block(x, v) - product_at(level, result, v);
+            work.template segment<Size>(std::size_t{Size} * v) =
+                block(result, v) +
+                smoothing_damping * block_inverse_at(level, residual, v);
+        });
+        result.swap(work);
     }
 
+    // Per level, the vectors a cycle works in, kept between cycles so that
+    // preconditioning is not slowed by allocations and page faults. Cycles
+    // therefore run one at a time.
+    struct Scratch {
+        Vector rhs, solution, work;
+    };
+
     LaplacianBlockSolverOptions options_;
+    // The caller's graph and vertex terms, in the caller's numbering.
+    Level input_;
     std::vector<Level> levels_;
+    // Vertex i of the fine level is the caller's vertex order_[i]; empty
+    // when it keeps the caller's numbering.
+    std::vector<index_t> order_;
+    mutable std::vector<Scratch> scratch_;
     Vector values_;
     Vector linear_;
 };

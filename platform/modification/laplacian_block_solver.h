@@ -37,7 +37,10 @@ struct LaplacianBlockSolverOptions {
 //
 // Conjugate gradients start from the values given with set_value (0 when
 // none); a vertex in no edge and no term keeps its value. Results do not
-// depend on the number of threads.
+// depend on the number of threads. The products and the multigrid cycle
+// work in a breadth-first order of the vertices when it puts neighbours
+// closer than the caller's numbering (a mesh numbered at random), which
+// leaves the results unchanged.
 template <index_t Size>
 class OPENOSTRA_API LaplacianBlockSolver {
 public:

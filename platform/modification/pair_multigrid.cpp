@@ -10,7 +10,9 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <Eigen/Dense>
 
+#include "platform/modification/block_permutation.h"
 #include "platform/modification/index_loop.h"
+#include "platform/modification/multigrid_cycle.h"
 #include "platform/modification/pseudo_inverse.h"
 #include "platform/modification/vertex_aggregates.h"
 
@@ -119,6 +121,58 @@ NodeRows node_rows(const SparseRows& rows) {
     return result;
 }
 
+// Reading a node's rows is a chain of dependent loads scattered over memory
+// (the node's row list, each row's extent, each row's entries): done node
+// after node it stalls on every miss. Fetching each link a few nodes ahead
+// of its use overlaps the misses of successive nodes.
+class RowPrefetcher {
+public:
+    RowPrefetcher(const SparseRows& rows, const NodeRows& by_node)
+        : rows_(rows), by_node_(by_node) {}
+
+    // Nodes visited in the order `nodes(i)` gives: fetches the links of the
+    // nodes ahead of node i, each link at its own distance.
+    template <typename Nodes>
+    void ahead_of(index_t i, index_t nb_nodes, const Nodes& nodes) const {
+        if (i + list_distance < nb_nodes)
+            prefetch(&by_node_.offsets[nodes(i + list_distance)]);
+        if (i + rows_distance < nb_nodes) {
+            const auto node = nodes(i + rows_distance);
+            const auto first = by_node_.offsets[node], last = by_node_.offsets[node + 1];
+            for (auto m = first; m < last; m += line / sizeof(index_t))
+                prefetch(&by_node_.rows[m]);
+        }
+        if (i + extent_distance < nb_nodes) {
+            for_rows(nodes(i + extent_distance),
+                     [&](index_t row) { prefetch(&rows_.offsets[row]); });
+        }
+        if (i + entries_distance < nb_nodes) {
+            for_rows(nodes(i + entries_distance), [&](index_t row) {
+                prefetch(&rows_.columns[rows_.offsets[row]]);
+                prefetch(&rows_.values[rows_.offsets[row]]);
+            });
+        }
+    }
+
+private:
+    static constexpr std::size_t line = 64;
+    static constexpr index_t list_distance = 16;
+    static constexpr index_t rows_distance = 12;
+    static constexpr index_t extent_distance = 8;
+    static constexpr index_t entries_distance = 4;
+
+    static void prefetch(const void* address) { __builtin_prefetch(address); }
+
+    template <typename Body>
+    void for_rows(index_t node, const Body& body) const {
+        for (auto m = by_node_.offsets[node]; m < by_node_.offsets[node + 1]; ++m)
+            body(by_node_.rows[m]);
+    }
+
+    const SparseRows& rows_;
+    const NodeRows& by_node_;
+};
+
 // Sums the 2×2 blocks of one row at a time, per column: stamps_[c] tells
 // whether column c was met in the current row, sums_[c] is its running sum.
 // Each sum is taken in the order its blocks come, whatever the threads.
@@ -161,22 +215,15 @@ private:
 };
 
 // The level whose row i `add_row(i, sums)` adds up, its diagonal block in
-// column i; built in two passes (count, then fill), so that no row is stored
-// twice.
+// column i, into storage sized by `offsets` (per node, at i + 1, the number
+// of its columns other than itself; offsets[0] = 0).
 template <typename AddRow>
-Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
+Level filled_level(std::vector<std::size_t> offsets, const AddRow& add_row) {
+    const auto nb_nodes = static_cast<index_t>(offsets.size() - 1);
     tbb::enumerable_thread_specific<RowSums> workspaces{nb_nodes};
     Level level;
     level.diagonal.assign(nb_nodes, Block::Zero());
-    level.offsets.assign(std::size_t{nb_nodes} + 1, 0);
-    for_each_index(nb_nodes, [&](index_t i) {
-        auto& sums = workspaces.local();
-        sums.start(RowSums::Pass::count);
-        add_row(i, sums);
-        const auto& columns = sums.sorted_columns();
-        level.offsets[i + 1] = columns.size() - static_cast<std::size_t>(std::count(
-                                                    columns.begin(), columns.end(), i));
-    });
+    level.offsets = std::move(offsets);
     std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
     level.neighbours.resize(level.offsets.back());
     level.couplings.resize(level.offsets.back());
@@ -197,45 +244,83 @@ Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
     return level;
 }
 
+// The same, its storage sized by a first pass that only counts columns, so
+// that no row is stored twice.
+template <typename AddRow>
+Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
+    tbb::enumerable_thread_specific<RowSums> workspaces{nb_nodes};
+    std::vector<std::size_t> offsets(std::size_t{nb_nodes} + 1, 0);
+    for_each_index(nb_nodes, [&](index_t i) {
+        auto& sums = workspaces.local();
+        sums.start(RowSums::Pass::count);
+        add_row(i, sums);
+        const auto& columns = sums.sorted_columns();
+        offsets[i + 1] = columns.size() - static_cast<std::size_t>(std::count(
+                                              columns.begin(), columns.end(), i));
+    });
+    return filled_level(std::move(offsets), add_row);
+}
+
 // The nodes in breadth-first order from node 0 (then from the first node
 // not reached): nodes coupled to each other get close numbers, so that the
 // products read neighbours from cache even on meshes numbered at random.
-std::vector<index_t> breadth_first_order(const SparseRows& rows,
-                                         const NodeRows& by_node) {
+// The walk reads every row of every node once, as building the fine level
+// does: it counts each node's neighbours on the way.
+struct NodeOrder {
+    std::vector<index_t> nodes;
+    // At i + 1, the number of nodes other than nodes[i] sharing a row with it.
+    std::vector<std::size_t> nb_neighbours;
+};
+
+NodeOrder breadth_first_order(const SparseRows& rows, const NodeRows& by_node) {
     const index_t n = rows.nb_columns / 2;
-    std::vector<index_t> order;
+    NodeOrder result;
+    auto& order = result.nodes;
     order.reserve(n);
-    std::vector<char> reached(n, 0);
+    result.nb_neighbours.assign(std::size_t{n} + 1, 0);
+    // The position of the last node whose rows met each node: NO_ID until
+    // it is reached.
+    std::vector<index_t> met_by(n, NO_ID);
+    const RowPrefetcher prefetcher{rows, by_node};
     for (index_t start = 0; start < n; ++start) {
-        if (reached[start] != 0) continue;
-        reached[start] = 1;
+        if (met_by[start] != NO_ID) continue;
+        met_by[start] = static_cast<index_t>(order.size());
         order.push_back(start);
         for (auto next = order.size() - 1; next < order.size(); ++next) {
+            const auto position = static_cast<index_t>(next);
+            prefetcher.ahead_of(position, static_cast<index_t>(order.size()),
+                                [&](index_t i) { return order[i]; });
             const auto node = order[next];
+            std::size_t count = 0;
             for (auto m = by_node.offsets[node]; m < by_node.offsets[node + 1]; ++m) {
                 const auto row = by_node.rows[m];
                 for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
                     const auto other = rows.columns[k] / 2;
-                    if (reached[other] != 0) continue;
-                    reached[other] = 1;
-                    order.push_back(other);
+                    if (other == node || met_by[other] == position) continue;
+                    if (met_by[other] == NO_ID) order.push_back(other);
+                    met_by[other] = position;
+                    ++count;
                 }
             }
+            result.nb_neighbours[next + 1] = count;
         }
     }
-    return order;
+    return result;
 }
 
 // The fine level is AᵀA with its nodes renumbered: node i of the level is
 // node order[i] of A. Each row of A holding a node adds to the node's row
 // the outer product of its coefficients on the node with those on every
 // node it holds.
-Level fine_level(const SparseRows& rows, const NodeRows& by_node,
-                 const std::vector<index_t>& order) {
-    std::vector<index_t> position(order.size());
-    for (index_t i = 0; i < order.size(); ++i) position[order[i]] = i;
-    return level_from_rows(rows.nb_columns / 2, [&](index_t i, RowSums& sums) {
-        const auto node = order[i];
+Level fine_level(const SparseRows& rows, const NodeRows& by_node, NodeOrder order) {
+    const auto& nodes = order.nodes;
+    std::vector<index_t> position(nodes.size());
+    for (index_t i = 0; i < nodes.size(); ++i) position[nodes[i]] = i;
+    const RowPrefetcher prefetcher{rows, by_node};
+    const auto nb_nodes = static_cast<index_t>(nodes.size());
+    return filled_level(std::move(order.nb_neighbours), [&](index_t i, RowSums& sums) {
+        prefetcher.ahead_of(i, nb_nodes, [&](index_t j) { return nodes[j]; });
+        const auto node = nodes[i];
         for (auto n = by_node.offsets[node]; n < by_node.offsets[node + 1]; ++n) {
             const auto row = by_node.rows[n];
             Pair own = Pair::Zero();
@@ -351,8 +436,9 @@ public:
     explicit Impl(const SparseRows& rows) {
         {
             const auto by_node = node_rows(rows);
-            order_ = breadth_first_order(rows, by_node);
-            levels_.push_back(fine_level(rows, by_node, order_));
+            auto order = breadth_first_order(rows, by_node);
+            order_ = order.nodes;
+            levels_.push_back(fine_level(rows, by_node, std::move(order)));
         }
         invert_diagonal(levels_.back());
         while (levels_.back().nb_nodes() > coarsest_size) {
@@ -374,18 +460,18 @@ public:
 
     void multiply(const Vector& x, Vector& product) const {
         const auto& level = levels_.front();
-        renumbered(x, in_);
+        gather_blocks<2>(order_, x, in_);
         out_.resize(x.size());
         for_each_index(level.nb_nodes(), [&](index_t i) {
             out_.segment<2>(std::size_t{2} * i) = product_at(level, in_, i);
         });
-        numbered_back(out_, product);
+        scatter_blocks<2>(order_, out_, product);
     }
 
     void precondition(const Vector& x, Vector& result) const {
-        renumbered(x, in_);
+        gather_blocks<2>(order_, x, in_);
         precondition(0, in_, out_);
-        numbered_back(out_, result);
+        scatter_blocks<2>(order_, out_, result);
     }
 
     // One cycle from level `index` on the residual x: symmetric (a coarse
@@ -406,11 +492,10 @@ public:
         if (index + 1 == levels_.size()) return;
         auto& work = scratch_[index].work;
         work.resize(x.size());
-        for (int sweep = 1; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
-        const int visits = index == 0 ? 1 : nb_coarse_visits;
-        for (int visit = 0; visit < visits; ++visit)
-            correct_from_coarse(index, x, result);
-        for (int sweep = 0; sweep < nb_sweeps; ++sweep) smooth(level, x, result, work);
+        finish_symmetric_cycle(
+            nb_sweeps, index == 0 ? 1 : nb_coarse_visits,
+            [&] { smooth(level, x, result, work); },
+            [&] { correct_from_coarse(index, x, result); });
     }
 
     // Restricts the residual of level · result = x, solves for it on the
@@ -453,20 +538,6 @@ private:
     struct Scratch {
         Vector rhs, solution, work;
     };
-
-    // x in the fine level's numbering, and back.
-    void renumbered(const Vector& x, Vector& result) const {
-        result.resize(x.size());
-        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
-            result.segment<2>(std::size_t{2} * i) = pair(x, order_[i]);
-        });
-    }
-    void numbered_back(const Vector& x, Vector& result) const {
-        result.resize(x.size());
-        for_each_index(static_cast<index_t>(order_.size()), [&](index_t i) {
-            result.segment<2>(std::size_t{2} * order_[i]) = pair(x, i);
-        });
-    }
 
     // The fine level's node i is node order_[i] of the rows.
     std::vector<index_t> order_;

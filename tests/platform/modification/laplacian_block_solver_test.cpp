@@ -1,6 +1,10 @@
 #include "platform/modification/laplacian_block_solver.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
@@ -14,6 +18,10 @@ namespace {
 using Solver = LaplacianBlockSolver<9>;
 using Dense = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
+// How the grid's vertices are numbered: along the grid, or at random as a
+// mesh generator may leave them (the solver then works in an order of its own).
+enum class Numbering : std::uint8_t { along_grid, at_random };
+
 // A 5 x 5 x 5 grid graph (125 vertices, above the size solved exactly, so the
 // multigrid has two levels) plus one isolated vertex, with 9×9 terms of rank 7
 // (like the smoother's constraints) on the vertices of the bottom layer.
@@ -26,9 +34,13 @@ struct Problem {
     std::vector<Solver::BlockMatrix> quadratics;
     std::vector<Solver::Block> linears;
 
-    Problem() {
-        const auto vertex = [](index_t i, index_t j, index_t k) {
-            return (k * side + j) * side + i;
+    explicit Problem(Numbering numbering) {
+        std::vector<index_t> numbers(nb_grid_vertices);
+        std::iota(numbers.begin(), numbers.end(), index_t{0});
+        if (numbering == Numbering::at_random)
+            std::shuffle(numbers.begin(), numbers.end(), std::mt19937{5});
+        const auto vertex = [&](index_t i, index_t j, index_t k) {
+            return numbers[(k * side + j) * side + i];
         };
         for (index_t k = 0; k < side; ++k) {
             for (index_t j = 0; j < side; ++j) {
@@ -55,7 +67,7 @@ struct Problem {
                 (Eigen::Matrix<double, 9, 9>::Identity() - kernel * kernel.transpose());
             Eigen::Matrix<double, 9, 1> target;
             for (auto& value : target) value = normal(random);
-            term_vertices.push_back(v);
+            term_vertices.push_back(numbers[v]);
             quadratics.emplace_back();
             linears.emplace_back();
             Eigen::Map<Eigen::Matrix<double, 9, 9, Eigen::RowMajor>>(
@@ -113,14 +125,17 @@ struct Problem {
 };
 
 class LaplacianBlockSolverTest
-    : public testing::TestWithParam<LaplacianBlockPreconditioner> {
+    : public testing::TestWithParam<std::tuple<LaplacianBlockPreconditioner, Numbering>> {
 protected:
-    LaplacianBlockSolverOptions options() const { return {GetParam(), 1e-12, 0}; }
+    LaplacianBlockSolverOptions options() const {
+        return {std::get<0>(GetParam()), 1e-12, 0};
+    }
+    Problem problem() const { return Problem{std::get<1>(GetParam())}; }
 };
 
 // Also: a vertex in no edge and no term keeps its starting value.
 TEST_P(LaplacianBlockSolverTest, MatchesDenseMinimiser) {
-    const Problem problem;
+    const auto problem = this->problem();
     auto solver = problem.make(options());
     solver.solve();
     const auto expected = problem.dense_solution();
@@ -133,7 +148,7 @@ TEST_P(LaplacianBlockSolverTest, MatchesDenseMinimiser) {
 }
 
 TEST_P(LaplacianBlockSolverTest, SameBytesOnAnyNumberOfThreads) {
-    const Problem problem;
+    const auto problem = this->problem();
     LaplacianBlockSolverOptions loose = options();
     loose.tolerance = 1e-6;
     const auto solve_with = [&](std::size_t threads) {
@@ -149,9 +164,11 @@ TEST_P(LaplacianBlockSolverTest, SameBytesOnAnyNumberOfThreads) {
     EXPECT_EQ(solve_with(1), solve_with(4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Preconditioners, LaplacianBlockSolverTest,
-                         testing::Values(LaplacianBlockPreconditioner::block_jacobi,
-                                         LaplacianBlockPreconditioner::multigrid));
+INSTANTIATE_TEST_SUITE_P(
+    PreconditionersAndNumberings, LaplacianBlockSolverTest,
+    testing::Combine(testing::Values(LaplacianBlockPreconditioner::block_jacobi,
+                                     LaplacianBlockPreconditioner::multigrid),
+                     testing::Values(Numbering::along_grid, Numbering::at_random)));
 
 TEST(LaplacianBlockSolver, OutOfRangeVerticesThrow) {
     const std::array<index_t, 2> edge{0, 2};
