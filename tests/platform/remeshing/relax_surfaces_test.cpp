@@ -63,12 +63,9 @@ struct FlatTriangleBox {
 // A surface triangle whose vertex lies on its opposite edge (up to rounding,
 // or a hair off it) has no normal of its own: the edge must still be
 // swapped, or the vertex slide in the plane, and the tetrahedron on it go.
-// (Exactly on it, the tetrahedron is flat, and no move may start from a
-// flat element: only the swap can help.)
 TEST(SurfaceRelaxation, RemovesATriangleFlattenedOntoItsLongEdge) {
     for (const double offset : {0., 1e-15, 1e-12, 1e-8}) {
         for (const bool swap_edges : {true, false}) {
-            if (offset == 0. && !swap_edges) continue;
             SCOPED_TRACE(testing::Message()
                          << offset << (swap_edges ? " swaps" : " moves"));
             FlatTriangleBox box{offset};
