@@ -1,5 +1,6 @@
 #include "platform/remeshing/chord_balancing.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
+#include "platform/modification/index_loop.h"
 #include "platform/remeshing/element_quality.h"
 
 namespace ostra {
@@ -83,9 +85,49 @@ Vector<3> without(const Vector<3>& vector, const std::optional<Vector<3>>& axis)
     return axis ? vector - *axis * vector.dot(*axis) : vector;
 }
 
+// The gaps between the model's curved lines and surfaces and the
+// reference shape, measured anew each round: per line edge (a vector across
+// it) and per surface polygon (along its unit normal). Straight lines and
+// planar surfaces have none: their gaps are nil.
 class ChordGaps {
 public:
-    ChordGaps(const ReferenceGeometry& reference) : reference_(reference) {}
+    ChordGaps(const BRep& model, const ReferenceGeometry& reference)
+        : reference_(reference) {
+        for (const auto& line : model.lines()) {
+            if (reference.is_flat(line.id())) continue;
+            line_index_.emplace(line.id(), lines_.size());
+            lines_.push_back({line.id(), &line.mesh(), {}});
+        }
+        for (const auto& surface : model.surfaces()) {
+            if (reference.is_flat(surface.id())) continue;
+            surface_index_.emplace(surface.id(), surfaces_.size());
+            surfaces_.push_back({surface.id(), &surface.mesh(), {}});
+        }
+    }
+
+    void measure() {
+        for (auto& line : lines_) {
+            const auto& mesh = *line.mesh;
+            line.gaps.assign(mesh.nb_edges(), Vector<3>{});
+            detail::for_each_index(mesh.nb_edges(), [&](index_t edge) {
+                if (!mesh.is_edge_active(edge)) return;
+                line.gaps[edge] =
+                    edge_gap(line.id, mesh.point(mesh.edge_vertex({edge, 0})),
+                             mesh.point(mesh.edge_vertex({edge, 1})));
+            });
+        }
+        for (auto& surface : surfaces_) {
+            const auto& mesh = *surface.mesh;
+            surface.gaps.assign(mesh.nb_polygons(), 0.);
+            detail::for_each_index(mesh.nb_polygons(), [&](index_t polygon) {
+                if (!mesh.is_polygon_active(polygon)) return;
+                const auto normal = mesh.polygon_normal(polygon);
+                const auto unit = normal ? direction(*normal) : std::nullopt;
+                if (unit)
+                    surface.gaps[polygon] = polygon_gap(mesh, surface.id, polygon, *unit);
+            });
+        }
+    }
 
     // The offset that makes the vertex's edges or polygons straddle the
     // reference shape.
@@ -98,6 +140,17 @@ public:
     }
 
 private:
+    struct LineGaps {
+        uuid id;
+        const EdgedCurve<3>* mesh;
+        std::vector<Vector<3>> gaps;
+    };
+    struct SurfaceGaps {
+        uuid id;
+        const SurfaceMesh<3>* mesh;
+        std::vector<double> gaps;
+    };
+
     Vector<3> gap(const uuid& component, const Point<3>& point) const {
         return Vector<3>{point, reference_.nearest_point(component, point)};
     }
@@ -109,73 +162,14 @@ private:
         return without(mean, direction(Vector<3>{a, b}));
     }
 
-    // A line vertex moves across its line by its edges' gaps; where its
-    // surfaces bulge in a direction the line does not (a straight line
-    // drawn on a curved surface), also by their gaps in that direction; and
-    // never out of the plane of a flat surface it bounds.
-    Vector<3> line_offset(const MovableVertex& vertex) const {
-        const auto& mesh = *vertex.line;
-        const auto at = mesh.point(vertex.line_vertex);
-        Vector<3> line_gap;
-        absl::InlinedVector<Vector<3>, 2> away;
-        double total_length = 0;
-        for (const auto& end : mesh.edges_around_vertex(vertex.line_vertex)) {
-            const auto a = mesh.point(mesh.edge_vertex({end.edge, 0}));
-            const auto b = mesh.point(mesh.edge_vertex({end.edge, 1}));
-            const auto length = Vector<3>{a, b}.length();
-            if (length <= 0) continue;
-            line_gap += edge_gap(vertex.line_id, a, b) * length;
-            away.push_back(Vector<3>{at, end.vertex_id == 0 ? b : a});
-            total_length += length;
-        }
-        if (away.empty()) return {};
-        line_gap = line_gap * (1. / total_length);
-        const auto along = direction(away.size() == 2 ? away[0] - away[1] : away[0]);
-        Vector<3> curved;
-        double curved_area = 0;
-        absl::InlinedVector<Vector<3>, 2> flat_normals;
-        for (const auto& surface : vertex.surfaces) {
-            const auto gap = surface_gap(surface);
-            if (gap.flat) {
-                flat_normals.push_back(gap.normal);
-            } else {
-                curved += gap.offset * gap.area;
-                curved_area += gap.area;
-            }
-        }
-        auto offset = line_gap;
-        if (curved_area > 0) {
-            offset +=
-                without(without(curved * (1. / curved_area), along), direction(line_gap));
-        }
-        offset = in_flat_planes(offset, flat_normals);
-        const auto mean_length = total_length / static_cast<double>(away.size());
-        return offset.length() > NEGLIGIBLE_OFFSET * mean_length ? offset : Vector<3>{};
-    }
-
-    // The offset kept within the planes of the flat surfaces: along their
-    // intersection when two of them meet at an angle.
-    static Vector<3> in_flat_planes(const Vector<3>& offset,
-                                    absl::Span<const Vector<3>> normals) {
-        if (normals.empty()) return offset;
-        for (std::size_t k = 1; k < normals.size(); ++k) {
-            const auto crossing = normals.front().cross(normals[k]);
-            if (crossing.length() > MIN_PLANE_ANGLE_SINE) {
-                const auto line = *direction(crossing);
-                return line * offset.dot(line);
-            }
-        }
-        return without(offset, normals.front());
-    }
-
     // The mean gap over a polygon along its normal: the edge middles of a
     // triangle (exact for a quadratic), Simpson's tensor rule over a
     // quadrangle (corners 1, edge middles 4, centre 16, over 36).
     double polygon_gap(const SurfaceMesh<3>& mesh, const uuid& surface, index_t polygon,
                        const Vector<3>& normal) const {
-        const auto vertices = mesh.polygon_vertices(polygon);
         absl::InlinedVector<Point<3>, 4> points;
-        for (const auto v : vertices) points.push_back(mesh.point(v));
+        for (const auto v : mesh.polygon_vertices(polygon))
+            points.push_back(mesh.point(v));
         const auto along = [&](const Point<3>& point) {
             return normal.dot(gap(surface, point));
         };
@@ -193,8 +187,72 @@ private:
         return (corners + 4. * middles + 16. * along(centre)) / 36.;
     }
 
+    // A line vertex moves across its line by its edges' gaps; where its
+    // surfaces bulge in a direction the line does not (a straight line
+    // drawn on a curved surface), also by their gaps in that direction; and
+    // never out of the plane of a flat surface it bounds.
+    Vector<3> line_offset(const MovableVertex& vertex) const {
+        const auto& mesh = *vertex.line;
+        const auto* gaps = find(line_index_, lines_, vertex.line_id);
+        const auto at = mesh.point(vertex.line_vertex);
+        Vector<3> line_gap;
+        absl::InlinedVector<Vector<3>, 2> away;
+        double total_length = 0;
+        for (const auto& end : mesh.edges_around_vertex(vertex.line_vertex)) {
+            const auto other = mesh.point(mesh.edge_vertex(
+                {end.edge, static_cast<local_index_t>(1 - end.vertex_id)}));
+            const auto length = Vector<3>{at, other}.length();
+            if (length <= 0) continue;
+            if (gaps) line_gap += gaps->gaps[end.edge] * length;
+            away.push_back(Vector<3>{at, other});
+            total_length += length;
+        }
+        if (away.empty()) return {};
+        line_gap = line_gap * (1. / total_length);
+        const auto along = direction(away.size() == 2 ? away[0] - away[1] : away[0]);
+        Vector<3> curved;
+        double curved_area = 0;
+        absl::InlinedVector<Vector<3>, 2> flat_normals;
+        for (const auto& surface : vertex.surfaces) {
+            const auto gap = surface_gap(surface);
+            if (gap.flat) {
+                flat_normals.push_back(gap.normal);
+            } else {
+                curved += gap.offset * gap.area;
+                curved_area += gap.area;
+            }
+        }
+        const auto mean_length = total_length / static_cast<double>(away.size());
+        const auto is_negligible = [&](const Vector<3>& vector) {
+            return vector.length() <= NEGLIGIBLE_OFFSET * mean_length;
+        };
+        auto offset = is_negligible(line_gap) ? Vector<3>{} : line_gap;
+        if (curved_area > 0) {
+            offset +=
+                without(without(curved * (1. / curved_area), along), direction(offset));
+        }
+        offset = in_flat_planes(offset, flat_normals);
+        return is_negligible(offset) ? Vector<3>{} : offset;
+    }
+
+    // The offset kept within the planes of the flat surfaces: along their
+    // intersection when two of them meet at an angle.
+    static Vector<3> in_flat_planes(const Vector<3>& offset,
+                                    absl::Span<const Vector<3>> normals) {
+        if (normals.empty()) return offset;
+        for (std::size_t k = 1; k < normals.size(); ++k) {
+            const auto crossing = normals.front().cross(normals[k]);
+            if (crossing.length() > MIN_PLANE_ANGLE_SINE) {
+                const auto line = *direction(crossing);
+                return line * offset.dot(line);
+            }
+        }
+        return without(offset, normals.front());
+    }
+
     SurfaceGap surface_gap(const SurfaceVertex& at) const {
         const auto& mesh = *at.mesh;
+        const auto* gaps = find(surface_index_, surfaces_, at.id);
         SurfaceGap gap;
         Vector<3> normals;
         double total_length = 0;
@@ -204,8 +262,7 @@ private:
             const auto area = mesh.polygon_area(corner.polygon);
             const auto unit = normal ? direction(*normal) : std::nullopt;
             if (!unit || area <= 0) continue;
-            gap.offset +=
-                *unit * (polygon_gap(mesh, at.id, corner.polygon, *unit) * area);
+            if (gaps) gap.offset += *unit * (gaps->gaps[corner.polygon] * area);
             normals += *unit * area;
             gap.area += area;
             const auto next = mesh.polygon_vertex(
@@ -222,7 +279,19 @@ private:
         return gap;
     }
 
+    template <typename Gaps>
+    static const Gaps* find(const absl::flat_hash_map<uuid, std::size_t>& index,
+                            const std::vector<Gaps>& gaps, const uuid& id) {
+        const auto found = index.find(id);
+        return found == index.end() ? nullptr : &gaps[found->second];
+    }
+
     const ReferenceGeometry& reference_;
+    std::vector<LineGaps> lines_;
+    std::vector<SurfaceGaps> surfaces_;
+    // Looked up, never iterated.
+    absl::flat_hash_map<uuid, std::size_t> line_index_;
+    absl::flat_hash_map<uuid, std::size_t> surface_index_;
 };
 
 // A cell's rating with `vertex` at `position`: tetrahedra by their shape
@@ -276,12 +345,13 @@ ChordBalancingStatistics balance_chords(const BRep& model, BRepBuilder& builder,
     for (index_t unique = 0; unique < model.nb_unique_vertices(); ++unique) {
         if (auto movable = movable_vertex(model, unique)) vertices.push_back(*movable);
     }
-    const ChordGaps gaps{reference};
+    ChordGaps gaps{model, reference};
     ChordBalancingStatistics statistics;
     std::vector<Vector<3>> offsets(vertices.size());
     for (index_t round = 0; round < options.nb_rounds; ++round) {
-        for (std::size_t k = 0; k < vertices.size(); ++k)
-            offsets[k] = gaps.offset(vertices[k]);
+        gaps.measure();
+        detail::for_each_index(static_cast<index_t>(vertices.size()),
+                               [&](index_t k) { offsets[k] = gaps.offset(vertices[k]); });
         for (std::size_t k = 0; k < vertices.size(); ++k) {
             if (offsets[k].length2() == 0) continue;
             const auto& vertex = vertices[k];

@@ -1,5 +1,9 @@
 #include "platform/remeshing/reference_geometry.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "platform/background/collapse_targets.h"
 #include "platform/core/geometry/owner_segment.h"
 #include "platform/core/geometry/owner_triangle.h"
@@ -8,6 +12,47 @@
 
 namespace ostra {
 namespace {
+
+// Points farther than this share of a shape's extent from its line or plane
+// make it curved: rounding leaves planar faces flatter than that.
+constexpr double FLATNESS_TOLERANCE = 1e-10;
+
+// The direction of the shape's line (two points a simplex) or the normal
+// of its plane (three), from its longest segment or largest triangle.
+template <typename Shape>
+std::optional<Vector<3>> shape_axis(const Shape& shape) {
+    const auto n = shape.nb_simplex_points;
+    Vector<3> axis;
+    for (std::size_t first = 0; first < shape.points.size(); first += n) {
+        const Vector<3> side{shape.points[first], shape.points[first + 1]};
+        const auto candidate =
+            n == 2 ? side
+                   : side.cross(Vector<3>{shape.points[first], shape.points[first + 2]});
+        if (candidate.length2() > axis.length2()) axis = candidate;
+    }
+    const auto length = axis.length();
+    if (length <= 0) return std::nullopt;
+    return axis * (1. / length);
+}
+
+// Whether every point lies on the line or plane through the first point
+// along (or across) the shape's axis.
+template <typename Shape>
+bool is_flat_shape(const Shape& shape) {
+    if (shape.points.empty()) return true;
+    const auto axis = shape_axis(shape);
+    if (!axis) return true;
+    const auto tolerance =
+        FLATNESS_TOLERANCE * shape.tree.bounding_box().diagonal().length();
+    const auto& origin = shape.points.front();
+    return std::all_of(shape.points.begin(), shape.points.end(), [&](const Point<3>& p) {
+        const Vector<3> offset{origin, p};
+        const auto distance = shape.nb_simplex_points == 2
+                                  ? (offset - *axis * offset.dot(*axis)).length()
+                                  : std::fabs(offset.dot(*axis));
+        return distance <= tolerance;
+    });
+}
 
 template <typename Shape>
 void build_tree(Shape& shape) {
@@ -19,6 +64,7 @@ void build_tree(Shape& shape) {
         boxes.push_back(box);
     }
     shape.tree = AABBTree3D{boxes};
+    shape.flat = is_flat_shape(shape);
 }
 
 }  // namespace
@@ -81,6 +127,11 @@ Point<3> ReferenceGeometry::project(const BRep& model, index_t unique_vertex,
     }
     const auto* feature = line != nullptr ? line : surface;
     return feature == nullptr ? point : nearest_point(feature->id(), point);
+}
+
+bool ReferenceGeometry::is_flat(const uuid& component) const {
+    const auto shape = shapes_.find(component);
+    return shape == shapes_.end() || shape->second.flat;
 }
 
 Point<3> ReferenceGeometry::nearest_point(const uuid& component,

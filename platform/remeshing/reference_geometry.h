@@ -31,12 +31,17 @@ public:
     // `point` itself for a component the copy does not know.
     Point<3> nearest_point(const uuid& component, const Point<3>& point) const;
 
+    // Whether the line is straight or the surface planar (to rounding), or
+    // the copy does not know the component.
+    bool is_flat(const uuid& component) const;
+
 private:
     // The segments (two points each) or triangles (three) of one component.
     struct Shape {
         index_t nb_simplex_points{0};
         std::vector<Point<3>> points;
         AABBTree3D tree;
+        bool flat{false};
     };
 
     Point<3> nearest_point(const Shape& shape, const Point<3>& point) const;
