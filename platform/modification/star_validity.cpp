@@ -11,6 +11,7 @@
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/geometry/vector.h"
 #include "platform/modification/element_star.h"
+#include "platform/modification/surface_edge_swap.h"
 
 namespace ostra::detail {
 namespace {
@@ -19,27 +20,46 @@ constexpr double ON_FEATURE_RELATIVE_TOLERANCE{1e-9};
 
 using ElementPoints = absl::InlinedVector<Point<3>, 4>;
 
-bool is_triangle_kept(const ElementPoints& old_points, const ElementPoints& new_points) {
-    const Vector<3> normal = Vector<3>{old_points[0], old_points[1]}.cross(
-        Vector<3>{old_points[0], old_points[2]});
+Vector<3> triangle_normal(const ElementPoints& points) {
+    return Vector<3>{points[0], points[1]}.cross(Vector<3>{points[0], points[2]});
+}
+
+bool is_degenerate(const ElementPoints& points) {
+    return is_degenerate_triangle(points[0], points[1], points[2]);
+}
+
+// A degenerate triangle (its vertex on its opposite edge, or nearly) has no
+// side of its own, rounding turning its normal any way: it must come out
+// facing the way its neighbours around the moved vertex face.
+template <typename Facing>
+bool is_triangle_kept(const ElementPoints& old_points, const ElementPoints& new_points,
+                      const Facing& facing) {
+    if (is_degenerate(old_points)) {
+        return !is_degenerate(new_points) &&
+               triangle_normal(new_points).dot(facing()) > 0.;
+    }
+    const Vector<3> normal = triangle_normal(old_points);
     const auto above = (old_points[0] + old_points[1] + old_points[2]) / 3. + normal;
     const auto before = orient3d(old_points[0], old_points[1], old_points[2], above);
     return before != Sign::zero &&
            orient3d(new_points[0], new_points[1], new_points[2], above) == before;
 }
 
-bool is_element_kept(const ElementPoints& old_points, const ElementPoints& new_points) {
+// A flat tetrahedron must come out positive, as every tetrahedron is.
+template <typename Facing>
+bool is_element_kept(const ElementPoints& old_points, const ElementPoints& new_points,
+                     const Facing& facing) {
     switch (old_points.size()) {
         case 2:
             return new_points[0] != new_points[1];
         case 3:
-            return is_triangle_kept(old_points, new_points);
+            return is_triangle_kept(old_points, new_points, facing);
         case 4: {
-            const auto before =
+            auto before =
                 orient3d(old_points[0], old_points[1], old_points[2], old_points[3]);
-            return before != Sign::zero &&
-                   orient3d(new_points[0], new_points[1], new_points[2], new_points[3]) ==
-                       before;
+            if (before == Sign::zero) before = Sign::positive;
+            return orient3d(new_points[0], new_points[1], new_points[2], new_points[3]) ==
+                   before;
         }
         default:
             return false;
@@ -93,6 +113,21 @@ bool keeps_orientations(const BRep& model, absl::Span<const index_t> moved,
             const auto bound =
                 model.vertex_identifier().component_unique_vertices(component);
             with_component_mesh(model, component, [&](const auto& mesh) {
+                // The mean of the unit normals of the triangles around the
+                // vertex that have one, for the degenerate ones.
+                const auto facing = [&mesh, vertex]() {
+                    Vector<3> sum;
+                    visit_elements_around(
+                        mesh, vertex, [&](index_t, absl::Span<const index_t> vertices) {
+                            if (vertices.size() != 3) return;
+                            ElementPoints points;
+                            for (const auto v : vertices) points.push_back(mesh.point(v));
+                            if (is_degenerate(points)) return;
+                            const auto normal = triangle_normal(points);
+                            sum += normal * (1. / normal.length());
+                        });
+                    return sum;
+                };
                 visit_elements_around(
                     mesh, vertex, [&](index_t, absl::Span<const index_t> vertices) {
                         if (!kept) return;
@@ -107,7 +142,7 @@ bool keeps_orientations(const BRep& model, absl::Span<const index_t> moved,
                             new_points.push_back(is_moved(bound[v]) ? point
                                                                     : mesh.point(v));
                         }
-                        kept = is_element_kept(old_points, new_points);
+                        kept = is_element_kept(old_points, new_points, facing);
                     });
             });
             if (!kept) return false;

@@ -17,10 +17,12 @@ OPENOSTRA_API double distance_to_simplex(const Point<3>& point,
 
 // Whether every active element around the component mesh vertices of the
 // `moved` unique vertices keeps its orientation when they all stand at
-// `point`: a tetrahedron keeps its non-zero exact orientation (orient3d), a
-// triangle stays on the same side of its old normal (orient3d against a
-// point off the old triangle along its normal, exact, non-zero), a line edge
-// keeps a non-zero length. Elements holding two moved vertices are skipped
+// `point`: a tetrahedron keeps its non-zero exact orientation (orient3d; a
+// flat one becomes positive), a triangle stays on the same side of its old
+// normal (orient3d against a point off the old triangle along its normal,
+// exact, non-zero; a degenerate one, whose normal rounding may turn any way,
+// becomes one that faces the way the others around the vertex do), a line
+// edge keeps a non-zero length. Elements holding two moved vertices are skipped
 // (a collapse removes them). Any other element kind is refused.
 OPENOSTRA_API bool keeps_orientations(const BRep& model, absl::Span<const index_t> moved,
                                       const Point<3>& point);

@@ -40,24 +40,45 @@ Vector<3> triangle_normal(const SurfaceMesh<3>& mesh, index_t a, index_t b, inde
 }
 
 // Convex in the plane of the mean normal, and the new triangles face the
-// same way as the old ones.
+// same way as the old ones. An old triangle whose vertex lies on the old
+// diagonal (or nearly) has no direction of its own: the plane is the other
+// one's, and its vertex may lie on the diagonal, the quadrangle being then a
+// triangle that the flip cuts in two.
 bool is_geometry_valid(const SurfaceMesh<3>& mesh, const Quadrangle& quad) {
-    if (!detail::is_flip_facing_kept(mesh, quad.vertices)) return false;
     const auto [p, q, r, s] = quad.vertices;
+    const std::array<bool, 2> degenerate{
+        detail::is_degenerate_triangle(mesh.point(p), mesh.point(q), mesh.point(r)),
+        detail::is_degenerate_triangle(mesh.point(q), mesh.point(p), mesh.point(s))};
+    if (degenerate[0] && degenerate[1]) return false;
+    if (!degenerate[0] && !degenerate[1] &&
+        !detail::is_flip_facing_kept(mesh, quad.vertices)) {
+        return false;
+    }
     const std::array<Vector<3>, 2> old_normals{triangle_normal(mesh, p, q, r),
                                                triangle_normal(mesh, q, p, s)};
-    // The mean of the unit normals. The old normals are not null (their dot
-    // products are positive), but a sliver's may be shorter than any division
-    // guard: scale by the inverse lengths.
-    const auto normal = old_normals[0] * (1. / old_normals[0].length()) +
-                        old_normals[1] * (1. / old_normals[1].length());
-    const auto separates = [&mesh, &normal](index_t a, index_t b, index_t x, index_t y) {
-        const auto above = mesh.point(a) + normal;
-        const auto side_x = orient3d(mesh.point(a), mesh.point(b), above, mesh.point(x));
-        const auto side_y = orient3d(mesh.point(a), mesh.point(b), above, mesh.point(y));
-        return side_x != Sign::zero && side_y == opposite(side_x);
+    // The mean of the unit normals of the triangles that have one. The old
+    // normals are not null (their dot products are positive), but a sliver's
+    // may be shorter than any division guard: scale by the inverse lengths.
+    Vector<3> normal;
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!degenerate[i]) normal += old_normals[i] * (1. / old_normals[i].length());
+    }
+    if (degenerate[0] || degenerate[1]) {
+        for (const auto& fresh :
+             {triangle_normal(mesh, p, s, r), triangle_normal(mesh, s, q, r)}) {
+            if (!(fresh.dot(normal) > 0.)) return false;
+        }
+    }
+    const auto side = [&mesh, &normal](index_t a, index_t b, index_t x) {
+        return orient3d(mesh.point(a), mesh.point(b), mesh.point(a) + normal,
+                        mesh.point(x));
     };
-    return separates(p, q, r, s) && separates(r, s, p, q);
+    const auto separates = [&side](index_t a, index_t b, index_t x, index_t y) {
+        const auto side_x = side(a, b, x);
+        return side_x != Sign::zero && side(a, b, y) == opposite(side_x);
+    };
+    if (!separates(r, s, p, q)) return false;
+    return degenerate[0] || degenerate[1] || separates(p, q, r, s);
 }
 
 bool surface_has_edge(const SurfaceMesh<3>& mesh, index_t a, index_t b) {
@@ -276,6 +297,15 @@ std::optional<detail::TetrahedraReplacement> plan_block(
 }  // namespace
 
 namespace detail {
+
+bool is_degenerate_triangle(const Point<3>& a, const Point<3>& b, const Point<3>& c) {
+    constexpr double DEGENERATE_RATIO = 1e-10;
+    const Vector<3> ab{a, b};
+    const Vector<3> bc{b, c};
+    const Vector<3> ca{c, a};
+    const double longest = std::max({ab.length2(), bc.length2(), ca.length2()});
+    return ab.cross(Vector<3>{a, c}).length() <= DEGENERATE_RATIO * longest;
+}
 
 bool is_flip_facing_kept(const SurfaceMesh<3>& mesh,
                          const std::array<index_t, 4>& vertices) {

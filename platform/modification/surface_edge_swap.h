@@ -14,7 +14,9 @@ namespace ostra {
 // inner edge of two triangles of the surface, on no line and no other
 // surface, whose quadrangle is convex in its plane, whose new diagonal is no
 // edge of the surface or of a block yet, whose new triangles face the way
-// the old ones did, and whose tetrahedra in every block holding it can be
+// the old ones did (where one old triangle is degenerate, its vertex on the
+// edge or nearly: the way the other one does, the quadrangle being convex
+// but for that vertex), and whose tetrahedra in every block holding it can be
 // re-tetrahedralized around the new diagonal with positive tetrahedra
 // (exact orientation), if need be after a 2-3 flip that widens the fan by a
 // neighbour, or, where the surface folds into the block along the edge, gain
@@ -30,6 +32,13 @@ namespace detail {
 // of their normals).
 OPENOSTRA_API bool is_flip_facing_kept(const SurfaceMesh<3>& mesh,
                                        const std::array<index_t, 4>& vertices);
+
+// Whether the triangle is so flat (its vertex nearly on its opposite edge,
+// or two vertices nearly one) that rounding may turn its normal any way:
+// twice its area is at most 1e-10 times its longest edge squared. Such a
+// triangle lies in the plane of any neighbours that share its vertices.
+OPENOSTRA_API bool is_degenerate_triangle(const Point<3>& a, const Point<3>& b,
+                                          const Point<3>& c);
 
 // A planned surface edge flip: triangles (p, q, r) and (q, p, s) become
 // (p, s, r) and (s, q, r), and each listed block's tetrahedra change.

@@ -21,9 +21,17 @@ constexpr index_t DEFAULT_SWEEPS = 5;
 // the surface, and the model's shape and volume must stay.
 constexpr double COPLANAR_COSINE = 1. - 1e-9;
 
+// A triangle with its vertex on the edge (or nearly) lies in the other's
+// plane whatever way rounding turns its normal.
 bool is_flat(const SurfaceMesh<3>& mesh, const PolygonEdge& edge) {
     const auto adjacent = mesh.polygon_adjacent(edge);
     if (!adjacent) return false;
+    const auto degenerate = [&mesh](index_t triangle) {
+        const auto v = mesh.polygon_vertices(triangle);
+        return detail::is_degenerate_triangle(mesh.point(v[0]), mesh.point(v[1]),
+                                              mesh.point(v[2]));
+    };
+    if (degenerate(edge.polygon) != degenerate(*adjacent)) return true;
     const auto normal = mesh.polygon_normal(edge.polygon);
     const auto other = mesh.polygon_normal(*adjacent);
     return normal && other && normal->dot(*other) >= COPLANAR_COSINE;

@@ -7,6 +7,7 @@
 #include "platform/background/collapse_targets.h"
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/modification/star_validity.h"
+#include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/vertex_relocation.h"
 #include "platform/remeshing/element_quality.h"
 
@@ -124,6 +125,8 @@ bool VertexStar::are_triangles_flat() const {
     std::optional<Vector<3>> first;
     for (const auto& triangle : triangles_) {
         const auto& p = triangle.points;
+        // Its vertices are those of its neighbours, whose normals tell.
+        if (is_degenerate_triangle(p[0], p[1], p[2])) continue;
         const auto normal = OwnerTriangle<3>{p[0], p[1], p[2]}.normal();
         if (!normal) return false;
         if (!first) {
@@ -132,7 +135,7 @@ bool VertexStar::are_triangles_flat() const {
             return false;
         }
     }
-    return true;
+    return first.has_value() || triangles_.empty();
 }
 
 Point<3> VertexStar::ideal_apex(const Element& tetrahedron) const {

@@ -34,8 +34,9 @@ public:
     // they stand); `point` itself when there is none.
     Point<3> nearest_on_triangles(const Point<3>& point) const;
     // Whether the triangles around the vertex lie in one plane (normals
-    // within 1e-9 in cosine): only there can the vertex slide without
-    // changing the surface's shape.
+    // within 1e-9 in cosine, degenerate triangles aside as long as one is
+    // not): only there can the vertex slide without changing the surface's
+    // shape.
     bool are_triangles_flat() const;
     // The mean over the tetrahedra of the point that would make each regular
     // on its facet opposite the vertex; the vertex itself with none.

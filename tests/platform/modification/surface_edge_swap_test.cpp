@@ -207,8 +207,8 @@ TEST(SurfaceEdgeSwapAlongPath, SwapsOfTheCrossedEdgesKeepTheModelConforming) {
 // division guard, the same edges can be swapped.
 TEST(SurfaceEdgeSwapOfTinyParts, TheSameEdgesAreValidAtAnyScale) {
     const auto valid_swaps = [](double cell_size) {
-        const auto model =
-            create_tetrahedral_box_model({{2, 2, 2}, 2, cell_size, BoxInternalLine::none});
+        const auto model = create_tetrahedral_box_model(
+            {{2, 2, 2}, 2, cell_size, BoxInternalLine::none});
         std::vector<bool> valid;
         for (const auto& surface : model.surfaces()) {
             for (index_t p = 0; p < surface.mesh().nb_polygons(); ++p) {
@@ -298,6 +298,45 @@ TEST(SurfaceEdgeSwapOnCurvedWall, TheBlockFollowsTheSurfaceByOneTetrahedron) {
     }
     EXPECT_GE(nb_swaps, 50u);
     ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
+}
+
+// The box's x = 3 face with its vertex (3, 1, 1) moved onto the middle of
+// the cell diagonal from (3, 0, 1) to (3, 1, 2): the triangle of the three
+// is degenerate, its normal a matter of rounding. Swapping the diagonal cuts
+// the triangle of its other side in two good ones; swapping either half of
+// it would fold the face.
+TEST(SurfaceEdgeSwapOfDegenerateTriangle, OnlyItsLongEdgeIsSwapped) {
+    auto model = create_tetrahedral_box_model({{3, 3, 3}, 1, 1., BoxInternalLine::none});
+    BRepBuilder builder{model};
+    BRepGeometricModifier modifier{model, builder};
+    const auto at = [](index_t j, index_t k) { return 3 + 4 * (j + 4 * k); };
+    modifier.move_unique_vertex(at(1, 1), Point<3>{{3., 0.5, 1.5}});
+    const Surface3D* face = nullptr;
+    for (const auto& [component, vertex] : model.component_mesh_vertices(at(1, 1))) {
+        if (component.type() == ComponentType::surface())
+            face = &model.surface(component.id());
+    }
+    ASSERT_TRUE(face);
+    // Either way round.
+    const auto edge = [&](index_t from, index_t to) {
+        return face->mesh()
+            .polygons_from_edge_vertices(
+                {model.component_mesh_vertices(from, face->id()).front(),
+                 model.component_mesh_vertices(to, face->id()).front()})
+            .at(0);
+    };
+    EXPECT_FALSE(is_swap_edge_valid(model, *face, edge(at(0, 1), at(1, 1))));
+    EXPECT_FALSE(is_swap_edge_valid(model, *face, edge(at(1, 1), at(1, 2))));
+    const auto diagonal = edge(at(1, 2), at(0, 1));
+    ASSERT_TRUE(is_swap_edge_valid(model, *face, diagonal));
+    const auto volume = test::active_volume(model, modifier);
+    for (const auto triangle : modifier.swap_edge(*face, diagonal)) {
+        const auto& mesh = face->mesh();
+        EXPECT_GT(mesh.polygon_area(triangle), 0.2);
+        EXPECT_GT(mesh.polygon_normal(triangle).value().value(0), 0.999);
+    }
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model, modifier));
+    EXPECT_NEAR(test::active_volume(model, modifier), volume, 1e-12);
 }
 
 }  // namespace

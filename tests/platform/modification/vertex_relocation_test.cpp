@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/model/brep_builder.h"
 #include "platform/core/model/tetrahedral_box_model.h"
+#include "platform/modification/brep_geometric_modifier.h"
 
 namespace ostra {
 namespace {
@@ -35,6 +37,25 @@ TEST(VertexRelocation, ValidityKeepsFeaturesAndOrientation) {
         EXPECT_EQ(is_move_unique_vertex_valid(model, c.vertex, c.point), c.valid)
             << c.what;
     }
+}
+
+// The box [0, 3]^3 of unit cells, its x = 3 face's vertex (3, 1, 1) moved
+// onto the middle of the cell diagonal from (3, 0, 1) to (3, 1, 2): the
+// triangle of the three is degenerate and the tetrahedron on it flat. The
+// vertex may leave them towards where it came from, not across the diagonal.
+TEST(VertexRelocation, FromAFlatTriangleOnlyTowardsItsNeighboursFacing) {
+    auto model = create_tetrahedral_box_model({{3, 3, 3}, 1, 1., BoxInternalLine::none});
+    BRepBuilder builder{model};
+    BRepGeometricModifier modifier{model, builder};
+    const index_t vertex = 3 + 4 * (1 + 4 * 1);
+    const auto [block, block_vertex] =
+        model.component_mesh_vertices(vertex, ComponentType::block()).front();
+    ASSERT_EQ(model.block(block.id()).mesh().point(block_vertex),
+              (Point<3>{{3., 1., 1.}}));
+    modifier.move_unique_vertex(vertex, Point<3>{{3., 0.5, 1.5}});
+    EXPECT_TRUE(is_move_unique_vertex_valid(model, vertex, Point<3>{{3., 0.7, 1.3}}));
+    EXPECT_FALSE(is_move_unique_vertex_valid(model, vertex, Point<3>{{3., 0.4, 1.6}}));
+    EXPECT_FALSE(is_move_unique_vertex_valid(model, vertex, Point<3>{{3., 0.6, 1.6}}));
 }
 
 }  // namespace
