@@ -384,7 +384,7 @@ void FlipPlanCache::keep(const FlipRequest& request, std::uint64_t nb_changes,
                          const SolidMesh<3>& mesh, const TetrahedraReplacement& plan) {
     auto points = plan_points(mesh, plan);
     const std::lock_guard lock{mutex_};
-    entry_ = Entry{request, nb_changes, std::move(points), plan};
+    entry_ = Entry{request, nb_changes, polyhedron_counts(mesh), std::move(points), plan};
 }
 
 std::optional<TetrahedraReplacement> FlipPlanCache::take(const FlipRequest& request,
@@ -395,6 +395,7 @@ std::optional<TetrahedraReplacement> FlipPlanCache::take(const FlipRequest& requ
     auto entry = std::move(*entry_);
     entry_.reset();
     if (entry.request != request || entry.nb_changes != nb_changes ||
+        entry.nb_polyhedra != polyhedron_counts(mesh) ||
         plan_points(mesh, entry.plan) != entry.points) {
         return std::nullopt;
     }

@@ -54,8 +54,10 @@ struct FlipRequest {
 
 // The plan a flip's validity test made, kept for the flip that usually
 // follows it with the same request, which then need not plan again. A kept
-// plan stands while the modifier changed nothing (its change count) and the
-// points of the plan's vertices did not move; it is handed out once.
+// plan stands while the modifier changed nothing (its change count), the
+// block mesh kept its numbers of polyhedra and of inactive ones (no change
+// behind the modifier's back either) and the points of the plan's vertices
+// did not move; it is handed out once.
 // Validity tests are queries: the cache takes a lock so that they may run
 // from several threads.
 class OPENOSTRA_API FlipPlanCache {
@@ -75,9 +77,14 @@ private:
     struct Entry {
         FlipRequest request;
         std::uint64_t nb_changes;
+        std::array<index_t, 2> nb_polyhedra;
         PlanPoints points;
         TetrahedraReplacement plan;
     };
+    // The block mesh's numbers of polyhedra and of inactive ones.
+    static std::array<index_t, 2> polyhedron_counts(const SolidMesh<3>& mesh) {
+        return {mesh.nb_polyhedra(), mesh.nb_inactive_elements()};
+    }
     std::mutex mutex_;
     std::optional<Entry> entry_;
 };

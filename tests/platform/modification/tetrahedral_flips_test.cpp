@@ -220,9 +220,9 @@ TEST_F(InnerBoxFlips, AnEdgeRemovalRemakingAFacetHeldElsewhereIsRefused) {
 // the mesh changed in between (through the modifier or behind its back), the
 // flip judges the mesh as it is now and refuses what became invalid.
 TEST(FlipAfterItsTest, RefusesAFlipThatBecameInvalidInBetween) {
-    enum class Change { split, moved_by_modifier, moved_by_builder };
-    for (const auto change :
-         {Change::split, Change::moved_by_modifier, Change::moved_by_builder}) {
+    enum class Change { split, moved_by_modifier, moved_by_builder, created_by_builder };
+    for (const auto change : {Change::split, Change::moved_by_modifier,
+                              Change::moved_by_builder, Change::created_by_builder}) {
         auto model = test::create_jittered_box_model(
             {{3, 3, 3}, 1, 1., BoxInternalLine::none}, 0.1, 5);
         BRepBuilder builder{model};
@@ -255,6 +255,15 @@ TEST(FlipAfterItsTest, RefusesAFlipThatBecameInvalidInBetween) {
             case Change::moved_by_builder:
                 builder.set_point(unique_d, at_e);
                 break;
+            case Change::created_by_builder: {
+                // A tetrahedron holding the edge the flip would make.
+                const auto facet_vertices = mesh.polyhedron_facet_vertices(*facet);
+                TetrahedralSolidBuilder<3>::create(
+                    dynamic_cast<TetrahedralSolid<3>&>(
+                        builder.modifiable_block(block.id()).modifiable_mesh()))
+                    ->create_tetrahedron({d, e, facet_vertices[0], facet_vertices[1]});
+                break;
+            }
         }
         EXPECT_THROW(modifier.flip23(block, *facet), OpenOstraException);
     }
