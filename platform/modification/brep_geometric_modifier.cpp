@@ -24,7 +24,7 @@ namespace {
 using ElementVertices = absl::InlinedVector<index_t, 4>;
 // Per cavity element, the element replacing it with its local vertex l moved
 // to the new point (NO_ID when l is not a simplex vertex).
-using CavityNewElements = std::vector<std::array<index_t, 4>>;
+using CavityNewElements = absl::InlinedVector<std::array<index_t, 4>, 12>;
 
 [[noreturn]] void throw_error(std::string_view message) {
     throw OpenOstraPlatformException(
@@ -236,9 +236,9 @@ void connect_cavity(const Mesh& mesh, Builder& builder, const detail::SplitCavit
 
 // Barycentric weights of the split point in the split simplex, for the new
 // vertex's attributes; equal weights when the simplex is degenerate.
-std::vector<double> split_weights(const VertexSet<3>& mesh,
-                                  absl::Span<const index_t> simplex,
-                                  const Point<3>& point) {
+absl::InlinedVector<double, 4> split_weights(const VertexSet<3>& mesh,
+                                             absl::Span<const index_t> simplex,
+                                             const Point<3>& point) {
     const auto at = [&mesh, simplex](std::size_t i) { return mesh.point(simplex[i]); };
     try {
         switch (simplex.size()) {
@@ -259,8 +259,8 @@ std::vector<double> split_weights(const VertexSet<3>& mesh,
             }
         }
     } catch (const OpenOstraException&) {
-        return std::vector<double>(simplex.size(),
-                                   1. / static_cast<double>(simplex.size()));
+        return absl::InlinedVector<double, 4>(simplex.size(),
+                                              1. / static_cast<double>(simplex.size()));
     }
 }
 
@@ -353,9 +353,11 @@ void clean_components(ComponentRange<Component> components, const Modifiable& mo
 template <typename Component>
 ElementVertices unique_vertices_of(const BRep& model, const Component& component,
                                    absl::Span<const index_t> vertices) {
+    const auto bound =
+        model.vertex_identifier().component_unique_vertices(component.component_id());
     ElementVertices result;
     for (const auto vertex : vertices) {
-        result.push_back(model.unique_vertex({component.component_id(), vertex}));
+        result.push_back(bound[vertex]);
         if (result.back() == NO_ID)
             throw_error("The split element has an unbound vertex");
     }
@@ -493,6 +495,7 @@ std::optional<index_t> BRepGeometricModifier::updated_unique_vertex(
 void BRepGeometricModifier::retire_elements(const ComponentID& component,
                                             absl::Span<const index_t> replaced,
                                             absl::Span<const index_t> created) {
+    ++nb_changes_;
     with_modifiable_mesh(builder_, component, [&](auto& mesh) {
         MeshBuilder<std::remove_reference_t<decltype(mesh)>> mesh_builder{mesh};
         for (const auto element : replaced) deactivate(mesh_builder, element);
@@ -515,6 +518,7 @@ void BRepGeometricModifier::collapse_edge(index_t unique_vertex_from,
                                           const Point<3>& point) {
     if (unique_vertex_from == unique_vertex_to)
         throw_error("Cannot collapse a vertex on itself");
+    ++nb_changes_;
     // Every component is checked before any changes, so a refusal changes
     // nothing.
     std::vector<std::pair<ComponentMeshVertex, index_t>> collapses;
@@ -540,10 +544,12 @@ void BRepGeometricModifier::collapse_edge(index_t unique_vertex_from,
 
 void BRepGeometricModifier::move_unique_vertex(index_t unique_vertex,
                                                const Point<3>& point) {
+    ++nb_changes_;
     builder_.set_point(unique_vertex, point);
 }
 
 BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
+    ++nb_changes_;
     CleanMappings mappings;
     // Only unique vertices that the clean leaves without any component mesh
     // vertex go: unique vertices the model had unbound before are its own.
@@ -588,6 +594,7 @@ BRepGeometricModifier::CleanMappings BRepGeometricModifier::clean() {
 template <typename Record>
 BRepSplitInfo<Record> BRepGeometricModifier::split(
     absl::Span<const index_t> unique_vertices, const Point<3>& point) {
+    ++nb_changes_;
     const auto cavities = detail::split_cavities(model_, unique_vertices);
     BRepSplitInfo<Record> info;
     info.unique_vertex = builder_.create_unique_vertex();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -214,6 +215,11 @@ protected:
         const uuid& block, const detail::TetrahedraReplacement& replacement);
 
 private:
+    // Plans the flip and keeps the plan for the flip that may follow.
+    bool is_flip_valid(const Block3D& block, const detail::FlipRequest& request) const;
+    // Applies the kept plan, or plans again; `name` is the flip's, for errors.
+    std::vector<index_t> flip(const Block3D& block, const detail::FlipRequest& request,
+                              const char* name);
     void carry_locks_over(absl::Span<const index_t> old_to_new);
     template <typename Record>
     BRepSplitInfo<Record> split(absl::Span<const index_t> unique_vertices,
@@ -233,6 +239,9 @@ private:
     std::vector<index_t> last_clean_unique_vertices_;
     bool cleaned_{false};
     std::vector<bool> locked_unique_vertices_;
+    // Counts the modifications, so that a kept flip plan knows it is stale.
+    std::uint64_t nb_changes_{0};
+    mutable detail::FlipPlanCache flip_plans_;
 };
 
 }  // namespace ostra

@@ -29,10 +29,10 @@ void visit_elements_around(const SurfaceMesh<3>& mesh, index_t vertex,
 template <typename Visitor>
 void visit_elements_around(const SolidMesh<3>& mesh, index_t vertex,
                            const Visitor& visit) {
-    for (const auto& polyhedron_vertex : mesh.polyhedra_around_vertex(vertex)) {
-        visit(polyhedron_vertex.polyhedron,
-              mesh.polyhedron_vertices(polyhedron_vertex.polyhedron));
-    }
+    mesh.find_polyhedron_around_vertex(vertex, [&](const PolyhedronVertex& around) {
+        visit(around.polyhedron, mesh.polyhedron_vertices(around.polyhedron));
+        return false;
+    });
 }
 
 // Calls action(mesh) with the mesh of a line, surface or block; corners,

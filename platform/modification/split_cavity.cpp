@@ -1,6 +1,7 @@
 #include "platform/modification/split_cavity.h"
 
 #include <algorithm>
+#include <array>
 
 #include "absl/strings/str_cat.h"
 #include "platform/core/basic/attribute.h"
@@ -13,7 +14,7 @@ namespace {
 template <typename Component>
 void add_component_cavities(const BRep& model, const Component& component, index_t vertex,
                             absl::Span<const index_t> unique_vertices,
-                            std::vector<SplitCavity>& cavities) {
+                            SplitCavities& cavities) {
     const auto& id = component.component_id();
     const auto bound = model.vertex_identifier().component_unique_vertices(id);
     // The elements whose unique vertices include all the simplex's; each must
@@ -21,14 +22,18 @@ void add_component_cavities(const BRep& model, const Component& component, index
     visit_elements_around(
         component.mesh(), vertex,
         [&](index_t element, absl::Span<const index_t> vertices) {
-            absl::InlinedVector<index_t, 4> simplex_vertices;
-            for (const auto unique_vertex : unique_vertices) {
-                const auto found =
-                    std::find_if(vertices.begin(), vertices.end(),
-                                 [&](index_t v) { return bound[v] == unique_vertex; });
+            // Most elements around the vertex miss another simplex vertex and
+            // leave at the first miss, before anything is stored.
+            std::array<index_t, 4> found_vertices;
+            for (std::size_t s = 0; s < unique_vertices.size(); ++s) {
+                const auto found = std::find_if(
+                    vertices.begin(), vertices.end(),
+                    [&](index_t v) { return bound[v] == unique_vertices[s]; });
                 if (found == vertices.end()) return;
-                simplex_vertices.push_back(*found);
+                found_vertices[s] = *found;
             }
+            const absl::Span<const index_t> simplex_vertices{found_vertices.data(),
+                                                             unique_vertices.size()};
             if (vertices.size() > static_cast<std::size_t>(id.type().dimension()) + 1) {
                 throw OpenOstraPlatformException(
                     "Modification",
@@ -56,9 +61,9 @@ void add_component_cavities(const BRep& model, const Component& component, index
 
 }  // namespace
 
-std::vector<SplitCavity> split_cavities(const BRep& model,
-                                        absl::Span<const index_t> unique_vertices) {
-    std::vector<SplitCavity> cavities;
+SplitCavities split_cavities(const BRep& model,
+                             absl::Span<const index_t> unique_vertices) {
+    SplitCavities cavities;
     for (const auto& [component_id, vertex] :
          model.component_mesh_vertices(unique_vertices.front())) {
         const auto& id = component_id.id();

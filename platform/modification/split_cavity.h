@@ -15,9 +15,14 @@ namespace ostra::detail {
 // standing for its unique vertices, in the same order.
 struct SplitCavity {
     ComponentID component;
-    std::vector<index_t> simplex_vertices;
-    std::vector<index_t> elements;
+    absl::InlinedVector<index_t, 4> simplex_vertices;
+    // An edge has rarely more than a dozen tetrahedra around it.
+    absl::InlinedVector<index_t, 12> elements;
 };
+// Most splits change a block or a surface and a block or two (a line edge,
+// its surfaces and their blocks: a few more); splits are frequent enough
+// for their allocations to count.
+using SplitCavities = absl::InlinedVector<SplitCavity, 4>;
 
 // Every cavity of a split of the simplex of the given unique vertices (2 to 4
 // of them), in the order of the components among the first unique vertex's
@@ -25,8 +30,8 @@ struct SplitCavity {
 // its vertex tuples stand for the simplex. Throws OpenOstraException when an
 // element holding the simplex is not a simplex (a polygon that is not a
 // triangle, a polyhedron that is not a tetrahedron).
-OPENOSTRA_API std::vector<SplitCavity> split_cavities(
-    const BRep& model, absl::Span<const index_t> unique_vertices);
+OPENOSTRA_API SplitCavities split_cavities(const BRep& model,
+                                           absl::Span<const index_t> unique_vertices);
 
 // The mesh of the cavity's component, and the vertices of one of its
 // elements in the element's order.

@@ -89,12 +89,13 @@ template <typename Component>
 bool is_split_valid(const BRep& model, const Component& component,
                     absl::Span<const index_t> vertices, const Point<3>& point) {
     const auto& mesh = component.mesh();
+    const auto bound =
+        model.vertex_identifier().component_unique_vertices(component.component_id());
     ElementPoints points;
     absl::InlinedVector<index_t, 4> unique_vertices;
     for (const auto vertex : vertices) {
         points.push_back(mesh.point(vertex));
-        unique_vertices.push_back(
-            model.unique_vertex({component.component_id(), vertex}));
+        unique_vertices.push_back(bound[vertex]);
     }
     return is_on_element(point, points) &&
            are_split_elements_valid(model, unique_vertices, point);

@@ -87,12 +87,13 @@ double tetrahedron_quality(const SolidMesh<3>& mesh,
 bool surface_has_element(const BRep& model, const Surface3D& surface, index_t vertex,
                          absl::Span<const index_t> other_uniques) {
     const auto& mesh = surface.mesh();
+    const auto bound =
+        model.vertex_identifier().component_unique_vertices(surface.component_id());
     for (const auto& around : mesh.polygons_around_vertex(vertex)) {
         const auto vertices = mesh.polygon_vertices(around.polygon);
         const auto has = [&](index_t unique) {
-            return std::any_of(vertices.begin(), vertices.end(), [&](index_t v) {
-                return model.unique_vertex({surface.component_id(), v}) == unique;
-            });
+            return std::any_of(vertices.begin(), vertices.end(),
+                               [&](index_t v) { return bound[v] == unique; });
         };
         if (std::all_of(other_uniques.begin(), other_uniques.end(), has)) return true;
     }
@@ -105,11 +106,11 @@ bool is_line_edge(const BRep& model, const std::array<index_t, 2>& unique_vertic
     for (const auto& [component, vertex] :
          model.component_mesh_vertices(unique_vertices[0], ComponentType::line())) {
         const auto& mesh = model.line(component.id()).mesh();
+        const auto bound = model.vertex_identifier().component_unique_vertices(component);
         for (const auto& around : mesh.edges_around_vertex(vertex)) {
             const auto other = mesh.edge_vertex(
                 {around.edge, static_cast<local_index_t>(1 - around.vertex_id)});
-            if (model.unique_vertex({component, other}) == unique_vertices[1])
-                return true;
+            if (bound[other] == unique_vertices[1]) return true;
         }
     }
     return false;
@@ -119,20 +120,23 @@ BlockFlips::BlockFlips(const BRep& model, const Block3D& block)
     : model_(model), block_(block.component_id()), mesh_(block.mesh()) {}
 
 std::optional<index_t> BlockFlips::tetrahedron_with_edge(index_t a, index_t b) const {
-    for (const auto& around : mesh_.polyhedra_around_vertex(a)) {
-        if (mesh_.vertex_in_polyhedron(around.polyhedron, b)) return around.polyhedron;
-    }
-    return std::nullopt;
+    const auto found =
+        mesh_.find_polyhedron_around_vertex(a, [&](const PolyhedronVertex& around) {
+            return mesh_.vertex_in_polyhedron(around.polyhedron, b).has_value();
+        });
+    if (!found) return std::nullopt;
+    return found->polyhedron;
 }
 
 bool BlockFlips::has_tetrahedron_with(const std::array<index_t, 3>& vertices) const {
-    for (const auto& around : mesh_.polyhedra_around_vertex(vertices[0])) {
-        if (mesh_.vertex_in_polyhedron(around.polyhedron, vertices[1]) &&
-            mesh_.vertex_in_polyhedron(around.polyhedron, vertices[2])) {
-            return true;
-        }
-    }
-    return false;
+    return mesh_
+        .find_polyhedron_around_vertex(
+            vertices[0],
+            [&](const PolyhedronVertex& around) {
+                return mesh_.vertex_in_polyhedron(around.polyhedron, vertices[1]) &&
+                       mesh_.vertex_in_polyhedron(around.polyhedron, vertices[2]);
+            })
+        .has_value();
 }
 
 std::optional<PolyhedronFacetEdge> BlockFlips::facet_edge(index_t a, index_t b) const {
@@ -230,8 +234,9 @@ std::optional<EdgeFan> edge_fan(const SolidMesh<3>& mesh, index_t a, index_t b) 
 }
 
 bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
-    const auto ua = model_.unique_vertex({block_, a});
-    const auto ub = model_.unique_vertex({block_, b});
+    const auto bound = model_.vertex_identifier().component_unique_vertices(block_);
+    const auto ua = bound[a];
+    const auto ub = bound[b];
     if (ua == NO_ID || ub == NO_ID) return false;
     if (is_line_edge(model_, {ua, ub})) return true;
     const std::array<index_t, 1> others{ub};
@@ -245,9 +250,10 @@ bool BlockFlips::is_edge_on_feature(index_t a, index_t b) const {
 }
 
 bool BlockFlips::is_facet_on_surface(const std::array<index_t, 3>& vertices) const {
+    const auto bound = model_.vertex_identifier().component_unique_vertices(block_);
     std::array<index_t, 3> uniques{};
     for (std::size_t i = 0; i < 3; ++i) {
-        uniques[i] = model_.unique_vertex({block_, vertices[i]});
+        uniques[i] = bound[vertices[i]];
         if (uniques[i] == NO_ID) return false;
     }
     for (const auto& [component, vertex] : model_.component_mesh_vertices(uniques[0])) {
@@ -365,6 +371,37 @@ std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
     return tetrahedra;
 }
 
+FlipPlanCache::PlanPoints FlipPlanCache::plan_points(const SolidMesh<3>& mesh,
+                                                     const TetrahedraReplacement& plan) {
+    PlanPoints points;
+    for (const auto& tetrahedron : plan.new_tetrahedra) {
+        for (const auto vertex : tetrahedron) points.push_back(mesh.point(vertex));
+    }
+    return points;
+}
+
+void FlipPlanCache::keep(const FlipRequest& request, std::uint64_t nb_changes,
+                         const SolidMesh<3>& mesh, const TetrahedraReplacement& plan) {
+    auto points = plan_points(mesh, plan);
+    const std::lock_guard lock{mutex_};
+    entry_ = Entry{request, nb_changes, polyhedron_counts(mesh), std::move(points), plan};
+}
+
+std::optional<TetrahedraReplacement> FlipPlanCache::take(const FlipRequest& request,
+                                                         std::uint64_t nb_changes,
+                                                         const SolidMesh<3>& mesh) {
+    const std::lock_guard lock{mutex_};
+    if (!entry_) return std::nullopt;
+    auto entry = std::move(*entry_);
+    entry_.reset();
+    if (entry.request != request || entry.nb_changes != nb_changes ||
+        entry.nb_polyhedra != polyhedron_counts(mesh) ||
+        plan_points(mesh, entry.plan) != entry.points) {
+        return std::nullopt;
+    }
+    return std::move(entry.plan);
+}
+
 }  // namespace ostra::detail
 
 namespace ostra {
@@ -396,61 +433,92 @@ std::optional<detail::TetrahedraReplacement> plan_facet_flip(
     return detail::BlockFlips{model, block}.plan_flip23(facet);
 }
 
-template <typename Plan>
-detail::TetrahedraReplacement valid_plan(Plan plan, const char* flip) {
-    if (!plan) {
-        throw OpenOstraPlatformException(
-            "Modification",
-            absl::StrCat("[BRepGeometricModifier::", flip, "] The flip is not valid"));
+std::optional<detail::TetrahedraReplacement> plan_flip(
+    const BRep& model, const Block3D& block, const detail::FlipRequest& request) {
+    switch (request.kind) {
+        case detail::FlipKind::flip23:
+            return plan_facet_flip(model, block, request.element.polyhedron_facet);
+        case detail::FlipKind::flip32:
+            return plan_edge_flip(model, block, request.element, 3);
+        case detail::FlipKind::flip44:
+            return plan_edge_flip(model, block, request.element, 4);
+        default:
+            return plan_edge_flip(model, block, request.element, std::nullopt);
     }
-    return std::move(*plan);
+}
+
+detail::FlipRequest facet_request(const Block3D& block, const PolyhedronFacet& facet) {
+    return {detail::FlipKind::flip23, block.id(), {facet, NO_LID}};
+}
+
+detail::FlipRequest edge_request(detail::FlipKind kind, const Block3D& block,
+                                 const PolyhedronFacetEdge& edge) {
+    return {kind, block.id(), edge};
 }
 
 }  // namespace
 
+bool BRepGeometricModifier::is_flip_valid(const Block3D& block,
+                                          const detail::FlipRequest& request) const {
+    const auto plan = plan_flip(model_, block, request);
+    if (!plan) return false;
+    flip_plans_.keep(request, nb_changes_, block.mesh(), *plan);
+    return true;
+}
+
+std::vector<index_t> BRepGeometricModifier::flip(const Block3D& block,
+                                                 const detail::FlipRequest& request,
+                                                 const char* name) {
+    auto plan = flip_plans_.take(request, nb_changes_, block.mesh());
+    if (!plan) plan = plan_flip(model_, block, request);
+    if (!plan) {
+        throw OpenOstraPlatformException(
+            "Modification",
+            absl::StrCat("[BRepGeometricModifier::", name, "] The flip is not valid"));
+    }
+    return replace_tetrahedra(block.id(), *plan);
+}
+
 bool BRepGeometricModifier::is_flip23_valid(const Block3D& block,
                                             const PolyhedronFacet& facet) const {
-    return plan_facet_flip(model_, block, facet).has_value();
+    return is_flip_valid(block, facet_request(block, facet));
 }
 
 std::vector<index_t> BRepGeometricModifier::flip23(const Block3D& block,
                                                    const PolyhedronFacet& facet) {
-    return replace_tetrahedra(
-        block.id(), valid_plan(plan_facet_flip(model_, block, facet), "flip23"));
+    return flip(block, facet_request(block, facet), "flip23");
 }
 
 bool BRepGeometricModifier::is_flip32_valid(const Block3D& block,
                                             const PolyhedronFacetEdge& edge) const {
-    return plan_edge_flip(model_, block, edge, 3).has_value();
+    return is_flip_valid(block, edge_request(detail::FlipKind::flip32, block, edge));
 }
 
 std::vector<index_t> BRepGeometricModifier::flip32(const Block3D& block,
                                                    const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(
-        block.id(), valid_plan(plan_edge_flip(model_, block, edge, 3), "flip32"));
+    return flip(block, edge_request(detail::FlipKind::flip32, block, edge), "flip32");
 }
 
 bool BRepGeometricModifier::is_flip44_valid(const Block3D& block,
                                             const PolyhedronFacetEdge& edge) const {
-    return plan_edge_flip(model_, block, edge, 4).has_value();
+    return is_flip_valid(block, edge_request(detail::FlipKind::flip44, block, edge));
 }
 
 std::vector<index_t> BRepGeometricModifier::flip44(const Block3D& block,
                                                    const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(
-        block.id(), valid_plan(plan_edge_flip(model_, block, edge, 4), "flip44"));
+    return flip(block, edge_request(detail::FlipKind::flip44, block, edge), "flip44");
 }
 
 bool BRepGeometricModifier::is_edge_removal_valid(const Block3D& block,
                                                   const PolyhedronFacetEdge& edge) const {
-    return plan_edge_flip(model_, block, edge, std::nullopt).has_value();
+    return is_flip_valid(block,
+                         edge_request(detail::FlipKind::edge_removal, block, edge));
 }
 
 std::vector<index_t> BRepGeometricModifier::remove_edge(const Block3D& block,
                                                         const PolyhedronFacetEdge& edge) {
-    return replace_tetrahedra(
-        block.id(),
-        valid_plan(plan_edge_flip(model_, block, edge, std::nullopt), "remove_edge"));
+    return flip(block, edge_request(detail::FlipKind::edge_removal, block, edge),
+                "remove_edge");
 }
 
 std::vector<index_t> BRepGeometricModifier::replace_tetrahedra(

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,53 @@ struct EdgeFan {
 struct TetrahedraReplacement {
     std::vector<index_t> old_tetrahedra;
     std::vector<TetrahedronVertices> new_tetrahedra;
+};
+
+// A flip asked of the modifier: its kind, its block, and the facet edge it
+// starts from (its facet for a 2-3 flip).
+enum class FlipKind : std::uint8_t { flip23, flip32, flip44, edge_removal };
+struct FlipRequest {
+    FlipKind kind;
+    uuid block;
+    PolyhedronFacetEdge element;
+    bool operator==(const FlipRequest&) const = default;
+};
+
+// The plan a flip's validity test made, kept for the flip that usually
+// follows it with the same request, which then need not plan again. A kept
+// plan stands while the modifier changed nothing (its change count), the
+// block mesh kept its numbers of polyhedra and of inactive ones (no change
+// behind the modifier's back either) and the points of the plan's vertices
+// did not move; it is handed out once.
+// Validity tests are queries: the cache takes a lock so that they may run
+// from several threads.
+class OPENOSTRA_API FlipPlanCache {
+public:
+    void keep(const FlipRequest& request, std::uint64_t nb_changes,
+              const SolidMesh<3>& mesh, const TetrahedraReplacement& plan);
+    std::optional<TetrahedraReplacement> take(const FlipRequest& request,
+                                              std::uint64_t nb_changes,
+                                              const SolidMesh<3>& mesh);
+
+private:
+    // The points of the new tetrahedra's vertices, in plan order.
+    using PlanPoints = absl::InlinedVector<Point<3>, 12>;
+    static PlanPoints plan_points(const SolidMesh<3>& mesh,
+                                  const TetrahedraReplacement& plan);
+
+    struct Entry {
+        FlipRequest request;
+        std::uint64_t nb_changes;
+        std::array<index_t, 2> nb_polyhedra;
+        PlanPoints points;
+        TetrahedraReplacement plan;
+    };
+    // The block mesh's numbers of polyhedra and of inactive ones.
+    static std::array<index_t, 2> polyhedron_counts(const SolidMesh<3>& mesh) {
+        return {mesh.nb_polyhedra(), mesh.nb_inactive_elements()};
+    }
+    std::mutex mutex_;
+    std::optional<Entry> entry_;
 };
 
 // The tetrahedra around the edge (a, b) among the mesh's active polyhedra,

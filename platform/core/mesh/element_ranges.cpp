@@ -1,9 +1,16 @@
 #include "platform/core/mesh/element_ranges.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace ostra {
+
+ElementRanges::ElementRanges(index_t stride) : stride_(stride) {
+    if (stride != 0 && std::has_single_bit(stride)) {
+        shift_ = static_cast<index_t>(std::countr_zero(stride));
+    }
+}
 
 ElementRanges ElementRanges::fixed(index_t stride) {
     assert(stride != 0);
@@ -19,12 +26,6 @@ ElementRanges ElementRanges::variable() {
 index_t ElementRanges::element_of_variable(index_t slot) const {
     const auto after = std::upper_bound(offsets_.begin(), offsets_.end(), slot);
     return static_cast<index_t>(after - offsets_.begin()) - 1;
-}
-
-void ElementRanges::push_back(index_t size) {
-    assert(stride_ == 0 || size == stride_);
-    if (stride_ == 0) offsets_.push_back(offsets_.back() + size);
-    ++nb_elements_;
 }
 
 void ElementRanges::compact(const std::vector<bool>& to_delete) {

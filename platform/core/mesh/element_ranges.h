@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <vector>
 
 #include "platform/core/basic/common.h"
@@ -31,11 +32,16 @@ public:
     // The element owning the slot (inline: hot in every query around a
     // vertex).
     index_t element(index_t slot) const {
+        if (shift_ != NO_SHIFT) return slot >> shift_;
         return stride_ != 0 ? slot / stride_ : element_of_variable(slot);
     }
 
     // Appends an element; `size` must equal the stride of fixed ranges.
-    void push_back(index_t size);
+    void push_back(index_t size) {
+        assert(stride_ == 0 || size == stride_);
+        if (stride_ == 0) offsets_.push_back(offsets_.back() + size);
+        ++nb_elements_;
+    }
     // Moves the slots of `values` (one per slot of these ranges) so that the
     // kept elements' slots are contiguous, in order. Call before compact().
     template <typename T>
@@ -53,10 +59,15 @@ public:
     void compact(const std::vector<bool>& to_delete);
 
 private:
-    explicit ElementRanges(index_t stride) : stride_(stride) {}
+    // A division costs tens of cycles, a shift one: strides that are powers
+    // of two (tetrahedra, hexahedra, edges) find a slot's element by shifting.
+    static constexpr index_t NO_SHIFT{32};
+
+    explicit ElementRanges(index_t stride);
     index_t element_of_variable(index_t slot) const;
 
     index_t stride_;
+    index_t shift_{NO_SHIFT};
     index_t nb_elements_{0};
     // Variable ranges only: nb_elements_ + 1 offsets, starting at 0.
     std::vector<index_t> offsets_;

@@ -1,6 +1,7 @@
 #include "platform/core/mesh/solid_mesh.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -33,15 +34,6 @@ SolidMesh<3>::SolidMesh(std::optional<CellType> single_type)
     : ElementMesh(vertex_ranges_for(single_type)),
       single_type_(single_type),
       facet_ranges_(facet_ranges_for(single_type)) {}
-
-std::optional<local_index_t> SolidMesh<3>::vertex_in_polyhedron(index_t polyhedron,
-                                                                index_t vertex) const {
-    const auto vertices = polyhedron_vertices(polyhedron);
-    for (local_index_t local = 0; local < vertices.size(); ++local) {
-        if (vertices[local] == vertex) return local;
-    }
-    return std::nullopt;
-}
 
 PolyhedronFacetVertices SolidMesh<3>::polyhedron_facet_vertices(
     const PolyhedronFacet& polyhedron_facet) const {
@@ -86,22 +78,39 @@ std::array<index_t, 2> SolidMesh<3>::polyhedron_facet_edge_vertices(
             polyhedron_facet_vertex({facet, next})};
 }
 
-std::optional<index_t> SolidMesh<3>::polyhedron_adjacent(
-    const PolyhedronFacet& polyhedron_facet) const {
-    const auto adjacent = adjacents_[facet_slot(polyhedron_facet)];
-    if (adjacent == NO_ID) return std::nullopt;
-    return adjacent;
-}
-
 std::optional<PolyhedronFacet> SolidMesh<3>::polyhedron_adjacent_facet(
     const PolyhedronFacet& polyhedron_facet) const {
     const auto adjacent = polyhedron_adjacent(polyhedron_facet);
     if (!adjacent) return std::nullopt;
-    const auto vertices = sorted_facet_vertices(polyhedron_facet);
-    for (local_index_t facet = 0; facet < nb_polyhedron_facets(*adjacent); ++facet) {
-        if (sorted_facet_vertices({*adjacent, facet}) == vertices) {
-            return PolyhedronFacet{*adjacent, facet};
+    const auto facet =
+        facet_with_sorted_vertices(*adjacent, sorted_facet_vertices(polyhedron_facet));
+    if (!facet) return std::nullopt;
+    return PolyhedronFacet{*adjacent, *facet};
+}
+
+std::optional<local_index_t> SolidMesh<3>::facet_with_sorted_vertices(
+    index_t polyhedron, const std::array<index_t, 4>& sorted) const {
+    if (polyhedron_type(polyhedron) == CellType::tetrahedron && sorted[3] == NO_ID) {
+        // Facet l of a tetrahedron is the one without its corner l. When one
+        // corner lies off the triangle, every other facet holds that corner:
+        // only the facet without it can match.
+        const auto vertices = polyhedron_vertices(polyhedron);
+        std::optional<local_index_t> off;
+        index_t nb_off = 0;
+        for (local_index_t corner = 0; corner < 4; ++corner) {
+            const auto vertex = vertices[corner];
+            if (vertex != sorted[0] && vertex != sorted[1] && vertex != sorted[2]) {
+                off = corner;
+                ++nb_off;
+            }
         }
+        if (nb_off == 1) {
+            if (sorted_facet_vertices({polyhedron, *off}) == sorted) return off;
+            return std::nullopt;
+        }
+    }
+    for (local_index_t facet = 0; facet < nb_polyhedron_facets(polyhedron); ++facet) {
+        if (sorted_facet_vertices({polyhedron, facet}) == sorted) return facet;
     }
     return std::nullopt;
 }
@@ -119,12 +128,6 @@ bool SolidMesh<3>::is_vertex_on_border(index_t vertex) const {
         }
     }
     return false;
-}
-
-PolyhedronVertex SolidMesh<3>::corner_polyhedron_vertex(index_t corner) const {
-    const auto polyhedron = corner_ranges().element(corner);
-    return {polyhedron,
-            static_cast<local_index_t>(corner - corner_ranges().begin(polyhedron))};
 }
 
 PolyhedraAroundVertex SolidMesh<3>::polyhedra_around_vertex(index_t vertex) const {
@@ -461,14 +464,31 @@ namespace {
 
 // A facet slot taking part in a replacement, keyed by its sorted vertices.
 struct ReplacementFacet {
+    ReplacementFacet(const std::array<index_t, 4>& sorted, index_t facet_slot,
+                     index_t facet_polyhedron, bool is_created)
+        : vertices(sorted),
+          head(std::uint64_t{sorted[0]} << 32 | sorted[1]),
+          tail(std::uint64_t{sorted[2]} << 32 | sorted[3]),
+          slot(facet_slot),
+          polyhedron(facet_polyhedron),
+          created(is_created) {}
+
+    bool same_vertices(const ReplacementFacet& other) const {
+        return head == other.head && tail == other.tail;
+    }
+    // In the order of the vertex lists, then of the slots.
+    bool operator<(const ReplacementFacet& other) const {
+        return std::tie(head, tail, slot) < std::tie(other.head, other.tail, other.slot);
+    }
+
     std::array<index_t, 4> vertices;
+    // The sorted vertices packed two by two, which order as the lists do
+    // and compare in two steps.
+    std::uint64_t head;
+    std::uint64_t tail;
     index_t slot;
     index_t polyhedron;
     bool created;
-
-    bool operator<(const ReplacementFacet& other) const {
-        return std::tie(vertices, slot) < std::tie(other.vertices, other.slot);
-    }
 };
 
 }  // namespace
@@ -505,11 +525,9 @@ index_t SolidMesh<3>::connect_replacement(absl::Span<const index_t> replaced,
                 continue;
             }
             if (!is_polyhedron_active(neighbour) || is_inside(neighbour)) continue;
-            for (local_index_t back = 0; back < nb_polyhedron_facets(neighbour); ++back) {
-                if (sorted_facet_vertices({neighbour, back}) != vertices) continue;
+            if (const auto back = facet_with_sorted_vertices(neighbour, vertices)) {
                 facets.push_back(
-                    {vertices, facet_slot({neighbour, back}), neighbour, false});
-                break;
+                    {vertices, facet_slot({neighbour, *back}), neighbour, false});
             }
         }
     }
@@ -517,8 +535,7 @@ index_t SolidMesh<3>::connect_replacement(absl::Span<const index_t> replaced,
     index_t nb_non_manifold = 0;
     for (std::size_t first = 0; first < facets.size();) {
         auto last = first + 1;
-        while (last < facets.size() && facets[last].vertices == facets[first].vertices)
-            ++last;
+        while (last < facets.size() && facets[last].same_vertices(facets[first])) ++last;
         const auto& facet = facets[first];
         if (last - first == 2) {
             adjacents_[facet.slot] = facets[first + 1].polyhedron;

@@ -71,9 +71,16 @@ public:
     absl::Span<const index_t> polyhedron_vertices(index_t polyhedron) const {
         return element_vertices(polyhedron);
     }
-    // The local index of the vertex in the polyhedron, if it is one of its.
+    // The local index of the vertex in the polyhedron, if it is one of its
+    // (inline: hot in every search around a vertex).
     std::optional<local_index_t> vertex_in_polyhedron(index_t polyhedron,
-                                                      index_t vertex) const;
+                                                      index_t vertex) const {
+        const auto vertices = polyhedron_vertices(polyhedron);
+        for (local_index_t local = 0; local < vertices.size(); ++local) {
+            if (vertices[local] == vertex) return local;
+        }
+        return std::nullopt;
+    }
     // The polyhedron-local index of a facet vertex.
     local_index_t polyhedron_facet_vertex_id(
         const PolyhedronFacetVertex& facet_vertex) const {
@@ -94,7 +101,11 @@ public:
         const PolyhedronFacetEdge& facet_edge) const;
 
     std::optional<index_t> polyhedron_adjacent(
-        const PolyhedronFacet& polyhedron_facet) const;
+        const PolyhedronFacet& polyhedron_facet) const {
+        const auto adjacent = adjacents_[facet_slot(polyhedron_facet)];
+        if (adjacent == NO_ID) return std::nullopt;
+        return adjacent;
+    }
     // The facet of the adjacent polyhedron that has the same vertices.
     std::optional<PolyhedronFacet> polyhedron_adjacent_facet(
         const PolyhedronFacet& polyhedron_facet) const;
@@ -110,6 +121,18 @@ public:
     // (increasing polyhedron order after a compaction, then in order of
     // creation).
     PolyhedraAroundVertex polyhedra_around_vertex(index_t vertex) const;
+    // The first of polyhedra_around_vertex that the predicate accepts, found
+    // without building the list (searches around vertices are hot in
+    // modifications).
+    template <typename Predicate>
+    std::optional<PolyhedronVertex> find_polyhedron_around_vertex(
+        index_t vertex, Predicate&& predicate) const {
+        const auto corner = incidences().find_corner(vertex, [&](index_t candidate) {
+            return predicate(corner_polyhedron_vertex(candidate));
+        });
+        if (corner == NO_ID) return std::nullopt;
+        return corner_polyhedron_vertex(corner);
+    }
     // The active polyhedra having both vertices, in the order around
     // vertices[0].
     PolyhedraAroundEdge polyhedra_around_edge(
@@ -165,10 +188,17 @@ private:
         return facet_ranges_.begin(polyhedron_facet.polyhedron) +
                polyhedron_facet.facet_id;
     }
-    PolyhedronVertex corner_polyhedron_vertex(index_t corner) const;
+    PolyhedronVertex corner_polyhedron_vertex(index_t corner) const {
+        const auto polyhedron = corner_ranges().element(corner);
+        return {polyhedron,
+                static_cast<local_index_t>(corner - corner_ranges().begin(polyhedron))};
+    }
     // The facet's vertices in increasing order, padded with NO_ID.
     std::array<index_t, 4> sorted_facet_vertices(
         const PolyhedronFacet& polyhedron_facet) const;
+    // The first facet of the polyhedron whose sorted vertices these are.
+    std::optional<local_index_t> facet_with_sorted_vertices(
+        index_t polyhedron, const std::array<index_t, 4>& sorted) const;
     std::string_view builder_name() const override { return "SolidMeshBuilder"; }
     std::string_view element_name() const override { return "polyhedron"; }
     void update_tables(index_t polyhedron, int delta) const override;

@@ -37,6 +37,20 @@ public:
         }
     }
 
+    // The first corner of the vertex, in link order, that the predicate
+    // accepts; NO_ID when none does.
+    template <typename Predicate>
+    index_t find_corner(index_t vertex, Predicate&& predicate) const {
+        const auto last = last_[vertex];
+        if (last == NO_ID) return NO_ID;
+        auto corner = next_[last];
+        while (true) {
+            if (predicate(corner)) return corner;
+            if (corner == last) return NO_ID;
+            corner = next_[corner];
+        }
+    }
+
     // Links an unlinked corner at the end of the vertex's list; does nothing
     // when the corner is already linked.
     void link(index_t corner, index_t vertex);

@@ -216,6 +216,59 @@ TEST_F(InnerBoxFlips, AnEdgeRemovalRemakingAFacetHeldElsewhereIsRefused) {
     FAIL() << "no valid 2-3 flip";
 }
 
+// A flip follows its validity test, which it may not plan again; but when
+// the mesh changed in between (through the modifier or behind its back), the
+// flip judges the mesh as it is now and refuses what became invalid.
+TEST(FlipAfterItsTest, RefusesAFlipThatBecameInvalidInBetween) {
+    enum class Change { split, moved_by_modifier, moved_by_builder, created_by_builder };
+    for (const auto change : {Change::split, Change::moved_by_modifier,
+                              Change::moved_by_builder, Change::created_by_builder}) {
+        auto model = test::create_jittered_box_model(
+            {{3, 3, 3}, 1, 1., BoxInternalLine::none}, 0.1, 5);
+        BRepBuilder builder{model};
+        BRepGeometricModifier modifier{model, builder};
+        const auto& block = *model.blocks().begin();
+        const auto& mesh = block.mesh();
+        std::optional<PolyhedronFacet> facet;
+        for (index_t t = 0; t < mesh.nb_polyhedra() && !facet; ++t) {
+            for (local_index_t f = 0; f < 4 && !facet; ++f) {
+                if (modifier.is_flip23_valid(block, {t, f}))
+                    facet = PolyhedronFacet{t, f};
+            }
+        }
+        ASSERT_TRUE(facet);
+        // Moving the facet's opposite vertex onto the neighbour's flattens
+        // the new tetrahedra.
+        const auto d = mesh.polyhedron_vertex({facet->polyhedron, facet->facet_id});
+        const auto back = *mesh.polyhedron_adjacent_facet(*facet);
+        const auto e = mesh.polyhedron_vertex({back.polyhedron, back.facet_id});
+        const auto unique_d = model.unique_vertex({block.component_id(), d});
+        const auto at_e = mesh.point(e);
+        switch (change) {
+            case Change::split:
+                modifier.split_tetrahedron(block, facet->polyhedron,
+                                           mesh.polyhedron_barycenter(facet->polyhedron));
+                break;
+            case Change::moved_by_modifier:
+                modifier.move_unique_vertex(unique_d, at_e);
+                break;
+            case Change::moved_by_builder:
+                builder.set_point(unique_d, at_e);
+                break;
+            case Change::created_by_builder: {
+                // A tetrahedron holding the edge the flip would make.
+                const auto facet_vertices = mesh.polyhedron_facet_vertices(*facet);
+                TetrahedralSolidBuilder<3>::create(
+                    dynamic_cast<TetrahedralSolid<3>&>(
+                        builder.modifiable_block(block.id()).modifiable_mesh()))
+                    ->create_tetrahedron({d, e, facet_vertices[0], facet_vertices[1]});
+                break;
+            }
+        }
+        EXPECT_THROW(modifier.flip23(block, *facet), OpenOstraException);
+    }
+}
+
 TEST_F(BoxFlips, RefusesFlipsOfBorderFacetsLineEdgesAndBorderEdges) {
     const auto& mesh = block_.mesh();
     std::optional<PolyhedronFacet> border;
