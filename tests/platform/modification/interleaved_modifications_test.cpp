@@ -266,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
     Seeds, InterleavedModifications,
     testing::Values(Scenario{"box", 3}, Scenario{"box", 17}, Scenario{"box", 29},
                     Scenario{"two_cubes.msh", 5}, Scenario{"two_cubes.msh", 8}),
-    [](const testing::TestParamInfo<Scenario>& info) {
-        auto name = info.param.name.substr(0, info.param.name.find('.'));
-        return name + "_" + std::to_string(info.param.seed);
+    [](const testing::TestParamInfo<Scenario>& scenario) {
+        auto name = scenario.param.name.substr(0, scenario.param.name.find('.'));
+        return name + "_" + std::to_string(scenario.param.seed);
     });
 
 }  // namespace
