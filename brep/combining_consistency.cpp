@@ -7,6 +7,7 @@
 
 #include "brep/block_combining.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
@@ -91,15 +92,9 @@ double smallest_scaled_jacobian(const SolidMesh<3>& mesh,
                                 const BRepCombiningData::Hex& hex) {
     double smallest = 1;
     for (const auto& corner : HEXAHEDRON_CORNER_TETRAHEDRA) {
-        const auto edge = [&](int k) {
-            return Vector<3>{mesh.point(hex.vertices[corner[0]]),
-                             mesh.point(hex.vertices[corner[k]])};
-        };
-        const auto a = edge(1);
-        const auto b = edge(2);
-        const auto c = edge(3);
-        smallest = std::min(smallest,
-                            a.cross(b).dot(c) / (a.length() * b.length() * c.length()));
+        const auto point = [&](int k) { return mesh.point(hex.vertices[corner[k]]); };
+        smallest = std::min(
+            smallest, scaled_corner_jacobian(point(0), point(1), point(2), point(3)));
     }
     return smallest;
 }

@@ -50,19 +50,14 @@ double mean_cycle_length(absl::Span<const Point<3>> points) {
     return total / static_cast<double>(points.size());
 }
 
-std::optional<Vector<3>> unit(const Vector<3>& vector) {
-    const auto length = vector.length();
-    if (!(length > 0.)) return std::nullopt;
-    return vector * (1. / length);
-}
-
 // The point at `height` times the mean edge of the facet (a triangle or a
 // quadrangle, in cycle order) above its centre, on the side of `side`.
 std::optional<Point<3>> ideal_apex(absl::Span<const Point<3>> facet, const Point<3>& side,
                                    double height) {
     const auto centre = centroid(facet);
-    auto normal = unit(Vector<3>{facet[0], facet[2]}.cross(
-        Vector<3>{facet[1], facet[facet.size() == 4 ? 3 : 0]}));
+    auto normal = Vector<3>{facet[0], facet[2]}
+                      .cross(Vector<3>{facet[1], facet[facet.size() == 4 ? 3 : 0]})
+                      .unit();
     if (!normal) return std::nullopt;
     if (normal->dot(Vector<3>{centre, side}) < 0) *normal = *normal * -1.;
     return centre + *normal * (height * mean_cycle_length(facet));
@@ -223,7 +218,7 @@ private:
              free.surface->polygons_around_vertex(free.surface_vertex)) {
             const auto polygon_normal = free.surface->polygon_normal(corner.polygon);
             if (!polygon_normal) return std::nullopt;
-            const auto direction = unit(*polygon_normal);
+            const auto direction = polygon_normal->unit();
             if (!direction) return std::nullopt;
             if (!normal) {
                 normal = direction;

@@ -12,6 +12,7 @@
 
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/aabb_tree.h"
+#include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/nn_search.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
@@ -434,12 +435,11 @@ double hex_scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
     const auto vertices = mesh.polyhedron_vertices(hexahedron);
     double smallest = 1.;
     for (const auto& corner : HEXAHEDRON_CORNER_TETRAHEDRA) {
-        const auto& origin = mesh.point(vertices[corner[0]]);
-        const Vector<3> a{origin, mesh.point(vertices[corner[1]])};
-        const Vector<3> b{origin, mesh.point(vertices[corner[2]])};
-        const Vector<3> c{origin, mesh.point(vertices[corner[3]])};
-        const double lengths = a.length() * b.length() * c.length();
-        smallest = std::min(smallest, lengths > 0 ? a.cross(b).dot(c) / lengths : 0.);
+        smallest =
+            std::min(smallest, scaled_corner_jacobian(mesh.point(vertices[corner[0]]),
+                                                      mesh.point(vertices[corner[1]]),
+                                                      mesh.point(vertices[corner[2]]),
+                                                      mesh.point(vertices[corner[3]])));
     }
     return smallest;
 }

@@ -73,13 +73,6 @@ struct SurfaceGap {
     bool flat{true};
 };
 
-// The unit vector along `vector`, none for a null one.
-std::optional<Vector<3>> direction(const Vector<3>& vector) {
-    const auto length = vector.length();
-    if (length <= 0) return std::nullopt;
-    return vector * (1. / length);
-}
-
 // `vector` without its component along `axis` (unit), when there is one.
 Vector<3> without(const Vector<3>& vector, const std::optional<Vector<3>>& axis) {
     return axis ? vector - *axis * vector.dot(*axis) : vector;
@@ -122,7 +115,7 @@ public:
             detail::for_each_index(mesh.nb_polygons(), [&](index_t polygon) {
                 if (!mesh.is_polygon_active(polygon)) return;
                 const auto normal = mesh.polygon_normal(polygon);
-                const auto unit = normal ? direction(*normal) : std::nullopt;
+                const auto unit = normal ? normal->unit() : std::nullopt;
                 if (unit)
                     surface.gaps[polygon] = polygon_gap(mesh, surface.id, polygon, *unit);
             });
@@ -159,7 +152,7 @@ private:
     Vector<3> edge_gap(const uuid& line, const Point<3>& a, const Point<3>& b) const {
         const auto mean =
             (gap(line, a) + gap(line, (a + b) * 0.5) * 4. + gap(line, b)) / 6.;
-        return without(mean, direction(Vector<3>{a, b}));
+        return without(mean, Vector<3>{a, b}.unit());
     }
 
     // The mean gap over a polygon along its normal: the edge middles of a
@@ -211,7 +204,7 @@ private:
         }
         if (away.empty()) return {};
         line_gap = line_gap * (1. / total_length);
-        const auto along = direction(away.size() == 2 ? away[0] - away[1] : away[0]);
+        const auto along = (away.size() == 2 ? away[0] - away[1] : away[0]).unit();
         Vector<3> curved;
         double curved_area = 0;
         absl::InlinedVector<Vector<3>, 2> flat_normals;
@@ -230,8 +223,7 @@ private:
         };
         auto offset = is_negligible(line_gap) ? Vector<3>{} : line_gap;
         if (curved_area > 0 && flat_normals.empty()) {
-            offset +=
-                without(without(curved * (1. / curved_area), along), direction(offset));
+            offset += without(without(curved * (1. / curved_area), along), offset.unit());
         }
         offset = in_flat_planes(offset, flat_normals);
         return is_negligible(offset) ? Vector<3>{} : offset;
@@ -245,7 +237,7 @@ private:
         for (std::size_t k = 1; k < normals.size(); ++k) {
             const auto crossing = normals.front().cross(normals[k]);
             if (crossing.length() > MIN_PLANE_ANGLE_SINE) {
-                const auto line = *direction(crossing);
+                const auto line = *crossing.unit();
                 return line * offset.dot(line);
             }
         }
@@ -262,7 +254,7 @@ private:
         for (const auto& corner : mesh.polygons_around_vertex(at.vertex)) {
             const auto normal = mesh.polygon_normal(corner.polygon);
             const auto area = mesh.polygon_area(corner.polygon);
-            const auto unit = normal ? direction(*normal) : std::nullopt;
+            const auto unit = normal ? normal->unit() : std::nullopt;
             if (!unit || area <= 0) continue;
             if (gaps) gap.offset += *unit * (gaps->gaps[corner.polygon] * area);
             normals += *unit * area;
@@ -276,7 +268,7 @@ private:
         }
         if (nb_polygons == 0) return gap;
         gap.offset = gap.offset * (1. / gap.area);
-        gap.normal = direction(normals).value_or(Vector<3>{});
+        gap.normal = normals.unit().value_or(Vector<3>{});
         gap.flat = gap.offset.length() <= NEGLIGIBLE_OFFSET * total_length / nb_polygons;
         return gap;
     }

@@ -30,9 +30,7 @@ std::optional<Vector<3>> shape_axis(const Shape& shape) {
                    : side.cross(Vector<3>{shape.points[first], shape.points[first + 2]});
         if (candidate.length2() > axis.length2()) axis = candidate;
     }
-    const auto length = axis.length();
-    if (length <= 0) return std::nullopt;
-    return axis * (1. / length);
+    return axis.unit();
 }
 
 // Whether every point lies on the line or plane through the first point

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 #include "platform/core/geometry/point.h"
 
@@ -27,20 +28,31 @@ public:
 
     // Throws OpenOstraException when the length is not above GLOBAL_EPSILON.
     Vector normalize() const { return *this / length(); }
-
-    Vector cross(const Vector& other) const
-        requires(D == 3)
-    {
-        return Vector{{this->value(1) * other.value(2) - this->value(2) * other.value(1),
-                       this->value(2) * other.value(0) - this->value(0) * other.value(2),
-                       this->value(0) * other.value(1) - this->value(1) * other.value(0)}};
+    // The unit vector along this one at any scale; none when it has no length.
+    std::optional<Vector> unit() const {
+        const auto norm = length();
+        if (!(norm > 0.)) return std::nullopt;
+        return *this * (1. / norm);
     }
 
-    Vector operator+(const Vector& other) const { return Vector{Point<D>::operator+(other)}; }
-    Vector operator-(const Vector& other) const { return Vector{Point<D>::operator-(other)}; }
+    Vector cross(const Vector& other) const requires(D == 3) {
+        return Vector{
+            {this->value(1) * other.value(2) - this->value(2) * other.value(1),
+             this->value(2) * other.value(0) - this->value(0) * other.value(2),
+             this->value(0) * other.value(1) - this->value(1) * other.value(0)}};
+    }
+
+    Vector operator+(const Vector& other) const {
+        return Vector{Point<D>::operator+(other)};
+    }
+    Vector operator-(const Vector& other) const {
+        return Vector{Point<D>::operator-(other)};
+    }
     Vector operator-() const { return *this * -1.; }
     Vector operator*(double factor) const { return Vector{Point<D>::operator*(factor)}; }
-    Vector operator/(double divisor) const { return Vector{Point<D>::operator/(divisor)}; }
+    Vector operator/(double divisor) const {
+        return Vector{Point<D>::operator/(divisor)};
+    }
 };
 
 using Vector2D = Vector<2>;
