@@ -48,6 +48,10 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
     combining_surfaces(data, options.surfaces);
     combining_blocks(data, options.blocks);
+    if (options.search_again_after_blocks) {
+        combining_surfaces(data, options.surfaces);
+        combining_blocks(data, options.blocks);
+    }
     data.clean();
     data.convert_to_hybrid_storage();
     const auto closings =
@@ -70,7 +74,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     }
     if (options.balance_chords && reference) {
         const auto balancing =
-            balance_chords(model, data.builder(), *reference, ChordBalancingOptions{});
+            balance_chords(model, data.builder(), *reference, options.chords);
         Logger::debug("[Combining] Chords balanced: ", balancing.nb_moved, " moves, ",
                       balancing.nb_refused, " refused");
     }
