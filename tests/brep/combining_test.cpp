@@ -206,6 +206,28 @@ TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
     EXPECT_TRUE(check_brep_topology(model_).empty());
 }
 
+TEST_F(CombiningTest, UnclosableInnerQuadrangleGoesWithTheHexahedronAcross) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    internal::combining_surfaces(data);
+    internal::combining_blocks(data);
+    const auto& first_block = *model_.blocks().begin();
+    const auto& second_block = *std::next(model_.blocks().begin());
+    const auto missing = hex_on_inner_surface(data, first_block);
+    ASSERT_TRUE(missing);
+    data.unregister_hex(first_block, *missing);
+    data.clean();
+    data.convert_to_hybrid_storage();
+    // No pyramid reaches a scaled Jacobian above 1.
+    const auto closings = internal::drop_nonconforming_records(
+        data, {}, {.one_sided_pyramid_quality = 1.5});
+    EXPECT_TRUE(closings.empty());
+    index_t nb_hexes = 0;
+    for (index_t i = 0; i < data.nb_hexes(second_block); ++i)
+        nb_hexes += data.hex(second_block, i) ? 1 : 0;
+    EXPECT_EQ(nb_hexes, 7u);
+}
+
 // Splits a side of an element quadrangle that shares its inner triangle with
 // the side before it, so that clearing the side again (collapsing the new
 // vertex) replaces the triangle the side before was found in. Returns the
