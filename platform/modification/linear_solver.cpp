@@ -23,13 +23,214 @@ using detail::SparseRows;
                                      absl::StrCat("[LinearSolver] ", message));
 }
 
-// The least-squares problem restricted to the free variables: minimise
-// |A x - b|^2 where locked columns have been moved into b.
+// The rows restricted to the free variables, and the entries of the locked
+// ones, which go to the right-hand sides with the locked values at each solve.
 struct FreeSystem {
     SparseRows matrix;
-    std::vector<double> rhs;
+    std::vector<LinearSolver::Coefficient> locked_entries;
     std::vector<index_t> free_variables;
 };
+
+// AᵀA x = rhs for rows A, with what the method prepares from A once.
+class NormalEquations {
+public:
+    NormalEquations() = default;
+    NormalEquations(const NormalEquations&) = delete;
+    NormalEquations& operator=(const NormalEquations&) = delete;
+    virtual ~NormalEquations() = default;
+    // Adds shift[i] to diagonal entry i of AᵀA, in place of the last shift.
+    virtual void shift_diagonal(const Eigen::VectorXd& shift) = 0;
+    // Iterative methods stop at the options' tolerance and iteration count.
+    virtual Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
+                                  const LinearSolverOptions& options) const = 0;
+};
+
+index_t max_iterations(const LinearSolverOptions& options, Eigen::Index size) {
+    return options.max_iterations != 0
+               ? options.max_iterations
+               : std::max<index_t>(1000, 2 * static_cast<index_t>(size));
+}
+
+// The multigrid builds AᵀA as 2×2 blocks straight from the rows.
+class MultigridEquations final : public NormalEquations {
+public:
+    explicit MultigridEquations(const SparseRows& rows)
+        : multigrid_(built_multigrid(rows)) {}
+
+    void shift_diagonal(const Eigen::VectorXd& shift) override {
+        const Timer timer;
+        multigrid_.shift_diagonal(shift);
+        Logger::debug("[LinearSolver] Multigrid levels shifted in ", timer.duration());
+    }
+
+    Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
+                          const LinearSolverOptions& options) const override {
+        const Timer timer;
+        Eigen::VectorXd correction;
+        const auto result = detail::solve_conjugate_gradient(
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
+                multigrid_.multiply(x, product);
+            },
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
+                multigrid_.precondition(x, preconditioned);
+            },
+            rhs, options.tolerance, max_iterations(options, rhs.size()), correction);
+        Logger::debug("[LinearSolver] Multigrid conjugate gradients: ", result.iterations,
+                      " iterations, relative residual ", result.relative_residual, " in ",
+                      timer.duration());
+        return correction;
+    }
+
+private:
+    static detail::PairMultigrid built_multigrid(const SparseRows& rows) {
+        const Timer timer;
+        detail::PairMultigrid multigrid{rows};
+        Logger::debug("[LinearSolver] Multigrid levels of ", multigrid.level_sizes(),
+                      " pairs built in ", timer.duration());
+        return multigrid;
+    }
+
+    detail::PairMultigrid multigrid_;
+};
+
+class JacobiEquations final : public NormalEquations {
+public:
+    explicit JacobiEquations(const SparseRows& rows)
+        : normal_(built_normal_product(rows)) {}
+
+    void shift_diagonal(const Eigen::VectorXd& shift) override { shift_ = shift; }
+
+    Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
+                          const LinearSolverOptions& options) const override {
+        const Timer timer;
+        Eigen::VectorXd correction;
+        const auto result = shift_.size() == 0
+                                ? detail::solve_conjugate_gradient(
+                                      normal_, rhs, options.tolerance,
+                                      max_iterations(options, rhs.size()), correction)
+                                : solve_shifted(rhs, options, correction);
+        Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
+                      " iterations, relative residual ", result.relative_residual, " in ",
+                      timer.duration());
+        return correction;
+    }
+
+    static SparseRows built_normal_product(const SparseRows& rows) {
+        const Timer timer;
+        auto normal = detail::normal_product(rows);
+        Logger::debug("[LinearSolver] Normal equations of ", normal.nb_rows(),
+                      " variables built in ", timer.duration());
+        return normal;
+    }
+
+private:
+    detail::ConjugateGradientResult solve_shifted(const Eigen::VectorXd& rhs,
+                                                  const LinearSolverOptions& options,
+                                                  Eigen::VectorXd& correction) const {
+        Eigen::VectorXd inverse_diagonal = shift_;
+        for (index_t row = 0; row < normal_.nb_rows(); ++row) {
+            for (auto k = normal_.offsets[row]; k < normal_.offsets[row + 1]; ++k) {
+                if (normal_.columns[k] == row) inverse_diagonal[row] += normal_.values[k];
+            }
+        }
+        for (auto& value : inverse_diagonal) value = value > 0 ? 1. / value : 1.;
+        return detail::solve_conjugate_gradient(
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
+                detail::multiply(normal_, x.data(), product.data());
+                product += shift_.cwiseProduct(x);
+            },
+            [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
+                preconditioned = inverse_diagonal.cwiseProduct(x);
+            },
+            rhs, options.tolerance, max_iterations(options, rhs.size()), correction);
+    }
+
+    SparseRows normal_;
+    Eigen::VectorXd shift_;
+};
+
+class CholeskyEquations final : public NormalEquations {
+public:
+    explicit CholeskyEquations(const SparseRows& rows) : matrix_(normal_matrix(rows)) {
+        factorise(matrix_);
+    }
+
+    void shift_diagonal(const Eigen::VectorXd& shift) override {
+        Eigen::SparseMatrix<double> shifted = matrix_;
+        for (int row = 0; row < shifted.rows(); ++row)
+            shifted.coeffRef(row, row) += shift[row];
+        factorise(shifted);
+    }
+
+    Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
+                          const LinearSolverOptions& /*options*/) const override {
+        return factorisation_.solve(rhs);
+    }
+
+private:
+    static Eigen::SparseMatrix<double> normal_matrix(const SparseRows& rows) {
+        const auto normal = JacobiEquations::built_normal_product(rows);
+        // A tiny diagonal shift keeps the factorisation defined on singular
+        // systems; it pulls free directions towards a zero correction.
+        double largest = 0;
+        for (index_t row = 0; row < normal.nb_rows(); ++row) {
+            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
+                if (normal.columns[k] == row)
+                    largest = std::max(largest, normal.values[k]);
+            }
+        }
+        const double shift = 1e-12 * std::max(largest, 1.);
+        // The matrix is symmetric: its rows serve as the columns Eigen wants.
+        const auto size = static_cast<int>(normal.nb_rows());
+        Eigen::SparseMatrix<double> matrix(size, size);
+        Eigen::VectorXi counts(size);
+        for (int row = 0; row < size; ++row) {
+            counts[row] =
+                static_cast<int>(normal.offsets[row + 1] - normal.offsets[row]) + 1;
+        }
+        matrix.reserve(counts);
+        for (int row = 0; row < size; ++row) {
+            matrix.insert(row, row) = shift;
+            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
+                matrix.coeffRef(static_cast<int>(normal.columns[k]), row) +=
+                    normal.values[k];
+            }
+        }
+        return matrix;
+    }
+
+    void factorise(const Eigen::SparseMatrix<double>& matrix) {
+        factorisation_.compute(matrix);
+        if (factorisation_.info() != Eigen::Success) fail("the factorisation failed");
+    }
+
+    Eigen::SparseMatrix<double> matrix_;
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> factorisation_;
+};
+
+void check_pairs(const std::vector<index_t>& free_variables) {
+    for (std::size_t i = 0; i < free_variables.size(); i += 2) {
+        if (free_variables[i] % 2 != 0 || i + 1 == free_variables.size() ||
+            free_variables[i + 1] != free_variables[i] + 1) {
+            fail(absl::StrCat("variable ", free_variables[i],
+                              " is free while the other of its pair is locked"));
+        }
+    }
+}
+
+std::unique_ptr<NormalEquations> prepared_equations(const FreeSystem& system,
+                                                    LinearSolverMethod method) {
+    switch (method) {
+        case LinearSolverMethod::pair_multigrid:
+            check_pairs(system.free_variables);
+            return std::make_unique<MultigridEquations>(system.matrix);
+        case LinearSolverMethod::cholesky:
+            return std::make_unique<CholeskyEquations>(system.matrix);
+        case LinearSolverMethod::conjugate_gradient:
+            break;
+    }
+    return std::make_unique<JacobiEquations>(system.matrix);
+}
 
 }  // namespace
 
@@ -42,6 +243,8 @@ public:
     index_t nb_rows() const { return static_cast<index_t>(rhs_.size()); }
 
     void create_system(index_t nb_rows) {
+        kept_.reset();
+        pulls_ = {};
         rhs_.assign(nb_rows, 0.);
         coefficients_ = {};
         // Least-squares rows are short: reserving a few coefficients a row
@@ -50,6 +253,7 @@ public:
     }
 
     void add_coefficient(const Coefficient& coefficient) {
+        if (kept_) fail("the rows are kept from the last solve: create_system first");
         if (coefficient.row >= nb_rows() || coefficient.column >= nb_variables()) {
             fail(absl::StrCat("coefficient (", coefficient.row, ", ", coefficient.column,
                               ") outside the system of ", nb_rows(), " rows and ",
@@ -65,12 +269,49 @@ public:
     }
 
     void set_variable(index_t index, double value) { values_.at(index) = value; }
-    void lock_variable(index_t index) { locked_.at(index) = 1; }
+    void lock_variable(index_t index) {
+        if (kept_ && locked_.at(index) == 0) {
+            fail(absl::StrCat("variable ", index,
+                              " is free in the rows kept from the last solve"));
+        }
+        locked_.at(index) = 1;
+    }
     bool is_variable_locked(index_t index) const { return locked_.at(index) != 0; }
+    void set_tolerance(double tolerance) { options_.tolerance = tolerance; }
+
+    void set_pull(index_t variable, double weight, double value) {
+        if (variable >= nb_variables())
+            fail(absl::StrCat("pull on variable ", variable, " out of range"));
+        if (pulls_.weights.empty()) {
+            pulls_.weights.assign(nb_variables(), 0.);
+            pulls_.values.assign(nb_variables(), 0.);
+        }
+        pulls_.weights_changed =
+            pulls_.weights_changed || pulls_.weights[variable] != weight;
+        pulls_.weights[variable] = weight;
+        pulls_.values[variable] = value;
+    }
     double variable(index_t index) const { return values_.at(index); }
 
     void solve() {
-        auto system = free_system();
+        if (!kept_) kept_ = std::make_unique<Kept>(Kept{free_system(), nullptr});
+        solve_kept();
+        if (options_.keep_system) {
+            rhs_.assign(kept_->system.matrix.nb_rows(), 0.);
+        } else {
+            kept_.reset();
+            rhs_.clear();
+        }
+    }
+
+private:
+    struct Kept {
+        FreeSystem system;
+        std::unique_ptr<NormalEquations> equations;
+    };
+
+    void solve_kept() {
+        auto& system = kept_->system;
         const auto size = system.free_variables.size();
         if (size == 0) return;
         Eigen::VectorXd start(size);
@@ -80,18 +321,35 @@ public:
         // minimum-norm correction, i.e. the minimiser closest to the start,
         // the answer when the minimiser is not unique.
         Eigen::VectorXd rhs(size);
-        {
-            // Both vectors have a slot per row: they go before the solve.
-            std::vector<double> row_residual(system.rhs.size());
-            detail::multiply(system.matrix, start.data(), row_residual.data());
-            for (std::size_t r = 0; r < row_residual.size(); ++r) {
-                row_residual[r] = system.rhs[r] - row_residual[r];
+        for (const auto& entry : system.locked_entries)
+            rhs_[entry.row] -= entry.value * values_[entry.column];
+        detail::multiply_transposed_residual(system.matrix, start.data(), rhs_.data(),
+                                             rhs.data());
+        // A slot per row: it goes before the solve.
+        rhs_ = {};
+        if (!pulls_.weights.empty()) {
+            for (std::size_t i = 0; i < size; ++i) {
+                const auto v = system.free_variables[i];
+                const double weight = pulls_.weights[v];
+                rhs[i] += weight * (pulls_.values[v] - weight * start[i]);
             }
-            std::vector<double>{}.swap(system.rhs);
-            detail::multiply_transposed(system.matrix, row_residual.data(), rhs.data());
         }
-        const Eigen::VectorXd correction =
-            solve_normal_equations(std::move(system.matrix), rhs, system.free_variables);
+        if (!kept_->equations) {
+            kept_->equations = prepared_equations(system, options_.method);
+            // The method holds what it needs: the rows go unless kept.
+            if (!options_.keep_system) system.matrix = SparseRows{};
+            pulls_.weights_changed = !pulls_.weights.empty();
+        }
+        if (pulls_.weights_changed) {
+            Eigen::VectorXd shift(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const double weight = pulls_.weights[system.free_variables[i]];
+                shift[i] = weight * weight;
+            }
+            kept_->equations->shift_diagonal(shift);
+            pulls_.weights_changed = false;
+        }
+        const Eigen::VectorXd correction = kept_->equations->solve(rhs, options_);
         for (std::size_t i = 0; i < size; ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
@@ -99,11 +357,9 @@ public:
         }
     }
 
-private:
     // Rows go straight into compressed storage: the coefficients' own
     // arrays become the rows' when they came in row order, else a counting
-    // sort by row moves them there. The coefficients and right-hand sides are
-    // released.
+    // sort by row moves them there. The coefficients are released.
     FreeSystem free_system() {
         FreeSystem system;
         std::vector<index_t> free_index(values_.size(), NO_ID);
@@ -112,19 +368,17 @@ private:
             free_index[v] = static_cast<index_t>(system.free_variables.size());
             system.free_variables.push_back(v);
         }
-        system.rhs = std::move(rhs_);
-        rhs_.clear();
         auto& matrix = system.matrix;
         matrix.nb_columns = static_cast<index_t>(system.free_variables.size());
-        matrix.offsets.assign(system.rhs.size() + 1, 0);
+        matrix.offsets.assign(rhs_.size() + 1, 0);
         auto& entries = coefficients_;
-        // Locked columns move into the right-hand sides; the others stay, in
+        // Entries of locked columns are set apart; the others stay, in
         // order, at the front of the arrays.
         std::size_t kept = 0;
         for (std::size_t k = 0; k < entries.size(); ++k) {
             const auto row = entries.rows[k], column = entries.columns[k];
             if (free_index[column] == NO_ID) {
-                system.rhs[row] -= entries.values[k] * values_[column];
+                system.locked_entries.push_back({row, column, entries.values[k]});
                 continue;
             }
             ++matrix.offsets[row + 1];
@@ -158,108 +412,6 @@ private:
         return system;
     }
 
-    // AᵀA x = rhs for the rows A, which go as soon as they are used.
-    Eigen::VectorXd solve_normal_equations(SparseRows rows, const Eigen::VectorXd& rhs,
-                                           const std::vector<index_t>& free_variables) {
-        if (options_.method == LinearSolverMethod::pair_multigrid) {
-            check_pairs(free_variables);
-            return solve_pair_multigrid(std::move(rows), rhs);
-        }
-        const Timer timer;
-        const auto normal = detail::normal_product(rows);
-        rows = SparseRows{};
-        Logger::debug("[LinearSolver] Normal equations of ", rhs.size(),
-                      " variables built in ", timer.duration());
-        return options_.method == LinearSolverMethod::cholesky
-                   ? solve_cholesky(normal, rhs)
-                   : solve_conjugate_gradient(normal, rhs);
-    }
-
-    static void check_pairs(const std::vector<index_t>& free_variables) {
-        for (std::size_t i = 0; i < free_variables.size(); i += 2) {
-            if (free_variables[i] % 2 != 0 || i + 1 == free_variables.size() ||
-                free_variables[i + 1] != free_variables[i] + 1) {
-                fail(absl::StrCat("variable ", free_variables[i],
-                                  " is free while the other of its pair is locked"));
-            }
-        }
-    }
-
-    // The multigrid builds AᵀA as 2×2 blocks straight from the rows.
-    Eigen::VectorXd solve_pair_multigrid(SparseRows rows,
-                                         const Eigen::VectorXd& rhs) const {
-        const Timer timer;
-        const detail::PairMultigrid multigrid{rows};
-        rows = SparseRows{};
-        Logger::debug("[LinearSolver] Multigrid levels of ", multigrid.level_sizes(),
-                      " pairs built in ", timer.duration());
-        Eigen::VectorXd correction;
-        const auto result = detail::solve_conjugate_gradient(
-            [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
-                multigrid.multiply(x, product);
-            },
-            [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
-                multigrid.precondition(x, preconditioned);
-            },
-            rhs, options_.tolerance, max_iterations(rhs.size()), correction);
-        Logger::debug("[LinearSolver] Multigrid conjugate gradients: ", result.iterations,
-                      " iterations, relative residual ", result.relative_residual, " in ",
-                      timer.duration());
-        return correction;
-    }
-
-    index_t max_iterations(Eigen::Index size) const {
-        return options_.max_iterations != 0
-                   ? options_.max_iterations
-                   : std::max<index_t>(1000, 2 * static_cast<index_t>(size));
-    }
-
-    Eigen::VectorXd solve_conjugate_gradient(const SparseRows& normal,
-                                             const Eigen::VectorXd& rhs) const {
-        const Timer timer;
-        Eigen::VectorXd correction;
-        const auto result = detail::solve_conjugate_gradient(
-            normal, rhs, options_.tolerance, max_iterations(rhs.size()), correction);
-        Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
-                      " iterations, relative residual ", result.relative_residual, " in ",
-                      timer.duration());
-        return correction;
-    }
-
-    static Eigen::VectorXd solve_cholesky(const SparseRows& normal,
-                                          const Eigen::VectorXd& rhs) {
-        // A tiny diagonal shift keeps the factorisation defined on singular
-        // systems; it pulls free directions towards a zero correction.
-        double largest = 0;
-        for (index_t row = 0; row < normal.nb_rows(); ++row) {
-            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
-                if (normal.columns[k] == row)
-                    largest = std::max(largest, normal.values[k]);
-            }
-        }
-        const double shift = 1e-12 * std::max(largest, 1.);
-        // The matrix is symmetric: its rows serve as the columns Eigen wants.
-        const auto size = static_cast<int>(normal.nb_rows());
-        Eigen::SparseMatrix<double> matrix(size, size);
-        Eigen::VectorXi counts(size);
-        for (int row = 0; row < size; ++row) {
-            counts[row] =
-                static_cast<int>(normal.offsets[row + 1] - normal.offsets[row]) + 1;
-        }
-        matrix.reserve(counts);
-        for (int row = 0; row < size; ++row) {
-            matrix.insert(row, row) = shift;
-            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
-                matrix.coeffRef(static_cast<int>(normal.columns[k]), row) +=
-                    normal.values[k];
-            }
-        }
-        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver;
-        solver.compute(matrix);
-        if (solver.info() != Eigen::Success) fail("the factorisation failed");
-        return solver.solve(rhs);
-    }
-
     LinearSolverOptions options_;
     std::vector<double> values_;
     std::vector<std::uint8_t> locked_;
@@ -288,6 +440,18 @@ private:
     };
 
     Coefficients coefficients_;
+    // Per variable, the weight and value of its pull (none yet: empty), and
+    // whether a weight changed since the method last took them in.
+    struct Pulls {
+        std::vector<double> weights;
+        std::vector<double> values;
+        bool weights_changed{false};
+    };
+    Pulls pulls_;
+    // The rows of the last solve and what the method prepared from them,
+    // between free_system() and the end of solve() (until create_system with
+    // keep_system).
+    std::unique_ptr<Kept> kept_;
 };
 
 LinearSolver::LinearSolver(index_t nb_variables, LinearSolverOptions options)
@@ -322,6 +486,12 @@ bool LinearSolver::is_variable_locked(index_t index) const {
 }
 double LinearSolver::variable(index_t index) const {
     return impl_->variable(index);
+}
+void LinearSolver::set_pull(index_t variable, double weight, double value) {
+    impl_->set_pull(variable, weight, value);
+}
+void LinearSolver::set_tolerance(double tolerance) {
+    impl_->set_tolerance(tolerance);
 }
 void LinearSolver::solve() {
     impl_->solve();

@@ -37,6 +37,12 @@ struct LinearSolverOptions {
     double tolerance{1e-6};
     // 0: twice the number of free variables, at least 1000.
     index_t max_iterations{0};
+    // Whether solve() keeps the rows and what the method prepared from them
+    // (the multigrid's levels, the normal equations or their factorisation),
+    // so that solving the same rows again with new right-hand sides skips
+    // both the assembly and the preparation. The kept rows stay in memory
+    // until create_system or the solver's end.
+    bool keep_system{false};
 };
 
 // Linear least squares with locked variables:
@@ -45,7 +51,8 @@ struct LinearSolverOptions {
 //
 // Usage: create_system(rows); add_coefficient / add_rhs (coefficients of one
 // (row, column) add up); set_variable for starting or fixed values;
-// lock_variable; solve(); variable(i).
+// lock_variable; solve(); variable(i). With keep_system, add_rhs then
+// solve() again solves the kept rows with the new right-hand sides.
 //
 // When the minimiser is not unique (a variable in no row, rows that leave a
 // direction free), solve() returns the minimiser closest to the starting
@@ -67,9 +74,10 @@ public:
     index_t nb_variables() const;
     index_t nb_rows() const;
 
-    // Discards any previous rows and right-hand sides.
+    // Discards any previous rows and right-hand sides, kept ones included.
     void create_system(index_t nb_rows);
-    // Throws OpenOstraException for a row or column out of range.
+    // Throws OpenOstraException for a row or column out of range, or when
+    // the rows are kept from a solve (create_system starts new ones).
     void add_coefficient(const Coefficient& coefficient);
     void add_coefficient(index_t row, index_t column, double value) {
         add_coefficient({row, column, value});
@@ -78,15 +86,32 @@ public:
 
     // Safe to call from several threads at once on distinct indices.
     void set_variable(index_t index, double value);
+    // Throws OpenOstraException when the rows are kept from a solve and the
+    // variable was free in it.
     void lock_variable(index_t index);
     bool is_variable_locked(index_t index) const;
     double variable(index_t index) const;
 
+    // A pull is a row of its own, weight · x(variable) = value, replacing the
+    // variable's previous pull (weight 0: none); pulls on locked variables
+    // are constant and do nothing. They stay until create_system. Rows that
+    // stay while pulls change, as when pulling toward moving targets, are
+    // set up once with keep_system: new values reuse the whole setup, new
+    // weights most of it (the pair multigrid keeps its aggregates). Throws
+    // OpenOstraException for a variable out of range.
+    void set_pull(index_t variable, double weight, double value);
+
+    // The tolerance of the next solves (in place of the options'): a looser
+    // one ends the iterations sooner, as when a solve only starts the next.
+    void set_tolerance(double tolerance);
+
     // Consumes the system to spare memory: afterwards the variables keep
     // their values and locks, and nb_rows() is 0 until the next
-    // create_system. Throws OpenOstraException if the factorisation or
-    // iteration fails to produce finite values, or if the pair_multigrid
-    // method meets a pair with one variable locked and the other free.
+    // create_system. With keep_system it keeps the rows instead and only
+    // consumes the right-hand sides: they are all 0 again afterwards. Throws
+    // OpenOstraException if the factorisation or iteration fails to produce
+    // finite values, or if the pair_multigrid method meets a pair with one
+    // variable locked and the other free.
     void solve();
 
 private:

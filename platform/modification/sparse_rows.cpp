@@ -93,11 +93,17 @@ void multiply(const SparseRows& matrix, const double* x, double* result) {
     });
 }
 
-void multiply_transposed(const SparseRows& matrix, const double* x, double* result) {
+void multiply_transposed_residual(const SparseRows& matrix, const double* x,
+                                  const double* rhs, double* result) {
     std::fill_n(result, matrix.nb_columns, 0.);
     for (index_t row = 0; row < matrix.nb_rows(); ++row) {
+        double product = 0;
         for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
-            result[matrix.columns[k]] += matrix.values[k] * x[row];
+            product += matrix.values[k] * x[matrix.columns[k]];
+        }
+        const double residual = rhs[row] - product;
+        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+            result[matrix.columns[k]] += matrix.values[k] * residual;
         }
     }
 }
