@@ -82,14 +82,9 @@ public:
         lock_boundaries(data.solver);
         Logger::trace("[FrameFieldParameterization] Assembling matrix");
         add_seam_rows(data);
-        const index_t nb_rounds = options_.renormalization_rounds;
-        for (index_t round = 0; round <= nb_rounds; ++round) {
-            if (options_.intermediate_tolerance > 0.) {
-                data.solver.set_tolerance(round < nb_rounds
-                                              ? options_.intermediate_tolerance
-                                              : options_.solver.tolerance);
-            }
-            if (round > 0) pull_to_unit_modulus(data.solver);
+        data.solver.solve();
+        for (index_t round = 0; round < options_.renormalization_rounds; ++round) {
+            pull_to_unit_modulus(data.solver);
             data.solver.solve();
         }
         // Releases the rows and the multigrid that the rounds kept.

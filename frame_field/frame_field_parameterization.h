@@ -43,10 +43,6 @@ struct ParameterizationOptions {
     // the phases read there are noise.
     index_t renormalization_rounds{0};
     double renormalization_weight{1.};
-    // When positive, the solver's tolerance in every solve but the last one
-    // of the renormalization rounds: those solves only start the next
-    // round, whose pulls move anyway.
-    double intermediate_tolerance{0.};
     // Two cell candidates whose centres lie closer than this share of a cell
     // are one cell: the later is not built. The default only merges the
     // unfoldings of one cell from different tetrahedra; half a cell also

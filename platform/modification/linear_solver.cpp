@@ -277,7 +277,6 @@ public:
         locked_.at(index) = 1;
     }
     bool is_variable_locked(index_t index) const { return locked_.at(index) != 0; }
-    void set_tolerance(double tolerance) { options_.tolerance = tolerance; }
 
     void set_pull(index_t variable, double weight, double value) {
         if (variable >= nb_variables())
@@ -489,9 +488,6 @@ double LinearSolver::variable(index_t index) const {
 }
 void LinearSolver::set_pull(index_t variable, double weight, double value) {
     impl_->set_pull(variable, weight, value);
-}
-void LinearSolver::set_tolerance(double tolerance) {
-    impl_->set_tolerance(tolerance);
 }
 void LinearSolver::solve() {
     impl_->solve();

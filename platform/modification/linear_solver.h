@@ -101,10 +101,6 @@ public:
     // OpenOstraException for a variable out of range.
     void set_pull(index_t variable, double weight, double value);
 
-    // The tolerance of the next solves (in place of the options'): a looser
-    // one ends the iterations sooner, as when a solve only starts the next.
-    void set_tolerance(double tolerance);
-
     // Consumes the system to spare memory: afterwards the variables keep
     // their values and locks, and nb_rows() is 0 until the next
     // create_system. With keep_system it keeps the rows instead and only
