@@ -11,12 +11,12 @@
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "frame_field/parallel_for_each_index.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "frame_field/vertex_edges.h"
 #include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/logger.h"
-#include "platform/core/basic/parallel.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/frame_transform.h"
 #include "platform/core/geometry/nn_search.h"
@@ -162,19 +162,9 @@ private:
         std::vector<Point<3>> jumps;
     };
 
-    // Runs `body(index)` for every index below `size`, in parallel.
-    template <typename Body>
-    static void for_each_index(index_t size, const Body& body) {
-        ostra::parallel_for(tbb::blocked_range<index_t>(0, size),
-                            [&](const tbb::blocked_range<index_t>& range) {
-                                for (auto i = range.begin(); i != range.end(); ++i)
-                                    body(i);
-                            });
-    }
-
     void compute_matchings(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             data.matchings[2 * e].emplace(frame(a), frame(b));
             data.matchings[2 * e + 1].emplace(frame(b), frame(a));
@@ -191,7 +181,7 @@ private:
     // The edge vector measured with the average of the two matched frames.
     void compute_edge_targets(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto matched = frame(a) + data.matchings[2 * e]->apply(frame(b));
             const Vector<3> edge{solid_.point(a), solid_.point(b)};
@@ -307,7 +297,7 @@ private:
         const auto& edges = solid_.edges();
         data.vertex_edges.emplace(solid_);
         data.jumps.resize(2 * edges.nb_edges());
-        for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto& target = data.edge_targets[e];
             const auto& forward = *data.matchings[2 * e];
@@ -356,7 +346,7 @@ private:
     void mark_singular_facets(const WorkingData& data) const {
         const auto& facets = solid_.facets();
         std::vector<char> singular(facets.nb_facets(), 0);
-        for_each_index(facets.nb_facets(), [&](index_t f) {
+        detail::parallel_for_each_index(facets.nb_facets(), [&](index_t f) {
             singular[f] = is_singular(data, facets.facet_vertices(f)) ? 1 : 0;
         });
         for (index_t f = 0; f < facets.nb_facets(); ++f) {
@@ -367,7 +357,7 @@ private:
     void write_corner_parameters(const WorkingData& data) const {
         if (options_.judge_charts_by_orientation) mark_inverted_charts(data);
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
-        for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+        detail::parallel_for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             if (!singular[t]) corners_->set_value(t, chart(data, t));
         });
     }
@@ -390,7 +380,7 @@ private:
     void mark_inverted_charts(const WorkingData& data) const {
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
         std::vector<char> inverted(solid_.nb_polyhedra(), 0);
-        for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+        detail::parallel_for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             inverted[t] = !singular[t] && !is_oriented(t, chart(data, t)) ? 1 : 0;
         });
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
