@@ -82,6 +82,8 @@ public:
         lock_boundaries(data.solver);
         Logger::trace("[FrameFieldParameterization] Assembling matrix");
         add_seam_rows(data);
+        // Computed again for the jumps: the solves need the memory more.
+        data.edge_targets = {};
         data.solver.solve();
         for (index_t round = 0; round < options_.renormalization_rounds; ++round) {
             pull_to_unit_modulus(data.solver);
@@ -91,6 +93,7 @@ public:
         data.solver.create_system(0);
         Logger::trace("[FrameFieldParameterization] Saving result");
         read_vertex_parameters(data);
+        compute_edge_targets(data);
         compute_edge_jumps(data);
         mark_singular_facets(data);
         write_corner_parameters(data);
@@ -144,7 +147,6 @@ private:
     struct WorkingData {
         WorkingData(const TetrahedralSolid<3>& solid, const LinearSolverOptions& options)
             : vertex_parameters(solid.nb_vertices()),
-              edge_targets(solid.edges().nb_edges()),
               solver(6 * solid.nb_vertices(), options),
               matchings(2 * solid.edges().nb_edges()) {}
 
@@ -181,6 +183,7 @@ private:
     // The edge vector measured with the average of the two matched frames.
     void compute_edge_targets(WorkingData& data) const {
         const auto& edges = solid_.edges();
+        data.edge_targets.resize(edges.nb_edges());
         detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto matched = frame(a) + data.matchings[2 * e]->apply(frame(b));

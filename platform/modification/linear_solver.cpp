@@ -40,6 +40,8 @@ public:
     virtual ~NormalEquations() = default;
     // Adds shift[i] to diagonal entry i of AᵀA, in place of the last shift.
     virtual void shift_diagonal(const Eigen::VectorXd& shift) = 0;
+    // result = (AᵀA + the shift) · x.
+    virtual void multiply(const Eigen::VectorXd& x, Eigen::VectorXd& result) const = 0;
     // Iterative methods stop at the options' tolerance and iteration count.
     virtual Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
                                   const LinearSolverOptions& options) const = 0;
@@ -61,6 +63,10 @@ public:
         const Timer timer;
         multigrid_.shift_diagonal(shift);
         Logger::debug("[LinearSolver] Multigrid levels shifted in ", timer.duration());
+    }
+
+    void multiply(const Eigen::VectorXd& x, Eigen::VectorXd& result) const override {
+        multigrid_.multiply(x, result);
     }
 
     Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
@@ -93,12 +99,24 @@ private:
     detail::PairMultigrid multigrid_;
 };
 
+// result = (normal + diagonal shift) · x; no shift yet: an empty one.
+void shifted_product(const SparseRows& normal, const Eigen::VectorXd& shift,
+                     const Eigen::VectorXd& x, Eigen::VectorXd& result) {
+    result.resize(x.size());
+    detail::multiply(normal, x.data(), result.data());
+    if (shift.size() != 0) result += shift.cwiseProduct(x);
+}
+
 class JacobiEquations final : public NormalEquations {
 public:
     explicit JacobiEquations(const SparseRows& rows)
         : normal_(built_normal_product(rows)) {}
 
     void shift_diagonal(const Eigen::VectorXd& shift) override { shift_ = shift; }
+
+    void multiply(const Eigen::VectorXd& x, Eigen::VectorXd& result) const override {
+        shifted_product(normal_, shift_, x, result);
+    }
 
     Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
                           const LinearSolverOptions& options) const override {
@@ -136,8 +154,7 @@ private:
         for (auto& value : inverse_diagonal) value = value > 0 ? 1. / value : 1.;
         return detail::solve_conjugate_gradient(
             [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
-                detail::multiply(normal_, x.data(), product.data());
-                product += shift_.cwiseProduct(x);
+                multiply(x, product);
             },
             [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
                 preconditioned = inverse_diagonal.cwiseProduct(x);
@@ -151,11 +168,18 @@ private:
 
 class CholeskyEquations final : public NormalEquations {
 public:
-    explicit CholeskyEquations(const SparseRows& rows) : matrix_(normal_matrix(rows)) {
+    explicit CholeskyEquations(const SparseRows& rows)
+        : normal_(JacobiEquations::built_normal_product(rows)),
+          matrix_(regularised_matrix(normal_)) {
         factorise(matrix_);
     }
 
+    void multiply(const Eigen::VectorXd& x, Eigen::VectorXd& result) const override {
+        shifted_product(normal_, shift_, x, result);
+    }
+
     void shift_diagonal(const Eigen::VectorXd& shift) override {
+        shift_ = shift;
         Eigen::SparseMatrix<double> shifted = matrix_;
         for (int row = 0; row < shifted.rows(); ++row)
             shifted.coeffRef(row, row) += shift[row];
@@ -168,8 +192,7 @@ public:
     }
 
 private:
-    static Eigen::SparseMatrix<double> normal_matrix(const SparseRows& rows) {
-        const auto normal = JacobiEquations::built_normal_product(rows);
+    static Eigen::SparseMatrix<double> regularised_matrix(const SparseRows& normal) {
         // A tiny diagonal shift keeps the factorisation defined on singular
         // systems; it pulls free directions towards a zero correction.
         double largest = 0;
@@ -204,6 +227,8 @@ private:
         if (factorisation_.info() != Eigen::Success) fail("the factorisation failed");
     }
 
+    SparseRows normal_;
+    Eigen::VectorXd shift_;
     Eigen::SparseMatrix<double> matrix_;
     Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> factorisation_;
 };
@@ -218,18 +243,19 @@ void check_pairs(const std::vector<index_t>& free_variables) {
     }
 }
 
-std::unique_ptr<NormalEquations> prepared_equations(const FreeSystem& system,
-                                                    LinearSolverMethod method) {
+std::unique_ptr<NormalEquations> prepared_equations(
+    const SparseRows& rows, const std::vector<index_t>& free_variables,
+    LinearSolverMethod method) {
     switch (method) {
         case LinearSolverMethod::pair_multigrid:
-            check_pairs(system.free_variables);
-            return std::make_unique<MultigridEquations>(system.matrix);
+            check_pairs(free_variables);
+            return std::make_unique<MultigridEquations>(rows);
         case LinearSolverMethod::cholesky:
-            return std::make_unique<CholeskyEquations>(system.matrix);
+            return std::make_unique<CholeskyEquations>(rows);
         case LinearSolverMethod::conjugate_gradient:
             break;
     }
-    return std::make_unique<JacobiEquations>(system.matrix);
+    return std::make_unique<JacobiEquations>(rows);
 }
 
 }  // namespace
@@ -240,11 +266,12 @@ public:
         : options_(options), values_(nb_variables, 0.), locked_(nb_variables, 0) {}
 
     index_t nb_variables() const { return static_cast<index_t>(values_.size()); }
-    index_t nb_rows() const { return static_cast<index_t>(rhs_.size()); }
+    index_t nb_rows() const { return nb_rows_; }
 
     void create_system(index_t nb_rows) {
         kept_.reset();
         pulls_ = {};
+        nb_rows_ = nb_rows;
         rhs_.assign(nb_rows, 0.);
         coefficients_ = {};
         // Least-squares rows are short: reserving a few coefficients a row
@@ -263,12 +290,19 @@ public:
     }
 
     void add_rhs(index_t row, double value) {
+        if (kept_) fail("the right-hand sides are kept from the last solve");
         if (row >= nb_rows())
             fail(absl::StrCat("right-hand side row ", row, " out of range"));
         rhs_[row] += value;
     }
 
-    void set_variable(index_t index, double value) { values_.at(index) = value; }
+    void set_variable(index_t index, double value) {
+        if (kept_ && locked_.at(index) != 0) {
+            fail(absl::StrCat("variable ", index,
+                              " is locked in the system kept from the last solve"));
+        }
+        values_.at(index) = value;
+    }
     void lock_variable(index_t index) {
         if (kept_ && locked_.at(index) == 0) {
             fail(absl::StrCat("variable ", index,
@@ -293,66 +327,117 @@ public:
     double variable(index_t index) const { return values_.at(index); }
 
     void solve() {
-        if (!kept_) kept_ = std::make_unique<Kept>(Kept{free_system(), nullptr});
-        solve_kept();
-        if (options_.keep_system) {
-            rhs_.assign(kept_->system.matrix.nb_rows(), 0.);
+        if (kept_) {
+            solve_kept();
         } else {
-            kept_.reset();
-            rhs_.clear();
+            solve_rows();
         }
     }
 
 private:
+    // What solving again needs of the last solve's system.
     struct Kept {
-        FreeSystem system;
+        std::vector<index_t> free_variables;
         std::unique_ptr<NormalEquations> equations;
+        // Aᵀb for the rows A (free columns) and their right-hand sides b,
+        // less the locked variables' share.
+        Eigen::VectorXd fixed_rhs;
     };
 
-    void solve_kept() {
-        auto& system = kept_->system;
-        const auto size = system.free_variables.size();
-        if (size == 0) return;
-        Eigen::VectorXd start(size);
-        for (std::size_t i = 0; i < size; ++i)
-            start[i] = values_[system.free_variables[i]];
-        // Solving for the correction from the starting values makes the
-        // minimum-norm correction, i.e. the minimiser closest to the start,
-        // the answer when the minimiser is not unique.
-        Eigen::VectorXd rhs(size);
+    Eigen::VectorXd starting_values(const std::vector<index_t>& free_variables) const {
+        Eigen::VectorXd start(free_variables.size());
+        for (std::size_t i = 0; i < free_variables.size(); ++i)
+            start[i] = values_[free_variables[i]];
+        return start;
+    }
+
+    // Solving for the correction from the starting values makes the
+    // minimum-norm correction, i.e. the minimiser closest to the start, the
+    // answer when the minimiser is not unique.
+    void solve_rows() {
+        auto system = free_system();
+        std::unique_ptr<Kept> kept = std::make_unique<Kept>();
+        kept->free_variables = std::move(system.free_variables);
+        const auto& free_variables = kept->free_variables;
+        const auto start = starting_values(free_variables);
+        Eigen::VectorXd rhs(start.size());
         for (const auto& entry : system.locked_entries)
             rhs_[entry.row] -= entry.value * values_[entry.column];
+        system.locked_entries = {};
         detail::multiply_transposed_residual(system.matrix, start.data(), rhs_.data(),
                                              rhs.data());
+        if (options_.keep_system) {
+            kept->fixed_rhs.resize(start.size());
+            detail::multiply_transposed(system.matrix, rhs_.data(),
+                                        kept->fixed_rhs.data());
+        }
         // A slot per row: it goes before the solve.
         rhs_ = {};
-        if (!pulls_.weights.empty()) {
-            for (std::size_t i = 0; i < size; ++i) {
-                const auto v = system.free_variables[i];
-                const double weight = pulls_.weights[v];
-                rhs[i] += weight * (pulls_.values[v] - weight * start[i]);
-            }
-        }
-        if (!kept_->equations) {
-            kept_->equations = prepared_equations(system, options_.method);
-            // The method holds what it needs: the rows go unless kept.
-            if (!options_.keep_system) system.matrix = SparseRows{};
+        add_pulls(free_variables, start, rhs);
+        if (!free_variables.empty()) {
+            kept->equations =
+                prepared_equations(system.matrix, free_variables, options_.method);
+            // The method holds what it needs of the rows.
+            system.matrix = SparseRows{};
             pulls_.weights_changed = !pulls_.weights.empty();
+            solve_from(*kept, start, rhs);
         }
-        if (pulls_.weights_changed) {
-            Eigen::VectorXd shift(size);
-            for (std::size_t i = 0; i < size; ++i) {
-                const double weight = pulls_.weights[system.free_variables[i]];
-                shift[i] = weight * weight;
+        if (options_.keep_system) {
+            kept_ = std::move(kept);
+        } else {
+            nb_rows_ = 0;
+        }
+    }
+
+    // The rows' normal equations are AᵀA x = Aᵀb: for the correction from
+    // x0, Aᵀb − AᵀA x0, the pulls' share added.
+    void solve_kept() {
+        if (kept_->free_variables.empty()) return;
+        update_shift(*kept_);
+        const auto start = starting_values(kept_->free_variables);
+        Eigen::VectorXd rhs;
+        kept_->equations->multiply(start, rhs);
+        rhs = kept_->fixed_rhs - rhs;
+        // The shifted product took the pulls' weight² · x0 off already.
+        if (!pulls_.weights.empty()) {
+            for (std::size_t i = 0; i < kept_->free_variables.size(); ++i) {
+                const auto v = kept_->free_variables[i];
+                rhs[i] += pulls_.weights[v] * pulls_.values[v];
             }
-            kept_->equations->shift_diagonal(shift);
-            pulls_.weights_changed = false;
         }
-        const Eigen::VectorXd correction = kept_->equations->solve(rhs, options_);
-        for (std::size_t i = 0; i < size; ++i) {
+        solve_from(*kept_, start, rhs);
+    }
+
+    // Each pull is a row weight · x = value: its residual at x0 times weight.
+    void add_pulls(const std::vector<index_t>& free_variables,
+                   const Eigen::VectorXd& start, Eigen::VectorXd& rhs) const {
+        if (pulls_.weights.empty()) return;
+        for (std::size_t i = 0; i < free_variables.size(); ++i) {
+            const auto v = free_variables[i];
+            const double weight = pulls_.weights[v];
+            rhs[i] += weight * (pulls_.values[v] - weight * start[i]);
+        }
+    }
+
+    void update_shift(Kept& kept) {
+        if (!pulls_.weights_changed) return;
+        Eigen::VectorXd shift(kept.free_variables.size());
+        for (std::size_t i = 0; i < kept.free_variables.size(); ++i) {
+            const double weight = pulls_.weights[kept.free_variables[i]];
+            shift[i] = weight * weight;
+        }
+        kept.equations->shift_diagonal(shift);
+        pulls_.weights_changed = false;
+    }
+
+    void solve_from(Kept& kept, const Eigen::VectorXd& start,
+                    const Eigen::VectorXd& rhs) {
+        update_shift(kept);
+        const Eigen::VectorXd correction = kept.equations->solve(rhs, options_);
+        for (std::size_t i = 0; i < kept.free_variables.size(); ++i) {
             const double value = start[i] + correction[i];
             if (!std::isfinite(value)) fail("the solution is not finite");
-            values_[system.free_variables[i]] = value;
+            values_[kept.free_variables[i]] = value;
         }
     }
 
@@ -408,12 +493,18 @@ private:
         }
         entries = {};
         detail::merge_row_entries(matrix);
+        // Both were sized for every coefficient: the kept rows would hold
+        // the difference for as long as they are kept.
+        system.locked_entries.shrink_to_fit();
+        matrix.columns.shrink_to_fit();
+        matrix.values.shrink_to_fit();
         return system;
     }
 
     LinearSolverOptions options_;
     std::vector<double> values_;
     std::vector<std::uint8_t> locked_;
+    index_t nb_rows_{0};
     std::vector<double> rhs_;
     // The coefficients as added, one array per field (no padding), and
     // whether their rows never decreased.
@@ -447,9 +538,7 @@ private:
         bool weights_changed{false};
     };
     Pulls pulls_;
-    // The rows of the last solve and what the method prepared from them,
-    // between free_system() and the end of solve() (until create_system with
-    // keep_system).
+    // With keep_system, what the last solve keeps for the next.
     std::unique_ptr<Kept> kept_;
 };
 

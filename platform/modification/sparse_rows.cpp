@@ -93,6 +93,15 @@ void multiply(const SparseRows& matrix, const double* x, double* result) {
     });
 }
 
+void multiply_transposed(const SparseRows& matrix, const double* x, double* result) {
+    std::fill_n(result, matrix.nb_columns, 0.);
+    for (index_t row = 0; row < matrix.nb_rows(); ++row) {
+        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+            result[matrix.columns[k]] += matrix.values[k] * x[row];
+        }
+    }
+}
+
 void multiply_transposed_residual(const SparseRows& matrix, const double* x,
                                   const double* rhs, double* result) {
     std::fill_n(result, matrix.nb_columns, 0.);

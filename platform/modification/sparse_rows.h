@@ -28,6 +28,9 @@ void merge_row_entries(SparseRows& matrix);
 // result = matrix · x, in parallel over the rows.
 void multiply(const SparseRows& matrix, const double* x, double* result);
 
+// result = matrixᵀ · x, summed in row order.
+void multiply_transposed(const SparseRows& matrix, const double* x, double* result);
+
 // result = matrixᵀ · (rhs − matrix · x), one row after the other (each
 // column's sum in row order), without a vector per row.
 void multiply_transposed_residual(const SparseRows& matrix, const double* x,

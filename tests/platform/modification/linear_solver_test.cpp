@@ -204,56 +204,53 @@ TEST(LinearSolverPairMultigrid, SameResultOnAnyNumberOfThreads) {
     EXPECT_EQ(solved_variables(pair_seams(14, options)), parallel);
 }
 
-// Kept rows solved again with new right-hand sides, a locked value changed,
-// then pulls added and their values and weights changed, give each time the
-// minimiser of the system they make; rows cannot change until
-// create_system, nor can a variable free in them be locked.
+// A kept system solved again with pulls added, their values and weights
+// changed and other starting values gives each time the minimiser of the
+// rows and the pulls; the rows, their right-hand sides and the locks cannot
+// change until create_system.
 class LinearSolverKeptSystemTest : public testing::TestWithParam<LinearSolverMethod> {};
 
-TEST_P(LinearSolverKeptSystemTest, SolvesKeptRowsWithNewRightHandSidesAndPulls) {
+TEST_P(LinearSolverKeptSystemTest, SolvesAgainWithNewPulls) {
     std::mt19937 random{11};
     std::uniform_real_distribution<double> value{-1., 1.};
     const index_t nb_variables = 10, nb_rows = 24;
-    // A locked pair, as the pair multigrid wants: variables 4 and 5.
-    Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(nb_rows, nb_variables);
+    const double locked_value = -2.;
+    // A locked pair, as the pair multigrid wants: variables 4 and 5. The
+    // free variables' rows, then one row per pull on variables 0 to 3.
+    Eigen::MatrixXd free_part = Eigen::MatrixXd::Zero(nb_rows + 4, nb_variables - 2);
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(nb_rows + 4);
     LinearSolver solver{nb_variables, {GetParam(), 1e-12, 0, true}};
     solver.create_system(nb_rows);
     for (index_t r = 0; r < nb_rows; ++r) {
         for (index_t c = 0; c < nb_variables; ++c) {
             if (random() % 2 != 0) continue;
-            dense(r, c) = value(random);
-            solver.add_coefficient({r, c, dense(r, c)});
+            const double coefficient = value(random);
+            solver.add_coefficient({r, c, coefficient});
+            if (c == 4 || c == 5) {
+                rhs[r] -= coefficient * locked_value;
+            } else {
+                free_part(r, c < 4 ? c : c - 2) = coefficient;
+            }
         }
+        const double row_rhs = value(random);
+        solver.add_rhs(r, row_rhs);
+        rhs[r] += row_rhs;
     }
-    struct Step {
-        double locked_value;
-        // Per variable 0 to 3, the pull's weight (0: none).
-        std::array<double, 4> pull_weights;
-    };
-    const std::array<Step, 4> steps{{{0.5, {0, 0, 0, 0}},
-                                     {-2., {0, 0, 0, 0}},
-                                     {-2., {3., 0, 0.5, 2.}},
-                                     {-2., {3., 1., 0, 2.}}}};
-    for (const auto& step : steps) {
-        // The free variables' rows, then one row per pull.
-        Eigen::MatrixXd free_part = Eigen::MatrixXd::Zero(nb_rows + 4, nb_variables - 2);
-        free_part.topRows(nb_rows) << dense.leftCols(4), dense.rightCols(4);
-        Eigen::VectorXd rhs = Eigen::VectorXd::Zero(nb_rows + 4);
-        for (index_t r = 0; r < nb_rows; ++r) {
-            rhs[r] = value(random);
-            solver.add_rhs(r, rhs[r]);
-        }
-        rhs.head(nb_rows) -= (dense.col(4) + dense.col(5)) * step.locked_value;
+    for (const index_t v : {4, 5}) {
+        solver.set_variable(v, locked_value);
+        solver.lock_variable(v);
+    }
+    // Per step, the pulls' weights on variables 0 to 3 (0: none).
+    for (const auto& weights :
+         {std::array<double, 4>{0, 0, 0, 0}, std::array<double, 4>{3., 0, 0.5, 2.},
+          std::array<double, 4>{3., 0, 0.5, 2.}, std::array<double, 4>{3., 1., 0, 2.}}) {
         for (index_t v = 0; v < 4; ++v) {
             const double pulled = 2. * value(random);
-            solver.set_pull(v, step.pull_weights[v], pulled);
-            free_part(nb_rows + v, v) = step.pull_weights[v];
+            solver.set_pull(v, weights[v], pulled);
+            free_part(nb_rows + v, v) = weights[v];
             rhs[nb_rows + v] = pulled;
         }
-        for (const index_t v : {4, 5}) {
-            solver.set_variable(v, step.locked_value);
-            solver.lock_variable(v);
-        }
+        solver.set_variable(7, value(random));
         solver.solve();
         EXPECT_EQ(solver.nb_rows(), nb_rows);
         const Eigen::VectorXd expected = free_part.colPivHouseholderQr().solve(rhs);
@@ -263,6 +260,8 @@ TEST_P(LinearSolverKeptSystemTest, SolvesKeptRowsWithNewRightHandSidesAndPulls) 
         }
     }
     EXPECT_THROW(solver.add_coefficient({0, 0, 1.}), OpenOstraException);
+    EXPECT_THROW(solver.add_rhs(0, 1.), OpenOstraException);
+    EXPECT_THROW(solver.set_variable(4, 1.), OpenOstraException);
     EXPECT_THROW(solver.lock_variable(0), OpenOstraException);
     EXPECT_THROW(solver.set_pull(nb_variables, 1., 0.), OpenOstraException);
     // New rows drop the pulls.
