@@ -493,11 +493,6 @@ private:
         }
         entries = {};
         detail::merge_row_entries(matrix);
-        // Both were sized for every coefficient: the kept rows would hold
-        // the difference for as long as they are kept.
-        system.locked_entries.shrink_to_fit();
-        matrix.columns.shrink_to_fit();
-        matrix.values.shrink_to_fit();
         return system;
     }
 
