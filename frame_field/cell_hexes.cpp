@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <iterator>
-#include <optional>
 
 #include <absl/container/flat_hash_map.h>
 
 #include "frame_field/block_boundary.h"
 #include "frame_field/frame_field_parameterization.h"
-#include "frame_field/parallel_for_each_index.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/geometry/barycentric_coordinates.h"
@@ -95,16 +92,20 @@ public:
     explicit BuiltCells(double spacing) : spacing_(spacing) {}
 
     bool contains(const Point<3>& centre, double radius) const {
-        const auto key = key_of(centre);
         const auto reach = static_cast<std::int64_t>(std::ceil(radius / spacing_));
         // A chart far coarser than most: searching it again costs less than
         // visiting that many buckets.
         if (reach > 2) return false;
-        for (auto dx = -reach; dx <= reach; ++dx) {
-            for (auto dy = -reach; dy <= reach; ++dy) {
-                for (auto dz = -reach; dz <= reach; ++dz) {
-                    const auto bucket =
-                        buckets_.find({key[0] + dx, key[1] + dy, key[2] + dz});
+        // Only the buckets the ball overlaps (at most 8 when the radius is
+        // below the spacing, rather than 27), a hair wider against rounding:
+        // a point within the radius lies in one of them.
+        const double widened = radius * (1. + 1e-9);
+        const auto low = key_of(centre - Point<3>{{widened, widened, widened}});
+        const auto high = key_of(centre + Point<3>{{widened, widened, widened}});
+        for (auto x = low[0]; x <= high[0]; ++x) {
+            for (auto y = low[1]; y <= high[1]; ++y) {
+                for (auto z = low[2]; z <= high[2]; ++z) {
+                    const auto bucket = buckets_.find({x, y, z});
                     if (bucket == buckets_.end()) continue;
                     for (const auto& other : bucket->second) {
                         if (Vector<3>{centre, other}.length() <= radius) return true;
@@ -116,8 +117,6 @@ public:
     }
 
     void insert(const Point<3>& centre) { buckets_[key_of(centre)].push_back(centre); }
-
-    double spacing() const { return spacing_; }
 
 private:
     using Key = std::array<std::int64_t, 3>;
@@ -182,106 +181,30 @@ public:
         // built from one, it is not searched again from the others (they
         // would only add duplicates for the filter to remove).
         BuiltCells built{grid_spacing()};
-        for (index_t first = 0; first < solid_.nb_polyhedra();
-             first += tetrahedra_ahead) {
-            const auto last = std::min(solid_.nb_polyhedra(), first + tetrahedra_ahead);
-            auto candidates = candidates_of(first, last);
-            search_ahead(candidates, built);
-            // In tetrahedron order, as if nothing had been searched ahead.
-            for (auto& candidate : candidates) {
-                if (built.contains(candidate.position, candidate.radius)) continue;
-                const auto cell =
-                    candidate.searched
-                        ? std::move(*candidate.searched)
-                        : searched_cell(candidate.centre, candidate.tetrahedron);
-                if (!cell.kept) continue;
-                built.insert(candidate.position);
-                const auto first_vertex = builder->create_vertices(8);
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
+            if (has_singular_facet(t)) continue;
+            const auto& chart = corner_parameters_->value(t);
+            const auto candidates = cell_candidates(chart);
+            if (candidates.empty()) continue;
+            const auto radius =
+                same_cell_radius(solid_.tetrahedron(t), chart, options_.same_cell_share);
+            for (const auto& centre : candidates) {
+                const auto position = position_in(t, chart, centre);
+                if (built.contains(position, radius)) continue;
+                const auto cell = build_cell(centre, t);
+                if (!cell.valid || !rests_on_boundary(cell)) continue;
+                built.insert(position);
+                const auto first = builder->create_vertices(8);
                 std::array<index_t, 8> vertices{};
                 for (index_t i = 0; i < 8; ++i) {
-                    vertices[i] = first_vertex + i;
+                    vertices[i] = first + i;
                     builder->set_point(vertices[i], cell.positions[i]);
                 }
                 const auto hexahedron = builder->create_hexahedron(vertices);
-                set.hex_blocks.map(hexahedron,
-                                   field_.block_element(candidate.tetrahedron).mesh_id);
+                set.hex_blocks.map(hexahedron, field_.block_element(t).mesh_id);
             }
         }
         return set;
-    }
-
-private:
-    // Tetrahedra whose cells are searched ahead at once: enough to keep the
-    // threads busy, few enough that the cells they share are searched ahead
-    // only once (see search_ahead).
-    static constexpr index_t tetrahedra_ahead = 4096;
-
-    struct SearchedCell {
-        // Whether the cell is built: found whole, and resting on the boundary.
-        bool kept{false};
-        std::array<Point<3>, 8> positions;
-    };
-
-    struct Candidate {
-        index_t tetrahedron;
-        Point<3> centre;
-        Point<3> position;
-        // Of the same cell as a built one within this distance.
-        double radius;
-        std::optional<SearchedCell> searched;
-    };
-
-    SearchedCell searched_cell(const Point<3>& centre, index_t tetrahedron) const {
-        const auto cell = build_cell(centre, tetrahedron);
-        return {cell.valid && rests_on_boundary(cell), cell.positions};
-    }
-
-    // The cell candidates of the tetrahedra from `first` to `last`, in order.
-    std::vector<Candidate> candidates_of(index_t first, index_t last) const {
-        std::vector<std::vector<Candidate>> per_tetrahedron(last - first);
-        detail::parallel_for_each_index(last - first, [&](index_t i) {
-            const auto t = first + i;
-            if (has_singular_facet(t)) return;
-            const auto& chart = corner_parameters_->value(t);
-            const auto centres = cell_candidates(chart);
-            if (centres.empty()) return;
-            const auto radius =
-                same_cell_radius(solid_.tetrahedron(t), chart, options_.same_cell_share);
-            for (const auto& centre : centres) {
-                per_tetrahedron[i].push_back(
-                    {t, centre, position_in(t, chart, centre), radius, std::nullopt});
-            }
-        });
-        std::vector<Candidate> candidates;
-        for (auto& list : per_tetrahedron) {
-            std::move(list.begin(), list.end(), std::back_inserter(candidates));
-        }
-        return candidates;
-    }
-
-    // Searches in parallel the cells that building in order may ask for:
-    // those of no cell built so far, each cell once (the first of the
-    // candidates close together). Searching depends on nothing built, so the
-    // order of building picks the same cells; one searched ahead that is not
-    // kept leaves the others of its cell to be searched in order.
-    void search_ahead(std::vector<Candidate>& candidates, const BuiltCells& built) const {
-        BuiltCells planned{built.spacing()};
-        std::vector<index_t> ahead;
-        for (index_t c = 0; c < candidates.size(); ++c) {
-            const auto& candidate = candidates[c];
-            if (built.contains(candidate.position, candidate.radius) ||
-                planned.contains(candidate.position, candidate.radius)) {
-                continue;
-            }
-            planned.insert(candidate.position);
-            ahead.push_back(c);
-        }
-        detail::parallel_for_each_index(
-            static_cast<index_t>(ahead.size()), [&](index_t i) {
-                auto& candidate = candidates[ahead[i]];
-                candidate.searched =
-                    searched_cell(candidate.centre, candidate.tetrahedron);
-            });
     }
 
 private:

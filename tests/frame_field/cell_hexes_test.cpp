@@ -7,7 +7,6 @@
 #include <set>
 
 #include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
@@ -240,14 +239,6 @@ TEST_F(CellHexesTest, CornerReachBuildsCellsAgainstTheBoundary) {
     }
     EXPECT_EQ(nb_away, 8u * 4u * 4u - 4u * 4u);
     EXPECT_LT(hexes.nb_polyhedra(), 8u * 4u * 4u);
-
-    // Cells are searched ahead in parallel, some of them in vain: on one
-    // thread the same hexahedra come in the same order.
-    const tbb::global_control one_thread{tbb::global_control::max_allowed_parallelism, 1};
-    const auto alone = build_cell_hexes(field_, chord);
-    ASSERT_EQ(alone.hexes->nb_vertices(), hexes.nb_vertices());
-    for (index_t v = 0; v < hexes.nb_vertices(); ++v)
-        EXPECT_EQ(alone.hexes->point(v), hexes.point(v)) << v;
 }
 
 TEST_F(CellHexesTest, NoParameterizationGivesNoHexahedron) {
