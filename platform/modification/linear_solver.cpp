@@ -364,13 +364,14 @@ private:
         for (const auto& entry : system.locked_entries)
             rhs_[entry.row] -= entry.value * values_[entry.column];
         system.locked_entries = {};
-        detail::multiply_transposed_residual(system.matrix, start.data(), rhs_.data(),
-                                             rhs.data());
         if (options_.keep_system) {
             kept->fixed_rhs.resize(start.size());
             detail::multiply_transposed(system.matrix, rhs_.data(),
                                         kept->fixed_rhs.data());
         }
+        // The rows' residuals at the start, in place of their right-hand sides.
+        detail::subtract_product(system.matrix, start.data(), rhs_.data());
+        detail::multiply_transposed(system.matrix, rhs_.data(), rhs.data());
         // A slot per row: it goes before the solve.
         rhs_ = {};
         add_pulls(free_variables, start, rhs);

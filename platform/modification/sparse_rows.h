@@ -31,10 +31,9 @@ void multiply(const SparseRows& matrix, const double* x, double* result);
 // result = matrixᵀ · x, summed in row order.
 void multiply_transposed(const SparseRows& matrix, const double* x, double* result);
 
-// result = matrixᵀ · (rhs − matrix · x), one row after the other (each
-// column's sum in row order), without a vector per row.
-void multiply_transposed_residual(const SparseRows& matrix, const double* x,
-                                  const double* rhs, double* result);
+// y −= matrix · x, in parallel over the rows (each row's product summed as
+// multiply sums it).
+void subtract_product(const SparseRows& matrix, const double* x, double* y);
 
 // AᵀA, built straight into compressed rows: a counting pass then a filling
 // pass, both in parallel over the rows of the product; each entry is summed in
