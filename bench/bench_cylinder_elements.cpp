@@ -1,8 +1,9 @@
 // The element model of a fine part, phase by phase: a cylinder of radius 0.5
 // and height 1 meshed by gmsh at 0.0125 (about 1.8M tetrahedra; made by
 // bench/make_cylinder.py on the first run and kept under the build folder),
-// hexahedra of size 0.05. Prints, per phase, the wall time, the process CPU
-// time (all threads; on a shared machine it compares runs better) and the peak
+// hexahedra of size 0.05, with the default settings and with the tool's
+// (ParameterizationOptions::improved()). Prints, per phase, the wall time, the process
+// CPU time (all threads; on a shared machine it compares runs better) and the peak
 // resident memory during the phase, and the hexahedra's count, coverage (their volume
 // over the solid's) and smallest scaled Jacobian.
 #include <array>
@@ -161,7 +162,9 @@ void BM_CylinderElements(benchmark::State& state) {
             smoother.smooth_frame_field();
         });
         phase(state, "parameterization", [&] {
-            ostra::ParameterizationOptions options;
+            auto options = state.range(1) == 0
+                               ? ostra::ParameterizationOptions{}
+                               : ostra::ParameterizationOptions::improved();
             options.solver.method =
                 static_cast<ostra::LinearSolverMethod>(state.range(0));
             parameterization.emplace(*field, metric, options);
@@ -181,9 +184,16 @@ void BM_CylinderElements(benchmark::State& state) {
     }
     state.counters["peak_MB"] = ostra::bench::peak_memory_mb();
 }
-// Argument: the parameterization's solver method (2 pair multigrid, the
-// default; 0 Jacobi conjugate gradients).
-BENCHMARK(BM_CylinderElements)->Arg(2)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
+// Arguments: the parameterization's solver method (2 pair multigrid, the
+// default; 0 Jacobi conjugate gradients), then its settings (0 the default,
+// 1 improved(), the command-line tool's).
+BENCHMARK(BM_CylinderElements)
+    ->ArgNames({"method", "improved"})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

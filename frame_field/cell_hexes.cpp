@@ -92,16 +92,20 @@ public:
     explicit BuiltCells(double spacing) : spacing_(spacing) {}
 
     bool contains(const Point<3>& centre, double radius) const {
-        const auto key = key_of(centre);
         const auto reach = static_cast<std::int64_t>(std::ceil(radius / spacing_));
         // A chart far coarser than most: searching it again costs less than
         // visiting that many buckets.
         if (reach > 2) return false;
-        for (auto dx = -reach; dx <= reach; ++dx) {
-            for (auto dy = -reach; dy <= reach; ++dy) {
-                for (auto dz = -reach; dz <= reach; ++dz) {
-                    const auto bucket =
-                        buckets_.find({key[0] + dx, key[1] + dy, key[2] + dz});
+        // Only the buckets the ball overlaps (at most 8 when the radius is
+        // below the spacing, rather than 27), a hair wider against rounding:
+        // a point within the radius lies in one of them.
+        const double widened = radius * (1. + 1e-9);
+        const auto low = key_of(centre - Point<3>{{widened, widened, widened}});
+        const auto high = key_of(centre + Point<3>{{widened, widened, widened}});
+        for (auto x = low[0]; x <= high[0]; ++x) {
+            for (auto y = low[1]; y <= high[1]; ++y) {
+                for (auto z = low[2]; z <= high[2]; ++z) {
+                    const auto bucket = buckets_.find({x, y, z});
                     if (bucket == buckets_.end()) continue;
                     for (const auto& other : bucket->second) {
                         if (Vector<3>{centre, other}.length() <= radius) return true;

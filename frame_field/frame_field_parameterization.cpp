@@ -1,5 +1,6 @@
 #include "frame_field/frame_field_parameterization.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -10,12 +11,12 @@
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "frame_field/parallel_for_each_index.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "frame_field/vertex_edges.h"
 #include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/logger.h"
-#include "platform/core/basic/parallel.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/frame_transform.h"
 #include "platform/core/geometry/nn_search.h"
@@ -75,18 +76,24 @@ public:
     void compute_parameterization() {
         const Timer timer;
         field_.apply_inverse_metric(metric_);
-        WorkingData data{solid_, options_.solver};
+        WorkingData data{solid_, solver_options()};
         compute_matchings(data);
         compute_edge_targets(data);
         lock_boundaries(data.solver);
         Logger::trace("[FrameFieldParameterization] Assembling matrix");
-        add_seam_rows(data, 0);
+        add_seam_rows(data);
+        // Computed again for the jumps: the solves need the memory more.
+        data.edge_targets = {};
         data.solver.solve();
         for (index_t round = 0; round < options_.renormalization_rounds; ++round) {
-            renormalize(data);
+            pull_to_unit_modulus(data.solver);
+            data.solver.solve();
         }
+        // Releases the rows and the multigrid that the rounds kept.
+        data.solver.create_system(0);
         Logger::trace("[FrameFieldParameterization] Saving result");
         read_vertex_parameters(data);
+        compute_edge_targets(data);
         compute_edge_jumps(data);
         mark_singular_facets(data);
         write_corner_parameters(data);
@@ -140,47 +147,30 @@ private:
     struct WorkingData {
         WorkingData(const TetrahedralSolid<3>& solid, const LinearSolverOptions& options)
             : vertex_parameters(solid.nb_vertices()),
-              edge_targets(solid.edges().nb_edges()),
               solver(6 * solid.nb_vertices(), options),
-              vertex_edges(solid),
-              matchings(2 * solid.edges().nb_edges()),
-              jumps(2 * solid.edges().nb_edges()) {}
+              matchings(2 * solid.edges().nb_edges()) {}
 
         index_t directed(index_t from, index_t to) const {
-            const auto joining = vertex_edges.joining(from, to);
+            const auto joining = vertex_edges->joining(from, to);
             return 2 * joining.edge + (joining.forward ? 0 : 1);
         }
 
         std::vector<Point<3>> vertex_parameters;
         std::vector<Point<3>> edge_targets;
         LinearSolver solver;
-        detail::VertexEdges vertex_edges;
         std::vector<std::optional<FrameTransform<3>>> matchings;
+        // Made after the solves, which need the most memory.
+        std::optional<detail::VertexEdges> vertex_edges;
         std::vector<Point<3>> jumps;
     };
 
-    // Runs `body(index)` for every index below `size`, in parallel.
-    template <typename Body>
-    static void for_each_index(index_t size, const Body& body) {
-        ostra::parallel_for(tbb::blocked_range<index_t>(0, size),
-                            [&](const tbb::blocked_range<index_t>& range) {
-                                for (auto i = range.begin(); i != range.end(); ++i)
-                                    body(i);
-                            });
-    }
-
     void compute_matchings(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             data.matchings[2 * e].emplace(frame(a), frame(b));
             data.matchings[2 * e + 1].emplace(frame(b), frame(a));
         });
-    }
-
-    static const FrameTransform<3>& matching(const WorkingData& data, index_t from,
-                                             index_t to) {
-        return *data.matchings[data.directed(from, to)];
     }
 
     static const TetrahedralSolid<3>& enabled_facets(const TetrahedralSolid<3>& solid) {
@@ -193,7 +183,8 @@ private:
     // The edge vector measured with the average of the two matched frames.
     void compute_edge_targets(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        for_each_index(edges.nb_edges(), [&](index_t e) {
+        data.edge_targets.resize(edges.nb_edges());
+        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto matched = frame(a) + data.matchings[2 * e]->apply(frame(b));
             const Vector<3> edge{solid_.point(a), solid_.point(b)};
@@ -231,11 +222,11 @@ private:
 
     // e^(iθ)·z(a, k) − z(b, h) = 0, or − conj(z(b, h)) when the matched axis
     // is flipped: u(a, k) + τ[k] ≡ s·u(b, h) modulo 1.
-    void add_seam_rows(WorkingData& data, index_t nb_extra_rows) const {
+    void add_seam_rows(WorkingData& data) const {
         const auto& edges = solid_.edges();
         const index_t nb_rows = 6 * edges.nb_edges();
         auto& solver = data.solver;
-        solver.create_system(nb_rows + nb_extra_rows);
+        solver.create_system(nb_rows);
         index_t nb_added = 0;
         for (index_t e = 0; e < edges.nb_edges(); ++e) {
             const auto [a, b] = edges.edge_vertices(e);
@@ -265,29 +256,29 @@ private:
         }
     }
 
-    // The seams again, plus rows pulling every free unknown toward unit
-    // modulus at its current phase: without them the least-squares solution
-    // shrinks toward zero wherever the seams cannot all hold, and the phases
-    // read there are noise.
-    void renormalize(WorkingData& data) const {
-        auto& solver = data.solver;
-        const index_t nb_unknowns = 3 * solid_.nb_vertices();
-        add_seam_rows(data, 2 * nb_unknowns);
-        const index_t first_row = 6 * solid_.edges().nb_edges();
+    // The renormalization rounds solve the seams again with pulls that move:
+    // the solver keeps the seams and its multigrid between them.
+    LinearSolverOptions solver_options() const {
+        auto options = options_.solver;
+        options.keep_system = options_.renormalization_rounds > 0;
+        return options;
+    }
+
+    // Pulls every free unknown toward unit modulus at its current phase,
+    // weighted by renormalization_weight against the seams' 1: without the
+    // pulls the least-squares solution shrinks toward zero wherever the seams
+    // cannot all hold, and the phases read there are noise. An unknown whose
+    // modulus vanished has no phase and is not pulled.
+    void pull_to_unit_modulus(LinearSolver& solver) const {
         const double weight = options_.renormalization_weight;
-        for (index_t unknown = 0; unknown < nb_unknowns; ++unknown) {
-            const index_t real = 2 * unknown;
+        for (index_t real = 0; real < 6 * solid_.nb_vertices(); real += 2) {
             if (solver.is_variable_locked(real)) continue;
             const double x = solver.variable(real), y = solver.variable(real + 1);
             const double modulus = std::hypot(x, y);
-            if (modulus < 1e-12) continue;
-            const index_t row = first_row + 2 * unknown;
-            solver.add_coefficient({row, real, weight});
-            solver.add_rhs(row, weight * x / modulus);
-            solver.add_coefficient({row + 1, real + 1, weight});
-            solver.add_rhs(row + 1, weight * y / modulus);
+            const double pull = modulus < 1e-12 ? 0. : weight;
+            solver.set_pull(real, pull, pull == 0. ? 0. : weight * x / modulus);
+            solver.set_pull(real + 1, pull, pull == 0. ? 0. : weight * y / modulus);
         }
-        solver.solve();
     }
 
     void read_vertex_parameters(WorkingData& data) const {
@@ -307,7 +298,9 @@ private:
     // a's chart, for both directions of every edge.
     void compute_edge_jumps(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        for_each_index(edges.nb_edges(), [&](index_t e) {
+        data.vertex_edges.emplace(solid_);
+        data.jumps.resize(2 * edges.nb_edges());
+        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto& target = data.edge_targets[e];
             const auto& forward = *data.matchings[2 * e];
@@ -321,29 +314,30 @@ private:
         });
     }
 
-    static const Point<3>& edge_jump(const WorkingData& data, index_t a, index_t b) {
-        return data.jumps[data.directed(a, b)];
-    }
-
     bool is_singular(const WorkingData& data,
                      const PolyhedronFacetVertices& vertices) const {
         // The matchings compose around the facet as M(q0, q1)·M(q1, q2)·M(q2, q0):
         // the last one is applied first. Applied from q0 on, the product is
         // taken in reverse and differs from the identity for a field whose
         // frames close up through matchings about different axes.
+        // Directed edge j goes from vertex j to vertex j + 1 (mod 3).
+        std::array<index_t, 3> directed;
+        for (local_index_t j = 0; j < 3; ++j)
+            directed[j] = data.directed(vertices[j], vertices[(j + 1) % 3]);
         Frame<3> rotation;
         for (local_index_t j = 3; j-- > 0;) {
-            rotation = matching(data, vertices[j], vertices[(j + 1) % 3]).apply(rotation);
+            rotation = data.matchings[directed[j]]->apply(rotation);
         }
         for (local_index_t k = 0; k < 3; ++k) {
             if (std::fabs(rotation.direction(k)[k] - 1.) > closing_tolerance) return true;
         }
         if (options_.judge_charts_by_orientation) return false;
-        const auto a = vertices[0], b = vertices[1], c = vertices[2];
+        // From vertex 0 to vertex 2: the last directed edge reversed.
+        const auto zero_to_two = directed[2] ^ 1U;
         const auto closure =
-            Vector<3>{edge_jump(data, a, b)} +
-            matching(data, a, b).apply(Vector<3>{edge_jump(data, b, c)}) -
-            Vector<3>{edge_jump(data, a, c)};
+            Vector<3>{data.jumps[directed[0]]} +
+            data.matchings[directed[0]]->apply(Vector<3>{data.jumps[directed[1]]}) -
+            Vector<3>{data.jumps[zero_to_two]};
         for (local_index_t k = 0; k < 3; ++k) {
             if (std::fabs(closure[k]) > closing_tolerance) return true;
         }
@@ -355,7 +349,7 @@ private:
     void mark_singular_facets(const WorkingData& data) const {
         const auto& facets = solid_.facets();
         std::vector<char> singular(facets.nb_facets(), 0);
-        for_each_index(facets.nb_facets(), [&](index_t f) {
+        detail::parallel_for_each_index(facets.nb_facets(), [&](index_t f) {
             singular[f] = is_singular(data, facets.facet_vertices(f)) ? 1 : 0;
         });
         for (index_t f = 0; f < facets.nb_facets(); ++f) {
@@ -366,7 +360,7 @@ private:
     void write_corner_parameters(const WorkingData& data) const {
         if (options_.judge_charts_by_orientation) mark_inverted_charts(data);
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
-        for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+        detail::parallel_for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             if (!singular[t]) corners_->set_value(t, chart(data, t));
         });
     }
@@ -379,8 +373,9 @@ private:
         corners[0] = data.vertex_parameters[r0];
         for (local_index_t j = 1; j < 4; ++j) {
             const auto rj = solid_.polyhedron_vertex({tetrahedron, j});
-            corners[j] = matching(data, r0, rj).apply(data.vertex_parameters[rj]) +
-                         edge_jump(data, r0, rj);
+            const auto directed = data.directed(r0, rj);
+            corners[j] = data.matchings[directed]->apply(data.vertex_parameters[rj]) +
+                         data.jumps[directed];
         }
         return corners;
     }
@@ -388,7 +383,7 @@ private:
     void mark_inverted_charts(const WorkingData& data) const {
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
         std::vector<char> inverted(solid_.nb_polyhedra(), 0);
-        for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+        detail::parallel_for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             inverted[t] = !singular[t] && !is_oriented(t, chart(data, t)) ? 1 : 0;
         });
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {

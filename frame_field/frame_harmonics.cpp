@@ -102,14 +102,69 @@ SquareMatrix<9> harmonic_rotation(const FrameHarmonicTables& tables,
     return x * y * harmonic_z_rotation(angles[2]);
 }
 
-// harmonic_rotation(angles) · harmonic, as a chain of matrix-vector products:
-// the same product, an order of magnitude cheaper.
-Vector<9> rotate_harmonic(const FrameHarmonicTables& tables, const RotationAngles& angles,
+// A constant 9×9 table as its non-zero entries, row by row in column order.
+// Its product with a finite vector has the dense product's value to the last
+// bit: the terms it skips are zeros, which leave a sum as it is.
+class SparseTable {
+public:
+    explicit SparseTable(const SquareMatrix<9>& matrix) {
+        for (index_t row = 0; row < 9; ++row) {
+            for (index_t column = 0; column < 9; ++column) {
+                const double value = matrix.value(row, column);
+                if (value == 0.) continue;
+                entries_[row][sizes_[row]++] = {column, value};
+            }
+        }
+    }
+
+    Vector<9> operator*(const Vector<9>& vector) const {
+        Vector<9> result;
+        for (index_t row = 0; row < 9; ++row) {
+            double sum = 0;
+            for (index_t k = 0; k < sizes_[row]; ++k)
+                sum += entries_[row][k].value * vector.value(entries_[row][k].column);
+            result.set_value(row, sum);
+        }
+        return result;
+    }
+
+private:
+    struct Entry {
+        index_t column;
+        double value;
+    };
+    std::array<std::array<Entry, 9>, 9> entries_{};
+    std::array<index_t, 9> sizes_{};
+};
+
+// The tables the projection's descent multiplies by at every step.
+struct DescentTables {
+    SparseTable x90, x90_transpose, g, g_transpose, lx, ly, lz;
+};
+
+// harmonic_z_rotation(angle) · harmonic without building the matrix: the
+// same terms in the same order.
+Vector<9> z_rotated(double angle, const Vector<9>& harmonic) {
+    Vector<9> result;
+    result.set_value(4, harmonic.value(4));
+    for (index_t i = 0; i < 4; ++i) {
+        const double turn = (4. - i) * angle;
+        const double cosine = std::cos(turn);
+        const double sine = std::sin(turn);
+        const double low = harmonic.value(i), high = harmonic.value(8 - i);
+        result.set_value(i, cosine * low + sine * high);
+        result.set_value(8 - i, -sine * low + cosine * high);
+    }
+    return result;
+}
+
+// harmonic_rotation(angles) · harmonic, as a chain of sparse products: the
+// same product, far cheaper.
+Vector<9> rotate_harmonic(const DescentTables& tables, const RotationAngles& angles,
                           const Vector<9>& harmonic) {
-    Vector<9> result = harmonic_z_rotation(angles[2]) * harmonic;
-    result =
-        tables.x90_transpose * (harmonic_z_rotation(angles[1]) * (tables.x90 * result));
-    return tables.g * (harmonic_z_rotation(angles[0]) * (tables.g_transpose * result));
+    Vector<9> result = z_rotated(angles[2], harmonic);
+    result = tables.x90_transpose * z_rotated(angles[1], tables.x90 * result);
+    return tables.g * z_rotated(angles[0], tables.g_transpose * result);
 }
 
 FrameHarmonicTables build_tables() {
@@ -144,6 +199,14 @@ FrameHarmonicTables build_tables() {
 }
 
 const FrameHarmonicTables tables_built_at_load = build_tables();
+const DescentTables descent_tables_built_at_load{
+    SparseTable{tables_built_at_load.x90},
+    SparseTable{tables_built_at_load.x90_transpose},
+    SparseTable{tables_built_at_load.g},
+    SparseTable{tables_built_at_load.g_transpose},
+    SparseTable{tables_built_at_load.lx},
+    SparseTable{tables_built_at_load.ly},
+    SparseTable{tables_built_at_load.lz}};
 
 }  // namespace
 
@@ -221,10 +284,11 @@ Frame<3> project_harmonic(const Vector<9>& coefficients) {
         const auto rotation = frame_rotation(candidate.angles);
         for (local_index_t k = 0; k < 3; ++k) axes[k] = rotation * tables.space_axes[k];
     }
+    const auto& descent = descent_tables_built_at_load;
     for (index_t step = 0; step < MAX_PROJECTION_STEPS; ++step) {
-        const RotationAngles gradient{target.dot(tables.lx * harmonic),
-                                      target.dot(tables.ly * harmonic),
-                                      target.dot(tables.lz * harmonic)};
+        const RotationAngles gradient{target.dot(descent.lx * harmonic),
+                                      target.dot(descent.ly * harmonic),
+                                      target.dot(descent.lz * harmonic)};
         if (std::sqrt(gradient[0] * gradient[0] + gradient[1] * gradient[1] +
                       gradient[2] * gradient[2]) < PROJECTION_TOLERANCE) {
             return Frame<3>{axes};
@@ -232,7 +296,7 @@ Frame<3> project_harmonic(const Vector<9>& coefficients) {
         const RotationAngles turn{PROJECTION_STEP_FACTOR * gradient[0],
                                   PROJECTION_STEP_FACTOR * gradient[1],
                                   PROJECTION_STEP_FACTOR * gradient[2]};
-        harmonic = rotate_harmonic(tables, turn, harmonic);
+        harmonic = rotate_harmonic(descent, turn, harmonic);
         const auto rotation = frame_rotation(turn);
         for (auto& axis : axes) axis = rotation * axis;
     }

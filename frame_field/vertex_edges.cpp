@@ -6,7 +6,7 @@
 namespace ostra::detail {
 
 VertexEdges::VertexEdges(const TetrahedralSolid<3>& solid)
-    : offsets_(solid.nb_vertices() + 1, 0), solid_(solid) {
+    : offsets_(solid.nb_vertices() + 1, 0) {
     const auto& edges = solid.edges();
     for (index_t e = 0; e < edges.nb_edges(); ++e) {
         const auto [a, b] = edges.edge_vertices(e);
@@ -18,8 +18,8 @@ VertexEdges::VertexEdges(const TetrahedralSolid<3>& solid)
     auto next = offsets_;
     for (index_t e = 0; e < edges.nb_edges(); ++e) {
         const auto [a, b] = edges.edge_vertices(e);
-        neighbours_[next[a]++] = {b, e};
-        neighbours_[next[b]++] = {a, e};
+        neighbours_[next[a]++] = {b, {e, true}};
+        neighbours_[next[b]++] = {a, {e, false}};
     }
     for (index_t v = 0; v < solid.nb_vertices(); ++v) {
         std::sort(
@@ -35,7 +35,7 @@ VertexEdges::Joining VertexEdges::joining(index_t from, index_t to) const {
         first, last, to,
         [](const Neighbour& x, index_t vertex) { return x.vertex < vertex; });
     if (found == last || found->vertex != to) throw std::bad_optional_access{};
-    return {found->edge, solid_.edges().edge_vertices(found->edge)[0] == from};
+    return found->joining;
 }
 
 }  // namespace ostra::detail

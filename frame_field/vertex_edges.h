@@ -27,12 +27,11 @@ public:
 private:
     struct Neighbour {
         index_t vertex;
-        index_t edge;
+        Joining joining;
     };
 
     std::vector<index_t> offsets_;
     std::vector<Neighbour> neighbours_;
-    const TetrahedralSolid<3>& solid_;
 };
 
 }  // namespace ostra::detail

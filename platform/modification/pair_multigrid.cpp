@@ -452,10 +452,25 @@ public:
             invert_diagonal(coarse);
             levels_.push_back(std::move(coarse));
         }
-        auto& coarsest = levels_.back();
-        if (coarsest.nb_nodes() <= coarsest_size)
-            coarsest.coarsest_inverse = pseudo_inverse(dense_matrix(coarsest));
+        invert_coarsest();
         scratch_.resize(levels_.size());
+    }
+
+    void shift_diagonal(const Vector& shift) {
+        auto& fine = levels_.front();
+        if (unshifted_diagonal_.empty()) unshifted_diagonal_ = fine.diagonal;
+        for_each_index(fine.nb_nodes(), [&](index_t i) {
+            const auto node = std::size_t{order_[i]};
+            fine.diagonal[i] = unshifted_diagonal_[i];
+            fine.diagonal[i](0, 0) += shift[2 * node];
+            fine.diagonal[i](1, 1) += shift[2 * node + 1];
+        });
+        invert_diagonal(fine);
+        for (std::size_t index = 1; index < levels_.size(); ++index) {
+            levels_[index].diagonal = galerkin_level(levels_[index - 1]).diagonal;
+            invert_diagonal(levels_[index]);
+        }
+        invert_coarsest();
     }
 
     void multiply(const Vector& x, Vector& product) const {
@@ -523,6 +538,12 @@ public:
         });
     }
 
+    void invert_coarsest() {
+        auto& coarsest = levels_.back();
+        if (coarsest.nb_nodes() <= coarsest_size)
+            coarsest.coarsest_inverse = pseudo_inverse(dense_matrix(coarsest));
+    }
+
     std::string level_sizes() const {
         std::string sizes;
         for (const auto& level : levels_) {
@@ -542,6 +563,8 @@ private:
     // The fine level's node i is node order_[i] of the rows.
     std::vector<index_t> order_;
     std::vector<Level> levels_;
+    // The fine level's diagonal before any shift, once there is one.
+    std::vector<Block> unshifted_diagonal_;
     mutable std::vector<Scratch> scratch_;
     // The callers' vectors in the fine level's numbering.
     mutable Vector in_, out_;
@@ -553,6 +576,9 @@ PairMultigrid::~PairMultigrid() = default;
 PairMultigrid::PairMultigrid(PairMultigrid&&) noexcept = default;
 PairMultigrid& PairMultigrid::operator=(PairMultigrid&&) noexcept = default;
 
+void PairMultigrid::shift_diagonal(const Vector& shift) {
+    impl_->shift_diagonal(shift);
+}
 void PairMultigrid::multiply(const Vector& x, Vector& product) const {
     impl_->multiply(x, product);
 }

@@ -35,6 +35,11 @@ public:
     PairMultigrid(PairMultigrid&&) noexcept;
     PairMultigrid& operator=(PairMultigrid&&) noexcept;
 
+    // Adds shift[v] to diagonal entry v of AᵀA, in place of the shift given
+    // before, and updates the coarse levels. Their aggregates stay: they
+    // follow the couplings between nodes, which a shift leaves alone.
+    void shift_diagonal(const Eigen::VectorXd& shift);
+
     // product = AᵀA · x.
     void multiply(const Eigen::VectorXd& x, Eigen::VectorXd& product) const;
     void precondition(const Eigen::VectorXd& x, Eigen::VectorXd& result) const;

@@ -19,6 +19,15 @@ void for_each_row(index_t nb_rows, const Body& body) {
                         });
 }
 
+// Row `row` of matrix · x, summed in the row's order.
+double row_product(const SparseRows& matrix, const double* x, index_t row) {
+    double sum = 0;
+    for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+        sum += matrix.values[k] * x[matrix.columns[k]];
+    }
+    return sum;
+}
+
 // Turns per-row counts stored at offsets[row + 1] into offsets.
 void accumulate_counts(std::vector<std::size_t>& offsets) {
     std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
@@ -84,13 +93,8 @@ void merge_row_entries(SparseRows& matrix) {
 }
 
 void multiply(const SparseRows& matrix, const double* x, double* result) {
-    for_each_row(matrix.nb_rows(), [&](index_t row) {
-        double sum = 0;
-        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
-            sum += matrix.values[k] * x[matrix.columns[k]];
-        }
-        result[row] = sum;
-    });
+    for_each_row(matrix.nb_rows(),
+                 [&](index_t row) { result[row] = row_product(matrix, x, row); });
 }
 
 void multiply_transposed(const SparseRows& matrix, const double* x, double* result) {
@@ -100,6 +104,11 @@ void multiply_transposed(const SparseRows& matrix, const double* x, double* resu
             result[matrix.columns[k]] += matrix.values[k] * x[row];
         }
     }
+}
+
+void subtract_product(const SparseRows& matrix, const double* x, double* y) {
+    for_each_row(matrix.nb_rows(),
+                 [&](index_t row) { y[row] -= row_product(matrix, x, row); });
 }
 
 SparseRows normal_product(const SparseRows& matrix) {

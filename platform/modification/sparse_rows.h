@@ -31,6 +31,10 @@ void multiply(const SparseRows& matrix, const double* x, double* result);
 // result = matrixᵀ · x, summed in row order.
 void multiply_transposed(const SparseRows& matrix, const double* x, double* result);
 
+// y −= matrix · x, in parallel over the rows (each row's product summed as
+// multiply sums it).
+void subtract_product(const SparseRows& matrix, const double* x, double* y);
+
 // AᵀA, built straight into compressed rows: a counting pass then a filling
 // pass, both in parallel over the rows of the product; each entry is summed in
 // a fixed order. Besides A it holds only A's pattern by columns (one index per

@@ -204,6 +204,79 @@ TEST(LinearSolverPairMultigrid, SameResultOnAnyNumberOfThreads) {
     EXPECT_EQ(solved_variables(pair_seams(14, options)), parallel);
 }
 
+// A kept system solved again with pulls added, their values and weights
+// changed and other starting values gives each time the minimiser of the
+// rows and the pulls; the rows, their right-hand sides and the locks cannot
+// change until create_system.
+class LinearSolverKeptSystemTest : public testing::TestWithParam<LinearSolverMethod> {};
+
+TEST_P(LinearSolverKeptSystemTest, SolvesAgainWithNewPulls) {
+    std::mt19937 random{11};
+    std::uniform_real_distribution<double> value{-1., 1.};
+    const index_t nb_variables = 10, nb_rows = 24;
+    const double locked_value = -2.;
+    // A locked pair, as the pair multigrid wants: variables 4 and 5. The
+    // free variables' rows, then one row per pull on variables 0 to 3.
+    Eigen::MatrixXd free_part = Eigen::MatrixXd::Zero(nb_rows + 4, nb_variables - 2);
+    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(nb_rows + 4);
+    LinearSolver solver{nb_variables, {GetParam(), 1e-12, 0, true}};
+    solver.create_system(nb_rows);
+    for (index_t r = 0; r < nb_rows; ++r) {
+        for (index_t c = 0; c < nb_variables; ++c) {
+            if (random() % 2 != 0) continue;
+            const double coefficient = value(random);
+            solver.add_coefficient({r, c, coefficient});
+            if (c == 4 || c == 5) {
+                rhs[r] -= coefficient * locked_value;
+            } else {
+                free_part(r, c < 4 ? c : c - 2) = coefficient;
+            }
+        }
+        const double row_rhs = value(random);
+        solver.add_rhs(r, row_rhs);
+        rhs[r] += row_rhs;
+    }
+    for (const index_t v : {4, 5}) {
+        solver.set_variable(v, locked_value);
+        solver.lock_variable(v);
+    }
+    // Per step, the pulls' weights on variables 0 to 3 (0: none).
+    for (const auto& weights :
+         {std::array<double, 4>{0, 0, 0, 0}, std::array<double, 4>{3., 0, 0.5, 2.},
+          std::array<double, 4>{3., 0, 0.5, 2.}, std::array<double, 4>{3., 1., 0, 2.}}) {
+        for (index_t v = 0; v < 4; ++v) {
+            const double pulled = 2. * value(random);
+            solver.set_pull(v, weights[v], pulled);
+            free_part(nb_rows + v, v) = weights[v];
+            rhs[nb_rows + v] = pulled;
+        }
+        solver.set_variable(7, value(random));
+        solver.solve();
+        EXPECT_EQ(solver.nb_rows(), nb_rows);
+        const Eigen::VectorXd expected = free_part.colPivHouseholderQr().solve(rhs);
+        for (index_t c = 0, f = 0; c < nb_variables; ++c) {
+            if (c == 4 || c == 5) continue;
+            EXPECT_NEAR(solver.variable(c), expected[f++], 1e-7) << c;
+        }
+    }
+    EXPECT_THROW(solver.add_coefficient({0, 0, 1.}), OpenOstraException);
+    EXPECT_THROW(solver.add_rhs(0, 1.), OpenOstraException);
+    EXPECT_THROW(solver.set_variable(4, 1.), OpenOstraException);
+    EXPECT_THROW(solver.lock_variable(0), OpenOstraException);
+    EXPECT_THROW(solver.set_pull(nb_variables, 1., 0.), OpenOstraException);
+    // New rows drop the pulls.
+    solver.create_system(1);
+    solver.add_coefficient({0, 0, 1.});
+    solver.add_rhs(0, 3.);
+    solver.solve();
+    EXPECT_NEAR(solver.variable(0), 3., 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, LinearSolverKeptSystemTest,
+                         testing::Values(LinearSolverMethod::conjugate_gradient,
+                                         LinearSolverMethod::cholesky,
+                                         LinearSolverMethod::pair_multigrid));
+
 TEST(LinearSolverPairMultigrid, HalfLockedPairThrows) {
     LinearSolver solver{4, {LinearSolverMethod::pair_multigrid, 1e-10, 0}};
     solver.create_system(2);

@@ -112,5 +112,35 @@ TEST(PairMultigrid, ConvergesFastWhereTheCouplingsTurn) {
     EXPECT_LT((product(rows, solution) - rhs).norm(), 1e-7 * rhs.norm());
 }
 
+// A diagonal shift gives the levels that rows adding it would: the same
+// products and cycles to the last bit, also after another shift was given
+// before it.
+TEST(PairMultigrid, ShiftedDiagonalMatchesRowsAddingIt) {
+    const auto rows = consistent_seams(8);
+    auto pulled = rows;
+    Eigen::VectorXd shift(rows.nb_columns);
+    for (index_t v = 0; v < rows.nb_columns; ++v) {
+        const double weight = 0.5 + 0.01 * (v % 7);
+        pulled.columns.push_back(v);
+        pulled.values.push_back(weight);
+        pulled.offsets.push_back(pulled.columns.size());
+        shift[v] = weight * weight;
+    }
+    const PairMultigrid expected{pulled};
+    PairMultigrid shifted{rows};
+    shifted.shift_diagonal(Eigen::VectorXd::Constant(rows.nb_columns, 4.));
+    shifted.shift_diagonal(shift);
+    ASSERT_EQ(shifted.level_sizes(), expected.level_sizes());
+    Eigen::VectorXd x(rows.nb_columns);
+    for (index_t v = 0; v < rows.nb_columns; ++v) x[v] = std::sin(v + 1.);
+    Eigen::VectorXd found, wanted;
+    shifted.multiply(x, found);
+    expected.multiply(x, wanted);
+    EXPECT_EQ(found, wanted);
+    shifted.precondition(x, found);
+    expected.precondition(x, wanted);
+    EXPECT_EQ(found, wanted);
+}
+
 }  // namespace
 }  // namespace ostra::detail
