@@ -7,9 +7,12 @@
 
 #include "brep/oriented_triangle.h"
 #include "brep/ostra_hybrid_brep_exception.h"
+#include "brep/stray_vertex_collapse.h"
+#include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
+#include "platform/core/geometry/point_segment_distance.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
@@ -17,6 +20,7 @@
 #include "platform/core/model/helpers/component_mesh_vertex_tuples.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
+#include "platform/modification/tetrahedral_crossings.h"
 
 namespace ostra::internal {
 namespace {
@@ -54,8 +58,10 @@ using HexMisses = std::array<index_t, nb_hex_misses>;
 // The search of the tetrahedra filling the hexahedra of one model block.
 class HexCombiner {
 public:
-    HexCombiner(BRepCombiningData& data, const Block3D& block)
+    HexCombiner(BRepCombiningData& data, const Block3D& block,
+                const BlockCombiningOptions& options)
         : data_(data),
+          options_(options),
           model_(data.model()),
           cutter_(data.modifier()),
           block_(block),
@@ -132,8 +138,7 @@ private:
         for (const auto p : block_vertices(first)) {
             for (const auto q : block_vertices(second)) {
                 if (inner) {
-                    const auto info = cutter_.swap_along_path(block_, p, q);
-                    if (info && info.edges.size() == 1) return info.edges.front();
+                    if (auto edge = make_inner_edge(p, q, {first, second})) return edge;
                 } else if (auto edge =
                                mesh_.polyhedron_facet_edge_from_vertices({p, q})) {
                     return edge;
@@ -141,6 +146,87 @@ private:
             }
         }
         return std::nullopt;
+    }
+
+    // The edge p-q made by flips. A segment that meets a vertex or leaves
+    // the block cannot be walked, let alone made by flips: a free vertex
+    // around its ends, nearest the segment first, is collapsed into an end
+    // and the flips tried again, as many times as the options allow. (Where
+    // the flips merely give up, collapsing costs more hexahedra elsewhere
+    // than it gains.)
+    std::optional<PolyhedronFacetEdge> make_inner_edge(
+        index_t p, index_t q, const std::array<index_t, 2>& unique_ends) {
+        for (index_t round = 0;; ++round) {
+            const auto info = cutter_.swap_along_path(block_, p, q);
+            if (info && info.edges.size() == 1) return info.edges.front();
+            if (round == options_.nb_blocking_collapses ||
+                detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q) ||
+                !collapse_blocking_vertex(p, q, unique_ends)) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    // The vertices of the tetrahedra around p and q but these two: where the
+    // segment p-q meets a vertex or leaves the block, it does so through them.
+    std::vector<index_t> vertices_around_ends(index_t p, index_t q) const {
+        std::vector<index_t> vertices;
+        for (const auto end : {p, q}) {
+            for (const auto& around : mesh_.polyhedra_around_vertex(end)) {
+                if (!mesh_.is_polyhedron_active(around.polyhedron)) continue;
+                for (const auto v : mesh_.polyhedron_vertices(around.polyhedron))
+                    vertices.push_back(v);
+            }
+        }
+        std::sort(vertices.begin(), vertices.end());
+        vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+        std::erase_if(vertices, [p, q](index_t v) { return v == p || v == q; });
+        return vertices;
+    }
+
+    // Whether the vertex lies on the model's boundary (a surface with one
+    // block): collapsing it would change the model's shape and volume.
+    bool is_on_boundary(index_t unique_vertex) const {
+        return model_.has_component_mesh_vertices(unique_vertex,
+                                                  ComponentType::surface()) &&
+               model_.component_mesh_vertices(unique_vertex, ComponentType::block())
+                       .size() < 2;
+    }
+
+    // Collapses the vertex into the nearest end it can go to. On the model's
+    // boundary only into an end that keeps the boundary's shape, and without
+    // clearing neighbours (they would be boundary vertices too).
+    bool collapse(index_t unique_vertex, const std::array<index_t, 2>& unique_ends) {
+        if (!is_on_boundary(unique_vertex)) {
+            return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex,
+                                                unique_ends,
+                                                options_.nb_cleared_neighbours);
+        }
+        std::vector<index_t> targets;
+        for (const auto end : unique_ends) {
+            if (detail::collapse_keeps_shape(model_, unique_vertex, end))
+                targets.push_back(end);
+        }
+        return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
+    }
+
+    // Collapses into an end the vertex around the ends of p-q nearest its
+    // segment that can go. Returns whether one did.
+    bool collapse_blocking_vertex(index_t p, index_t q,
+                                  const std::array<index_t, 2>& unique_ends) {
+        const OwnerSegment3D segment{mesh_.point(p), mesh_.point(q)};
+        std::vector<std::pair<double, index_t>> by_distance;
+        for (const auto v : vertices_around_ends(p, q)) {
+            by_distance.emplace_back(
+                point_segment_distance(mesh_.point(v), segment).distance, v);
+        }
+        std::sort(by_distance.begin(), by_distance.end());
+        for (const auto& [distance, vertex] : by_distance) {
+            const auto unique_vertex =
+                model_.unique_vertex({block_.component_id(), vertex});
+            if (collapse(unique_vertex, unique_ends)) return true;
+        }
+        return false;
     }
 
     std::optional<std::array<index_t, 8>> find_edges(
@@ -241,6 +327,7 @@ private:
     }
 
     BRepCombiningData& data_;
+    const BlockCombiningOptions& options_;
     const BRep& model_;
     BRepCutter& cutter_;
     const Block3D& block_;
@@ -382,7 +469,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
     ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
     HexMisses misses{};
     for (const auto& block : data.model().blocks()) {
-        HexCombiner combiner{data, block};
+        HexCombiner combiner{data, block, options};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
             if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
         }

@@ -34,6 +34,23 @@ struct BlockCombiningOptions {
     // most others is dropped first (the worse one among equals, as above),
     // until none meet: fewer hexahedra go than by pairs.
     bool drop_most_overlapping{false};
+    // Times an inner edge whose segment meets a vertex or leaves the block
+    // (no flip can make it) may have a free vertex around its ends collapsed
+    // into one of them, nearest the segment first, before the flips are tried
+    // again; 0 tries flips only. A vertex on the model's boundary only goes
+    // where the boundary keeps its shape.
+    index_t nb_blocking_collapses{0};
+    // Free neighbours of such a vertex that may be collapsed into it first
+    // when it cannot go to an end otherwise.
+    index_t nb_cleared_neighbours{0};
+
+    static BlockCombiningOptions best() {
+        return {.nb_repair_rounds = 3,
+                .keep_better_of_overlapping = true,
+                .drop_most_overlapping = true,
+                .nb_blocking_collapses = 4,
+                .nb_cleared_neighbours = 3};
+    }
 };
 
 OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data,

@@ -14,6 +14,7 @@
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/mesh/surface_mesh.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/core/model/io/native_brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
@@ -49,8 +50,8 @@ protected:
     // Element-model unique vertex to the model's unique vertex at its point.
     void map_vertices_by_position(BRepCombiningData& data) const {
         std::vector<Point<3>> points;
-        for (index_t v = 0; v < model_.nb_unique_vertices(); ++v) {
-            points.push_back(point_of(model_, v));
+        for (index_t v = 0; v < data.model().nb_unique_vertices(); ++v) {
+            points.push_back(point_of(data.model(), v));
         }
         const NNSearch<3> search{points};
         for (index_t v = 0; v < elements_.brep.nb_unique_vertices(); ++v) {
@@ -215,6 +216,59 @@ TEST_F(CombiningTest, CleanDropsAQuadThatLostATriangle) {
     ASSERT_TRUE(data.quad(surface, 1).has_value());
     EXPECT_EQ(data.quad(surface, 1)->vertices, other.vertices);
     EXPECT_THROW(data.quad(surface, data.nb_quads(surface)), std::out_of_range);
+}
+
+// Splits, in the model's first block, the edge standing for an element edge
+// inside the block at its middle: the segment then meets a vertex, which no
+// flip can take away.
+void split_an_inner_element_edge(BRepCombiningData& data,
+                                 const ExtractedElements& elements) {
+    const auto& model = data.model();
+    const auto& block = *model.blocks().begin();
+    const auto& element_block = elements.brep.block(
+        elements.component_mapping.mapping("Block").in_to_out(block.id()));
+    const auto corners = polyhedron_unique_vertices(elements.brep, element_block, 0);
+    for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
+        if (!detail::surface_component_mesh_edges(elements.brep, {corners[a], corners[b]})
+                 .empty()) {
+            continue;
+        }
+        const auto& mapping = data.unique_vertices_mapping();
+        const auto p =
+            model.component_mesh_vertices(mapping.in_to_out(corners[a]), block.id())
+                .front();
+        const auto q =
+            model.component_mesh_vertices(mapping.in_to_out(corners[b]), block.id())
+                .front();
+        const auto edge = block.mesh().polyhedron_facet_edge_from_vertices({p, q});
+        ASSERT_TRUE(edge);
+        data.modifier().split_edge(block, *edge,
+                                   (block.mesh().point(p) + block.mesh().point(q)) / 2.);
+        return;
+    }
+    FAIL() << "no inner element edge";
+}
+
+TEST_F(CombiningTest, VertexOnAnInnerEdgeIsCollapsedAwayWhenAllowed) {
+    // Without collapses the four hexahedra around the split edge are lost.
+    const std::vector<std::pair<internal::BlockCombiningOptions, index_t>> cases{
+        {{}, 4}, {{.nb_blocking_collapses = 1}, 8}};
+    for (const auto& [options, nb_found] : cases) {
+        auto model = load_brep("combining_box.vx_brep");
+        BRepCombiningData data{model, elements_};
+        map_vertices_by_position(data);
+        split_an_inner_element_edge(data, elements_);
+        internal::combining_surfaces(data);
+        internal::combining_blocks(data, options);
+        const auto& block = *model.blocks().begin();
+        index_t found = 0;
+        for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+            const auto& hex = data.hex(block, i);
+            found +=
+                hex && internal::hex_boundary(block.mesh(), *hex).is_closed() ? 1 : 0;
+        }
+        EXPECT_EQ(found, nb_found) << options.nb_blocking_collapses << " collapses";
+    }
 }
 
 TEST(HexesCoveringOverlaps, OneHexahedronOverlappingSeveralGoesAlone) {
