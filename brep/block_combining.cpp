@@ -1,5 +1,6 @@
 #include "brep/block_combining.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
@@ -72,6 +73,22 @@ public:
           mapping_(data.unique_vertices_mapping()) {}
 
     HexMisses& misses() { return misses_; }
+
+    // Records the hexahedron found; its facet triangles are kept by the
+    // flips that later edges need, when the options say so.
+    void register_hex(index_t polyhedron, const Hex& hex) {
+        data_.register_hex(block_, polyhedron, hex);
+        if (!options_.keep_found_hexes) return;
+        for (local_index_t f = 0; f < 6; ++f) {
+            const auto corners = facet_corners(hex.vertices, f);
+            for (int t = 0; t < 2; ++t) {
+                const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
+                std::array<index_t, 3> key{triangle[0], triangle[1], triangle[2]};
+                std::sort(key.begin(), key.end());
+                kept_facets_.insert(key);
+            }
+        }
+    }
 
     std::optional<Hex> find_hex(index_t polyhedron) {
         const auto corners =
@@ -157,7 +174,13 @@ private:
     std::optional<PolyhedronFacetEdge> make_inner_edge(
         index_t p, index_t q, const std::array<index_t, 2>& unique_ends) {
         for (index_t round = 0;; ++round) {
-            const auto info = cutter_.swap_along_path(block_, p, q);
+            const auto info = options_.keep_found_hexes
+                                  ? cutter_.swap_along_path(
+                                        block_, p, q,
+                                        [this](const std::array<index_t, 3>& facet) {
+                                            return kept_facets_.contains(facet);
+                                        })
+                                  : cutter_.swap_along_path(block_, p, q);
             if (info && info.edges.size() == 1) return info.edges.front();
             if (round == options_.nb_blocking_collapses ||
                 detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q) ||
@@ -336,6 +359,8 @@ private:
     const Block3D& element_block_;
     const BijectiveMapping<index_t, index_t>& mapping_;
     HexMisses misses_{};
+    // Sorted vertex triples; only looked up, never iterated.
+    absl::flat_hash_set<std::array<index_t, 3>> kept_facets_;
 };
 
 // The flat tetrahedra spanning a facet of the hexahedron (its four corners).
@@ -452,7 +477,7 @@ bool repair_hexes(BRepCombiningData& data, const Block3D& block, HexCombiner& co
     for (index_t i = 0; i < data.nb_hexes(block); ++i) {
         if (is_whole(i)) continue;
         if (const auto hex = combiner.find_hex(i)) {
-            data.register_hex(block, i, *hex);
+            combiner.register_hex(i, *hex);
             repaired |= is_whole(i);
         }
     }
@@ -471,7 +496,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block, options};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-            if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
+            if (const auto hex = combiner.find_hex(i)) combiner.register_hex(i, *hex);
         }
         for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
             combiner.misses() = {};

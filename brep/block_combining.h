@@ -43,13 +43,17 @@ struct BlockCombiningOptions {
     // Free neighbours of such a vertex that may be collapsed into it first
     // when it cannot go to an end otherwise.
     index_t nb_cleared_neighbours{0};
+    // The flips that make a hexahedron's inner edges remove no facet
+    // triangle of the hexahedra found before it.
+    bool keep_found_hexes{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
                 .keep_better_of_overlapping = true,
                 .drop_most_overlapping = true,
                 .nb_blocking_collapses = 4,
-                .nb_cleared_neighbours = 3};
+                .nb_cleared_neighbours = 3,
+                .keep_found_hexes = true};
     }
 };
 
