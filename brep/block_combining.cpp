@@ -41,6 +41,11 @@ Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t patt
     return {facet[local[0]], facet[local[1]], facet[local[2]]};
 }
 
+void sort_unique(std::vector<index_t>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
 // Why element hexahedra were not found, counted for the debug log: a
 // corner without image, an edge inside the block or on a surface that could
 // not be made, a boundary facet whose quadrangle or triangles are missing,
@@ -165,12 +170,11 @@ private:
         return std::nullopt;
     }
 
-    // The edge p-q made by flips. A segment that meets a vertex or leaves
-    // the block cannot be walked, let alone made by flips: a free vertex
-    // around its ends, nearest the segment first, is collapsed into an end
-    // and the flips tried again, as many times as the options allow. (Where
-    // the flips merely give up, collapsing costs more hexahedra elsewhere
-    // than it gains.)
+    // The edge p-q made by flips. Where they give up, a free vertex of the
+    // facets and edges the segment still crosses, nearest the segment first,
+    // is collapsed into an end and the flips tried again, as many times as
+    // the options allow. A segment that meets a vertex or leaves the block
+    // cannot even be walked: the vertices around its ends are taken then.
     std::optional<PolyhedronFacetEdge> make_inner_edge(
         index_t p, index_t q, const std::array<index_t, 2>& unique_ends) {
         for (index_t round = 0;; ++round) {
@@ -182,9 +186,12 @@ private:
                                         })
                                   : cutter_.swap_along_path(block_, p, q);
             if (info && info.edges.size() == 1) return info.edges.front();
-            if (round == options_.nb_blocking_collapses ||
-                detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q) ||
-                !collapse_blocking_vertex(p, q, unique_ends)) {
+            if (round == options_.nb_blocking_collapses) return std::nullopt;
+            const auto crossings =
+                detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q);
+            if (!collapse_blocking_vertex(p, q, unique_ends,
+                                          crossings ? crossed_vertices(*crossings)
+                                                    : vertices_around_ends(p, q))) {
                 return std::nullopt;
             }
         }
@@ -201,9 +208,25 @@ private:
                     vertices.push_back(v);
             }
         }
-        std::sort(vertices.begin(), vertices.end());
-        vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+        sort_unique(vertices);
         std::erase_if(vertices, [p, q](index_t v) { return v == p || v == q; });
+        return vertices;
+    }
+
+    // The vertices of the facets and edges crossed.
+    std::vector<index_t> crossed_vertices(
+        const std::vector<detail::TetrahedralCrossing>& crossings) const {
+        std::vector<index_t> vertices;
+        for (const auto& crossing : crossings) {
+            if (crossing.facet) {
+                for (const auto v : mesh_.polyhedron_facet_vertices(*crossing.facet))
+                    vertices.push_back(v);
+            } else {
+                vertices.insert(vertices.end(), crossing.edge.begin(),
+                                crossing.edge.end());
+            }
+        }
+        sort_unique(vertices);
         return vertices;
     }
 
@@ -233,13 +256,14 @@ private:
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
     }
 
-    // Collapses into an end the vertex around the ends of p-q nearest its
-    // segment that can go. Returns whether one did.
+    // Collapses into an end the candidate nearest the segment p-q that can
+    // go. Returns whether one did.
     bool collapse_blocking_vertex(index_t p, index_t q,
-                                  const std::array<index_t, 2>& unique_ends) {
+                                  const std::array<index_t, 2>& unique_ends,
+                                  const std::vector<index_t>& candidates) {
         const OwnerSegment3D segment{mesh_.point(p), mesh_.point(q)};
         std::vector<std::pair<double, index_t>> by_distance;
-        for (const auto v : vertices_around_ends(p, q)) {
+        for (const auto v : candidates) {
             by_distance.emplace_back(
                 point_segment_distance(mesh_.point(v), segment).distance, v);
         }

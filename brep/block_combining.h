@@ -34,11 +34,13 @@ struct BlockCombiningOptions {
     // most others is dropped first (the worse one among equals, as above),
     // until none meet: fewer hexahedra go than by pairs.
     bool drop_most_overlapping{false};
-    // Times an inner edge whose segment meets a vertex or leaves the block
-    // (no flip can make it) may have a free vertex around its ends collapsed
-    // into one of them, nearest the segment first, before the flips are tried
-    // again; 0 tries flips only. A vertex on the model's boundary only goes
-    // where the boundary keeps its shape.
+    // Times an inner edge that flips do not make may have a free vertex in
+    // its way collapsed into one of its ends, nearest its segment first,
+    // before the flips are tried again: one of the facets and edges the
+    // segment still crosses, or, when the segment meets a vertex or leaves
+    // the block (no flip can make it), one around its ends. 0 tries flips
+    // only. A vertex on the model's boundary only goes where the boundary
+    // keeps its shape.
     index_t nb_blocking_collapses{0};
     // Free neighbours of such a vertex that may be collapsed into it first
     // when it cannot go to an end otherwise.
