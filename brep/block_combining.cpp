@@ -14,6 +14,7 @@
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
 #include "platform/core/geometry/point_segment_distance.h"
+#include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
@@ -189,19 +190,20 @@ private:
             if (round == options_.nb_blocking_collapses) return std::nullopt;
             const auto crossings =
                 detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q);
-            if (!collapse_blocking_vertex(p, q, unique_ends,
-                                          crossings ? crossed_vertices(*crossings)
-                                                    : vertices_around_ends(p, q))) {
+            if (!collapse_nearest(
+                    crossings ? crossed_vertices(*crossings) : vertices_around({p, q}),
+                    OwnerSegment3D{mesh_.point(p), mesh_.point(q)}, unique_ends)) {
                 return std::nullopt;
             }
         }
     }
 
-    // The vertices of the tetrahedra around p and q but these two: where the
-    // segment p-q meets a vertex or leaves the block, it does so through them.
-    std::vector<index_t> vertices_around_ends(index_t p, index_t q) const {
+    // The vertices of the tetrahedra around the given ones but these: where
+    // a segment or triangle between them meets a vertex or leaves the block,
+    // it does so through them.
+    std::vector<index_t> vertices_around(std::initializer_list<index_t> ends) const {
         std::vector<index_t> vertices;
-        for (const auto end : {p, q}) {
+        for (const auto end : ends) {
             for (const auto& around : mesh_.polyhedra_around_vertex(end)) {
                 if (!mesh_.is_polyhedron_active(around.polyhedron)) continue;
                 for (const auto v : mesh_.polyhedron_vertices(around.polyhedron))
@@ -209,7 +211,9 @@ private:
             }
         }
         sort_unique(vertices);
-        std::erase_if(vertices, [p, q](index_t v) { return v == p || v == q; });
+        std::erase_if(vertices, [ends](index_t v) {
+            return std::find(ends.begin(), ends.end(), v) != ends.end();
+        });
         return vertices;
     }
 
@@ -229,6 +233,14 @@ private:
         sort_unique(vertices);
         return vertices;
     }
+    static std::vector<index_t> crossed_vertices(
+        const std::vector<std::array<index_t, 2>>& edges) {
+        std::vector<index_t> vertices;
+        for (const auto& edge : edges)
+            vertices.insert(vertices.end(), edge.begin(), edge.end());
+        sort_unique(vertices);
+        return vertices;
+    }
 
     // Whether the vertex lies on the model's boundary (a surface with one
     // block): collapsing it would change the model's shape and volume.
@@ -242,7 +254,7 @@ private:
     // Collapses the vertex into the nearest end it can go to. On the model's
     // boundary only into an end that keeps the boundary's shape, and without
     // clearing neighbours (they would be boundary vertices too).
-    bool collapse(index_t unique_vertex, const std::array<index_t, 2>& unique_ends) {
+    bool collapse(index_t unique_vertex, absl::Span<const index_t> unique_ends) {
         if (!is_on_boundary(unique_vertex)) {
             return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex,
                                                 unique_ends,
@@ -256,24 +268,28 @@ private:
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
     }
 
-    // Collapses into an end the candidate nearest the segment p-q that can
-    // go. Returns whether one did.
-    bool collapse_blocking_vertex(index_t p, index_t q,
-                                  const std::array<index_t, 2>& unique_ends,
-                                  const std::vector<index_t>& candidates) {
-        const OwnerSegment3D segment{mesh_.point(p), mesh_.point(q)};
+    // Collapses into one of `targets` the candidate nearest the segment or
+    // triangle `shape` that can go. Returns whether one did.
+    bool collapse_nearest(const std::vector<index_t>& candidates, const auto& shape,
+                          absl::Span<const index_t> targets) {
         std::vector<std::pair<double, index_t>> by_distance;
         for (const auto v : candidates) {
-            by_distance.emplace_back(
-                point_segment_distance(mesh_.point(v), segment).distance, v);
+            by_distance.emplace_back(distance_to(mesh_.point(v), shape), v);
         }
         std::sort(by_distance.begin(), by_distance.end());
         for (const auto& [distance, vertex] : by_distance) {
             const auto unique_vertex =
                 model_.unique_vertex({block_.component_id(), vertex});
-            if (collapse(unique_vertex, unique_ends)) return true;
+            if (collapse(unique_vertex, targets)) return true;
         }
         return false;
+    }
+
+    static double distance_to(const Point<3>& point, const OwnerSegment3D& segment) {
+        return point_segment_distance(point, segment).distance;
+    }
+    static double distance_to(const Point<3>& point, const OwnerTriangle<3>& triangle) {
+        return point_triangle_distance(point, triangle).distance;
     }
 
     std::optional<std::array<index_t, 8>> find_edges(
@@ -323,11 +339,11 @@ private:
         }
         for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
             if (!find_block_edge(true, corners[pattern], corners[pattern + 2])) continue;
-            for (int t = 0; t < 2; ++t) {
-                if (!make_inner_triangle(pattern_triangle(corners, pattern, t)))
-                    return std::nullopt;
+            if (make_inner_triangle(pattern_triangle(corners, pattern, 0)) &&
+                make_inner_triangle(pattern_triangle(corners, pattern, 1))) {
+                return pattern;
             }
-            return pattern;
+            if (!options_.try_other_diagonal) return std::nullopt;
         }
         return std::nullopt;
     }
@@ -342,8 +358,22 @@ private:
         const auto [t0, t1, t2] = found->second.front();
         const OwnerTriangle<3> triangle{mesh_.point(t0), mesh_.point(t1),
                                         mesh_.point(t2)};
-        const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
-        return info && info.facets.size() == 1;
+        // As for an edge, free vertices in the way may be collapsed into the
+        // corners: those of the edges crossing the triangle, or those around
+        // its corners when a vertex lies inside it or an edge touches its
+        // border.
+        for (index_t round = 0;; ++round) {
+            const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
+            if (info && info.facets.size() == 1) return true;
+            if (round == options_.nb_blocking_collapses) return false;
+            const auto edges = detail::triangle_crossing_edges(
+                detail::BlockFlips{model_, block_}, {t0, t1, t2}, triangle);
+            if (!collapse_nearest(
+                    edges ? crossed_vertices(*edges) : vertices_around({t0, t1, t2}),
+                    triangle, unique_vertices)) {
+                return false;
+            }
+        }
     }
 
     // The pattern whose two triangles the surface combining left on the facet.

@@ -218,28 +218,44 @@ TEST_F(CombiningTest, CleanDropsAQuadThatLostATriangle) {
     EXPECT_THROW(data.quad(surface, data.nb_quads(surface)), std::out_of_range);
 }
 
+// The first element hexahedron of the model's first block: its corners as
+// element-model unique vertices and as vertices of the block mesh.
+struct FirstHex {
+    PolyhedronUniqueVertices element_corners;
+    std::array<index_t, 8> corners;
+};
+FirstHex first_hex(BRepCombiningData& data, const ExtractedElements& elements) {
+    const auto& model = data.model();
+    const auto& block = *model.blocks().begin();
+    const auto& element_block = elements.brep.block(
+        elements.component_mapping.mapping("Block").in_to_out(block.id()));
+    FirstHex hex{polyhedron_unique_vertices(elements.brep, element_block, 0), {}};
+    for (int k = 0; k < 8; ++k) {
+        hex.corners[k] =
+            model
+                .component_mesh_vertices(
+                    data.unique_vertices_mapping().in_to_out(hex.element_corners[k]),
+                    block.id())
+                .front();
+    }
+    return hex;
+}
+
 // Splits, in the model's first block, the edge standing for an element edge
 // inside the block at its middle: the segment then meets a vertex, which no
 // flip can take away.
 void split_an_inner_element_edge(BRepCombiningData& data,
                                  const ExtractedElements& elements) {
-    const auto& model = data.model();
-    const auto& block = *model.blocks().begin();
-    const auto& element_block = elements.brep.block(
-        elements.component_mapping.mapping("Block").in_to_out(block.id()));
-    const auto corners = polyhedron_unique_vertices(elements.brep, element_block, 0);
+    const auto& block = *data.model().blocks().begin();
+    const auto hex = first_hex(data, elements);
     for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
-        if (!detail::surface_component_mesh_edges(elements.brep, {corners[a], corners[b]})
+        if (!detail::surface_component_mesh_edges(
+                 elements.brep, {hex.element_corners[a], hex.element_corners[b]})
                  .empty()) {
             continue;
         }
-        const auto& mapping = data.unique_vertices_mapping();
-        const auto p =
-            model.component_mesh_vertices(mapping.in_to_out(corners[a]), block.id())
-                .front();
-        const auto q =
-            model.component_mesh_vertices(mapping.in_to_out(corners[b]), block.id())
-                .front();
+        const auto p = hex.corners[a];
+        const auto q = hex.corners[b];
         const auto edge = block.mesh().polyhedron_facet_edge_from_vertices({p, q});
         ASSERT_TRUE(edge);
         data.modifier().split_edge(block, *edge,
@@ -249,15 +265,58 @@ void split_an_inner_element_edge(BRepCombiningData& data,
     FAIL() << "no inner element edge";
 }
 
-TEST_F(CombiningTest, VertexOnAnInnerEdgeIsCollapsedAwayWhenAllowed) {
-    // Without collapses the four hexahedra around the split edge are lost.
-    const std::vector<std::pair<internal::BlockCombiningOptions, index_t>> cases{
-        {{}, 4}, {{.nb_blocking_collapses = 1}, 8}};
-    for (const auto& [options, nb_found] : cases) {
+// Splits, in the model's first block, a triangle of an element facet inside
+// the block at its barycentre: a vertex then lies inside the triangle.
+void split_an_inner_element_facet(BRepCombiningData& data,
+                                  const ExtractedElements& elements) {
+    const auto& block = *data.model().blocks().begin();
+    const auto& mesh = block.mesh();
+    const auto hex = first_hex(data, elements);
+    for (const auto& facet : HEXAHEDRON_DESCRIPTOR.facet_vertices) {
+        std::array<index_t, 4> element_facet;
+        std::array<index_t, 4> f;
+        for (int k = 0; k < 4; ++k) {
+            element_facet[k] = hex.element_corners[facet[k]];
+            f[k] = hex.corners[facet[k]];
+        }
+        if (!detail::surface_component_mesh_polygons(elements.brep, element_facet)
+                 .empty())
+            continue;
+        for (const auto& triangle :
+             {std::array{f[0], f[1], f[2]}, std::array{f[0], f[1], f[3]}}) {
+            const auto found = mesh.polyhedra_from_facet_vertices(
+                {triangle[0], triangle[1], triangle[2]});
+            if (found.empty()) continue;
+            data.modifier().split_facet(
+                block, found.front(),
+                (mesh.point(triangle[0]) + mesh.point(triangle[1]) +
+                 mesh.point(triangle[2])) /
+                    3.);
+            return;
+        }
+    }
+    FAIL() << "no inner element facet";
+}
+
+TEST_F(CombiningTest, VerticesInTheWayAreCollapsedAwayWhenAllowed) {
+    using Split = void (*)(BRepCombiningData&, const ExtractedElements&);
+    struct Case {
+        Split split;
+        internal::BlockCombiningOptions options;
+        index_t nb_found;
+    };
+    // Without collapses the four hexahedra around the split edge, or the two
+    // on the split facet, are lost.
+    const std::vector<Case> cases{
+        {split_an_inner_element_edge, {}, 4},
+        {split_an_inner_element_edge, {.nb_blocking_collapses = 1}, 8},
+        {split_an_inner_element_facet, {}, 6},
+        {split_an_inner_element_facet, {.nb_blocking_collapses = 1}, 8}};
+    for (const auto& [split, options, nb_found] : cases) {
         auto model = load_brep("combining_box.vx_brep");
         BRepCombiningData data{model, elements_};
         map_vertices_by_position(data);
-        split_an_inner_element_edge(data, elements_);
+        split(data, elements_);
         internal::combining_surfaces(data);
         internal::combining_blocks(data, options);
         const auto& block = *model.blocks().begin();
