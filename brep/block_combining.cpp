@@ -1,6 +1,6 @@
 #include "brep/block_combining.h"
 
-#include <absl/container/flat_hash_set.h>
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
@@ -80,18 +80,26 @@ public:
 
     HexMisses& misses() { return misses_; }
 
-    // Records the hexahedron found; its facet triangles are kept by the
-    // flips that later edges need, when the options say so.
+    // Records the hexahedron found, in place of any found before for the
+    // same element; its facet triangles are kept by the flips that later
+    // edges need, when the options say so.
     void register_hex(index_t polyhedron, const Hex& hex) {
+        if (options_.keep_found_hexes) {
+            if (const auto& before = data_.hex(block_, polyhedron))
+                count_facets(*before, -1);
+            count_facets(hex, 1);
+        }
         data_.register_hex(block_, polyhedron, hex);
-        if (!options_.keep_found_hexes) return;
+    }
+
+    // Adds `change` to the count of the hexahedron's facet triangles.
+    void count_facets(const Hex& hex, int change) {
         for (local_index_t f = 0; f < 6; ++f) {
             const auto corners = facet_corners(hex.vertices, f);
             for (int t = 0; t < 2; ++t) {
-                const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
-                std::array<index_t, 3> key{triangle[0], triangle[1], triangle[2]};
+                auto key = pattern_triangle(corners, hex.diagonals[f], t);
                 std::sort(key.begin(), key.end());
-                kept_facets_.insert(key);
+                kept_facets_[key] += change;
             }
         }
     }
@@ -179,13 +187,15 @@ private:
     std::optional<PolyhedronFacetEdge> make_inner_edge(
         index_t p, index_t q, const std::array<index_t, 2>& unique_ends) {
         for (index_t round = 0;; ++round) {
-            const auto info = options_.keep_found_hexes
-                                  ? cutter_.swap_along_path(
-                                        block_, p, q,
-                                        [this](const std::array<index_t, 3>& facet) {
-                                            return kept_facets_.contains(facet);
-                                        })
-                                  : cutter_.swap_along_path(block_, p, q);
+            const auto info =
+                options_.keep_found_hexes
+                    ? cutter_.swap_along_path(
+                          block_, p, q,
+                          [this](const std::array<index_t, 3>& facet) {
+                              const auto found = kept_facets_.find(facet);
+                              return found != kept_facets_.end() && found->second > 0;
+                          })
+                    : cutter_.swap_along_path(block_, p, q);
             if (info && info.edges.size() == 1) return info.edges.front();
             if (round == options_.nb_blocking_collapses) return std::nullopt;
             const auto crossings =
@@ -413,8 +423,9 @@ private:
     const Block3D& element_block_;
     const BijectiveMapping<index_t, index_t>& mapping_;
     HexMisses misses_{};
-    // Sorted vertex triples; only looked up, never iterated.
-    absl::flat_hash_set<std::array<index_t, 3>> kept_facets_;
+    // Per facet triangle (sorted vertices), how many recorded hexahedra have
+    // it; only looked up, never iterated.
+    absl::flat_hash_map<std::array<index_t, 3>, int> kept_facets_;
 };
 
 // The flat tetrahedra spanning a facet of the hexahedron (its four corners).
