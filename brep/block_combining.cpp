@@ -76,7 +76,13 @@ public:
           elements_(data.elements()),
           element_block_(elements_.brep.block(
               elements_.component_mapping.mapping("Block").in_to_out(block.id()))),
-          mapping_(data.unique_vertices_mapping()) {}
+          mapping_(data.unique_vertices_mapping()) {
+        // A search made again starts from the hexahedra recorded before.
+        if (!options_.keep_found_hexes) return;
+        for (index_t i = 0; i < data_.nb_hexes(block_); ++i) {
+            if (const auto& hex = data_.hex(block_, i)) count_facets(*hex, 1);
+        }
+    }
 
     HexMisses& misses() { return misses_; }
 

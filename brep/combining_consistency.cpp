@@ -1,6 +1,7 @@
 #include "brep/combining_consistency.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
 #include <vector>
@@ -35,6 +36,12 @@ struct QuadRecord {
     // Polyhedra facing one of its triangles: one per side of the surface.
     index_t nb_sides;
     index_t nb_backing_hexes{0};
+    // The last hexahedron counted as backing it, and its facet on it.
+    std::size_t backing_hex{0};
+    local_index_t backing_facet{0};
+    // Backed on one side only, it still counts as backed while the
+    // tetrahedra on the other side may be closed with a pyramid.
+    bool closable{true};
     bool dropped{false};
 };
 
@@ -133,38 +140,103 @@ index_t nb_sides(const BRep& model, const Surface3D& surface, index_t triangle) 
 
 class RecordsConsistency {
 public:
-    RecordsConsistency(BRepCombiningData& data, const BlockCombiningOptions& options)
-        : data_(data), options_(options) {
+    RecordsConsistency(BRepCombiningData& data, const BlockCombiningOptions& options,
+                       double one_sided_pyramid_quality)
+        : data_(data),
+          options_(options),
+          one_sided_pyramid_quality_(one_sided_pyramid_quality) {
         collect_quads();
         collect_hexes();
     }
 
-    void apply() {
+    // Returns the closings of the quadrangles kept with a hexahedron on one
+    // side only.
+    std::vector<QuadClosing> apply() {
         const auto nb_unbuildable = nb_dropped_hexes();
-        index_t nb_against_hexes = 0;
-        index_t nb_on_dropped_quads = 0;
-        for (;;) {
-            auto dropped = nb_dropped_hexes();
-            const bool against_hexes = drop_hexes_against_other_hexes();
-            nb_against_hexes += nb_dropped_hexes() - dropped;
-            dropped = nb_dropped_hexes();
-            const bool on_dropped_quads =
-                drop_unbacked_quads() && drop_hexes_on_dropped_quads();
-            nb_on_dropped_quads += nb_dropped_hexes() - dropped;
-            if (!against_hexes && !on_dropped_quads) break;
-        }
+        do {
+            drop_until_stable();
+        } while (plan_closings());
         Logger::debug("[Combining] Hexahedra dropped: open or inverted ", nb_unbuildable,
-                      ", against another hexahedron ", nb_against_hexes,
-                      ", on a dropped quadrangle ", nb_on_dropped_quads);
+                      ", against another hexahedron ", nb_against_hexes_,
+                      ", on a dropped quadrangle ", nb_on_dropped_quads_);
+        if (one_sided_pyramid_quality_ > 0) {
+            Logger::debug("[Combining] Quadrangles closed by a pyramid on one side: ",
+                          closings_.size());
+        }
         for (const auto& quad : quads_) {
             if (quad.dropped) data_.unregister_quad(*quad.surface, quad.slot);
         }
         for (const auto& hex : hexes_) {
             if (hex.dropped) data_.unregister_hex(*hex.block, hex.slot);
         }
+        return std::move(closings_);
     }
 
 private:
+    void drop_until_stable() {
+        for (;;) {
+            auto dropped = nb_dropped_hexes();
+            const bool against_hexes = drop_hexes_against_other_hexes();
+            nb_against_hexes_ += nb_dropped_hexes() - dropped;
+            dropped = nb_dropped_hexes();
+            const bool on_dropped_quads =
+                drop_unbacked_quads() && drop_hexes_on_dropped_quads();
+            nb_on_dropped_quads_ += nb_dropped_hexes() - dropped;
+            if (!against_hexes && !on_dropped_quads) break;
+        }
+    }
+
+    bool is_one_sided(const QuadRecord& quad) const {
+        return one_sided_pyramid_quality_ > 0 && quad.closable && quad.nb_sides == 2 &&
+               quad.nb_backing_hexes == 1;
+    }
+
+    // Plans the closing of every quadrangle kept with a hexahedron on one
+    // side only, from tetrahedra that no kept hexahedron replaces and no
+    // other closing takes. Returns whether one could not be closed: it is
+    // then no longer taken as backed.
+    bool plan_closings() {
+        closings_.clear();
+        absl::flat_hash_set<std::pair<const Block3D*, index_t>> taken;
+        for (const auto& hex : hexes_) {
+            if (hex.dropped) continue;
+            for (const auto tetrahedron : hex.interior)
+                taken.insert({hex.block, tetrahedron});
+        }
+        bool failed = false;
+        for (auto& quad : quads_) {
+            if (quad.dropped || !is_one_sided(quad)) continue;
+            auto closing = plan_closing(quad);
+            const auto* block = closing ? &data_.model().block(closing->block) : nullptr;
+            if (closing && std::none_of(closing->retiling.removed_tetrahedra.begin(),
+                                        closing->retiling.removed_tetrahedra.end(),
+                                        [&](index_t tetrahedron) {
+                                            return taken.contains({block, tetrahedron});
+                                        })) {
+                for (const auto tetrahedron : closing->retiling.removed_tetrahedra)
+                    taken.insert({block, tetrahedron});
+                closings_.push_back(std::move(*closing));
+                continue;
+            }
+            quad.closable = false;
+            failed = true;
+        }
+        return failed;
+    }
+
+    std::optional<QuadClosing> plan_closing(const QuadRecord& quad) const {
+        const auto& backing = hexes_[quad.backing_hex];
+        const auto& hex = *data_.hex(*backing.block, backing.slot);
+        std::array<index_t, 4> facet;
+        for (int k = 0; k < 4; ++k) {
+            facet[k] = data_.model().unique_vertex(
+                {backing.block->component_id(),
+                 hex.vertices[HEX_FACET_CORNERS[quad.backing_facet][k]]});
+        }
+        return plan_quad_closing(data_.model(), facet, hex.diagonals[quad.backing_facet],
+                                 one_sided_pyramid_quality_);
+    }
+
     void collect_quads() {
         const auto& model = data_.model();
         for (const auto& surface : model.surfaces()) {
@@ -214,16 +286,22 @@ private:
     // Returns whether a quadrangle was dropped.
     bool drop_unbacked_quads() {
         for (auto& quad : quads_) quad.nb_backing_hexes = 0;
-        for (const auto& hex : hexes_) {
-            if (hex.dropped) continue;
-            for (const auto& facet : hex.facets) {
-                const auto found = quad_index_.find(facet);
-                if (found != quad_index_.end()) ++quads_[found->second].nb_backing_hexes;
+        for (std::size_t h = 0; h < hexes_.size(); ++h) {
+            if (hexes_[h].dropped) continue;
+            for (local_index_t f = 0; f < 6; ++f) {
+                const auto found = quad_index_.find(hexes_[h].facets[f]);
+                if (found == quad_index_.end()) continue;
+                auto& quad = quads_[found->second];
+                ++quad.nb_backing_hexes;
+                quad.backing_hex = h;
+                quad.backing_facet = f;
             }
         }
         bool changed = false;
         for (auto& quad : quads_) {
-            if (quad.dropped || quad.nb_backing_hexes >= quad.nb_sides) continue;
+            if (quad.dropped || quad.nb_backing_hexes >= quad.nb_sides ||
+                is_one_sided(quad))
+                continue;
             quad.dropped = true;
             changed = true;
         }
@@ -350,6 +428,10 @@ private:
 
     BRepCombiningData& data_;
     const BlockCombiningOptions& options_;
+    double one_sided_pyramid_quality_;
+    index_t nb_against_hexes_{0};
+    index_t nb_on_dropped_quads_{0};
+    std::vector<QuadClosing> closings_;
     std::vector<QuadRecord> quads_;
     absl::flat_hash_map<QuadKey, std::size_t> quad_index_;
     std::vector<HexRecord> hexes_;
@@ -392,7 +474,13 @@ void drop_nonconforming_records(BRepCombiningData& data) {
 
 void drop_nonconforming_records(BRepCombiningData& data,
                                 const BlockCombiningOptions& options) {
-    RecordsConsistency{data, options}.apply();
+    RecordsConsistency{data, options, 0}.apply();
+}
+
+std::vector<QuadClosing> drop_nonconforming_records(
+    BRepCombiningData& data, const BlockCombiningOptions& blocks,
+    const SurfaceCombiningOptions& surfaces) {
+    return RecordsConsistency{data, blocks, surfaces.one_sided_pyramid_quality}.apply();
 }
 
 }  // namespace ostra::internal

@@ -8,6 +8,8 @@
 
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
+#include "brep/one_sided_quads.h"
+#include "brep/surface_combining.h"
 #include "common/export.h"
 
 namespace ostra::internal {
@@ -23,6 +25,15 @@ namespace ostra::internal {
 OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data);
 OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data,
                                                  const BlockCombiningOptions& options);
+// The same; with surfaces.one_sided_pyramid_quality above 0, a quadrangle
+// that a hexahedron backs on one side of its surface only is kept, with that
+// hexahedron, when the tetrahedra on the other side can be retiled into a
+// pyramid on it (plan_quad_closing) from tetrahedra that no kept hexahedron
+// replaces. Returns those closings, to apply (close_quads) before building.
+// Needs hybrid block meshes then.
+OSTRA_HYBRID_API std::vector<QuadClosing> drop_nonconforming_records(
+    BRepCombiningData& data, const BlockCombiningOptions& blocks,
+    const SurfaceCombiningOptions& surfaces);
 
 // Which of `nb_hexes` hexahedra to drop so that no pair of `pairs` (those
 // that overlap) keeps both: the one overlapping the most others still kept

@@ -5,6 +5,7 @@
 #include "brep/cap_removal.h"
 #include "brep/combining_consistency.h"
 #include "brep/free_vertex_smoothing.h"
+#include "brep/one_sided_quads.h"
 #include "brep/pyramid_layer.h"
 #include "brep/sliver_removal.h"
 #include "brep/surface_combining.h"
@@ -47,9 +48,15 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
     combining_surfaces(data, options.surfaces);
     combining_blocks(data, options.blocks);
+    if (options.search_again_after_blocks) {
+        combining_surfaces(data, options.surfaces);
+        combining_blocks(data, options.blocks);
+    }
     data.clean();
-    drop_nonconforming_records(data, options.blocks);
     data.convert_to_hybrid_storage();
+    const auto closings =
+        drop_nonconforming_records(data, options.blocks, options.surfaces);
+    close_quads(model, data.builder(), closings);
     build_surfaces_quads(data);
     save_brep(model, "quad.vx_brep");
     build_blocks_hexes(data);
@@ -67,7 +74,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     }
     if (options.balance_chords && reference) {
         const auto balancing =
-            balance_chords(model, data.builder(), *reference, ChordBalancingOptions{});
+            balance_chords(model, data.builder(), *reference, options.chords);
         Logger::debug("[Combining] Chords balanced: ", balancing.nb_moved, " moves, ",
                       balancing.nb_refused, " refused");
     }

@@ -11,6 +11,7 @@
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
 #include "platform/core/model/brep.h"
+#include "platform/remeshing/chord_balancing.h"
 #include "platform/remeshing/reference_geometry.h"
 
 namespace ostra::internal {
@@ -32,6 +33,11 @@ struct CombiningPhaseOptions {
     SurfaceCombiningOptions surfaces;
     BlockCombiningOptions blocks;
     PyramidLayerOptions pyramids;
+    // Once the blocks are combined, the surfaces are searched again, then
+    // the blocks: the flips that made the hexahedra free swaps and collapses
+    // that failed before, and the hexahedra standing on the quadrangles found
+    // then follow.
+    bool search_again_after_blocks{false};
     // At the end, tetrahedra of lower quality (tetrahedron_quality) are
     // improved by edge removal, and those lying on a surface by two
     // triangles are given to the surface (see remove_boundary_caps); 0
@@ -47,6 +53,7 @@ struct CombiningPhaseOptions {
     // (balance_chords; needs that shape): without, a curved part loses the
     // volume its chords cut off.
     bool balance_chords{false};
+    ChordBalancingOptions chords{};
 
     static CombiningPhaseOptions best() {
         return {.surfaces = {.collapse_inner_vertices = true,
@@ -55,12 +62,16 @@ struct CombiningPhaseOptions {
                              .collapse_blocking_vertices = true,
                              .relocate_fan_vertices = true,
                              .nb_cleared_neighbours = 3,
-                             .nb_repair_rounds = 2},
+                             .nb_repair_rounds = 2,
+                             .one_sided_pyramid_quality = 0.2},
                 .blocks = BlockCombiningOptions::best(),
                 .pyramids = PyramidLayerOptions::best(),
+                .search_again_after_blocks = true,
                 .sliver_quality = 0.1,
                 .smoothing_quality = 0.3,
-                .balance_chords = true};
+                .balance_chords = true,
+                // More quadrangles on curved parts leave more chords to settle.
+                .chords = {.nb_rounds = 4}};
     }
 };
 

@@ -179,4 +179,28 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
     return best;
 }
 
+void apply_retiling(const HybridSolid<3>& solid, HybridSolidBuilder<3>& builder,
+                    const ShellRetiling& retiling, std::vector<bool>& to_delete) {
+    for (const auto tetrahedron : retiling.removed_tetrahedra) {
+        to_delete[tetrahedron] = true;
+        builder.deactivate_polyhedron(tetrahedron);
+    }
+    auto apex = retiling.pyramid[4];
+    if (apex == NEW_APEX) {
+        apex = builder.create_point(*retiling.new_apex);
+    } else if (retiling.new_apex) {
+        builder.set_point(apex, *retiling.new_apex);
+    }
+    const auto vertex = [apex](index_t v) { return v == NEW_APEX ? apex : v; };
+    std::vector<index_t> created{
+        builder.create_pyramid({retiling.pyramid[0], retiling.pyramid[1],
+                                retiling.pyramid[2], retiling.pyramid[3], apex})};
+    for (const auto& t : retiling.tetrahedra) {
+        created.push_back(builder.create_tetrahedron(
+            {vertex(t[0]), vertex(t[1]), vertex(t[2]), vertex(t[3])}));
+    }
+    to_delete.resize(solid.nb_polyhedra(), false);
+    builder.compute_polyhedron_adjacencies(created);
+}
+
 }  // namespace ostra::internal

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/mesh/hybrid_solid.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra::internal {
@@ -96,5 +97,12 @@ std::optional<ShellRetiling> retile_diagonal_shell(const HybridSolid<3>& solid,
                                                    const CoveredFacet& facet,
                                                    double min_pyramid_quality,
                                                    ShellApexes apexes);
+
+// Replaces the retiling's tetrahedra by its elements at once, with the
+// adjacencies around them, so that later retilings walk the mesh as it now
+// stands. The removed tetrahedra are deactivated and flagged in `to_delete`,
+// which grows to the new number of polyhedra.
+void apply_retiling(const HybridSolid<3>& solid, HybridSolidBuilder<3>& builder,
+                    const ShellRetiling& retiling, std::vector<bool>& to_delete);
 
 }  // namespace ostra::internal

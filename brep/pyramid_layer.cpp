@@ -226,31 +226,6 @@ private:
         return retilings;
     }
 
-    // Done at once, with the adjacencies around it, so that the hexahedra
-    // after walk the tetrahedra as they now stand.
-    void apply_retiling(const ShellRetiling& retiling) {
-        for (const auto tetrahedron : retiling.removed_tetrahedra) {
-            to_delete_[tetrahedron] = true;
-            builder_.deactivate_polyhedron(tetrahedron);
-        }
-        auto apex = retiling.pyramid[4];
-        if (apex == NEW_APEX) {
-            apex = builder_.create_point(*retiling.new_apex);
-        } else if (retiling.new_apex) {
-            builder_.set_point(apex, *retiling.new_apex);
-        }
-        const auto vertex = [apex](index_t v) { return v == NEW_APEX ? apex : v; };
-        std::vector<index_t> created{
-            builder_.create_pyramid({retiling.pyramid[0], retiling.pyramid[1],
-                                     retiling.pyramid[2], retiling.pyramid[3], apex})};
-        for (const auto& t : retiling.tetrahedra) {
-            created.push_back(builder_.create_tetrahedron(
-                {vertex(t[0]), vertex(t[1]), vertex(t[2]), vertex(t[3])}));
-        }
-        to_delete_.resize(solid_.nb_polyhedra(), false);
-        builder_.compute_polyhedron_adjacencies(created);
-    }
-
     // Largest first, ties in the order given.
     std::vector<index_t> by_volume(const std::vector<index_t>& hexahedra) const {
         std::vector<std::pair<double, index_t>> volumes;
@@ -279,7 +254,8 @@ private:
         const auto retilings =
             retile_transitions(hexahedron, transitions_.at(hexahedron));
         if (!retilings) return false;
-        for (const auto& retiling : *retilings) apply_retiling(retiling);
+        for (const auto& retiling : *retilings)
+            apply_retiling(solid_, builder_, retiling, to_delete_);
         transitions_.erase(hexahedron);
         return true;
     }

@@ -31,8 +31,9 @@ using Quad = BRepCombiningData::Quad;
 // Collapsing the vertices inside a quadrangle is tried this many times; each
 // round can only start from the corners the previous one reached.
 constexpr int MAX_CLEARING_ROUNDS = 4;
-// Line vertices between two corners that are cleared, at most.
-constexpr std::size_t MAX_LINE_SIDE_EDGES = 4;
+// A side on a line is cleared of the line vertices between its corners
+// when it spans at most this many line edges.
+constexpr std::size_t MAX_LINE_SIDE_EDGES = 5;
 // A flood beyond this many triangles has leaked past the sides.
 constexpr std::size_t MAX_QUAD_TRIANGLES = 16;
 

@@ -44,6 +44,12 @@ struct SurfaceCombiningOptions {
     // triangles later swaps and collapses replaced, while a round finds one
     // more.
     index_t nb_repair_rounds{0};
+    // A quadrangle on a surface between two blocks whose hexahedron on one
+    // side is missing is kept, with the hexahedron on the other side, when
+    // the tetrahedra on the missing side can be retiled into a pyramid on it
+    // whose smallest scaled Jacobian reaches this (see
+    // drop_nonconforming_records); 0 drops both.
+    double one_sided_pyramid_quality{0};
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,

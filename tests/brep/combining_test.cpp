@@ -2,10 +2,13 @@
 
 #include <map>
 
+#include "analysis/mesh_quality.h"
+
 #include "brep/block_combining.h"
 #include "brep/brep_combining_data.h"
 #include "brep/combining_consistency.h"
 #include "brep/compute_elements.h"
+#include "brep/one_sided_quads.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "brep/pyramid_layer.h"
 #include "brep/surface_combining.h"
@@ -143,6 +146,86 @@ TEST_F(CombiningTest, MissingHexahedronTakesItsQuadranglesAlong) {
     internal::build_blocks_hexes(data);
     internal::build_pyramid_layer(model_, data.builder());
     EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+// The slot of a hexahedron of `block` with a facet on the surface between
+// the blocks, whose quadrangle has a polyhedron on either side.
+std::optional<index_t> hex_on_inner_surface(const BRepCombiningData& data,
+                                            const Block3D& block) {
+    const auto& model = data.model();
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        const auto& hex = data.hex(block, i);
+        for (local_index_t f = 0; hex && f < 6; ++f) {
+            std::array<index_t, 3> triangle;
+            for (int k = 0; k < 3; ++k) {
+                triangle[k] = model.unique_vertex(
+                    {block.component_id(),
+                     hex->vertices[internal::HEX_FACET_CORNERS[f][k]]});
+            }
+            const auto polygons = component_mesh_polygons(model, triangle);
+            if (!polygons.surface_polygons.empty() && polygons.block_facets.size() == 2)
+                return i;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    internal::combining_surfaces(data);
+    internal::combining_blocks(data);
+    const auto& first_block = *model_.blocks().begin();
+    const auto missing = hex_on_inner_surface(data, first_block);
+    ASSERT_TRUE(missing);
+    data.unregister_hex(first_block, *missing);
+    data.clean();
+    data.convert_to_hybrid_storage();
+    const auto closings = internal::drop_nonconforming_records(
+        data, {}, {.one_sided_pyramid_quality = 0.2});
+    ASSERT_EQ(closings.size(), 1u);
+    EXPECT_EQ(closings.front().block, first_block.id());
+    internal::close_quads(model_, data.builder(), closings);
+    internal::build_surfaces_quads(data);
+    internal::build_blocks_hexes(data);
+    internal::build_pyramid_layer(model_, data.builder());
+
+    // The other block keeps all its hexahedra, against the pyramid.
+    const auto& second_block = *std::next(model_.blocks().begin());
+    const auto& mesh = second_block.mesh();
+    ASSERT_EQ(mesh.nb_polyhedra(), 8u);
+    for (index_t p = 0; p < 8; ++p)
+        EXPECT_EQ(mesh.polyhedron_type(p), CellType::hexahedron);
+    const auto quality = mesh_quality(model_);
+    EXPECT_GE(quality.nb_polyhedra[static_cast<int>(CellType::pyramid)], 1u);
+    EXPECT_EQ(quality.nb_inverted_polyhedra, 0u);
+    EXPECT_EQ(quality.nb_open_facets, 0u);
+    EXPECT_EQ(quality.nb_facets_shared_by_more_than_two, 0u);
+    EXPECT_EQ(quality.nb_quadrangles_against_triangles, 0u);
+    EXPECT_NEAR(quality.volume, 2., 1e-12);
+    EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+TEST_F(CombiningTest, UnclosableInnerQuadrangleGoesWithTheHexahedronAcross) {
+    BRepCombiningData data{model_, elements_};
+    map_vertices_by_position(data);
+    internal::combining_surfaces(data);
+    internal::combining_blocks(data);
+    const auto& first_block = *model_.blocks().begin();
+    const auto& second_block = *std::next(model_.blocks().begin());
+    const auto missing = hex_on_inner_surface(data, first_block);
+    ASSERT_TRUE(missing);
+    data.unregister_hex(first_block, *missing);
+    data.clean();
+    data.convert_to_hybrid_storage();
+    // No pyramid reaches a scaled Jacobian above 1.
+    const auto closings = internal::drop_nonconforming_records(
+        data, {}, {.one_sided_pyramid_quality = 1.5});
+    EXPECT_TRUE(closings.empty());
+    index_t nb_hexes = 0;
+    for (index_t i = 0; i < data.nb_hexes(second_block); ++i)
+        nb_hexes += data.hex(second_block, i) ? 1 : 0;
+    EXPECT_EQ(nb_hexes, 7u);
 }
 
 // Splits a side of an element quadrangle that shares its inner triangle with
