@@ -258,9 +258,12 @@ private:
         return vertices;
     }
 
-    // Whether the vertex lies on the model's boundary (a surface with one
-    // block): collapsing it would change the model's shape and volume.
+    // Whether moving the vertex could change the model's shape: it lies on a
+    // line (which may run on the boundary) or on the boundary (a surface with
+    // one block).
     bool is_on_boundary(index_t unique_vertex) const {
+        if (model_.has_component_mesh_vertices(unique_vertex, ComponentType::line()))
+            return true;
         return model_.has_component_mesh_vertices(unique_vertex,
                                                   ComponentType::surface()) &&
                model_.component_mesh_vertices(unique_vertex, ComponentType::block())
@@ -268,8 +271,8 @@ private:
     }
 
     // Collapses the vertex into the nearest end it can go to. On the model's
-    // boundary only into an end that keeps the boundary's shape, and without
-    // clearing neighbours (they would be boundary vertices too).
+    // boundary or a line only into an end that keeps the shape, and without
+    // clearing neighbours.
     bool collapse(index_t unique_vertex, absl::Span<const index_t> unique_ends) {
         if (!is_on_boundary(unique_vertex)) {
             return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex,

@@ -40,8 +40,8 @@ struct BlockCombiningOptions {
     // segment still crosses, or, when the segment meets a vertex or leaves
     // the block (no flip can make it), one around its ends. The same for an
     // inner facet's triangle and the edges crossing it, into its corners.
-    // 0 tries flips only. A vertex on the model's boundary only goes where
-    // the boundary keeps its shape.
+    // 0 tries flips only. A vertex on the model's boundary or on a line only
+    // goes where the model keeps its shape.
     index_t nb_blocking_collapses{0};
     // Free neighbours of such a vertex that may be collapsed into it first
     // when it cannot go to an end otherwise.
