@@ -1,5 +1,6 @@
 #include "brep/block_combining.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
@@ -7,9 +8,13 @@
 
 #include "brep/oriented_triangle.h"
 #include "brep/ostra_hybrid_brep_exception.h"
+#include "brep/stray_vertex_collapse.h"
+#include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
+#include "platform/core/geometry/point_segment_distance.h"
+#include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
@@ -17,6 +22,7 @@
 #include "platform/core/model/helpers/component_mesh_vertex_tuples.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
+#include "platform/modification/tetrahedral_crossings.h"
 
 namespace ostra::internal {
 namespace {
@@ -34,6 +40,11 @@ Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t patt
                           int triangle) {
     const auto& local = FACET_PATTERN_TRIANGLES[pattern][triangle];
     return {facet[local[0]], facet[local[1]], facet[local[2]]};
+}
+
+void sort_unique(std::vector<index_t>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
 }
 
 // Why element hexahedra were not found, counted for the debug log: a
@@ -54,8 +65,10 @@ using HexMisses = std::array<index_t, nb_hex_misses>;
 // The search of the tetrahedra filling the hexahedra of one model block.
 class HexCombiner {
 public:
-    HexCombiner(BRepCombiningData& data, const Block3D& block)
+    HexCombiner(BRepCombiningData& data, const Block3D& block,
+                const BlockCombiningOptions& options)
         : data_(data),
+          options_(options),
           model_(data.model()),
           cutter_(data.modifier()),
           block_(block),
@@ -63,9 +76,39 @@ public:
           elements_(data.elements()),
           element_block_(elements_.brep.block(
               elements_.component_mapping.mapping("Block").in_to_out(block.id()))),
-          mapping_(data.unique_vertices_mapping()) {}
+          mapping_(data.unique_vertices_mapping()) {
+        // A search made again starts from the hexahedra recorded before.
+        if (!options_.keep_found_hexes) return;
+        for (index_t i = 0; i < data_.nb_hexes(block_); ++i) {
+            if (const auto& hex = data_.hex(block_, i)) count_facets(*hex, 1);
+        }
+    }
 
     HexMisses& misses() { return misses_; }
+
+    // Records the hexahedron found, in place of any found before for the
+    // same element; its facet triangles are kept by the flips that later
+    // edges need, when the options say so.
+    void register_hex(index_t polyhedron, const Hex& hex) {
+        if (options_.keep_found_hexes) {
+            if (const auto& before = data_.hex(block_, polyhedron))
+                count_facets(*before, -1);
+            count_facets(hex, 1);
+        }
+        data_.register_hex(block_, polyhedron, hex);
+    }
+
+    // Adds `change` to the count of the hexahedron's facet triangles.
+    void count_facets(const Hex& hex, int change) {
+        for (local_index_t f = 0; f < 6; ++f) {
+            const auto corners = facet_corners(hex.vertices, f);
+            for (int t = 0; t < 2; ++t) {
+                auto key = pattern_triangle(corners, hex.diagonals[f], t);
+                std::sort(key.begin(), key.end());
+                kept_facets_[key] += change;
+            }
+        }
+    }
 
     std::optional<Hex> find_hex(index_t polyhedron) {
         const auto corners =
@@ -132,8 +175,7 @@ private:
         for (const auto p : block_vertices(first)) {
             for (const auto q : block_vertices(second)) {
                 if (inner) {
-                    const auto info = cutter_.swap_along_path(block_, p, q);
-                    if (info && info.edges.size() == 1) return info.edges.front();
+                    if (auto edge = make_inner_edge(p, q, {first, second})) return edge;
                 } else if (auto edge =
                                mesh_.polyhedron_facet_edge_from_vertices({p, q})) {
                     return edge;
@@ -141,6 +183,132 @@ private:
             }
         }
         return std::nullopt;
+    }
+
+    // The edge p-q made by flips. Where they give up, a free vertex of the
+    // facets and edges the segment still crosses, nearest the segment first,
+    // is collapsed into an end and the flips tried again, as many times as
+    // the options allow. A segment that meets a vertex or leaves the block
+    // cannot even be walked: the vertices around its ends are taken then.
+    std::optional<PolyhedronFacetEdge> make_inner_edge(
+        index_t p, index_t q, const std::array<index_t, 2>& unique_ends) {
+        for (index_t round = 0;; ++round) {
+            const auto info =
+                options_.keep_found_hexes
+                    ? cutter_.swap_along_path(
+                          block_, p, q,
+                          [this](const std::array<index_t, 3>& facet) {
+                              const auto found = kept_facets_.find(facet);
+                              return found != kept_facets_.end() && found->second > 0;
+                          })
+                    : cutter_.swap_along_path(block_, p, q);
+            if (info && info.edges.size() == 1) return info.edges.front();
+            if (round == options_.nb_blocking_collapses) return std::nullopt;
+            const auto crossings =
+                detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q);
+            if (!collapse_nearest(
+                    crossings ? crossed_vertices(*crossings) : vertices_around({p, q}),
+                    OwnerSegment3D{mesh_.point(p), mesh_.point(q)}, unique_ends)) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    // The vertices of the tetrahedra around the given ones but these: where
+    // a segment or triangle between them meets a vertex or leaves the block,
+    // it does so through them.
+    std::vector<index_t> vertices_around(std::initializer_list<index_t> ends) const {
+        std::vector<index_t> vertices;
+        for (const auto end : ends) {
+            for (const auto& around : mesh_.polyhedra_around_vertex(end)) {
+                if (!mesh_.is_polyhedron_active(around.polyhedron)) continue;
+                for (const auto v : mesh_.polyhedron_vertices(around.polyhedron))
+                    vertices.push_back(v);
+            }
+        }
+        sort_unique(vertices);
+        std::erase_if(vertices, [ends](index_t v) {
+            return std::find(ends.begin(), ends.end(), v) != ends.end();
+        });
+        return vertices;
+    }
+
+    // The vertices of the facets and edges crossed.
+    std::vector<index_t> crossed_vertices(
+        const std::vector<detail::TetrahedralCrossing>& crossings) const {
+        std::vector<index_t> vertices;
+        for (const auto& crossing : crossings) {
+            if (crossing.facet) {
+                for (const auto v : mesh_.polyhedron_facet_vertices(*crossing.facet))
+                    vertices.push_back(v);
+            } else {
+                vertices.insert(vertices.end(), crossing.edge.begin(),
+                                crossing.edge.end());
+            }
+        }
+        sort_unique(vertices);
+        return vertices;
+    }
+    static std::vector<index_t> crossed_vertices(
+        const std::vector<std::array<index_t, 2>>& edges) {
+        std::vector<index_t> vertices;
+        for (const auto& edge : edges)
+            vertices.insert(vertices.end(), edge.begin(), edge.end());
+        sort_unique(vertices);
+        return vertices;
+    }
+
+    // Whether moving the vertex could change the model's shape: it lies on a
+    // line (which may run on the boundary) or on the boundary (a surface with
+    // one block).
+    bool is_on_boundary(index_t unique_vertex) const {
+        if (model_.has_component_mesh_vertices(unique_vertex, ComponentType::line()))
+            return true;
+        return model_.has_component_mesh_vertices(unique_vertex,
+                                                  ComponentType::surface()) &&
+               model_.component_mesh_vertices(unique_vertex, ComponentType::block())
+                       .size() < 2;
+    }
+
+    // Collapses the vertex into the nearest end it can go to. On the model's
+    // boundary or a line only into an end that keeps the shape, and without
+    // clearing neighbours.
+    bool collapse(index_t unique_vertex, absl::Span<const index_t> unique_ends) {
+        if (!is_on_boundary(unique_vertex)) {
+            return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex,
+                                                unique_ends,
+                                                options_.nb_cleared_neighbours);
+        }
+        std::vector<index_t> targets;
+        for (const auto end : unique_ends) {
+            if (detail::collapse_keeps_shape(model_, unique_vertex, end))
+                targets.push_back(end);
+        }
+        return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
+    }
+
+    // Collapses into one of `targets` the candidate nearest the segment or
+    // triangle `shape` that can go. Returns whether one did.
+    bool collapse_nearest(const std::vector<index_t>& candidates, const auto& shape,
+                          absl::Span<const index_t> targets) {
+        std::vector<std::pair<double, index_t>> by_distance;
+        for (const auto v : candidates) {
+            by_distance.emplace_back(distance_to(mesh_.point(v), shape), v);
+        }
+        std::sort(by_distance.begin(), by_distance.end());
+        for (const auto& [distance, vertex] : by_distance) {
+            const auto unique_vertex =
+                model_.unique_vertex({block_.component_id(), vertex});
+            if (collapse(unique_vertex, targets)) return true;
+        }
+        return false;
+    }
+
+    static double distance_to(const Point<3>& point, const OwnerSegment3D& segment) {
+        return point_segment_distance(point, segment).distance;
+    }
+    static double distance_to(const Point<3>& point, const OwnerTriangle<3>& triangle) {
+        return point_triangle_distance(point, triangle).distance;
     }
 
     std::optional<std::array<index_t, 8>> find_edges(
@@ -190,11 +358,11 @@ private:
         }
         for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
             if (!find_block_edge(true, corners[pattern], corners[pattern + 2])) continue;
-            for (int t = 0; t < 2; ++t) {
-                if (!make_inner_triangle(pattern_triangle(corners, pattern, t)))
-                    return std::nullopt;
+            if (make_inner_triangle(pattern_triangle(corners, pattern, 0)) &&
+                make_inner_triangle(pattern_triangle(corners, pattern, 1))) {
+                return pattern;
             }
-            return pattern;
+            if (!options_.try_other_diagonal) return std::nullopt;
         }
         return std::nullopt;
     }
@@ -209,8 +377,22 @@ private:
         const auto [t0, t1, t2] = found->second.front();
         const OwnerTriangle<3> triangle{mesh_.point(t0), mesh_.point(t1),
                                         mesh_.point(t2)};
-        const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
-        return info && info.facets.size() == 1;
+        // As for an edge, free vertices in the way may be collapsed into the
+        // corners: those of the edges crossing the triangle, or those around
+        // its corners when a vertex lies inside it or an edge touches its
+        // border.
+        for (index_t round = 0;; ++round) {
+            const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
+            if (info && info.facets.size() == 1) return true;
+            if (round == options_.nb_blocking_collapses) return false;
+            const auto edges = detail::triangle_crossing_edges(
+                detail::BlockFlips{model_, block_}, {t0, t1, t2}, triangle);
+            if (!collapse_nearest(
+                    edges ? crossed_vertices(*edges) : vertices_around({t0, t1, t2}),
+                    triangle, unique_vertices)) {
+                return false;
+            }
+        }
     }
 
     // The pattern whose two triangles the surface combining left on the facet.
@@ -241,6 +423,7 @@ private:
     }
 
     BRepCombiningData& data_;
+    const BlockCombiningOptions& options_;
     const BRep& model_;
     BRepCutter& cutter_;
     const Block3D& block_;
@@ -249,6 +432,9 @@ private:
     const Block3D& element_block_;
     const BijectiveMapping<index_t, index_t>& mapping_;
     HexMisses misses_{};
+    // Per facet triangle (sorted vertices), how many recorded hexahedra have
+    // it; only looked up, never iterated.
+    absl::flat_hash_map<std::array<index_t, 3>, int> kept_facets_;
 };
 
 // The flat tetrahedra spanning a facet of the hexahedron (its four corners).
@@ -365,7 +551,7 @@ bool repair_hexes(BRepCombiningData& data, const Block3D& block, HexCombiner& co
     for (index_t i = 0; i < data.nb_hexes(block); ++i) {
         if (is_whole(i)) continue;
         if (const auto hex = combiner.find_hex(i)) {
-            data.register_hex(block, i, *hex);
+            combiner.register_hex(i, *hex);
             repaired |= is_whole(i);
         }
     }
@@ -382,9 +568,9 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
     ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
     HexMisses misses{};
     for (const auto& block : data.model().blocks()) {
-        HexCombiner combiner{data, block};
+        HexCombiner combiner{data, block, options};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-            if (const auto hex = combiner.find_hex(i)) data.register_hex(block, i, *hex);
+            if (const auto hex = combiner.find_hex(i)) combiner.register_hex(i, *hex);
         }
         for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
             combiner.misses() = {};

@@ -34,6 +34,34 @@ struct BlockCombiningOptions {
     // most others is dropped first (the worse one among equals, as above),
     // until none meet: fewer hexahedra go than by pairs.
     bool drop_most_overlapping{false};
+    // Times an inner edge that flips do not make may have a free vertex in
+    // its way collapsed into one of its ends, nearest its segment first,
+    // before the flips are tried again: one of the facets and edges the
+    // segment still crosses, or, when the segment meets a vertex or leaves
+    // the block (no flip can make it), one around its ends. The same for an
+    // inner facet's triangle and the edges crossing it, into its corners.
+    // 0 tries flips only. A vertex on the model's boundary or on a line only
+    // goes where the model keeps its shape.
+    index_t nb_blocking_collapses{0};
+    // Free neighbours of such a vertex that may be collapsed into it first
+    // when it cannot go to an end otherwise.
+    index_t nb_cleared_neighbours{0};
+    // An inner facet whose triangles cannot be made on the diagonal found
+    // first is tried on the other one.
+    bool try_other_diagonal{false};
+    // The flips that make a hexahedron's inner edges remove no facet
+    // triangle of the hexahedra found before it.
+    bool keep_found_hexes{false};
+
+    static BlockCombiningOptions best() {
+        return {.nb_repair_rounds = 3,
+                .keep_better_of_overlapping = true,
+                .drop_most_overlapping = true,
+                .nb_blocking_collapses = 4,
+                .nb_cleared_neighbours = 3,
+                .try_other_diagonal = true,
+                .keep_found_hexes = true};
+    }
 };
 
 OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data,

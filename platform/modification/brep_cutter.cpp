@@ -21,9 +21,11 @@ std::array<index_t, N> sorted(std::array<index_t, N> key) {
 // considered once.
 class Candidates {
 public:
-    // With a segment, edge removals that make it an edge are added too.
-    Candidates(const detail::BlockFlips& flips, std::optional<EdgeKey> segment)
-        : flips_(flips), segment_(segment) {}
+    // With a segment, edge removals that make it an edge are added too. With
+    // `kept`, flips that would remove a kept facet are left out.
+    Candidates(const detail::BlockFlips& flips, std::optional<EdgeKey> segment,
+               const BRepCutter::KeptFacet* kept = nullptr)
+        : flips_(flips), segment_(segment), kept_(kept) {}
 
     void add_flip23(const PolyhedronFacet& facet) {
         const auto vertices = flips_.mesh().polyhedron_facet_vertices(facet);
@@ -79,11 +81,14 @@ private:
     }
 
     void add(std::optional<detail::TetrahedraReplacement> plan) {
-        if (plan) plans_.push_back(std::move(*plan));
+        if (plan && !removes_kept_facet(*plan)) plans_.push_back(std::move(*plan));
     }
+
+    bool removes_kept_facet(const detail::TetrahedraReplacement& plan) const;
 
     const detail::BlockFlips& flips_;
     std::optional<EdgeKey> segment_;
+    const BRepCutter::KeptFacet* kept_;
     std::vector<EdgeKey> edges_;
     std::vector<FacetKey> facets_;
     std::vector<detail::TetrahedraReplacement> plans_;
@@ -114,20 +119,37 @@ std::vector<std::array<index_t, N>> simplices(
     return result;
 }
 
+std::vector<detail::TetrahedronVertices> old_tetrahedra(
+    const SolidMesh<3>& mesh, const detail::TetrahedraReplacement& plan) {
+    std::vector<detail::TetrahedronVertices> tetrahedra;
+    for (const auto t : plan.old_tetrahedra) {
+        const auto vertices = mesh.polyhedron_vertices(t);
+        tetrahedra.push_back({vertices[0], vertices[1], vertices[2], vertices[3]});
+    }
+    return tetrahedra;
+}
+
+bool Candidates::removes_kept_facet(const detail::TetrahedraReplacement& plan) const {
+    if (!kept_) return false;
+    const auto after = simplices<3>(plan.new_tetrahedra);
+    for (const auto& facet : simplices<3>(old_tetrahedra(flips_.mesh(), plan))) {
+        if (std::find(after.begin(), after.end(), facet) == after.end() &&
+            (*kept_)(facet))
+            return true;
+    }
+    return false;
+}
+
 // How many more facets (N = 3) or edges (N = 2) of the new tetrahedra than
 // of the old ones are obstacles; shared boundary ones cancel out.
 template <std::size_t N, typename IsObstacle>
 int obstacle_change(const SolidMesh<3>& mesh, const detail::TetrahedraReplacement& plan,
                     const IsObstacle& is_obstacle) {
-    std::vector<detail::TetrahedronVertices> old_tetrahedra;
-    for (const auto t : plan.old_tetrahedra) {
-        const auto vertices = mesh.polyhedron_vertices(t);
-        old_tetrahedra.push_back({vertices[0], vertices[1], vertices[2], vertices[3]});
-    }
     const auto count = [&is_obstacle](const auto& keys) {
         return static_cast<int>(std::count_if(keys.begin(), keys.end(), is_obstacle));
     };
-    return count(simplices<N>(plan.new_tetrahedra)) - count(simplices<N>(old_tetrahedra));
+    return count(simplices<N>(plan.new_tetrahedra)) -
+           count(simplices<N>(old_tetrahedra(mesh, plan)));
 }
 
 using TetrahedronKey = detail::TetrahedronVertices;
@@ -189,6 +211,11 @@ BRepCutter::BRepCutter(BRep& model, BRepBuilder& builder)
 
 SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p,
                                               index_t q) {
+    return swap_along_path(block, p, q, KeptFacet{});
+}
+
+SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p, index_t q,
+                                              const KeptFacet& kept) {
     const auto& mesh = block.mesh();
     const auto is_obstacle = [&mesh, p, q](const FacetKey& facet) {
         if (std::find(facet.begin(), facet.end(), p) != facet.end() ||
@@ -208,7 +235,7 @@ SolidSwapPathInfo BRepCutter::swap_along_path(const Block3D& block, index_t p,
         if (flip == MAX_FLIPS) break;
         const auto crossings = detail::segment_crossings(flips, p, q);
         if (!crossings || crossings->empty()) break;
-        Candidates candidates{flips, EdgeKey{p, q}};
+        Candidates candidates{flips, EdgeKey{p, q}, kept ? &kept : nullptr};
         for (const auto& crossing : *crossings) {
             if (crossing.facet) {
                 candidates.add_facet_neighbourhood(*crossing.facet);

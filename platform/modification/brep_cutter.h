@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/basic/export.h"
@@ -46,6 +47,11 @@ public:
     // running from p to q when one does. Fails at once when the segment meets another
     // vertex, runs in a facet's plane or leaves the block.
     SolidSwapPathInfo swap_along_path(const Block3D& block, index_t p, index_t q);
+    // The same, by flips that remove no facet for which `kept` (given the
+    // facet's vertices in increasing order) is true.
+    using KeptFacet = std::function<bool(const std::array<index_t, 3>&)>;
+    SolidSwapPathInfo swap_along_path(const Block3D& block, index_t p, index_t q,
+                                      const KeptFacet& kept);
 
     // Makes v0-v1-v2 (vertices of the block mesh whose three edges exist) a
     // facet by flipping away the edges that cross the triangle, whose points

@@ -53,8 +53,8 @@ protected:
     // Element-model unique vertex to the model's unique vertex at its point.
     void map_vertices_by_position(BRepCombiningData& data) const {
         std::vector<Point<3>> points;
-        for (index_t v = 0; v < model_.nb_unique_vertices(); ++v) {
-            points.push_back(point_of(model_, v));
+        for (index_t v = 0; v < data.model().nb_unique_vertices(); ++v) {
+            points.push_back(point_of(data.model(), v));
         }
         const NNSearch<3> search{points};
         for (index_t v = 0; v < elements_.brep.nb_unique_vertices(); ++v) {
@@ -299,6 +299,118 @@ TEST_F(CombiningTest, CleanDropsAQuadThatLostATriangle) {
     ASSERT_TRUE(data.quad(surface, 1).has_value());
     EXPECT_EQ(data.quad(surface, 1)->vertices, other.vertices);
     EXPECT_THROW(data.quad(surface, data.nb_quads(surface)), std::out_of_range);
+}
+
+// The first element hexahedron of the model's first block: its corners as
+// element-model unique vertices and as vertices of the block mesh.
+struct FirstHex {
+    PolyhedronUniqueVertices element_corners;
+    std::array<index_t, 8> corners;
+};
+FirstHex first_hex(BRepCombiningData& data, const ExtractedElements& elements) {
+    const auto& model = data.model();
+    const auto& block = *model.blocks().begin();
+    const auto& element_block = elements.brep.block(
+        elements.component_mapping.mapping("Block").in_to_out(block.id()));
+    FirstHex hex{polyhedron_unique_vertices(elements.brep, element_block, 0), {}};
+    for (int k = 0; k < 8; ++k) {
+        hex.corners[k] =
+            model
+                .component_mesh_vertices(
+                    data.unique_vertices_mapping().in_to_out(hex.element_corners[k]),
+                    block.id())
+                .front();
+    }
+    return hex;
+}
+
+// Splits, in the model's first block, the edge standing for an element edge
+// inside the block at its middle: the segment then meets a vertex, which no
+// flip can take away.
+void split_an_inner_element_edge(BRepCombiningData& data,
+                                 const ExtractedElements& elements) {
+    const auto& block = *data.model().blocks().begin();
+    const auto hex = first_hex(data, elements);
+    for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
+        if (!detail::surface_component_mesh_edges(
+                 elements.brep, {hex.element_corners[a], hex.element_corners[b]})
+                 .empty()) {
+            continue;
+        }
+        const auto p = hex.corners[a];
+        const auto q = hex.corners[b];
+        const auto edge = block.mesh().polyhedron_facet_edge_from_vertices({p, q});
+        ASSERT_TRUE(edge);
+        data.modifier().split_edge(block, *edge,
+                                   (block.mesh().point(p) + block.mesh().point(q)) / 2.);
+        return;
+    }
+    FAIL() << "no inner element edge";
+}
+
+// Splits, in the model's first block, a triangle of an element facet inside
+// the block at its barycentre: a vertex then lies inside the triangle.
+void split_an_inner_element_facet(BRepCombiningData& data,
+                                  const ExtractedElements& elements) {
+    const auto& block = *data.model().blocks().begin();
+    const auto& mesh = block.mesh();
+    const auto hex = first_hex(data, elements);
+    for (const auto& facet : HEXAHEDRON_DESCRIPTOR.facet_vertices) {
+        std::array<index_t, 4> element_facet;
+        std::array<index_t, 4> f;
+        for (int k = 0; k < 4; ++k) {
+            element_facet[k] = hex.element_corners[facet[k]];
+            f[k] = hex.corners[facet[k]];
+        }
+        if (!detail::surface_component_mesh_polygons(elements.brep, element_facet)
+                 .empty())
+            continue;
+        for (const auto& triangle :
+             {std::array{f[0], f[1], f[2]}, std::array{f[0], f[1], f[3]}}) {
+            const auto found = mesh.polyhedra_from_facet_vertices(
+                {triangle[0], triangle[1], triangle[2]});
+            if (found.empty()) continue;
+            data.modifier().split_facet(
+                block, found.front(),
+                (mesh.point(triangle[0]) + mesh.point(triangle[1]) +
+                 mesh.point(triangle[2])) /
+                    3.);
+            return;
+        }
+    }
+    FAIL() << "no inner element facet";
+}
+
+TEST_F(CombiningTest, VerticesInTheWayAreCollapsedAwayWhenAllowed) {
+    using Split = void (*)(BRepCombiningData&, const ExtractedElements&);
+    struct Case {
+        Split split;
+        internal::BlockCombiningOptions options;
+        index_t nb_found;
+    };
+    // Without collapses the four hexahedra around the split edge, or the two
+    // on the split facet, are lost.
+    const std::vector<Case> cases{
+        {split_an_inner_element_edge, {}, 4},
+        {split_an_inner_element_edge, {.nb_blocking_collapses = 1}, 8},
+        {split_an_inner_element_facet, {}, 6},
+        {split_an_inner_element_facet, {.nb_blocking_collapses = 1}, 8}};
+    for (const auto& [split, options, nb_found] : cases) {
+        auto model = load_brep("combining_box.vx_brep");
+        BRepCombiningData data{model, elements_};
+        map_vertices_by_position(data);
+        split(data, elements_);
+        internal::combining_surfaces(data);
+        internal::combining_blocks(data, options);
+        const auto& block = *model.blocks().begin();
+        index_t found = 0;
+        for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+            const auto& hex = data.hex(block, i);
+            found +=
+                hex && internal::hex_boundary(block.mesh(), *hex).is_closed() ? 1 : 0;
+        }
+        EXPECT_EQ(found, nb_found) << options.nb_blocking_collapses << " collapses";
+    }
 }
 
 TEST(HexesCoveringOverlaps, OneHexahedronOverlappingSeveralGoesAlone) {

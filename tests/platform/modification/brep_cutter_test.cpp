@@ -4,8 +4,9 @@
 
 #include <random>
 
-#include "tests/platform/modification/modification_checks.h"
+#include "platform/modification/tetrahedral_crossings.h"
 #include "tests/platform/modification/jittered_box_model.h"
+#include "tests/platform/modification/modification_checks.h"
 
 namespace ostra {
 namespace {
@@ -177,6 +178,43 @@ TEST_F(BRepCutterTest, AnExistingEdgeOrFacetIsFoundWithoutAFlip) {
         {mesh.point(vertices[0]), mesh.point(vertices[1]), mesh.point(vertices[2])});
     ASSERT_TRUE(facet);
     EXPECT_EQ(mesh.nb_polyhedra(), nb_tetrahedra);
+}
+
+TEST_F(BRepCutterTest, KeptFacetsInTheWayStayAndTheRecoveryFails) {
+    const auto inner = inner_vertices();
+    index_t nb_tried = 0;
+    for (const auto u : inner) {
+        for (const auto v : inner) {
+            if (v <= u || grid_distance(grid_, u, v) > 2. || nb_tried == 10) continue;
+            const auto p = vertex(u);
+            const auto q = vertex(v);
+            const auto crossings =
+                detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q);
+            if (!crossings || crossings->empty()) continue;
+            ++nb_tried;
+            // Every facet the segment crosses must go for p-q to become an edge.
+            std::vector<std::array<index_t, 3>> in_the_way;
+            for (const auto& crossing : *crossings) {
+                if (!crossing.facet) continue;
+                const auto vertices =
+                    block_.mesh().polyhedron_facet_vertices(*crossing.facet);
+                std::array<index_t, 3> key{vertices[0], vertices[1], vertices[2]};
+                std::sort(key.begin(), key.end());
+                in_the_way.push_back(key);
+            }
+            if (in_the_way.empty()) continue;
+            const auto info = cutter_.swap_along_path(
+                block_, p, q, [&](const std::array<index_t, 3>& facet) {
+                    return std::find(in_the_way.begin(), in_the_way.end(), facet) !=
+                           in_the_way.end();
+                });
+            EXPECT_FALSE(info);
+            const detail::BlockFlips flips{model_, block_};
+            for (const auto& facet : in_the_way) EXPECT_TRUE(flips.facet(facet));
+        }
+    }
+    EXPECT_EQ(nb_tried, 10u);
+    ASSERT_NO_FATAL_FAILURE(test::expect_active_model_conforming(model_, cutter_));
 }
 
 // The box without jitter: grid points in line make segments through
