@@ -69,9 +69,7 @@ struct CombiningPhaseOptions {
                 .search_again_after_blocks = true,
                 .sliver_quality = 0.1,
                 .smoothing_quality = 0.3,
-                .balance_chords = true,
-                // More quadrangles on curved parts leave more chords to settle.
-                .chords = {.nb_rounds = 4}};
+                .balance_chords = true};
     }
 };
 
