@@ -49,9 +49,6 @@ struct HexRecord {
     const Block3D* block;
     index_t slot;
     std::array<QuadKey, 6> facets;
-    // Facets whose triangles are polygons of a surface: each needs its
-    // quadrangle, or the surface would keep triangles against a quadrangle.
-    std::array<bool, 6> on_surface;
     // The tetrahedra across its facet triangles (see HexBoundary::across)
     // and those it replaces.
     std::array<index_t, 12> across;
@@ -106,17 +103,22 @@ double smallest_scaled_jacobian(const SolidMesh<3>& mesh,
     return smallest;
 }
 
-// Whether the facet's first triangle (in the block's diagonal) is a polygon
-// of a surface.
+// Whether both triangles of the facet (in the block's diagonal) are polygons
+// of a surface. A facet with one triangle on a surface and the other inside
+// the block is left to the pyramid layer, which splits its hexahedron.
 bool is_on_surface(const BRep& model, const Block3D& block,
                    const std::array<index_t, 4>& corners, std::uint8_t diagonal) {
-    const auto& triangle = FACET_PATTERN_TRIANGLES[diagonal][0];
-    std::array<index_t, 3> unique_vertices;
-    for (int k = 0; k < 3; ++k) {
-        unique_vertices[k] =
-            model.unique_vertex({block.component_id(), corners[triangle[k]]});
-    }
-    return !detail::surface_component_mesh_polygons(model, unique_vertices).empty();
+    return std::all_of(
+        FACET_PATTERN_TRIANGLES[diagonal].begin(),
+        FACET_PATTERN_TRIANGLES[diagonal].end(), [&](const auto& triangle) {
+            std::array<index_t, 3> unique_vertices;
+            for (int k = 0; k < 3; ++k) {
+                unique_vertices[k] =
+                    model.unique_vertex({block.component_id(), corners[triangle[k]]});
+            }
+            return !detail::surface_component_mesh_polygons(model, unique_vertices)
+                        .empty();
+        });
 }
 
 // The tetrahedra a hexahedron replaces: those inside it and the flat ones on
@@ -258,26 +260,28 @@ private:
                 const auto& hex = data_.hex(block, i);
                 if (!hex) continue;
                 // An inverted hexahedron is a wrong element, whatever its
-                // tetrahedra: it is not built either.
+                // tetrahedra: it is not built either. Nor is one with a facet
+                // on a surface that has no quadrangle there, whatever else is
+                // dropped: the surface would keep triangles against it.
                 const auto boundary = hex_boundary(block.mesh(), *hex);
-                const bool buildable =
+                bool buildable =
                     boundary.is_closed() && is_positively_oriented(block.mesh(), *hex);
                 HexRecord record{&block,
                                  i,
                                  {},
-                                 {},
                                  boundary.across,
                                  replaced_tetrahedra(block.mesh(), boundary),
-                                 !buildable};
+                                 false};
                 record.quality = smallest_scaled_jacobian(block.mesh(), *hex);
                 for (local_index_t f = 0; f < 6; ++f) {
                     std::array<index_t, 4> corners;
                     for (int k = 0; k < 4; ++k)
                         corners[k] = hex->vertices[HEX_FACET_CORNERS[f][k]];
                     record.facets[f] = quad_key(model, block, corners);
-                    record.on_surface[f] =
-                        is_on_surface(model, block, corners, hex->diagonals[f]);
+                    buildable &= quad_index_.contains(record.facets[f]) ||
+                                 !is_on_surface(model, block, corners, hex->diagonals[f]);
                 }
+                record.dropped = !buildable;
                 hexes_.push_back(record);
             }
         }
@@ -315,8 +319,7 @@ private:
             if (hex.dropped) continue;
             for (local_index_t f = 0; f < 6 && !hex.dropped; ++f) {
                 const auto found = quad_index_.find(hex.facets[f]);
-                hex.dropped = found == quad_index_.end() ? hex.on_surface[f]
-                                                         : quads_[found->second].dropped;
+                hex.dropped = found != quad_index_.end() && quads_[found->second].dropped;
             }
             changed |= hex.dropped;
         }

@@ -19,9 +19,9 @@ namespace ostra::internal {
 // somewhere (exact orientation of its corners); a quadrangle that is not
 // backed, on every side of its surface, by a hexahedron to be built (its
 // triangles would face a quadrangle); a hexahedron with a facet on a surface
-// whose quadrangle is emptied; the later of two hexahedra meeting on a facet
-// they do not share. Repeats until nothing changes. Needs the records found
-// and the model cleaned, still tetrahedral.
+// (both its triangles) whose quadrangle is missing or emptied; the later of
+// two hexahedra meeting on a facet they do not share. Repeats until nothing
+// changes. Needs the records found and the model cleaned, still tetrahedral.
 OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data);
 OSTRA_HYBRID_API void drop_nonconforming_records(BRepCombiningData& data,
                                                  const BlockCombiningOptions& options);

@@ -65,6 +65,24 @@ protected:
         }
     }
 
+    // Every quadrangle and hexahedron recorded, as the box's tetrahedra hold
+    // them.
+    void find_records(BRepCombiningData& data) const {
+        map_vertices_by_position(data);
+        internal::combining_surfaces(data);
+        internal::combining_blocks(data);
+    }
+
+    // The records left consistent are built, and closed with pyramids.
+    void build_consistent_records(BRepCombiningData& data) {
+        data.clean();
+        internal::drop_nonconforming_records(data);
+        data.convert_to_hybrid_storage();
+        internal::build_surfaces_quads(data);
+        internal::build_blocks_hexes(data);
+        internal::build_pyramid_layer(model_, data.builder());
+    }
+
     static Point<3> point_of(const BRep& brep, index_t unique_vertex) {
         const auto& vertex = brep.component_mesh_vertices(unique_vertex).front();
         for (const auto& block : brep.blocks()) {
@@ -88,9 +106,7 @@ protected:
 
 TEST_F(CombiningTest, LatticeBoxBecomesHexahedraAndQuadrangles) {
     BRepCombiningData data{model_, elements_};
-    map_vertices_by_position(data);
-    internal::combining_surfaces(data);
-    internal::combining_blocks(data);
+    find_records(data);
     for (const auto& surface : model_.surfaces()) {
         for (index_t i = 0; i < data.nb_quads(surface); ++i) {
             EXPECT_TRUE(data.quad(surface, i).has_value()) << "quad " << i;
@@ -101,12 +117,7 @@ TEST_F(CombiningTest, LatticeBoxBecomesHexahedraAndQuadrangles) {
         for (index_t i = 0; i < 8; ++i)
             EXPECT_TRUE(data.hex(block, i).has_value()) << "hex " << i;
     }
-    data.clean();
-    internal::drop_nonconforming_records(data);
-    data.convert_to_hybrid_storage();
-    internal::build_surfaces_quads(data);
-    internal::build_blocks_hexes(data);
-    internal::build_pyramid_layer(model_, data.builder());
+    build_consistent_records(data);
 
     for (const auto& block : model_.blocks()) {
         const auto& mesh = block.mesh();
@@ -126,9 +137,7 @@ TEST_F(CombiningTest, LatticeBoxBecomesHexahedraAndQuadrangles) {
 
 TEST_F(CombiningTest, MissingHexahedronTakesItsQuadranglesAlong) {
     BRepCombiningData data{model_, elements_};
-    map_vertices_by_position(data);
-    internal::combining_surfaces(data);
-    internal::combining_blocks(data);
+    find_records(data);
     const auto& first_block = *model_.blocks().begin();
     data.unregister_hex(first_block, 0);
     data.clean();
@@ -145,6 +154,22 @@ TEST_F(CombiningTest, MissingHexahedronTakesItsQuadranglesAlong) {
     internal::build_surfaces_quads(data);
     internal::build_blocks_hexes(data);
     internal::build_pyramid_layer(model_, data.builder());
+    EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+TEST_F(CombiningTest, HexahedronOnASurfaceWithoutItsQuadrangleIsNotBuilt) {
+    BRepCombiningData data{model_, elements_};
+    find_records(data);
+    // The surface search gave up one quadrangle; nothing else is missing, so
+    // no other quadrangle is dropped that could take its hexahedron along.
+    const auto& surface = *model_.surfaces().begin();
+    data.unregister_quad(surface, 0);
+    build_consistent_records(data);
+
+    const auto quality = mesh_quality(model_);
+    EXPECT_LT(quality.nb_polyhedra[static_cast<int>(CellType::hexahedron)], 16u);
+    EXPECT_EQ(quality.nb_open_facets, 0u);
+    EXPECT_EQ(quality.nb_quadrangles_against_triangles, 0u);
     EXPECT_TRUE(check_brep_topology(model_).empty());
 }
 
@@ -172,9 +197,7 @@ std::optional<index_t> hex_on_inner_surface(const BRepCombiningData& data,
 
 TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
     BRepCombiningData data{model_, elements_};
-    map_vertices_by_position(data);
-    internal::combining_surfaces(data);
-    internal::combining_blocks(data);
+    find_records(data);
     const auto& first_block = *model_.blocks().begin();
     const auto missing = hex_on_inner_surface(data, first_block);
     ASSERT_TRUE(missing);
@@ -208,9 +231,7 @@ TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
 
 TEST_F(CombiningTest, UnclosableInnerQuadrangleGoesWithTheHexahedronAcross) {
     BRepCombiningData data{model_, elements_};
-    map_vertices_by_position(data);
-    internal::combining_surfaces(data);
-    internal::combining_blocks(data);
+    find_records(data);
     const auto& first_block = *model_.blocks().begin();
     const auto& second_block = *std::next(model_.blocks().begin());
     const auto missing = hex_on_inner_surface(data, first_block);
