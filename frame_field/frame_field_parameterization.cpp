@@ -11,7 +11,6 @@
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
-#include "frame_field/parallel_for_each_index.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "frame_field/vertex_edges.h"
 #include "frame_field/well_hexes.h"
@@ -23,6 +22,7 @@
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
+#include "platform/modification/index_loop.h"
 #include "platform/modification/linear_solver.h"
 
 namespace ostra {
@@ -166,7 +166,7 @@ private:
 
     void compute_matchings(WorkingData& data) const {
         const auto& edges = solid_.edges();
-        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             data.matchings[2 * e].emplace(frame(a), frame(b));
             data.matchings[2 * e + 1].emplace(frame(b), frame(a));
@@ -184,7 +184,7 @@ private:
     void compute_edge_targets(WorkingData& data) const {
         const auto& edges = solid_.edges();
         data.edge_targets.resize(edges.nb_edges());
-        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto matched = frame(a) + data.matchings[2 * e]->apply(frame(b));
             const Vector<3> edge{solid_.point(a), solid_.point(b)};
@@ -300,7 +300,7 @@ private:
         const auto& edges = solid_.edges();
         data.vertex_edges.emplace(solid_);
         data.jumps.resize(2 * edges.nb_edges());
-        detail::parallel_for_each_index(edges.nb_edges(), [&](index_t e) {
+        detail::for_each_index(edges.nb_edges(), [&](index_t e) {
             const auto [a, b] = edges.edge_vertices(e);
             const auto& target = data.edge_targets[e];
             const auto& forward = *data.matchings[2 * e];
@@ -349,7 +349,7 @@ private:
     void mark_singular_facets(const WorkingData& data) const {
         const auto& facets = solid_.facets();
         std::vector<char> singular(facets.nb_facets(), 0);
-        detail::parallel_for_each_index(facets.nb_facets(), [&](index_t f) {
+        detail::for_each_index(facets.nb_facets(), [&](index_t f) {
             singular[f] = is_singular(data, facets.facet_vertices(f)) ? 1 : 0;
         });
         for (index_t f = 0; f < facets.nb_facets(); ++f) {
@@ -360,7 +360,7 @@ private:
     void write_corner_parameters(const WorkingData& data) const {
         if (options_.judge_charts_by_orientation) mark_inverted_charts(data);
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
-        detail::parallel_for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+        detail::for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             if (!singular[t]) corners_->set_value(t, chart(data, t));
         });
     }
@@ -383,7 +383,7 @@ private:
     void mark_inverted_charts(const WorkingData& data) const {
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
         std::vector<char> inverted(solid_.nb_polyhedra(), 0);
-        detail::parallel_for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+        detail::for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             inverted[t] = !singular[t] && !is_oriented(t, chart(data, t)) ? 1 : 0;
         });
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {

@@ -2,10 +2,10 @@
 
 #include "frame_field/frame_field_smoother_constraints.h"
 #include "frame_field/frame_harmonics.h"
-#include "frame_field/parallel_for_each_index.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/nn_search.h"
+#include "platform/modification/index_loop.h"
 #include "platform/modification/laplacian_block_solver.h"
 
 namespace ostra {
@@ -107,21 +107,21 @@ private:
         const auto nb_records = static_cast<index_t>(normal_constraints_.size());
         std::vector<Vector<9>> harmonics(nb_records);
         std::vector<Point<3>> points(nb_records);
-        detail::parallel_for_each_index(nb_records, [&](index_t i) {
+        detail::for_each_index(nb_records, [&](index_t i) {
             const auto& record = normal_constraints_[i];
             harmonics[i] = direction_rotation(record.direction) *
                            frame_harmonic_tables().reference_harmonic;
             points[i] = solid_.point(record.vertex);
         });
         const NNSearch<3> search{std::move(points)};
-        detail::parallel_for_each_index(solid_.nb_vertices(), [&](index_t v) {
+        detail::for_each_index(solid_.nb_vertices(), [&](index_t v) {
             solver_->set_value(
                 v, harmonics[search.closest_neighbor(solid_.point(v))].values());
         });
     }
 
     void save_frames() {
-        detail::parallel_for_each_index(solid_.nb_vertices(), [&](index_t v) {
+        detail::for_each_index(solid_.nb_vertices(), [&](index_t v) {
             field_.set_frame(v, project_harmonic(Vector<9>{solver_->value(v)}));
         });
     }

@@ -31,14 +31,14 @@ void for_each_index(Eigen::Index size, const Operation& operation) {
                         });
 }
 
-Eigen::VectorXd inverse_diagonal(const SparseRows& matrix) {
-    Eigen::VectorXd inverse = Eigen::VectorXd::Ones(matrix.nb_rows());
-    for_each_index(matrix.nb_rows(), [&](Eigen::Index row) {
-        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
-            if (matrix.columns[k] == row && matrix.values[k] > 0) {
-                inverse[row] = 1. / matrix.values[k];
-            }
-        }
+// 1 / (the matrix's diagonal + shift), 1 where that is not positive.
+Eigen::VectorXd inverse_diagonal(const SparseRows& matrix, const Eigen::VectorXd& shift) {
+    auto diagonal = detail::diagonal(matrix);
+    Eigen::VectorXd inverse(matrix.nb_rows());
+    for_each_index(inverse.size(), [&](Eigen::Index row) {
+        const double value =
+            shift.size() == 0 ? diagonal[row] : shift[row] + diagonal[row];
+        inverse[row] = value > 0 ? 1. / value : 1.;
     });
     return inverse;
 }
@@ -46,13 +46,18 @@ Eigen::VectorXd inverse_diagonal(const SparseRows& matrix) {
 }  // namespace
 
 ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
+                                                 const Eigen::VectorXd& shift,
                                                  const Eigen::VectorXd& rhs,
                                                  double tolerance, index_t max_iterations,
                                                  Eigen::VectorXd& solution) {
-    const auto inverse = inverse_diagonal(matrix);
+    const auto inverse = inverse_diagonal(matrix, shift);
     return solve_conjugate_gradient(
         [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
             multiply(matrix, x.data(), result.data());
+            if (shift.size() != 0) {
+                for_each_index(x.size(),
+                               [&](Eigen::Index i) { result[i] += shift[i] * x[i]; });
+            }
         },
         [&](const Eigen::VectorXd& x, Eigen::VectorXd& result) {
             for_each_index(x.size(),

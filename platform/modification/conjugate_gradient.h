@@ -33,10 +33,19 @@ ConjugateGradientResult solve_conjugate_gradient(const LinearOperator& matrix,
                                                  Eigen::VectorXd& solution);
 
 // Jacobi-preconditioned conjugate gradients on a matrix stored with both
-// triangles.
+// triangles, plus `shift` on its diagonal (empty: none).
 ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
+                                                 const Eigen::VectorXd& shift,
                                                  const Eigen::VectorXd& rhs,
                                                  double tolerance, index_t max_iterations,
                                                  Eigen::VectorXd& solution);
+inline ConjugateGradientResult solve_conjugate_gradient(const SparseRows& matrix,
+                                                        const Eigen::VectorXd& rhs,
+                                                        double tolerance,
+                                                        index_t max_iterations,
+                                                        Eigen::VectorXd& solution) {
+    return solve_conjugate_gradient(matrix, Eigen::VectorXd{}, rhs, tolerance,
+                                    max_iterations, solution);
+}
 
 }  // namespace ostra::detail

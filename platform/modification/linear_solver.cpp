@@ -122,11 +122,9 @@ public:
                           const LinearSolverOptions& options) const override {
         const Timer timer;
         Eigen::VectorXd correction;
-        const auto result = shift_.size() == 0
-                                ? detail::solve_conjugate_gradient(
-                                      normal_, rhs, options.tolerance,
-                                      max_iterations(options, rhs.size()), correction)
-                                : solve_shifted(rhs, options, correction);
+        const auto result = detail::solve_conjugate_gradient(
+            normal_, shift_, rhs, options.tolerance, max_iterations(options, rhs.size()),
+            correction);
         Logger::debug("[LinearSolver] Conjugate gradients: ", result.iterations,
                       " iterations, relative residual ", result.relative_residual, " in ",
                       timer.duration());
@@ -142,26 +140,6 @@ public:
     }
 
 private:
-    detail::ConjugateGradientResult solve_shifted(const Eigen::VectorXd& rhs,
-                                                  const LinearSolverOptions& options,
-                                                  Eigen::VectorXd& correction) const {
-        Eigen::VectorXd inverse_diagonal = shift_;
-        for (index_t row = 0; row < normal_.nb_rows(); ++row) {
-            for (auto k = normal_.offsets[row]; k < normal_.offsets[row + 1]; ++k) {
-                if (normal_.columns[k] == row) inverse_diagonal[row] += normal_.values[k];
-            }
-        }
-        for (auto& value : inverse_diagonal) value = value > 0 ? 1. / value : 1.;
-        return detail::solve_conjugate_gradient(
-            [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
-                multiply(x, product);
-            },
-            [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
-                preconditioned = inverse_diagonal.cwiseProduct(x);
-            },
-            rhs, options.tolerance, max_iterations(options, rhs.size()), correction);
-    }
-
     SparseRows normal_;
     Eigen::VectorXd shift_;
 };
@@ -196,12 +174,8 @@ private:
         // A tiny diagonal shift keeps the factorisation defined on singular
         // systems; it pulls free directions towards a zero correction.
         double largest = 0;
-        for (index_t row = 0; row < normal.nb_rows(); ++row) {
-            for (auto k = normal.offsets[row]; k < normal.offsets[row + 1]; ++k) {
-                if (normal.columns[k] == row)
-                    largest = std::max(largest, normal.values[k]);
-            }
-        }
+        for (const double entry : detail::diagonal(normal))
+            largest = std::max(largest, entry);
         const double shift = 1e-12 * std::max(largest, 1.);
         // The matrix is symmetric: its rows serve as the columns Eigen wants.
         const auto size = static_cast<int>(normal.nb_rows());

@@ -97,6 +97,16 @@ void multiply(const SparseRows& matrix, const double* x, double* result) {
                  [&](index_t row) { result[row] = row_product(matrix, x, row); });
 }
 
+std::vector<double> diagonal(const SparseRows& matrix) {
+    std::vector<double> entries(matrix.nb_rows(), 0.);
+    for_each_row(matrix.nb_rows(), [&](index_t row) {
+        for (auto k = matrix.offsets[row]; k < matrix.offsets[row + 1]; ++k) {
+            if (matrix.columns[k] == row) entries[row] = matrix.values[k];
+        }
+    });
+    return entries;
+}
+
 void multiply_transposed(const SparseRows& matrix, const double* x, double* result) {
     std::fill_n(result, matrix.nb_columns, 0.);
     for (index_t row = 0; row < matrix.nb_rows(); ++row) {

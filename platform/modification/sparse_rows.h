@@ -28,6 +28,10 @@ void merge_row_entries(SparseRows& matrix);
 // result = matrix · x, in parallel over the rows.
 void multiply(const SparseRows& matrix, const double* x, double* result);
 
+// The diagonal entries of a square matrix whose rows hold each column once
+// (0 where a row has none), in parallel over the rows.
+std::vector<double> diagonal(const SparseRows& matrix);
+
 // result = matrixᵀ · x, summed in row order.
 void multiply_transposed(const SparseRows& matrix, const double* x, double* result);
 
