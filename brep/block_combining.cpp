@@ -186,30 +186,43 @@ private:
     }
 
     // The edge p-q made by flips. Where they give up, a free vertex of the
-    // facets and edges the segment still crosses, nearest the segment first,
-    // is collapsed into an end and the flips tried again, as many times as
-    // the options allow. A segment that meets a vertex or leaves the block
+    // facets and edges the segment still crosses is collapsed away (see
+    // made_with_collapses). A segment that meets a vertex or leaves the block
     // cannot even be walked: the vertices around its ends are taken then.
     std::optional<PolyhedronFacetEdge> make_inner_edge(
         index_t p, index_t q, const std::array<index_t, 2>& unique_ends) {
-        for (index_t round = 0;; ++round) {
-            const auto info =
-                options_.keep_found_hexes
-                    ? cutter_.swap_along_path(
-                          block_, p, q,
-                          [this](const std::array<index_t, 3>& facet) {
-                              const auto found = kept_facets_.find(facet);
-                              return found != kept_facets_.end() && found->second > 0;
-                          })
-                    : cutter_.swap_along_path(block_, p, q);
-            if (info && info.edges.size() == 1) return info.edges.front();
-            if (round == options_.nb_blocking_collapses) return std::nullopt;
-            const auto crossings =
-                detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q);
-            if (!collapse_nearest(
-                    crossings ? crossed_vertices(*crossings) : vertices_around({p, q}),
-                    OwnerSegment3D{mesh_.point(p), mesh_.point(q)}, unique_ends)) {
+        const auto kept =
+            options_.keep_found_hexes ? BRepCutter::KeptFacet{[this](const auto& facet) {
+                const auto found = kept_facets_.find(facet);
+                return found != kept_facets_.end() && found->second > 0;
+            }}
+                                      : BRepCutter::KeptFacet{};
+        return made_with_collapses(
+            [&]() -> std::optional<PolyhedronFacetEdge> {
+                const auto info = cutter_.swap_along_path(block_, p, q, kept);
+                if (info && info.edges.size() == 1) return info.edges.front();
                 return std::nullopt;
+            },
+            [&] {
+                const auto crossings =
+                    detail::segment_crossings(detail::BlockFlips{model_, block_}, p, q);
+                return crossings ? crossed_vertices(*crossings) : vertices_around({p, q});
+            },
+            OwnerSegment3D{mesh_.point(p), mesh_.point(q)}, unique_ends);
+    }
+
+    // What `make` makes; where it fails, the free vertex among `in_the_way()`
+    // nearest `shape` that can go is collapsed into one of `targets` and
+    // `make` tried again, as many times as the options allow.
+    template <typename Make, typename InTheWay, typename Shape>
+    auto made_with_collapses(const Make& make, const InTheWay& in_the_way,
+                             const Shape& shape, absl::Span<const index_t> targets)
+        -> decltype(make()) {
+        for (index_t round = 0;; ++round) {
+            if (auto made = make()) return made;
+            if (round == options_.nb_blocking_collapses ||
+                !collapse_nearest(in_the_way(), shape, targets)) {
+                return {};
             }
         }
     }
@@ -381,18 +394,17 @@ private:
         // corners: those of the edges crossing the triangle, or those around
         // its corners when a vertex lies inside it or an edge touches its
         // border.
-        for (index_t round = 0;; ++round) {
-            const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
-            if (info && info.facets.size() == 1) return true;
-            if (round == options_.nb_blocking_collapses) return false;
-            const auto edges = detail::triangle_crossing_edges(
-                detail::BlockFlips{model_, block_}, {t0, t1, t2}, triangle);
-            if (!collapse_nearest(
-                    edges ? crossed_vertices(*edges) : vertices_around({t0, t1, t2}),
-                    triangle, unique_vertices)) {
-                return false;
-            }
-        }
+        return made_with_collapses(
+            [&] {
+                const auto info = cutter_.swap_along_patch(block_, t0, t1, t2, triangle);
+                return info && info.facets.size() == 1;
+            },
+            [&] {
+                const auto edges = detail::triangle_crossing_edges(
+                    detail::BlockFlips{model_, block_}, {t0, t1, t2}, triangle);
+                return edges ? crossed_vertices(*edges) : vertices_around({t0, t1, t2});
+            },
+            triangle, unique_vertices);
     }
 
     // The pattern whose two triangles the surface combining left on the facet.
