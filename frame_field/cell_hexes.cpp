@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -19,6 +20,7 @@
 #include "platform/core/geometry/point_tetrahedron_distance.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/modification/index_loop.h"
 
 namespace ostra::detail {
 namespace {
@@ -86,12 +88,17 @@ struct HexCell {
     }
 };
 
-// The positions of the cells built so far, hashed on a uniform grid.
-class BuiltCells {
+// Cell positions hashed on a uniform grid, each with a number.
+class CellGrid {
 public:
-    explicit BuiltCells(double spacing) : spacing_(spacing) {}
+    explicit CellGrid(double spacing) : spacing_(spacing) {}
 
-    bool contains(const Point<3>& centre, double radius) const {
+    double spacing() const { return spacing_; }
+
+    // Whether `visit(number)` returned true for one of the positions within
+    // `radius` of `centre` (it is called on them until it does).
+    template <typename Visit>
+    bool any_within(const Point<3>& centre, double radius, const Visit& visit) const {
         const auto reach = static_cast<std::int64_t>(std::ceil(radius / spacing_));
         // A chart far coarser than most: searching it again costs less than
         // visiting that many buckets.
@@ -107,8 +114,9 @@ public:
                 for (auto z = low[2]; z <= high[2]; ++z) {
                     const auto bucket = buckets_.find({x, y, z});
                     if (bucket == buckets_.end()) continue;
-                    for (const auto& other : bucket->second) {
-                        if (Vector<3>{centre, other}.length() <= radius) return true;
+                    for (const auto& [other, number] : bucket->second) {
+                        if (Vector<3>{centre, other}.length() <= radius && visit(number))
+                            return true;
                     }
                 }
             }
@@ -116,7 +124,13 @@ public:
         return false;
     }
 
-    void insert(const Point<3>& centre) { buckets_[key_of(centre)].push_back(centre); }
+    bool contains(const Point<3>& centre, double radius) const {
+        return any_within(centre, radius, [](index_t) { return true; });
+    }
+
+    void insert(const Point<3>& centre, index_t number = NO_ID) {
+        buckets_[key_of(centre)].emplace_back(centre, number);
+    }
 
 private:
     using Key = std::array<std::int64_t, 3>;
@@ -128,7 +142,7 @@ private:
     }
 
     double spacing_;
-    absl::flat_hash_map<Key, std::vector<Point<3>>> buckets_;
+    absl::flat_hash_map<Key, std::vector<std::pair<Point<3>, index_t>>> buckets_;
 };
 
 // The given share of the length one parameter unit spans in the tetrahedron
@@ -174,51 +188,154 @@ public:
                        FrameFieldParameterization::singularities_attribute_name))),
           block_numbers_(block_numbers(field)) {}
 
+    // A cell is a candidate of every tetrahedron near its centre; once
+    // built from one, it is not searched again from the later ones (they
+    // would only add duplicates for the filter to remove). Candidates are
+    // taken in tetrahedron order, a window of tetrahedra at a time: each
+    // window's are decided in parallel (see settle), then built in order.
     HexSet build() {
         HexSet set{HybridSolid<3>::create(), {}};
         auto builder = HybridSolidBuilder<3>::create(*set.hexes);
-        // A cell is a candidate of every tetrahedron near its centre; once
-        // built from one, it is not searched again from the others (they
-        // would only add duplicates for the filter to remove).
-        BuiltCells built{grid_spacing()};
-        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
-            if (has_singular_facet(t)) continue;
-            const auto& chart = corner_parameters_->value(t);
-            const auto candidates = cell_candidates(chart);
-            if (candidates.empty()) continue;
-            const auto radius =
-                same_cell_radius(solid_.tetrahedron(t), chart, options_.same_cell_share);
-            for (const auto& centre : candidates) {
-                const auto position = position_in(t, chart, centre);
-                if (built.contains(position, radius)) continue;
-                const auto cell = build_cell(centre, t);
-                if (!cell.valid || !rests_on_boundary(cell)) continue;
-                built.insert(position);
-                const auto first = builder->create_vertices(8);
+        CellGrid built{grid_spacing()};
+        for (index_t first = 0; first < solid_.nb_polyhedra(); first += window_size) {
+            const auto last = std::min(solid_.nb_polyhedra(), first + window_size);
+            auto candidates = candidates_of(first, last);
+            settle(candidates, built);
+            for (const auto& candidate : candidates) {
+                if (candidate.state != Candidate::State::built) continue;
+                built.insert(candidate.position);
+                const auto first_vertex = builder->create_vertices(8);
                 std::array<index_t, 8> vertices{};
                 for (index_t i = 0; i < 8; ++i) {
-                    vertices[i] = first + i;
-                    builder->set_point(vertices[i], cell.positions[i]);
+                    vertices[i] = first_vertex + i;
+                    builder->set_point(vertices[i], candidate.corners[i]);
                 }
                 const auto hexahedron = builder->create_hexahedron(vertices);
-                set.hex_blocks.map(hexahedron, field_.block_element(t).mesh_id);
+                set.hex_blocks.map(hexahedron,
+                                   field_.block_element(candidate.tetrahedron).mesh_id);
             }
         }
         return set;
     }
 
 private:
+    // Tetrahedra whose candidates are decided together: enough to keep the
+    // threads busy between the rounds of settle.
+    static constexpr index_t window_size = 16384;
+
+    struct Candidate {
+        enum class State : std::uint8_t { pending, skipped, failed, built };
+        index_t tetrahedron;
+        Point<3> centre;
+        // In the model, and the radius within which a built cell is this one.
+        Point<3> position;
+        double radius;
+        State state{State::pending};
+        // The earlier candidates of the window within the radius.
+        std::vector<index_t> earlier;
+        // Once built.
+        std::array<Point<3>, 8> corners{};
+    };
+
+    // The cell candidates of the tetrahedra from `first` to `last`, in order.
+    std::vector<Candidate> candidates_of(index_t first, index_t last) const {
+        std::vector<std::vector<Candidate>> per_tetrahedron(last - first);
+        detail::for_each_index(last - first, [&](index_t i) {
+            const auto t = first + i;
+            if (has_singular_facet(t)) return;
+            const auto& chart = corner_parameters_->value(t);
+            const auto centres = cell_candidates(chart);
+            if (centres.empty()) return;
+            const auto radius =
+                same_cell_radius(solid_.tetrahedron(t), chart, options_.same_cell_share);
+            for (const auto& centre : centres) {
+                per_tetrahedron[i].push_back({t,
+                                              centre,
+                                              position_in(t, chart, centre),
+                                              radius,
+                                              Candidate::State::pending,
+                                              {},
+                                              {}});
+            }
+        });
+        std::vector<Candidate> candidates;
+        for (auto& list : per_tetrahedron) {
+            std::move(list.begin(), list.end(), std::back_inserter(candidates));
+        }
+        return candidates;
+    }
+
+    // Decides each candidate as taking them one after the other would: it is
+    // skipped when a cell built before it lies within its radius, else
+    // searched, and built when the search succeeds. Whether a candidate is
+    // skipped depends only on the earlier ones within its radius, so the
+    // decisions come in rounds: each round searches in parallel every
+    // pending candidate whose earlier neighbours are all decided without one
+    // built. The outcome does not depend on the number of threads.
+    void settle(std::vector<Candidate>& candidates, const CellGrid& built) const {
+        using State = Candidate::State;
+        const auto nb_candidates = static_cast<index_t>(candidates.size());
+        CellGrid window{built.spacing()};
+        for (index_t c = 0; c < nb_candidates; ++c)
+            window.insert(candidates[c].position, c);
+        detail::for_each_index(nb_candidates, [&](index_t c) {
+            auto& candidate = candidates[c];
+            if (built.contains(candidate.position, candidate.radius)) {
+                candidate.state = State::skipped;
+                return;
+            }
+            window.any_within(candidate.position, candidate.radius, [&](index_t other) {
+                if (other < c) candidate.earlier.push_back(other);
+                return false;
+            });
+        });
+        std::vector<index_t> ready;
+        while (true) {
+            ready.clear();
+            for (index_t c = 0; c < nb_candidates; ++c) {
+                auto& candidate = candidates[c];
+                if (candidate.state != State::pending) continue;
+                bool waits = false;
+                for (const auto other : candidate.earlier) {
+                    const auto state = candidates[other].state;
+                    if (state == State::built) {
+                        candidate.state = State::skipped;
+                        break;
+                    }
+                    waits = waits || state == State::pending;
+                }
+                if (candidate.state == State::pending && !waits) ready.push_back(c);
+            }
+            if (ready.empty()) return;
+            // Searches vary a lot in length: small chunks balance the threads.
+            ostra::parallel_for(
+                tbb::blocked_range<std::size_t>(0, ready.size(), 8),
+                [&](const tbb::blocked_range<std::size_t>& range) {
+                    for (auto i = range.begin(); i != range.end(); ++i) {
+                        auto& candidate = candidates[ready[i]];
+                        const auto cell =
+                            build_cell(candidate.centre, candidate.tetrahedron);
+                        const bool kept = cell.valid && rests_on_boundary(cell);
+                        candidate.state = kept ? State::built : State::failed;
+                        candidate.corners = cell.positions;
+                    }
+                });
+        }
+    }
+
     // The median radius of the tetrahedra with a chart: a lookup then visits
     // few buckets, whatever a few distorted charts give.
     double grid_spacing() const {
-        std::vector<double> radii;
-        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
-            if (has_singular_facet(t)) continue;
-            const auto radius =
+        std::vector<double> all_radii(solid_.nb_polyhedra(), 0.);
+        detail::for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+            if (has_singular_facet(t)) return;
+            all_radii[t] =
                 same_cell_radius(solid_.tetrahedron(t), corner_parameters_->value(t),
                                  options_.same_cell_share);
-            if (radius > 0) radii.push_back(radius);
-        }
+        });
+        std::vector<double> radii;
+        std::copy_if(all_radii.begin(), all_radii.end(), std::back_inserter(radii),
+                     [](double radius) { return radius > 0; });
         if (radii.empty()) return 1.;
         const auto middle = radii.begin() + static_cast<std::ptrdiff_t>(radii.size() / 2);
         std::nth_element(radii.begin(), middle, radii.end());

@@ -5,8 +5,10 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
@@ -239,6 +241,22 @@ TEST_F(CellHexesTest, CornerReachBuildsCellsAgainstTheBoundary) {
     }
     EXPECT_EQ(nb_away, 8u * 4u * 4u - 4u * 4u);
     EXPECT_LT(hexes.nb_polyhedra(), 8u * 4u * 4u);
+
+    // Candidates are decided in parallel: on one thread, with cells both
+    // dropped and built from several starts (half a cell merges neighbours),
+    // the same hexahedra come in the same order.
+    const CellHexOptions merging{
+        .same_cell_share = 0.5, .corner_reach = 0.25, .reach_chord_share = 0.03};
+    const auto points = [&](const HexSet& set) {
+        std::vector<Point3D> result;
+        for (index_t v = 0; v < set.hexes->nb_vertices(); ++v)
+            result.push_back(set.hexes->point(v));
+        return result;
+    };
+    const auto parallel = points(build_cell_hexes(field_, merging));
+    EXPECT_FALSE(parallel.empty());
+    const tbb::global_control one_thread{tbb::global_control::max_allowed_parallelism, 1};
+    EXPECT_EQ(points(build_cell_hexes(field_, merging)), parallel);
 }
 
 TEST_F(CellHexesTest, NoParameterizationGivesNoHexahedron) {
