@@ -1,9 +1,12 @@
 #include "platform/modification/pair_multigrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <absl/strings/str_cat.h>
@@ -60,12 +63,34 @@ Block nearest_orthogonal(const Block& block) {
     return result;
 }
 
+// A coupling that is a scaled rotation [[a, −c], [c, a]] (kind 1) or
+// reflection [[a, c], [c, −a]] (kind −1), as the seam rows of a periodic
+// parameterization give, can be kept as (a, c) and its kind: a product then
+// streams about half the bytes. Its entries are the block's own, so products
+// sum exactly the same numbers.
+struct Conformal {
+    double a;
+    double c;
+};
+
+std::optional<std::pair<Conformal, std::int8_t>> conformal(const Block& block) {
+    const double a = block(0, 0), c = block(1, 0);
+    if (block(1, 1) == a && block(0, 1) == -c) return std::pair{Conformal{a, c}, 1};
+    if (block(1, 1) == -a && block(0, 1) == c) return std::pair{Conformal{a, c}, -1};
+    return std::nullopt;
+}
+
 // Per node, a diagonal block and one coupling block per neighbour (rows in
-// increasing neighbour order).
+// increasing neighbour order), stored as blocks or, when every one of them
+// is one, as conformal couplings.
 struct Level {
     std::vector<std::size_t> offsets{0};
     std::vector<index_t> neighbours;
     std::vector<Block> couplings;
+    // In place of `couplings` when each of them is conformal: their (a, c)
+    // and kinds.
+    std::vector<Conformal> conformal_couplings;
+    std::vector<std::int8_t> conformal_kinds;
     std::vector<Block> diagonal;
     std::vector<Block> inverse_diagonal;
     // The nodes of the next level, and per node the map from its
@@ -76,6 +101,17 @@ struct Level {
     Eigen::MatrixXd coarsest_inverse;
 
     index_t nb_nodes() const { return static_cast<index_t>(diagonal.size()); }
+
+    bool is_conformal() const { return !conformal_kinds.empty(); }
+
+    Block coupling(std::size_t k) const {
+        if (!is_conformal()) return couplings[k];
+        const auto [a, c] = conformal_couplings[k];
+        const double kind = conformal_kinds[k];
+        Block block;
+        block << a, -kind * c, c, kind * a;
+        return block;
+    }
 
     // Where the coupling of a node with one of its neighbours is stored.
     std::size_t slot(index_t node, index_t neighbour) const {
@@ -214,19 +250,30 @@ private:
     std::vector<index_t> met_;
 };
 
+enum class CouplingStorage : std::uint8_t { blocks, conformal };
+
 // The level whose row i `add_row(i, sums)` adds up, its diagonal block in
 // column i, into storage sized by `offsets` (per node, at i + 1, the number
-// of its columns other than itself; offsets[0] = 0).
+// of its columns other than itself; offsets[0] = 0). None when conformal
+// storage is asked for and a coupling is not conformal.
 template <typename AddRow>
-Level filled_level(std::vector<std::size_t> offsets, const AddRow& add_row) {
+std::optional<Level> filled_level(std::vector<std::size_t> offsets, const AddRow& add_row,
+                                  CouplingStorage storage) {
     const auto nb_nodes = static_cast<index_t>(offsets.size() - 1);
     tbb::enumerable_thread_specific<RowSums> workspaces{nb_nodes};
     Level level;
     level.diagonal.assign(nb_nodes, Block::Zero());
     level.offsets = std::move(offsets);
     std::partial_sum(level.offsets.begin(), level.offsets.end(), level.offsets.begin());
-    level.neighbours.resize(level.offsets.back());
-    level.couplings.resize(level.offsets.back());
+    const auto nb_couplings = level.offsets.back();
+    level.neighbours.resize(nb_couplings);
+    if (storage == CouplingStorage::conformal) {
+        level.conformal_couplings.resize(nb_couplings);
+        level.conformal_kinds.resize(nb_couplings);
+    } else {
+        level.couplings.resize(nb_couplings);
+    }
+    std::atomic<bool> all_conformal{true};
     for_each_index(nb_nodes, [&](index_t i) {
         auto& sums = workspaces.local();
         sums.start(RowSums::Pass::sum);
@@ -238,9 +285,18 @@ Level filled_level(std::vector<std::size_t> offsets, const AddRow& add_row) {
                 continue;
             }
             level.neighbours[slot] = j;
-            level.couplings[slot++] = sums.sum(j);
+            if (storage == CouplingStorage::blocks) {
+                level.couplings[slot++] = sums.sum(j);
+            } else if (const auto coupling = conformal(sums.sum(j))) {
+                level.conformal_couplings[slot] = coupling->first;
+                level.conformal_kinds[slot++] = coupling->second;
+            } else {
+                all_conformal = false;
+                return;
+            }
         }
     });
+    if (!all_conformal) return std::nullopt;
     return level;
 }
 
@@ -258,7 +314,7 @@ Level level_from_rows(index_t nb_nodes, const AddRow& add_row) {
         offsets[i + 1] = columns.size() - static_cast<std::size_t>(std::count(
                                               columns.begin(), columns.end(), i));
     });
-    return filled_level(std::move(offsets), add_row);
+    return *filled_level(std::move(offsets), add_row, CouplingStorage::blocks);
 }
 
 // The nodes in breadth-first order from node 0 (then from the first node
@@ -311,14 +367,15 @@ NodeOrder breadth_first_order(const SparseRows& rows, const NodeRows& by_node) {
 // The fine level is AᵀA with its nodes renumbered: node i of the level is
 // node order[i] of A. Each row of A holding a node adds to the node's row
 // the outer product of its coefficients on the node with those on every
-// node it holds.
+// node it holds. Its couplings are kept conformal when they all are (the
+// products, most of a solve, read the fine level).
 Level fine_level(const SparseRows& rows, const NodeRows& by_node, NodeOrder order) {
     const auto& nodes = order.nodes;
     std::vector<index_t> position(nodes.size());
     for (index_t i = 0; i < nodes.size(); ++i) position[nodes[i]] = i;
     const RowPrefetcher prefetcher{rows, by_node};
     const auto nb_nodes = static_cast<index_t>(nodes.size());
-    return filled_level(std::move(order.nb_neighbours), [&](index_t i, RowSums& sums) {
+    const auto add_row = [&](index_t i, RowSums& sums) {
         prefetcher.ahead_of(i, nb_nodes, [&](index_t j) { return nodes[j]; });
         const auto node = nodes[i];
         for (auto n = by_node.offsets[node]; n < by_node.offsets[node + 1]; ++n) {
@@ -334,7 +391,12 @@ Level fine_level(const SparseRows& rows, const NodeRows& by_node, NodeOrder orde
                 sums.add(position[rows.columns[k] / 2], product);
             }
         }
-    });
+    };
+    if (auto level =
+            filled_level(order.nb_neighbours, add_row, CouplingStorage::conformal))
+        return std::move(*level);
+    return *filled_level(std::move(order.nb_neighbours), add_row,
+                         CouplingStorage::blocks);
 }
 
 // (level · x) at one node. Plain sums in registers: this loop is most of
@@ -346,8 +408,21 @@ Pair product_at(const Level& level, const Vector& x, index_t i) {
     double sum0 = diagonal(0, 0) * x0 + diagonal(0, 1) * x1;
     double sum1 = diagonal(1, 0) * x0 + diagonal(1, 1) * x1;
     const auto* neighbours = level.neighbours.data();
+    const auto begin = level.offsets[i], end = level.offsets[i + 1];
+    if (level.is_conformal()) {
+        const auto* couplings = level.conformal_couplings.data();
+        const auto* kinds = level.conformal_kinds.data();
+        for (auto k = begin; k < end; ++k) {
+            const double* y = values + std::size_t{2} * neighbours[k];
+            const auto [a, c] = couplings[k];
+            const double kind = kinds[k];
+            sum0 += a * y[0] + (-kind * c) * y[1];
+            sum1 += c * y[0] + (kind * a) * y[1];
+        }
+        return {sum0, sum1};
+    }
     const auto* couplings = level.couplings.data();
-    for (auto k = level.offsets[i], end = level.offsets[i + 1]; k < end; ++k) {
+    for (auto k = begin; k < end; ++k) {
         const double* y = values + std::size_t{2} * neighbours[k];
         const auto& coupling = couplings[k];
         sum0 += coupling(0, 0) * y[0] + coupling(0, 1) * y[1];
@@ -364,9 +439,9 @@ void invert_diagonal(Level& level) {
 }
 
 std::vector<double> coupling_strengths(const Level& level) {
-    std::vector<double> strengths(level.couplings.size());
+    std::vector<double> strengths(level.neighbours.size());
     for (std::size_t k = 0; k < strengths.size(); ++k)
-        strengths[k] = level.couplings[k].norm();
+        strengths[k] = level.coupling(k).norm();
     return strengths;
 }
 
@@ -378,7 +453,7 @@ void compute_transports(Level& level) {
     for_each_index(level.nb_nodes(), [&](index_t i) {
         Block transport = Block::Identity();
         for (auto node = i; parent[node] != node; node = parent[node]) {
-            const auto& coupling = level.couplings[level.slot(parent[node], node)];
+            const auto coupling = level.coupling(level.slot(parent[node], node));
             transport = transport * nearest_orthogonal(-coupling).transpose();
         }
         level.transports[i] = transport;
@@ -398,7 +473,7 @@ Level galerkin_level(const Level& fine) {
             for (auto k = fine.offsets[i]; k < fine.offsets[i + 1]; ++k) {
                 const auto j = fine.neighbours[k];
                 sums.add(aggregates.aggregate[j],
-                         to_coarse * fine.couplings[k] * fine.transports[j]);
+                         to_coarse * fine.coupling(k) * fine.transports[j]);
             }
         }
     });
@@ -412,7 +487,7 @@ Eigen::MatrixXd dense_matrix(const Level& level) {
         dense.block<2, 2>(row, row) = level.diagonal[i];
         for (auto k = level.offsets[i]; k < level.offsets[i + 1]; ++k) {
             dense.block<2, 2>(row, Eigen::Index{2} * level.neighbours[k]) =
-                level.couplings[k];
+                level.coupling(k);
         }
     }
     return dense;
