@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,49 @@ TEST(PairMultigrid, ShiftedDiagonalMatchesRowsAddingIt) {
     shifted.precondition(x, found);
     expected.precondition(x, wanted);
     EXPECT_EQ(found, wanted);
+}
+
+// Seams e^(iθ) z(a) = z(b) or conj(z(b)) along a chain, random θ and
+// flips: each coupling of AᵀA is exactly a scaled rotation or reflection
+// (kept as two numbers and its kind); with rows of random 2×2 blocks added
+// at one end, couplings are general. Products match AᵀA x either way.
+TEST(PairMultigrid, ProductsMatchTheRowsWithTurnedAndGeneralCouplings) {
+    std::mt19937 random{5};
+    std::uniform_real_distribution<double> value{-3., 3.};
+    const index_t nb_nodes = 200;
+    SparseRows rows;
+    rows.nb_columns = 2 * nb_nodes;
+    const auto add_row = [&](std::vector<std::pair<index_t, double>> entries) {
+        for (const auto& [column, coefficient] : entries) {
+            rows.columns.push_back(column);
+            rows.values.push_back(coefficient);
+        }
+        rows.offsets.push_back(rows.columns.size());
+    };
+    for (index_t a = 0; a + 1 < nb_nodes; ++a) {
+        const double theta = value(random), flip = random() % 2 == 0 ? 1. : -1.;
+        const index_t za = 2 * a, zb = 2 * (a + 1);
+        add_row({{za, std::cos(theta)}, {za + 1, -std::sin(theta)}, {zb, -1.}});
+        add_row({{za, std::sin(theta)}, {za + 1, std::cos(theta)}, {zb + 1, -flip}});
+    }
+    add_row({{0, 1.}});
+    add_row({{1, 1.}});
+    Eigen::VectorXd x(rows.nb_columns);
+    for (index_t v = 0; v < rows.nb_columns; ++v) x[v] = std::sin(v + 1.);
+    Eigen::VectorXd found;
+    for (const bool general : {false, true}) {
+        if (general) {
+            for (index_t r = 0; r < 2; ++r) {
+                add_row({{2, value(random)},
+                         {3, value(random)},
+                         {4, value(random)},
+                         {5, value(random)}});
+            }
+        }
+        const PairMultigrid multigrid{rows};
+        multigrid.multiply(x, found);
+        EXPECT_LT((found - product(rows, x)).norm(), 1e-12 * x.norm()) << general;
+    }
 }
 
 }  // namespace
