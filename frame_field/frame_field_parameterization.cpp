@@ -357,11 +357,20 @@ private:
         }
     }
 
+    // Each chart is computed once: judged by orientation, the charts written
+    // are checked, and the tetrahedra that an inverted one makes singular
+    // drop theirs again (nothing reads the chart of a singular tetrahedron).
     void write_corner_parameters(const WorkingData& data) const {
-        if (options_.judge_charts_by_orientation) mark_inverted_charts(data);
         const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
         detail::for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
             if (!singular[t]) corners_->set_value(t, chart(data, t));
+        });
+        if (!options_.judge_charts_by_orientation) return;
+        mark_inverted_charts(singular);
+        const auto now_singular = detail::singular_tetrahedra(solid_, *singularities_);
+        detail::for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
+            if (now_singular[t] && !singular[t])
+                corners_->set_value(t, CornerParameters{});
         });
     }
 
@@ -380,11 +389,12 @@ private:
         return corners;
     }
 
-    void mark_inverted_charts(const WorkingData& data) const {
-        const auto singular = detail::singular_tetrahedra(solid_, *singularities_);
+    // Marks singular the facets of every tetrahedron whose written chart is
+    // inverted.
+    void mark_inverted_charts(const std::vector<bool>& singular) const {
         std::vector<char> inverted(solid_.nb_polyhedra(), 0);
         detail::for_each_index(solid_.nb_polyhedra(), [&](index_t t) {
-            inverted[t] = !singular[t] && !is_oriented(t, chart(data, t)) ? 1 : 0;
+            inverted[t] = !singular[t] && !is_oriented(t, corners_->value(t)) ? 1 : 0;
         });
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t) {
             if (inverted[t] == 0) continue;
