@@ -72,15 +72,19 @@ public:
     Eigen::VectorXd solve(const Eigen::VectorXd& rhs,
                           const LinearSolverOptions& options) const override {
         const Timer timer;
-        Eigen::VectorXd correction;
+        // In the levels' numbering throughout: no permutation per product.
+        Eigen::VectorXd level_rhs, level_correction, correction;
+        multigrid_.to_level(rhs, level_rhs);
         const auto result = detail::solve_conjugate_gradient(
             [&](const Eigen::VectorXd& x, Eigen::VectorXd& product) {
-                multigrid_.multiply(x, product);
+                multigrid_.level_multiply(x, product);
             },
             [&](const Eigen::VectorXd& x, Eigen::VectorXd& preconditioned) {
-                multigrid_.precondition(x, preconditioned);
+                multigrid_.level_precondition(x, preconditioned);
             },
-            rhs, options.tolerance, max_iterations(options, rhs.size()), correction);
+            level_rhs, options.tolerance, max_iterations(options, rhs.size()),
+            level_correction);
+        multigrid_.from_level(level_correction, correction);
         Logger::debug("[LinearSolver] Multigrid conjugate gradients: ", result.iterations,
                       " iterations, relative residual ", result.relative_residual, " in ",
                       timer.duration());

@@ -549,19 +549,31 @@ public:
     }
 
     void multiply(const Vector& x, Vector& product) const {
-        const auto& level = levels_.front();
-        gather_blocks<2>(order_, x, in_);
-        out_.resize(x.size());
-        for_each_index(level.nb_nodes(), [&](index_t i) {
-            out_.segment<2>(std::size_t{2} * i) = product_at(level, in_, i);
-        });
-        scatter_blocks<2>(order_, out_, product);
+        to_level(x, in_);
+        level_multiply(in_, out_);
+        from_level(out_, product);
     }
 
     void precondition(const Vector& x, Vector& result) const {
-        gather_blocks<2>(order_, x, in_);
+        to_level(x, in_);
         precondition(0, in_, out_);
-        scatter_blocks<2>(order_, out_, result);
+        from_level(out_, result);
+    }
+
+    void to_level(const Vector& x, Vector& level_x) const {
+        gather_blocks<2>(order_, x, level_x);
+    }
+
+    void from_level(const Vector& level_x, Vector& x) const {
+        scatter_blocks<2>(order_, level_x, x);
+    }
+
+    void level_multiply(const Vector& x, Vector& product) const {
+        const auto& level = levels_.front();
+        product.resize(x.size());
+        for_each_index(level.nb_nodes(), [&](index_t i) {
+            product.segment<2>(std::size_t{2} * i) = product_at(level, x, i);
+        });
     }
 
     // One cycle from level `index` on the residual x: symmetric (a coarse
@@ -659,6 +671,18 @@ void PairMultigrid::multiply(const Vector& x, Vector& product) const {
 }
 void PairMultigrid::precondition(const Vector& x, Vector& result) const {
     impl_->precondition(x, result);
+}
+void PairMultigrid::to_level(const Vector& x, Vector& level_x) const {
+    impl_->to_level(x, level_x);
+}
+void PairMultigrid::from_level(const Vector& level_x, Vector& x) const {
+    impl_->from_level(level_x, x);
+}
+void PairMultigrid::level_multiply(const Vector& x, Vector& product) const {
+    impl_->level_multiply(x, product);
+}
+void PairMultigrid::level_precondition(const Vector& x, Vector& result) const {
+    impl_->precondition(0, x, result);
 }
 std::string PairMultigrid::level_sizes() const {
     return impl_->level_sizes();

@@ -43,6 +43,16 @@ public:
     // product = AᵀA · x.
     void multiply(const Eigen::VectorXd& x, Eigen::VectorXd& product) const;
     void precondition(const Eigen::VectorXd& x, Eigen::VectorXd& result) const;
+
+    // The levels number the nodes their own way (neighbours close together),
+    // and the two calls above permute their vectors there and back. An
+    // iteration that works in the levels' numbering throughout spares those
+    // permutations: to_level and from_level carry its vectors, and the
+    // level_ calls take and give vectors numbered so.
+    void to_level(const Eigen::VectorXd& x, Eigen::VectorXd& level_x) const;
+    void from_level(const Eigen::VectorXd& level_x, Eigen::VectorXd& x) const;
+    void level_multiply(const Eigen::VectorXd& x, Eigen::VectorXd& product) const;
+    void level_precondition(const Eigen::VectorXd& x, Eigen::VectorXd& result) const;
     // The number of nodes on each level, for logs.
     std::string level_sizes() const;
 
