@@ -1,10 +1,15 @@
 #include "frame_field/frame_field.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
 #include "platform/core/basic/parallel.h"
 #include "platform/core/mesh/tetrahedral_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
+#include "platform/modification/index_loop.h"
 
 namespace ostra {
 namespace {
@@ -44,38 +49,61 @@ private:
         index_t begin = 0;
         index_t end = block.mesh().nb_polyhedra();
         while (begin < end) {
+            const auto kinds = vertex_kinds(block);
             for (index_t t = begin; t < end; ++t) {
-                if (modifier_.is_tetrahedron_active(block, t)) refine(block, t);
+                if (modifier_.is_tetrahedron_active(block, t)) refine(block, t, kinds);
             }
             begin = end;
             end = block.mesh().nb_polyhedra();
         }
     }
 
-    void refine(const Block3D& block, index_t tetrahedron) {
+    enum VertexKind : std::uint8_t { on_corner = 1, on_line = 2, on_surface = 4 };
+
+    // Which features each vertex of the block lies on, looked up once per
+    // pass rather than for each of its tetrahedra: a split only adds
+    // vertices, so those of the tetrahedra a pass visits keep their kinds.
+    std::vector<std::uint8_t> vertex_kinds(const Block3D& block) const {
+        const auto& mesh = block.mesh();
+        std::vector<std::uint8_t> kinds(mesh.nb_vertices(), 0);
+        detail::for_each_index(mesh.nb_vertices(), [&](index_t vertex) {
+            const auto unique = brep_.unique_vertex({block.component_id(), vertex});
+            std::uint8_t kind = 0;
+            for (const auto& [type, flag] :
+                 {std::pair{ComponentType::corner(), on_corner},
+                  std::pair{ComponentType::line(), on_line},
+                  std::pair{ComponentType::surface(), on_surface}}) {
+                if (brep_.has_component_mesh_vertices(unique, type)) kind |= flag;
+            }
+            kinds[vertex] = kind;
+        });
+        return kinds;
+    }
+
+    void refine(const Block3D& block, index_t tetrahedron,
+                const std::vector<std::uint8_t>& kinds) {
         const auto& mesh = block.mesh();
         absl::InlinedVector<index_t, 2> corner_vertices;
         absl::InlinedVector<index_t, 3> line_vertices;
         index_t nb_surface_vertices = 0;
         for (local_index_t v = 0; v < 4; ++v) {
             const auto vertex = mesh.polyhedron_vertex({tetrahedron, v});
-            const auto unique = brep_.unique_vertex({block.component_id(), vertex});
-            if (brep_.has_component_mesh_vertices(unique, ComponentType::corner())) {
+            const auto kind = kinds[vertex];
+            if ((kind & on_corner) != 0) {
                 corner_vertices.push_back(vertex);
                 if (corner_vertices.size() == 2) {
                     split_edge(block, tetrahedron, corner_vertices);
                     return;
                 }
             }
-            if (brep_.has_component_mesh_vertices(unique, ComponentType::line())) {
+            if ((kind & on_line) != 0) {
                 line_vertices.push_back(vertex);
                 if (line_vertices.size() == 3) {
                     split_facet(block, tetrahedron, line_vertices);
                     return;
                 }
             }
-            if (brep_.has_component_mesh_vertices(unique, ComponentType::surface()) &&
-                ++nb_surface_vertices == 4) {
+            if ((kind & on_surface) != 0 && ++nb_surface_vertices == 4) {
                 modifier_.split_tetrahedron(block, tetrahedron,
                                             mesh.polyhedron_barycenter(tetrahedron));
                 return;
