@@ -493,13 +493,15 @@ private:
         const ChartPoints chart = cell.chart_cache.at(tetrahedron);
         for (local_index_t f = 0; f < 4; ++f) {
             const PolyhedronFacet facet{tetrahedron, f};
+            // Most facets lead back into the search: the box test, dearer,
+            // comes second.
+            const auto across = across_facet(facet);
+            if (!across || cell.is_visited(across->polyhedron)) continue;
             const OwnerTriangle<3> triangle{
                 chart[solid_.polyhedron_facet_vertex_id({facet, 0})],
                 chart[solid_.polyhedron_facet_vertex_id({facet, 1})],
                 chart[solid_.polyhedron_facet_vertex_id({facet, 2})]};
             if (!cell.box.intersects(triangle)) continue;
-            const auto across = across_facet(facet);
-            if (!across || cell.is_visited(across->polyhedron)) continue;
             if (has_singular_facet(across->polyhedron)) {
                 if (stops_at(cell, triangle)) return std::nullopt;
                 continue;
