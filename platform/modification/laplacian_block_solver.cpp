@@ -54,6 +54,9 @@ class LaplacianBlockSolver<Size>::Impl {
         std::vector<std::size_t> offsets{0};
         std::vector<index_t> neighbours;
         std::vector<double> weights;
+        // Whether every weight is 1 (the caller's graph): products then skip
+        // reading and multiplying them, which gives the same sums.
+        bool unit_weights{false};
         std::vector<double> degrees;
         // Per vertex, the index of its summed term, or NO_ID.
         std::vector<index_t> term_slots;
@@ -181,6 +184,7 @@ private:
                          level.offsets.begin());
         level.neighbours.resize(level.offsets.back());
         level.weights.assign(level.offsets.back(), 1.);
+        level.unit_weights = true;
         std::vector<std::size_t> next(level.offsets.begin(), level.offsets.end() - 1);
         for (const auto& [a, b] : edges) {
             level.neighbours[next[a]++] = b;
@@ -196,8 +200,12 @@ private:
     // ((L ⊗ I + diag(Q)) x) at one vertex.
     static BlockVector product_at(const Level& level, const Vector& x, index_t v) {
         BlockVector sum = level.degrees[v] * block(x, v);
-        for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k) {
-            sum -= level.weights[k] * block(x, level.neighbours[k]);
+        if (level.unit_weights) {
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k)
+                sum -= block(x, level.neighbours[k]);
+        } else {
+            for (auto k = level.offsets[v]; k < level.offsets[v + 1]; ++k)
+                sum -= level.weights[k] * block(x, level.neighbours[k]);
         }
         if (const auto slot = level.term_slots[v]; slot != NO_ID) {
             sum += level.terms[slot] * block(x, v);
@@ -325,6 +333,7 @@ private:
         }
         result.neighbours.resize(level.neighbours.size());
         result.weights.resize(level.weights.size());
+        result.unit_weights = level.unit_weights;
         result.degrees.resize(n);
         result.term_slots.resize(n);
         detail::for_each_index(n, [&](index_t i) {
