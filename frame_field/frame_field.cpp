@@ -195,27 +195,38 @@ private:
         for (const auto& block : brep_.blocks())
             nb_tetrahedra += block.mesh().nb_polyhedra();
         block_elements_.reserve(nb_tetrahedra);
+        std::vector<std::vector<index_t>> unique_vertices;
         for (const auto& block : brep_.blocks()) {
             const auto& mesh = block.mesh();
-            for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
-                builder->set_point(brep_.unique_vertex({block.component_id(), v}),
-                                   mesh.point(v));
-            }
+            unique_vertices.push_back(unique_vertices_of(block));
+            for (index_t v = 0; v < mesh.nb_vertices(); ++v)
+                builder->set_point(unique_vertices.back()[v], mesh.point(v));
         }
-        for (const auto& block : brep_.blocks()) merge_block(block, *builder);
+        index_t b = 0;
+        for (const auto& block : brep_.blocks())
+            merge_block(block, unique_vertices[b++], *builder);
         builder->compute_polyhedron_adjacencies();
         solid_->enable_edges();
     }
 
-    void merge_block(const Block3D& block, TetrahedralSolidBuilder<3>& builder) {
+    // The unique vertex of each of the block's vertices, looked up once
+    // rather than for each of their tetrahedra.
+    std::vector<index_t> unique_vertices_of(const Block3D& block) const {
+        std::vector<index_t> unique(block.mesh().nb_vertices());
+        detail::for_each_index(block.mesh().nb_vertices(), [&](index_t v) {
+            unique[v] = brep_.unique_vertex({block.component_id(), v});
+        });
+        return unique;
+    }
+
+    void merge_block(const Block3D& block, const std::vector<index_t>& unique_vertices,
+                     TetrahedralSolidBuilder<3>& builder) {
         const auto& mesh = block.mesh();
         const auto offset = solid_->nb_polyhedra();
         for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
             std::array<index_t, 4> vertices{};
-            for (local_index_t v = 0; v < 4; ++v) {
-                vertices[v] = brep_.unique_vertex(
-                    {block.component_id(), mesh.polyhedron_vertex({t, v})});
-            }
+            for (local_index_t v = 0; v < 4; ++v)
+                vertices[v] = unique_vertices[mesh.polyhedron_vertex({t, v})];
             builder.create_tetrahedron(vertices);
             block_elements_.push_back({block.id(), t});
         }
