@@ -13,6 +13,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <Eigen/Dense>
 
+#include "platform/core/basic/parallel.h"
 #include "platform/modification/block_permutation.h"
 #include "platform/modification/index_loop.h"
 #include "platform/modification/multigrid_cycle.h"
@@ -328,37 +329,64 @@ struct NodeOrder {
     std::vector<std::size_t> nb_neighbours;
 };
 
+// The walk goes a level at a time: the rows of a level's nodes are read in
+// parallel, each node listing the nodes its rows hold (once each, in the
+// order met), then the lists are taken in order, appending the nodes not
+// reached yet. The order is that of a node-by-node walk.
 NodeOrder breadth_first_order(const SparseRows& rows, const NodeRows& by_node) {
     const index_t n = rows.nb_columns / 2;
     NodeOrder result;
     auto& order = result.nodes;
     order.reserve(n);
     result.nb_neighbours.assign(std::size_t{n} + 1, 0);
-    // The position of the last node whose rows met each node: NO_ID until
-    // it is reached.
-    std::vector<index_t> met_by(n, NO_ID);
+    std::vector<char> reached(n, 0);
+    // Per thread, the last node whose rows met each node.
+    tbb::enumerable_thread_specific<std::vector<index_t>> met_by{
+        std::vector<index_t>(n, NO_ID)};
+    std::vector<std::vector<index_t>> met;
     const RowPrefetcher prefetcher{rows, by_node};
-    for (index_t start = 0; start < n; ++start) {
-        if (met_by[start] != NO_ID) continue;
-        met_by[start] = static_cast<index_t>(order.size());
-        order.push_back(start);
-        for (auto next = order.size() - 1; next < order.size(); ++next) {
-            const auto position = static_cast<index_t>(next);
-            prefetcher.ahead_of(position, static_cast<index_t>(order.size()),
-                                [&](index_t i) { return order[i]; });
-            const auto node = order[next];
-            std::size_t count = 0;
+    // Lists what the rows of order[i] meet, for i in the range, into
+    // met[i - level]; the level ends at `end`.
+    const auto list_met = [&](const tbb::blocked_range<std::size_t>& range,
+                              std::size_t level, std::size_t end) {
+        auto& last_met_by = met_by.local();
+        for (auto i = range.begin(); i < range.end(); ++i) {
+            prefetcher.ahead_of(static_cast<index_t>(i), static_cast<index_t>(end),
+                                [&](index_t j) { return order[j]; });
+            const auto node = order[i];
+            auto& list = met[i - level];
+            list.clear();
             for (auto m = by_node.offsets[node]; m < by_node.offsets[node + 1]; ++m) {
                 const auto row = by_node.rows[m];
                 for (auto k = rows.offsets[row]; k < rows.offsets[row + 1]; ++k) {
                     const auto other = rows.columns[k] / 2;
-                    if (other == node || met_by[other] == position) continue;
-                    if (met_by[other] == NO_ID) order.push_back(other);
-                    met_by[other] = position;
-                    ++count;
+                    if (other == node || last_met_by[other] == node) continue;
+                    last_met_by[other] = node;
+                    list.push_back(other);
                 }
             }
-            result.nb_neighbours[next + 1] = count;
+            result.nb_neighbours[i + 1] = list.size();
+        }
+    };
+    for (index_t start = 0; start < n; ++start) {
+        if (reached[start] != 0) continue;
+        reached[start] = 1;
+        order.push_back(start);
+        for (std::size_t first = order.size() - 1; first < order.size();) {
+            const auto last = order.size();
+            if (met.size() < last - first) met.resize(last - first);
+            ostra::parallel_for(tbb::blocked_range<std::size_t>(first, last, 64),
+                                [&](const tbb::blocked_range<std::size_t>& range) {
+                                    list_met(range, first, last);
+                                });
+            for (auto i = first; i < last; ++i) {
+                for (const auto other : met[i - first]) {
+                    if (reached[other] != 0) continue;
+                    reached[other] = 1;
+                    order.push_back(other);
+                }
+            }
+            first = last;
         }
     }
     return result;
