@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <iterator>
+#include <utility>
 
 #include <absl/container/flat_hash_map.h>
 
