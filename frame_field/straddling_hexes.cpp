@@ -8,7 +8,6 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "frame_field/block_boundary.h"
-#include "platform/core/geometry/barycentric_coordinates.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/modification/index_loop.h"
@@ -193,17 +192,24 @@ private:
         local_index_t entry = NO_LID;
         for (index_t step = 0; step < max_walk_steps; ++step) {
             const auto simplex = solid_.tetrahedron(tetrahedron);
-            const auto at_from = safe_tetrahedron_barycentric_coordinates(from, simplex);
-            const auto at_to = safe_tetrahedron_barycentric_coordinates(to, simplex);
+            const auto& vertices = simplex.vertices();
             // Facet f is opposite vertex f: the segment crosses it where the
-            // weight of vertex f falls to zero.
+            // weight of vertex f falls to zero (never for a facet that a flat
+            // tetrahedron has in the plane of its fourth vertex).
             local_index_t exit_facet = NO_LID;
             double exit = 1.;
             for (local_index_t f = 0; f < 4; ++f) {
-                const double drop = at_from[f] - at_to[f];
-                if (f == entry || drop <= 0.) continue;
-                if (at_from[f] / drop < exit) {
-                    exit = at_from[f] / drop;
+                if (f == entry) continue;
+                const auto& base = vertices[(f + 1) % 4];
+                const auto normal = Vector<3>{base, vertices[(f + 2) % 4]}.cross(
+                    Vector<3>{base, vertices[(f + 3) % 4]});
+                const double height = normal.dot(Vector<3>{base, vertices[f]});
+                if (height == 0.) continue;
+                const double at_from = normal.dot(Vector<3>{base, from}) / height;
+                const double drop = at_from - normal.dot(Vector<3>{base, to}) / height;
+                if (drop <= 0.) continue;
+                if (at_from / drop < exit) {
+                    exit = at_from / drop;
                     exit_facet = f;
                 }
             }
