@@ -25,7 +25,7 @@ HexSet copy_of(const HexSet& set) {
 std::vector<bool> failed_hexes(const FrameField& field, const HexSet& set,
                                const ExtractedElements& elements,
                                const ElementModelChecks& checks,
-                               const std::optional<StraddlingHexes>& straddling) {
+                               std::optional<StraddlingHexes>& straddling) {
     std::vector<bool> failed(set.hexes->nb_polyhedra(), false);
     const auto& blocks = elements.component_mapping.mapping("Block");
     for (const auto& input : field.brep().blocks()) {

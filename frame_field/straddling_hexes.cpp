@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include <absl/container/flat_hash_map.h>
@@ -91,9 +93,7 @@ constexpr int nb_outside_samples = 8;
 class StraddlingHexes::Impl {
 public:
     Impl(const FrameField& field, double max_departure_share)
-        : solid_(field.solid()),
-          boundary_(field, BoundaryFacets::of_solid),
-          share_(max_departure_share) {
+        : field_(field), share_(max_departure_share) {
         // The solid holds each block's tetrahedra in order, block after block.
         index_t offset = 0;
         for (const auto& block : field.brep().blocks()) {
@@ -102,8 +102,7 @@ public:
         }
     }
 
-    std::vector<bool> find(const ExtractedElements& elements,
-                           const uuid& input_block) const {
+    std::vector<bool> find(const ExtractedElements& elements, const uuid& input_block) {
         const auto& element_id =
             elements.component_mapping.mapping("Block").in_to_out(input_block);
         const auto& block = elements.brep.block(element_id);
@@ -111,23 +110,39 @@ public:
         const auto& hosts = elements.block_host_mappings.at(element_id);
         const index_t offset = first_tetrahedron_.at(input_block);
         const auto surfaces = surface_edges(elements.brep);
-        // One byte per hexahedron: the loop's chunks write their own slots.
-        std::vector<char> straddling(mesh.nb_polyhedra(), 0);
-        for_each_index(mesh.nb_polyhedra(), [&](index_t hexahedron) {
-            std::array<Corner, 8> corners;
-            for (local_index_t k = 0; k < 8; ++k) {
-                const auto vertex = mesh.polyhedron_vertex({hexahedron, k});
-                if (!hosts.has_mapping_input(vertex)) return;
-                const auto& point = mesh.point(vertex);
-                const auto unique =
-                    elements.brep.unique_vertex({block.component_id(), vertex});
-                corners[k] = {point, unique,
-                              elements.brep.component_mesh_vertices(
-                                  unique, ComponentType::surface()),
-                              locate(offset + hosts.in_to_out(vertex).front(), point)};
-            }
-            straddling[hexahedron] = leaves_solid(corners, surfaces);
-        });
+        // Judges the hexahedra flagged in `candidates` (all when empty), with
+        // one byte per hexahedron: the loop's chunks write their own slots.
+        const auto judge = [&](const std::vector<char>& candidates,
+                               const BlockBoundary* boundary) {
+            std::vector<char> result(mesh.nb_polyhedra(), 0);
+            for_each_index(mesh.nb_polyhedra(), [&](index_t hexahedron) {
+                if (!candidates.empty() && candidates[hexahedron] == 0) return;
+                std::array<Corner, 8> corners;
+                for (local_index_t k = 0; k < 8; ++k) {
+                    const auto vertex = mesh.polyhedron_vertex({hexahedron, k});
+                    if (!hosts.has_mapping_input(vertex)) return;
+                    const auto& point = mesh.point(vertex);
+                    const auto unique =
+                        elements.brep.unique_vertex({block.component_id(), vertex});
+                    corners[k] = {
+                        point, unique,
+                        elements.brep.component_mesh_vertices(unique,
+                                                              ComponentType::surface()),
+                        locate(offset + hosts.in_to_out(vertex).front(), point)};
+                }
+                result[hexahedron] = leaves_solid(corners, surfaces, boundary);
+            });
+            return result;
+        };
+        // Most hexahedra have no segment leaving the solid at all (none has
+        // in a convex solid): the boundary, which measures how deep the
+        // others leave, is gathered when one does, and only they are judged
+        // again.
+        const auto leaving = judge({}, nullptr);
+        if (std::find(leaving.begin(), leaving.end(), 1) == leaving.end())
+            return std::vector<bool>(mesh.nb_polyhedra(), false);
+        if (!boundary_) boundary_.emplace(field_, BoundaryFacets::of_solid);
+        const auto straddling = judge(leaving, &*boundary_);
         return {straddling.begin(), straddling.end()};
     }
 
@@ -137,9 +152,10 @@ private:
     // the diagonals of a facet, unless it runs along a surface, where the
     // remesh lays its triangles.
     bool leaves_solid(const std::array<Corner, 8>& corners,
-                      const absl::flat_hash_set<VertexPair>& surfaces) const {
+                      const absl::flat_hash_set<VertexPair>& surfaces,
+                      const BlockBoundary* boundary) const {
         const auto leaves = [&](local_index_t a, local_index_t b) {
-            return departure(corners[a], corners[b]) >
+            return departure(corners[a], corners[b], boundary) >
                    share_ * point_point_distance(corners[a].point, corners[b].point);
         };
         for (const auto& [a, b] : HEXAHEDRON_DESCRIPTOR.edge_vertices) {
@@ -158,8 +174,10 @@ private:
     }
 
     // How deep the segment between two corners leaves the solid (0 when a
-    // walk from one end reaches the other).
-    double departure(const Corner& first, const Corner& second) const {
+    // walk from one end reaches the other; infinite, when it leaves, without
+    // a boundary to measure).
+    double departure(const Corner& first, const Corner& second,
+                     const BlockBoundary* boundary) const {
         const auto forward = walk(first.tetrahedron, first.point, second.point);
         if (forward.exit >= 1.) return 0.;
         // The walk from the other end covers the segment back to `end`; an
@@ -167,17 +185,18 @@ private:
         const auto backward = walk(second.tetrahedron, second.point, first.point);
         const double end = 1. - backward.exit;
         if (end <= forward.exit) return 0.;
+        if (!boundary) return std::numeric_limits<double>::infinity();
         double deepest = 0.;
         for (int k = 1; k < nb_outside_samples; ++k) {
             const double s = forward.exit + (end - forward.exit) * k / nb_outside_samples;
             deepest = std::max(
-                deepest, boundary_.distance(first.point * (1. - s) + second.point * s));
+                deepest, boundary->distance(first.point * (1. - s) + second.point * s));
         }
         return deepest;
     }
 
     index_t locate(index_t host, const Point<3>& point) const {
-        const auto simplex = solid_.tetrahedron(host);
+        const auto simplex = field_.solid().tetrahedron(host);
         const auto& vertices = simplex.vertices();
         const auto centroid =
             (vertices[0] + vertices[1] + vertices[2] + vertices[3]) / 4.;
@@ -191,7 +210,7 @@ private:
         double reached = 0.;
         local_index_t entry = NO_LID;
         for (index_t step = 0; step < max_walk_steps; ++step) {
-            const auto simplex = solid_.tetrahedron(tetrahedron);
+            const auto simplex = field_.solid().tetrahedron(tetrahedron);
             const auto& vertices = simplex.vertices();
             // Facet f is opposite vertex f: the segment crosses it where the
             // weight of vertex f falls to zero (never for a facet that a flat
@@ -216,7 +235,7 @@ private:
             if (exit_facet == NO_LID) return {tetrahedron, 1.};
             reached = std::max(reached, exit);
             const auto across =
-                solid_.polyhedron_adjacent_facet({tetrahedron, exit_facet});
+                field_.solid().polyhedron_adjacent_facet({tetrahedron, exit_facet});
             if (!across) return {tetrahedron, reached};
             tetrahedron = across->polyhedron;
             entry = across->facet_id;
@@ -224,9 +243,9 @@ private:
         return {tetrahedron, 1.};
     }
 
-    const TetrahedralSolid<3>& solid_;
-    BlockBoundary boundary_;
+    const FrameField& field_;
     double share_;
+    std::optional<BlockBoundary> boundary_;
     absl::flat_hash_map<uuid, index_t> first_tetrahedron_;
 };
 
@@ -236,7 +255,7 @@ StraddlingHexes::StraddlingHexes(const FrameField& field, double max_departure_s
 StraddlingHexes::~StraddlingHexes() = default;
 
 std::vector<bool> StraddlingHexes::find(const ExtractedElements& elements,
-                                        const uuid& input_block) const {
+                                        const uuid& input_block) {
     return impl_->find(elements, input_block);
 }
 

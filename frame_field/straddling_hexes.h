@@ -35,8 +35,9 @@ public:
 
     // One flag per hexahedron of the element block standing for
     // `input_block` in `elements` (an element model of the field's model).
-    std::vector<bool> find(const ExtractedElements& elements,
-                           const uuid& input_block) const;
+    // The first call that finds a segment leaving the solid gathers the
+    // solid's boundary, kept for the next calls.
+    std::vector<bool> find(const ExtractedElements& elements, const uuid& input_block);
 
 private:
     class Impl;

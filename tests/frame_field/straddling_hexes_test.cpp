@@ -49,11 +49,11 @@ TEST_F(StraddlingHexesTest, FindsTheHexahedronAcrossAHoleOnly) {
                          Vector3D{{0., 0.08, 0.}}, side_z}},
                        block());
     const auto elements = build_element_model(field_, std::move(set));
-    const StraddlingHexes straddling{field_, 0.025};
+    StraddlingHexes straddling{field_, 0.025};
     EXPECT_EQ(straddling.find(elements, block()),
               (std::vector<bool>{true, false, false}));
     // With a departure allowed deeper than the crossing, none straddles.
-    const StraddlingHexes lenient{field_, 0.2};
+    StraddlingHexes lenient{field_, 0.2};
     EXPECT_EQ(lenient.find(elements, block()), (std::vector<bool>{false, false, false}));
 }
 
