@@ -7,15 +7,16 @@
 
 namespace ostra::detail {
 
-BlockBoundary::BlockBoundary(const FrameField& field) {
+BlockBoundary::BlockBoundary(const FrameField& field, BoundaryFacets facets) {
     const auto& solid = field.solid();
     std::vector<BoundingBox<3>> boxes;
     for (index_t t = 0; t < solid.nb_polyhedra(); ++t) {
         for (local_index_t f = 0; f < 4; ++f) {
             const PolyhedronFacet facet{t, f};
             const auto adjacent = solid.polyhedron_adjacent(facet);
-            if (adjacent && (*adjacent < t || field.block_element(*adjacent).mesh_id ==
-                                                  field.block_element(t).mesh_id)) {
+            if (adjacent && (facets == BoundaryFacets::of_solid || *adjacent < t ||
+                             field.block_element(*adjacent).mesh_id ==
+                                 field.block_element(t).mesh_id)) {
                 continue;
             }
             const auto vertices = solid.polyhedron_facet_vertices(facet);

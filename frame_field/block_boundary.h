@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "common/export.h"
@@ -9,12 +10,17 @@
 
 namespace ostra::detail {
 
-// The triangles that bound the blocks of a frame field's solid: its facets
-// without a neighbour and those between tetrahedra of different blocks (the
-// cells of the extraction stop at both), with a distance query.
+// Which facets of a frame field's solid bound: those without a neighbour and
+// those between tetrahedra of different blocks (the cells of the extraction
+// stop at both), or only the former (the solid's outside).
+enum class BoundaryFacets : std::uint8_t { of_blocks, of_solid };
+
+// The triangles that bound the blocks of a frame field's solid, or the solid
+// alone, with a distance query.
 class OSTRA_HYBRID_API BlockBoundary {
 public:
-    explicit BlockBoundary(const FrameField& field);
+    explicit BlockBoundary(const FrameField& field,
+                           BoundaryFacets facets = BoundaryFacets::of_blocks);
 
     // Euclidean distance from `point` to the nearest boundary triangle;
     // infinite when the solid has none.

@@ -80,6 +80,14 @@ struct ParameterizationOptions {
     // again without them): a vertex moved onto a curved surface can fold a
     // hexahedron that the filters kept.
     double min_element_jacobian{0.};
+    // When positive, the hexahedra of which a segment between two corners
+    // (an edge or a diagonal not lying on the element model's surfaces)
+    // leaves the solid by more than this share of its length are left out
+    // of the element model too: they straddle a hole or a notch narrower
+    // than themselves, and no conforming mesh of the solid holds them.
+    // improved() asks 0.025: departures between 1 % and 3 % of the edge
+    // occur both on hexahedra the remesh built and on ones it could not.
+    double max_element_departure{0.};
     // In the filters, a crossing between two hexahedra one of which is
     // already removed removes nothing more, and of two crossing hexahedra the
     // one with fewer kept face neighbours goes.
@@ -129,6 +137,7 @@ struct ParameterizationOptions {
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.55;
         options.min_element_jacobian = 0.5;
+        options.max_element_departure = 0.025;
         return options;
     }
 };

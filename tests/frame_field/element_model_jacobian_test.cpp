@@ -27,7 +27,7 @@ TEST(ElementModelJacobian, LeavesOutHexahedraFoldedOntoFeatures) {
                          Vector3D{{0., 0., 0.3}}}},
                        block);
     ASSERT_GT(hex_scaled_jacobian(*set.hexes, 0), 0.55);
-    const auto elements = build_element_model_above(field, set, 0.5);
+    const auto elements = build_element_model_above(field, set, {.min_jacobian = 0.5});
 
     const auto& mesh =
         elements.brep.block(elements.component_mapping.mapping("Block").in_to_out(block))
