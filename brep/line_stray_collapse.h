@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+#include "brep/hybrid_sampling_data.h"
+#include "common/export.h"
+
+namespace ostra::internal {
+
+// The decimation keeps the old vertices of curved lines (their removal
+// would move the line), so an element line edge may end up with old line
+// vertices between the two vertices standing for its ends, and its quadrangles
+// and hexahedra then cannot be made. Collapses those vertices into the ends,
+// the first ones into the nearer end, where the model stays valid, for each
+// element line edge whose ends are at most `max_edges` line edges apart with
+// only untagged vertices (no corner, no sampled vertex) between them; an edge
+// is left as it is when one of its vertices cannot go. Returns the number of
+// element line edges made whole.
+OSTRA_HYBRID_API index_t collapse_line_strays(HybridSamplingData<BRep>& data,
+                                              std::size_t max_edges);
+
+}  // namespace ostra::internal
