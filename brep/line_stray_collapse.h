@@ -9,13 +9,14 @@ namespace ostra::internal {
 
 // The decimation keeps the old vertices of curved lines (their removal
 // would move the line), so an element line edge may end up with old line
-// vertices between the two vertices standing for its ends, and its quadrangles
-// and hexahedra then cannot be made. Collapses those vertices into the ends,
-// the first ones into the nearer end, where the model stays valid, for each
-// element line edge whose ends are at most `max_edges` line edges apart with
-// only untagged vertices (no corner, no sampled vertex) between them; an edge
-// is left as it is when one of its vertices cannot go. Returns the number of
-// element line edges made whole.
+// vertices between the two vertices standing for its ends, and its
+// quadrangles and hexahedra then cannot be made. For each element line edge
+// whose ends are at most `max_edges` line edges apart with only untagged
+// vertices (no corner, no sampled vertex) between them, collapses those
+// vertices into the ends where the model stays valid: from the first end on
+// into it while they can go, then from the far end back into that one; the
+// ones left in the middle stay. Returns the number of element line edges
+// made whole.
 OSTRA_HYBRID_API index_t collapse_line_strays(HybridSamplingData<BRep>& data,
                                               std::size_t max_edges);
 
