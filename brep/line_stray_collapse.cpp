@@ -4,6 +4,7 @@
 
 #include "brep/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
+#include "platform/core/geometry/vector.h"
 #include "platform/core/model/component_type.h"
 #include "platform/modification/edge_collapse.h"
 
@@ -35,6 +36,32 @@ bool collapse_stray(HybridSamplingData<BRep>& data, index_t unique_vertex, index
     return true;
 }
 
+// Collapses each vertex `between` the two ends (nearest `from` first) into
+// the nearer end: a vertex pulled to the far end would stretch the
+// triangles of the surfaces along the line across the whole element edge,
+// and the quadrangles on those surfaces could no longer be made. Stops at
+// the first collapse the model refuses; returns whether none is left.
+bool collapse_into_nearer_ends(HybridSamplingData<BRep>& data,
+                               absl::Span<const index_t> between, index_t from,
+                               index_t to) {
+    const auto& model = data.model().brep();
+    const auto& from_point = detail::unique_vertex_point(model, from);
+    const auto& to_point = detail::unique_vertex_point(model, to);
+    const auto nb_near_from = static_cast<std::size_t>(
+        std::count_if(between.begin(), between.end(), [&](index_t vertex) {
+            const auto& point = detail::unique_vertex_point(model, vertex);
+            return Vector<3>{from_point, point}.length2() <=
+                   Vector<3>{to_point, point}.length2();
+        }));
+    for (std::size_t i = 0; i < nb_near_from; ++i) {
+        if (!collapse_stray(data, between[i], from)) return false;
+    }
+    for (auto i = between.size(); i > nb_near_from; --i) {
+        if (!collapse_stray(data, between[i - 1], to)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 index_t collapse_line_strays(HybridSamplingData<BRep>& data, std::size_t max_edges) {
@@ -56,12 +83,7 @@ index_t collapse_line_strays(HybridSamplingData<BRep>& data, std::size_t max_edg
                              [&](index_t vertex) { return is_stray(data, vertex); })) {
                 continue;
             }
-            if (collapse_into_ends(*between, *from, *to,
-                                   [&](index_t vertex, index_t end) {
-                                       return collapse_stray(data, vertex, end);
-                                   })) {
-                ++nb_cleared;
-            }
+            if (collapse_into_nearer_ends(data, *between, *from, *to)) ++nb_cleared;
         }
     }
     return nb_cleared;

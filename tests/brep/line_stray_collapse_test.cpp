@@ -5,6 +5,8 @@
 #include "brep/corner_line_sampling.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "brep/stray_vertex_collapse.h"
+#include "platform/background/collapse_targets.h"
+#include "platform/core/geometry/point_distance.h"
 #include "platform/core/model/component_type.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
@@ -69,6 +71,30 @@ TEST_F(LineStrayCollapseTest, OldVerticesBetweenElementEdgeEndsGo) {
     EXPECT_EQ(nb_whole_edges(), 8);
     EXPECT_EQ(collapse_line_strays(data_, 3), 4);
     EXPECT_EQ(nb_whole_edges(), 12);
+}
+
+TEST_F(LineStrayCollapseTest, OldVerticesGoIntoTheNearerEnd) {
+    // The old vertices of a line along x stand at x = 1 and x = 2 between
+    // ends at x = 0 and x = 3: each goes into the end one unit away.
+    const auto old_vertex = line_interior_vertex();
+    const auto line =
+        model_.component_mesh_vertices(old_vertex, ComponentType::line())[0];
+    const auto& mesh = model_.line(line.component_id.id()).mesh();
+    std::vector<std::pair<index_t, Point<3>>> old_vertices;
+    for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
+        const auto unique = model_.unique_vertex({line.component_id, v});
+        if (model_.component_mesh_vertices(unique, ComponentType::corner()).empty())
+            old_vertices.emplace_back(unique, mesh.point(v));
+    }
+    ASSERT_EQ(old_vertices.size(), 2);
+    EXPECT_EQ(collapse_line_strays(data_, 3), 4);
+    for (const auto& [vertex, point] : old_vertices) {
+        const auto end = data_.modifier().updated_unique_vertex(vertex);
+        ASSERT_TRUE(end);
+        EXPECT_NEAR(
+            point_point_distance(point, detail::unique_vertex_point(model_, *end)), 1.,
+            1e-9);
+    }
 }
 
 TEST_F(LineStrayCollapseTest, SampledVerticesStay) {
