@@ -1,6 +1,7 @@
 #include "brep/line_stray_collapse.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "brep/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
@@ -26,6 +27,20 @@ bool is_stray(HybridSamplingData<BRep>& data, index_t unique_vertex) {
                .brep()
                .component_mesh_vertices(unique_vertex, ComponentType::corner())
                .empty();
+}
+
+// Whether the line holding the vertex bounds two surfaces or more. A line
+// with one surface on both sides (a seam) is no edge of the shape, and the
+// quadrangles across it lie on that one surface: its old vertices are left
+// to the surface combining, which clears a line side with the quadrangle's
+// other sides in view (a collapse here lost more quadrangles than it made).
+bool bounds_surfaces(const BRep& model, index_t unique_vertex) {
+    for (const auto& vertex :
+         model.component_mesh_vertices(unique_vertex, ComponentType::line())) {
+        const auto surfaces = model.incidences(model.line(vertex.component_id.id()));
+        if (std::distance(surfaces.begin(), surfaces.end()) < 2) return false;
+    }
+    return true;
 }
 
 bool collapse_stray(HybridSamplingData<BRep>& data, index_t unique_vertex, index_t end) {
@@ -80,7 +95,8 @@ index_t collapse_line_strays(HybridSamplingData<BRep>& data, std::size_t max_edg
                 line_vertices_between(data.model().brep(), *from, *to, max_edges);
             if (!between || between->empty() ||
                 !std::all_of(between->begin(), between->end(),
-                             [&](index_t vertex) { return is_stray(data, vertex); })) {
+                             [&](index_t vertex) { return is_stray(data, vertex); }) ||
+                !bounds_surfaces(data.model().brep(), between->front())) {
                 continue;
             }
             if (collapse_into_nearer_ends(data, *between, *from, *to)) ++nb_cleared;

@@ -12,10 +12,11 @@ namespace ostra::internal {
 // vertices between the two vertices standing for its ends, and its
 // quadrangles and hexahedra then cannot be made. For each element line edge
 // whose ends are at most `max_edges` line edges apart with only untagged
-// vertices (no corner, no sampled vertex) between them, collapses each of
-// those vertices into the nearer end, nearest first, as long as the model
-// stays valid; the ones left after the first refused collapse stay. Returns
-// the number of element line edges made whole.
+// vertices (no corner, no sampled vertex) between them, on a line bounding
+// two surfaces or more (not a seam), collapses each of those vertices into
+// the nearer end, nearest first, as long as the model stays valid; the ones
+// left after the first refused collapse stay. Returns the number of element
+// line edges made whole.
 OSTRA_HYBRID_API index_t collapse_line_strays(HybridSamplingData<BRep>& data,
                                               std::size_t max_edges);
 

@@ -1,7 +1,5 @@
 #include "brep/sampling_phase.h"
 
-#include <string_view>
-
 #include "brep/block_sampling.h"
 #include "brep/corner_line_sampling.h"
 #include "brep/hybrid_sampling_data.h"
@@ -52,14 +50,6 @@ absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data
     return updated;
 }
 
-void clear_line_strays(HybridSamplingData<BRep>& data,
-                       const SamplingPhaseOptions& options, std::string_view when) {
-    if (options.max_stray_line_edges == 0) return;
-    const auto nb_cleared = collapse_line_strays(data, options.max_stray_line_edges);
-    Logger::debug("[SamplingPhase] Element line edges cleared of old vertices ", when,
-                  ": ", nb_cleared);
-}
-
 }  // namespace
 
 SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
@@ -88,11 +78,12 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
     decimate(data, constraint_modifier, decimation_operator);
-    clear_line_strays(data, options, "before relaxation");
+    if (options.max_stray_line_edges > 0) {
+        const auto nb_cleared = collapse_line_strays(data, options.max_stray_line_edges);
+        Logger::debug("[SamplingPhase] Element line edges cleared of old vertices: ",
+                      nb_cleared);
+    }
     relax(data, options, reference.get());
-    // The relaxation moves the surface vertices beside the lines, so some
-    // collapses the model refused before are valid now.
-    clear_line_strays(data, options, "after relaxation");
     SampledModel result{{}, updated_unique_vertices(data), {}, reference};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();

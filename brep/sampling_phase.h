@@ -48,11 +48,10 @@ struct SamplingPhaseOptions {
     // locked whatever keep_element_vertices says, so that no collapse merges
     // them and no split cuts an edge between two of them.
     bool adapt_edge_lengths{false};
-    // After the decimation, and again after the relaxation, the old vertices
-    // the decimation kept on curved lines between the two ends of an element
-    // line edge, up to this many line edges apart, are collapsed into the
-    // nearer end (collapse_line_strays), so that the quadrangles along the
-    // line can be made; 0 leaves them.
+    // After the decimation, the old vertices it kept on curved lines between
+    // the two ends of an element line edge, up to this many line edges
+    // apart, are collapsed into those ends (collapse_line_strays), so that
+    // the quadrangles along the line can be made; 0 leaves them.
     std::size_t max_stray_line_edges{0};
 };
 
