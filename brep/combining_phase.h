@@ -61,6 +61,7 @@ struct CombiningPhaseOptions {
                              .collapse_fan_vertices = true,
                              .collapse_blocking_vertices = true,
                              .relocate_fan_vertices = true,
+                             .collapse_surface_fan_vertices = true,
                              .nb_cleared_neighbours = 3,
                              .nb_repair_rounds = 2,
                              .one_sided_pyramid_quality = 0.2},

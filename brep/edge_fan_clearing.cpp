@@ -1,6 +1,7 @@
 #include "brep/edge_fan_clearing.h"
 
 #include "platform/background/collapse_targets.h"
+#include "platform/core/model/component_type.h"
 #include "platform/modification/surface_edge_swap.h"
 #include "platform/modification/tetrahedral_flips.h"
 #include "platform/modification/vertex_relocation.h"
@@ -33,9 +34,15 @@ std::vector<Point<3>> relocation_targets(const BRep& model, const Point<3>& poin
 
 }  // namespace
 
-std::vector<index_t> free_fan_vertices(
+namespace {
+
+// The vertices of the fans around the edge corners[0]-corners[1], in the
+// blocks' order and then around the edge, that stand for no element vertex
+// and whose holders pass `keep`.
+template <typename Keep>
+std::vector<index_t> fan_vertices(
     const BRep& model, const BijectiveMapping<index_t, index_t>& element_vertices,
-    const std::array<index_t, 4>& corners) {
+    const std::array<index_t, 4>& corners, const Keep& keep) {
     std::vector<index_t> vertices;
     for (const auto& block : model.blocks()) {
         const auto ends =
@@ -48,13 +55,39 @@ std::vector<index_t> free_fan_vertices(
         for (const auto vertex : fan->ring) {
             const auto unique_vertex =
                 model.unique_vertex({block.component_id(), vertex});
-            if (model.component_mesh_vertices(unique_vertex).size() == 1 &&
+            if (keep(model.component_mesh_vertices(unique_vertex)) &&
                 !element_vertices.has_mapping_output(unique_vertex)) {
                 vertices.push_back(unique_vertex);
             }
         }
     }
     return vertices;
+}
+
+}  // namespace
+
+std::vector<index_t> free_fan_vertices(
+    const BRep& model, const BijectiveMapping<index_t, index_t>& element_vertices,
+    const std::array<index_t, 4>& corners) {
+    return fan_vertices(model, element_vertices, corners,
+                        [](const auto& holders) { return holders.size() == 1; });
+}
+
+std::vector<index_t> surface_fan_vertices(
+    const BRep& model, const BijectiveMapping<index_t, index_t>& element_vertices,
+    const std::array<index_t, 4>& corners) {
+    return fan_vertices(model, element_vertices, corners, [](const auto& holders) {
+        index_t nb_surfaces = 0;
+        for (const auto& holder : holders) {
+            const auto& type = holder.component_id.type();
+            if (type == ComponentType::surface()) {
+                ++nb_surfaces;
+            } else if (type != ComponentType::block()) {
+                return false;
+            }
+        }
+        return nb_surfaces == 1;
+    });
 }
 
 bool relocate_fan_vertex(BRepGeometricModifier& modifier,

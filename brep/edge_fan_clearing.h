@@ -21,6 +21,13 @@ OSTRA_HYBRID_API std::vector<index_t> free_fan_vertices(
     const BRep& model, const BijectiveMapping<index_t, index_t>& element_vertices,
     const std::array<index_t, 4>& corners);
 
+// The vertices around the edge corners[0]-corners[1] that lie on one
+// surface (held by it and blocks only) and stand for no element vertex, in
+// the blocks' order and then around the edge.
+OSTRA_HYBRID_API std::vector<index_t> surface_fan_vertices(
+    const BRep& model, const BijectiveMapping<index_t, index_t>& element_vertices,
+    const std::array<index_t, 4>& corners);
+
 // Moves one of those vertices deeper into its block, where the swap of
 // `edge` becomes valid: a vertex just under a curved surface can sit between
 // the old and the new triangles. The targets lie under the middle of the new

@@ -35,7 +35,8 @@ OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
 struct RemeshOptions {
     internal::ElementOptions elements{internal::ElementOptions::for_remesh()};
     internal::SamplingPhaseOptions sampling{.keep_element_vertices = true,
-                                            .adapt_edge_lengths = true};
+                                            .adapt_edge_lengths = true,
+                                            .max_stray_line_edges = 4};
     internal::CombiningPhaseOptions combining{internal::CombiningPhaseOptions::best()};
     // The remesh runs on the model brought to a reference scale (exactly, by
     // a power of two) and scaled back at the end, so that a part is meshed

@@ -3,6 +3,7 @@
 #include "brep/block_sampling.h"
 #include "brep/corner_line_sampling.h"
 #include "brep/hybrid_sampling_data.h"
+#include "brep/line_stray_collapse.h"
 #include "brep/surface_sampling.h"
 #include "platform/background/decimate_background_brep.h"
 #include "platform/core/basic/logger.h"
@@ -77,6 +78,11 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
     decimate(data, constraint_modifier, decimation_operator);
+    if (options.max_stray_line_edges > 0) {
+        const auto nb_cleared = collapse_line_strays(data, options.max_stray_line_edges);
+        Logger::debug("[SamplingPhase] Element line edges cleared of old vertices: ",
+                      nb_cleared);
+    }
     relax(data, options, reference.get());
     SampledModel result{{}, updated_unique_vertices(data), {}, reference};
     result.renumbered = std::move(data.clean_model().unique_vertices);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct SamplingPhaseOptions {
     // locked whatever keep_element_vertices says, so that no collapse merges
     // them and no split cuts an edge between two of them.
     bool adapt_edge_lengths{false};
+    // After the decimation, the old vertices it kept on curved lines between
+    // the two ends of an element line edge, up to this many line edges
+    // apart, are collapsed into those ends (collapse_line_strays), so that
+    // the quadrangles along the line can be made; 0 leaves them.
+    std::size_t max_stray_line_edges{0};
 };
 
 OSTRA_HYBRID_API SampledModel sampling_phase(BRep& model, const Metric<3>& metric,

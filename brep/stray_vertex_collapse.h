@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <absl/functional/function_ref.h>
 #include <absl/types/span.h>
 
 #include "common/export.h"
@@ -36,8 +37,14 @@ OSTRA_HYBRID_API bool collapse_clearing_neighbours(
 // The unique vertices strictly between `from` and `to` along a line of the
 // model holding both, nearest `from` first; none when no line joins them
 // within `max_edges` edges.
-std::optional<std::vector<index_t>> line_vertices_between(const BRep& model, index_t from,
-                                                          index_t to,
-                                                          std::size_t max_edges);
+OSTRA_HYBRID_API std::optional<std::vector<index_t>> line_vertices_between(
+    const BRep& model, index_t from, index_t to, std::size_t max_edges);
+
+// Collapses the vertices `between` two ends of a line (nearest `from`
+// first) into the ends: the first ones into `from` while `collapse(vertex,
+// end)` does it, the rest into `to`, from the far one back. Returns whether
+// none is left.
+bool collapse_into_ends(absl::Span<const index_t> between, index_t from, index_t to,
+                        absl::FunctionRef<bool(index_t, index_t)> collapse);
 
 }  // namespace ostra::internal

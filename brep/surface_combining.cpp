@@ -145,13 +145,10 @@ private:
     // ones into m0, the rest into m1. Returns whether m0 and m1 end joined.
     bool clear_line_side(index_t m0, index_t m1) {
         const auto between = line_vertices_between(model_, m0, m1, MAX_LINE_SIDE_EDGES);
-        if (!between) return false;
-        std::size_t first = 0;
-        while (first < between->size() && collapse((*between)[first], {m0})) ++first;
-        for (auto last = between->size(); last > first; --last) {
-            if (!collapse((*between)[last - 1], {m1})) return false;
-        }
-        return true;
+        return between &&
+               collapse_into_ends(*between, m0, m1, [this](index_t vertex, index_t end) {
+                   return collapse(vertex, {end});
+               });
     }
 
     // Collapses the vertex into the nearest target it can go to, clearing
@@ -302,8 +299,28 @@ private:
             if (!collapse(*vertex, corners)) break;
             if (is_swap_edge_valid(model_, surface_, edge)) return true;
         }
-        return options_.relocate_fan_vertices &&
-               relocate_fan_vertex(cutter_, mapping_, surface_, edge, corners);
+        if (options_.relocate_fan_vertices &&
+            relocate_fan_vertex(cutter_, mapping_, surface_, edge, corners))
+            return true;
+        return options_.collapse_surface_fan_vertices &&
+               collapse_surface_fan_vertices(edge, corners);
+    }
+
+    // Collapses the vertices of other surfaces around the edge (see
+    // surface_fan_vertices) into their nearest neighbour on their surface
+    // where the surface keeps its shape, one at a time, until the edge can be
+    // swapped. Returns whether it can.
+    bool collapse_surface_fan_vertices(const PolygonEdge& edge,
+                                       const std::array<index_t, 4>& corners) {
+        for (const auto vertex : surface_fan_vertices(model_, mapping_, corners)) {
+            auto targets = detail::unique_vertex_neighbours(model_, cutter_, vertex);
+            std::erase_if(targets, [&](index_t target) {
+                return !detail::collapse_keeps_shape(model_, vertex, target);
+            });
+            if (!collapse_into_nearest(cutter_, mapping_, vertex, targets)) continue;
+            if (is_swap_edge_valid(model_, surface_, edge)) return true;
+        }
+        return false;
     }
 
     // The first vertex around the edge corners[0]-corners[1] (see

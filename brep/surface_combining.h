@@ -36,6 +36,12 @@ struct SurfaceCombiningOptions {
     // its neighbours, or away from the edge's quadrangle) when that makes
     // the swap possible.
     bool relocate_fan_vertices{false};
+    // Where that does not free the swap either, the vertices of other
+    // surfaces around the edge (a block's tetrahedra there reach from one
+    // surface to the other) are collapsed into a neighbour on their own
+    // surface, where that surface keeps its shape (a flat one), one at a
+    // time, until the swap can be made.
+    bool collapse_surface_fan_vertices{false};
     // Where a vertex inside a quadrangle or on a line side cannot be
     // collapsed into a corner, up to this many of its neighbours (held by
     // surfaces and blocks only) are collapsed into it first.

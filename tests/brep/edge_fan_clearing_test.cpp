@@ -112,5 +112,32 @@ TEST_F(EdgeFanClearingTest, ElementVerticesStay) {
                                                edge_, corners_));
 }
 
+// In a box of 2 x 2 x 1 cells, the tetrahedra around the diagonal of the
+// bottom face from (0, 0, 0) to (1, 1, 0) reach the middle of the top face:
+// the only vertex of their ring that lies on one surface and nothing else.
+TEST(SurfaceFanVertices, OnlyVerticesOfOneSurfaceAndNoElementVertex) {
+    OstraHybridBRepLibrary::initialize();
+    const auto model = create_tetrahedral_box_model({.block_cells = {2, 2, 1}});
+    const auto& block = *model.blocks().begin();
+    const auto unique_at = [&](const Point<3>& point) {
+        const auto& mesh = block.mesh();
+        for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
+            if (mesh.point(v) == point)
+                return model.unique_vertex({block.component_id(), v});
+        }
+        return NO_ID;
+    };
+    const std::array<index_t, 4> corners{
+        unique_at(Point<3>{{0., 0., 0.}}), unique_at(Point<3>{{1., 1., 0.}}),
+        unique_at(Point<3>{{1., 0., 0.}}), unique_at(Point<3>{{0., 1., 0.}})};
+    const auto top_middle = unique_at(Point<3>{{1., 1., 1.}});
+    BijectiveMapping<index_t, index_t> element_vertices;
+    EXPECT_EQ(internal::surface_fan_vertices(model, element_vertices, corners),
+              std::vector<index_t>{top_middle});
+    EXPECT_TRUE(internal::free_fan_vertices(model, element_vertices, corners).empty());
+    element_vertices.map(0, top_middle);
+    EXPECT_TRUE(internal::surface_fan_vertices(model, element_vertices, corners).empty());
+}
+
 }  // namespace
 }  // namespace ostra
