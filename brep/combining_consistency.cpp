@@ -103,22 +103,26 @@ double smallest_scaled_jacobian(const SolidMesh<3>& mesh,
     return smallest;
 }
 
-// Whether both triangles of the facet (in the block's diagonal) are polygons
-// of a surface. A facet with one triangle on a surface and the other inside
-// the block is left to the pyramid layer, which splits its hexahedron.
+// Whether both triangles of the facet, along either diagonal, are polygons of
+// a surface. Either, because a flat tetrahedron that the hexahedron replaces
+// can lie between its facet and the surface, with the surface's diagonal
+// across the block's. A facet with one triangle on a surface and the other
+// inside the block is left to the pyramid layer, which splits its hexahedron.
 bool is_on_surface(const BRep& model, const Block3D& block,
-                   const std::array<index_t, 4>& corners, std::uint8_t diagonal) {
-    return std::all_of(
-        FACET_PATTERN_TRIANGLES[diagonal].begin(),
-        FACET_PATTERN_TRIANGLES[diagonal].end(), [&](const auto& triangle) {
-            std::array<index_t, 3> unique_vertices;
-            for (int k = 0; k < 3; ++k) {
-                unique_vertices[k] =
-                    model.unique_vertex({block.component_id(), corners[triangle[k]]});
-            }
-            return !detail::surface_component_mesh_polygons(model, unique_vertices)
-                        .empty();
-        });
+                   const std::array<index_t, 4>& corners) {
+    const auto is_surface_polygon = [&](const std::array<local_index_t, 3>& triangle) {
+        std::array<index_t, 3> unique_vertices;
+        for (int k = 0; k < 3; ++k) {
+            unique_vertices[k] =
+                model.unique_vertex({block.component_id(), corners[triangle[k]]});
+        }
+        return !detail::surface_component_mesh_polygons(model, unique_vertices).empty();
+    };
+    return std::any_of(FACET_PATTERN_TRIANGLES.begin(), FACET_PATTERN_TRIANGLES.end(),
+                       [&](const auto& triangles) {
+                           return std::all_of(triangles.begin(), triangles.end(),
+                                              is_surface_polygon);
+                       });
 }
 
 // The tetrahedra a hexahedron replaces: those inside it and the flat ones on
@@ -279,7 +283,7 @@ private:
                         corners[k] = hex->vertices[HEX_FACET_CORNERS[f][k]];
                     record.facets[f] = quad_key(model, block, corners);
                     buildable &= quad_index_.contains(record.facets[f]) ||
-                                 !is_on_surface(model, block, corners, hex->diagonals[f]);
+                                 !is_on_surface(model, block, corners);
                 }
                 record.dropped = !buildable;
                 hexes_.push_back(record);

@@ -15,7 +15,9 @@
 #include "platform/core/geometry/nn_search.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh.h"
+#include "platform/core/model/brep_builder.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
@@ -171,6 +173,128 @@ TEST_F(CombiningTest, HexahedronOnASurfaceWithoutItsQuadrangleIsNotBuilt) {
     EXPECT_EQ(quality.nb_open_facets, 0u);
     EXPECT_EQ(quality.nb_quadrangles_against_triangles, 0u);
     EXPECT_TRUE(check_brep_topology(model_).empty());
+}
+
+// Puts a flat tetrahedron between the first block's boundary and the two
+// tetrahedra of one of its cells under a boundary square, which then meet
+// along the square's other diagonal; returns the square's block vertices.
+std::array<index_t, 4> flatten_under_boundary_square(BRep& model) {
+    const auto& block = *model.blocks().begin();
+    BRepBuilder builder{model};
+    auto& mesh = builder.modifiable_block(block.id()).modifiable_mesh();
+    const auto border_triangle = [&](index_t t, local_index_t f) {
+        return !mesh.polyhedron_adjacent({t, f}).has_value();
+    };
+    const auto vertices_of = [&](index_t t) {
+        std::array<index_t, 4> vertices;
+        for (local_index_t k = 0; k < 4; ++k)
+            vertices[k] = mesh.polyhedron_vertex({t, k});
+        return vertices;
+    };
+    // Two tetrahedra of one cell share the apex and the diagonal of a
+    // boundary square: the cells are split around their main diagonal.
+    for (index_t t1 = 0; t1 < mesh.nb_polyhedra(); ++t1) {
+        for (local_index_t f1 = 0; f1 < 4; ++f1) {
+            if (!border_triangle(t1, f1)) continue;
+            for (local_index_t e = 0; e < 4; ++e) {
+                if (e == f1) continue;
+                const auto t2 = mesh.polyhedron_adjacent({t1, e});
+                if (!t2) continue;
+                auto v1 = vertices_of(t1);
+                auto v2 = vertices_of(*t2);
+                const auto apex = v1[f1];
+                const auto other = v1[e];  // b: on the square, off the diagonal
+                local_index_t f2 = 4;
+                for (local_index_t k = 0; k < 4; ++k) {
+                    if (v2[k] == apex) f2 = k;
+                }
+                if (f2 == 4 || !border_triangle(*t2, f2)) continue;
+                index_t opposite = NO_ID;  // d
+                for (const auto v : v2) {
+                    if (std::find(v1.begin(), v1.end(), v) == v1.end()) opposite = v;
+                }
+                std::array<index_t, 2> diagonal;
+                index_t n = 0;
+                for (const auto v : v1) {
+                    if (v != apex && v != other) diagonal[n++] = v;
+                }
+                // t1 = (a, b, c, x) -> (a, b, d, x); t2 = (a, c, d, x) ->
+                // (b, c, d, x): each swaps a corner for one on the same side
+                // of the facet they keep, so both stay positive.
+                const auto flat = v1;
+                std::replace(v1.begin(), v1.end(), diagonal[1], opposite);
+                std::replace(v2.begin(), v2.end(), diagonal[0], other);
+                auto flat_vertices = flat;
+                std::replace(flat_vertices.begin(), flat_vertices.end(), apex, opposite);
+                auto mesh_builder = SolidMeshBuilder<3>::create(mesh);
+                std::vector<bool> to_delete(mesh.nb_polyhedra(), false);
+                to_delete[t1] = to_delete[*t2] = true;
+                mesh_builder->create_polyhedron(
+                    CellType::tetrahedron, std::vector<index_t>(v1.begin(), v1.end()));
+                mesh_builder->create_polyhedron(
+                    CellType::tetrahedron, std::vector<index_t>(v2.begin(), v2.end()));
+                mesh_builder->create_polyhedron(
+                    CellType::tetrahedron,
+                    std::vector<index_t>(flat_vertices.begin(), flat_vertices.end()));
+                to_delete.resize(mesh.nb_polyhedra(), false);
+                mesh_builder->delete_polyhedra(to_delete);
+                mesh_builder->compute_polyhedron_adjacencies();
+                return {diagonal[0], other, diagonal[1], opposite};
+            }
+        }
+    }
+    ADD_FAILURE() << "no boundary square";
+    return {};
+}
+
+TEST_F(CombiningTest, HexahedronOnASurfaceAcrossAFlatTetrahedronNeedsItsQuadrangle) {
+    BRepCombiningData data{model_, elements_};
+    find_records(data);
+    // A flat tetrahedron comes between a hexahedron's facet and the surface,
+    // whose triangles now run along the facet's other diagonal, and the
+    // surface search gave up that square.
+    const auto& block = *model_.blocks().begin();
+    const auto square = flatten_under_boundary_square(model_);
+    const auto on_square = [&](index_t vertex) {
+        return std::find(square.begin(), square.end(), vertex) != square.end();
+    };
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        auto hex = *data.hex(block, i);
+        for (local_index_t f = 0; f < 6; ++f) {
+            if (std::all_of(internal::HEX_FACET_CORNERS[f].begin(),
+                            internal::HEX_FACET_CORNERS[f].end(),
+                            [&](auto k) { return on_square(hex.vertices[k]); })) {
+                hex.diagonals[f] = 1 - hex.diagonals[f];
+                data.register_hex(block, i, hex);
+            }
+        }
+    }
+    index_t nb_unregistered = 0;
+    for (const auto& surface : model_.surfaces()) {
+        for (index_t i = 0; i < data.nb_quads(surface); ++i) {
+            const auto& quad = data.quad(surface, i);
+            if (!quad) continue;
+            const auto on_block_square = [&](index_t v) {
+                const auto unique = model_.unique_vertex({surface.component_id(), v});
+                const auto in_block = model_.component_mesh_vertices(unique, block.id());
+                return !in_block.empty() && on_square(in_block.front());
+            };
+            if (!std::all_of(quad->vertices.begin(), quad->vertices.end(),
+                             on_block_square))
+                continue;
+            data.unregister_quad(surface, i);
+            ++nb_unregistered;
+        }
+    }
+    ASSERT_EQ(nb_unregistered, 1u);
+    build_consistent_records(data);
+
+    // The hexahedron goes with its quadrangle; the flat tetrahedron stays
+    // for the sliver removal that follows in the combining phase.
+    const auto quality = mesh_quality(model_);
+    EXPECT_LT(quality.nb_polyhedra[static_cast<int>(CellType::hexahedron)], 16u);
+    EXPECT_EQ(quality.nb_open_facets, 0u);
+    EXPECT_EQ(quality.nb_quadrangles_against_triangles, 0u);
 }
 
 // The slot of a hexahedron of `block` with a facet on the surface between
