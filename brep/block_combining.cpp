@@ -13,6 +13,7 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
+#include "platform/core/geometry/point_distance.h"
 #include "platform/core/geometry/point_segment_distance.h"
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/mesh/hybrid_solid.h"
@@ -283,6 +284,18 @@ private:
                        .size() < 2;
     }
 
+    // Whether the model keeps its shape, within the deviation the options
+    // allow for the distance the vertex travels, when it goes into `end`.
+    bool keeps_shape(index_t unique_vertex, index_t end) const {
+        if (options_.boundary_collapse_deviation == 0)
+            return detail::collapse_keeps_shape(model_, unique_vertex, end);
+        const auto distance =
+            point_point_distance(detail::unique_vertex_point(model_, unique_vertex),
+                                 detail::unique_vertex_point(model_, end));
+        return detail::collapse_keeps_shape(
+            model_, unique_vertex, end, options_.boundary_collapse_deviation * distance);
+    }
+
     // Collapses the vertex into the nearest end it can go to. On the model's
     // boundary or a line only into an end that keeps the shape, and without
     // clearing neighbours.
@@ -294,8 +307,7 @@ private:
         }
         std::vector<index_t> targets;
         for (const auto end : unique_ends) {
-            if (detail::collapse_keeps_shape(model_, unique_vertex, end))
-                targets.push_back(end);
+            if (keeps_shape(unique_vertex, end)) targets.push_back(end);
         }
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
     }

@@ -43,6 +43,11 @@ struct BlockCombiningOptions {
     // 0 tries flips only. A vertex on the model's boundary or on a line only
     // goes where the model keeps its shape.
     index_t nb_blocking_collapses{0};
+    // How far such a vertex on the boundary or a line may leave the shape
+    // when it goes to an end, relative to the distance it travels: a curved
+    // wall bulging a little across a hexahedron's inner edge or facet then no
+    // longer costs the hexahedron. 0 keeps the shape exactly.
+    double boundary_collapse_deviation{0};
     // Free neighbours of such a vertex that may be collapsed into it first
     // when it cannot go to an end otherwise.
     index_t nb_cleared_neighbours{0};
@@ -58,6 +63,7 @@ struct BlockCombiningOptions {
                 .keep_better_of_overlapping = true,
                 .drop_most_overlapping = true,
                 .nb_blocking_collapses = 4,
+                .boundary_collapse_deviation = 0.05,
                 .nb_cleared_neighbours = 3,
                 .try_other_diagonal = true,
                 .keep_found_hexes = true};

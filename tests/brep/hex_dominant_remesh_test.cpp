@@ -35,6 +35,16 @@ protected:
     static void SetUpTestSuite() { OstraHybridBRepLibrary::initialize(); }
 };
 
+double brep_volume(const BRep& model) {
+    double volume = 0;
+    for (const auto& block : model.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t p = 0; p < mesh.nb_polyhedra(); ++p)
+            volume += mesh.polyhedron_volume(p);
+    }
+    return volume;
+}
+
 TEST_F(HexDominantRemeshTest, RefusesAModelWithAnEmptyBlockBeforeLookingAtTheMetric) {
     auto model = create_tetrahedral_box_model({});
     BRepBuilder{model}.add_block();
@@ -122,6 +132,32 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
             EXPECT_TRUE(bytes == first_run) << "the second run differs";
         }
     }
+}
+
+// On the cylinder at 0.2 a vertex of the curved wall stands in the way of a
+// hexahedron edge inside the block: only collapsing it a little off the wall
+// lets that hexahedron be built, and the volume stays.
+TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
+    const RemeshRun run{"remesh_wall"};
+    const auto nb_hexahedra = [](double deviation) {
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+        const auto volume = brep_volume(model);
+        RemeshOptions options;
+        options.combining.blocks.boundary_collapse_deviation = deviation;
+        hex_dominant_remesh(model, ConstantMetric<3>{0.2}, options);
+        EXPECT_NEAR(brep_volume(model) / volume, 1., 1e-3) << deviation;
+        index_t count = 0;
+        for (const auto& block : model.blocks()) {
+            const auto& mesh = block.mesh();
+            for (index_t p = 0; p < mesh.nb_polyhedra(); ++p)
+                count += mesh.polyhedron_type(p) == CellType::hexahedron ? 1 : 0;
+        }
+        return count;
+    };
+    const auto allowed =
+        internal::BlockCombiningOptions::best().boundary_collapse_deviation;
+    ASSERT_GT(allowed, 0);
+    EXPECT_GT(nb_hexahedra(allowed), nb_hexahedra(0));
 }
 
 // The remesh runs at one reference scale: a cube drawn 2^k times larger and
