@@ -1,15 +1,20 @@
 // The whole hex-dominant remesh, phase by phase, each timed, with the
 // process's peak memory after each: frame field, smoothing,
 // parameterization, extraction, sampling phase (samplers, decimation,
-// relaxation, clean), combining phase (quadrangles, hexahedra, pyramids).
+// relaxation, clean), combining phase (quadrangles, hexahedra, pyramids);
+// the decimation, the relaxation and the pyramid layer inside those phases
+// are timed from their progress lines.
 // With the tool's default (best) settings, on the demo model (two cubes at size 0.25) and
 // on a two-block box model of about 1M tetrahedra whose elements are about twice its
 // cells.
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +27,7 @@
 #include "brep/sampling_phase.h"
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/frame_field_smoother.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
 #include "platform/remeshing/constant_metric.h"
@@ -70,6 +76,38 @@ private:
     benchmark::State& state_;
 };
 
+// While alive, times the library's progress tasks named in `steps` from
+// their "started" and "done" lines, each into the counter of its name.
+class StepClock {
+public:
+    StepClock(benchmark::State& state, std::map<std::string, std::string> steps)
+        : state_(state), steps_(std::move(steps)) {
+        ostra::Logger::set_sink(
+            [this](ostra::Logger::Level, std::string_view text) { record(text); });
+    }
+    StepClock(const StepClock&) = delete;
+    StepClock& operator=(const StepClock&) = delete;
+    ~StepClock() { ostra::Logger::set_sink({}); }
+
+private:
+    void record(std::string_view text) {
+        for (const auto& [message, counter] : steps_) {
+            if (!text.starts_with(message + ": ")) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (text.find(": started") != std::string_view::npos) {
+                starts_[message] = now;
+            } else if (text.find(": done ") != std::string_view::npos) {
+                state_.counters[counter + "_s"] =
+                    std::chrono::duration<double>(now - starts_[message]).count();
+            }
+        }
+    }
+
+    benchmark::State& state_;
+    std::map<std::string, std::string> steps_;
+    std::map<std::string, std::chrono::steady_clock::time_point> starts_;
+};
+
 void BM_Remesh(benchmark::State& state) {
     ostra::OstraHybridBRepLibrary::initialize();
     const auto work = std::filesystem::temp_directory_path() / "bench_remesh";
@@ -81,6 +119,10 @@ void BM_Remesh(benchmark::State& state) {
         const ostra::ConstantMetric<3> metric{size};
         state.ResumeTiming();
         PhaseClock clock{state};
+        const StepClock steps{state,
+                              {{"Decimating", "decimation"},
+                               {"Relaxing", "relaxation"},
+                               {"Building block pyramids", "pyramids"}}};
         std::optional<ostra::ExtractedElements> elements;
         {
             auto field = clock.run("frame_field", [&] {

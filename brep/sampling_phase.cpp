@@ -7,6 +7,7 @@
 #include "brep/surface_sampling.h"
 #include "platform/background/decimate_background_brep.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/progress_logger.h"
 #include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/relax_blocks.h"
 #include "platform/remeshing/relax_surfaces.h"
@@ -17,13 +18,16 @@ namespace {
 void decimate(HybridSamplingData<BRep>& data,
               BackgroundBRepGeometricConstraintModifier& modifier,
               const BackgroundBRepAllNonMacroVertex& decimation_operator) {
+    ProgressLogger progress{0, "Decimating", 1};
     decimate_background_brep(modifier, decimation_operator);
+    progress.increment();
     Logger::debug("\"End decimate\"", " = ", "End decimate");
     save_brep(data.model().clone_brep(), "decim.vx_brep");
 }
 
 void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
            const ReferenceGeometry* reference) {
+    ProgressLogger progress{0, "Relaxing", 1};
     if (options.keep_element_vertices || reference != nullptr) {
         std::vector<index_t> element_vertices;
         for (const auto& [element_vertex, sampled_vertex] :
@@ -39,6 +43,7 @@ void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
     relax_blocks(data.model().brep(), data.modifier());
     relax_surfaces(data.model().brep(), data.modifier(),
                    SurfaceRelaxerOptions<3>{false, true, 0});
+    progress.increment();
 }
 
 absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data) {
