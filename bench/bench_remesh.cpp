@@ -77,7 +77,8 @@ private:
 };
 
 // While alive, times the library's progress tasks named in `steps` from
-// their "started" and "done" lines, each into the counter of its name.
+// their "started" and "done" lines, each into the counters of its name (time
+// and the process's peak memory when it ends).
 class StepClock {
 public:
     StepClock(benchmark::State& state, std::map<std::string, std::string> steps)
@@ -99,6 +100,7 @@ private:
             } else if (text.find(": done ") != std::string_view::npos) {
                 state_.counters[counter + "_s"] =
                     std::chrono::duration<double>(now - starts_[message]).count();
+                state_.counters[counter + "_peak_MB"] = ostra::bench::peak_memory_mb();
             }
         }
     }
