@@ -287,13 +287,12 @@ private:
     // Whether the model keeps its shape, within the deviation the options
     // allow for the distance the vertex travels, when it goes into `end`.
     bool keeps_shape(index_t unique_vertex, index_t end) const {
-        if (options_.boundary_collapse_deviation == 0)
-            return detail::collapse_keeps_shape(model_, unique_vertex, end);
+        const auto share =
+            std::max(detail::SHAPE_TOLERANCE, options_.boundary_collapse_deviation);
         const auto distance =
             point_point_distance(detail::unique_vertex_point(model_, unique_vertex),
                                  detail::unique_vertex_point(model_, end));
-        return detail::collapse_keeps_shape(
-            model_, unique_vertex, end, options_.boundary_collapse_deviation * distance);
+        return detail::collapse_keeps_shape(model_, unique_vertex, end, share * distance);
     }
 
     // Collapses the vertex into the nearest end it can go to. On the model's

@@ -125,14 +125,4 @@ std::optional<std::vector<index_t>> line_vertices_between(const BRep& model, ind
     return std::nullopt;
 }
 
-bool collapse_into_ends(absl::Span<const index_t> between, index_t from, index_t to,
-                        absl::FunctionRef<bool(index_t, index_t)> collapse) {
-    std::size_t first = 0;
-    while (first < between.size() && collapse(between[first], from)) ++first;
-    for (auto last = between.size(); last > first; --last) {
-        if (!collapse(between[last - 1], to)) return false;
-    }
-    return true;
-}
-
 }  // namespace ostra::internal

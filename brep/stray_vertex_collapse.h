@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include <absl/functional/function_ref.h>
 #include <absl/types/span.h>
 
 #include "common/export.h"
@@ -39,12 +38,5 @@ OSTRA_HYBRID_API bool collapse_clearing_neighbours(
 // within `max_edges` edges.
 OSTRA_HYBRID_API std::optional<std::vector<index_t>> line_vertices_between(
     const BRep& model, index_t from, index_t to, std::size_t max_edges);
-
-// Collapses the vertices `between` two ends of a line (nearest `from`
-// first) into the ends: the first ones into `from` while `collapse(vertex,
-// end)` does it, the rest into `to`, from the far one back. Returns whether
-// none is left.
-bool collapse_into_ends(absl::Span<const index_t> between, index_t from, index_t to,
-                        absl::FunctionRef<bool(index_t, index_t)> collapse);
 
 }  // namespace ostra::internal

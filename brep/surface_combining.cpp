@@ -145,10 +145,13 @@ private:
     // ones into m0, the rest into m1. Returns whether m0 and m1 end joined.
     bool clear_line_side(index_t m0, index_t m1) {
         const auto between = line_vertices_between(model_, m0, m1, MAX_LINE_SIDE_EDGES);
-        return between &&
-               collapse_into_ends(*between, m0, m1, [this](index_t vertex, index_t end) {
-                   return collapse(vertex, {end});
-               });
+        if (!between) return false;
+        std::size_t first = 0;
+        while (first < between->size() && collapse((*between)[first], {m0})) ++first;
+        for (auto last = between->size(); last > first; --last) {
+            if (!collapse((*between)[last - 1], {m1})) return false;
+        }
+        return true;
     }
 
     // Collapses the vertex into the nearest target it can go to, clearing
