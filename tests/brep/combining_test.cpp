@@ -319,15 +319,23 @@ std::optional<index_t> hex_on_inner_surface(const BRepCombiningData& data,
     return std::nullopt;
 }
 
-TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
-    BRepCombiningData data{model_, elements_};
-    find_records(data);
-    const auto& first_block = *model_.blocks().begin();
+// Unregisters one hexahedron of the first block against the surface between
+// the blocks, then cleans the records and converts the storage for the
+// consistency step.
+void unregister_an_inner_surface_hex(BRepCombiningData& data) {
+    const auto& first_block = *data.model().blocks().begin();
     const auto missing = hex_on_inner_surface(data, first_block);
     ASSERT_TRUE(missing);
     data.unregister_hex(first_block, *missing);
     data.clean();
     data.convert_to_hybrid_storage();
+}
+
+TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
+    BRepCombiningData data{model_, elements_};
+    find_records(data);
+    ASSERT_NO_FATAL_FAILURE(unregister_an_inner_surface_hex(data));
+    const auto& first_block = *model_.blocks().begin();
     const auto closings = internal::drop_nonconforming_records(
         data, {}, {.one_sided_pyramid_quality = 0.2});
     ASSERT_EQ(closings.size(), 1u);
@@ -356,13 +364,8 @@ TEST_F(CombiningTest, HexahedronMissingAcrossAnInnerQuadrangleLeavesAPyramid) {
 TEST_F(CombiningTest, UnclosableInnerQuadrangleGoesWithTheHexahedronAcross) {
     BRepCombiningData data{model_, elements_};
     find_records(data);
-    const auto& first_block = *model_.blocks().begin();
+    ASSERT_NO_FATAL_FAILURE(unregister_an_inner_surface_hex(data));
     const auto& second_block = *std::next(model_.blocks().begin());
-    const auto missing = hex_on_inner_surface(data, first_block);
-    ASSERT_TRUE(missing);
-    data.unregister_hex(first_block, *missing);
-    data.clean();
-    data.convert_to_hybrid_storage();
     // No pyramid reaches a scaled Jacobian above 1.
     const auto closings = internal::drop_nonconforming_records(
         data, {}, {.one_sided_pyramid_quality = 1.5});
