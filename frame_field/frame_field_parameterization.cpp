@@ -84,11 +84,7 @@ public:
         add_seam_rows(data);
         // Computed again for the jumps: the solves need the memory more.
         data.edge_targets = {};
-        data.solver.solve();
-        for (index_t round = 0; round < options_.renormalization_rounds; ++round) {
-            pull_to_unit_modulus(data.solver);
-            data.solver.solve();
-        }
+        solve_with_renormalization(data.solver);
         // Releases the rows and the multigrid that the rounds kept.
         data.solver.create_system(0);
         Logger::trace("[FrameFieldParameterization] Saving result");
@@ -253,6 +249,18 @@ private:
                 nullptr, 1,
                 "[FrameFieldParameterization::initialize_frame_field] Wrong number of "
                 "rows"};
+        }
+    }
+
+    void solve_with_renormalization(LinearSolver& solver) const {
+        const index_t rounds = options_.renormalization_rounds;
+        if (rounds > 0 && options_.renormalization_tolerance > 0.)
+            solver.set_tolerance(options_.renormalization_tolerance);
+        solver.solve();
+        for (index_t round = 0; round < rounds; ++round) {
+            pull_to_unit_modulus(solver);
+            if (round + 1 == rounds) solver.set_tolerance(options_.solver.tolerance);
+            solver.solve();
         }
     }
 

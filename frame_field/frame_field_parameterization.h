@@ -43,6 +43,12 @@ struct ParameterizationOptions {
     // the phases read there are noise.
     index_t renormalization_rounds{0};
     double renormalization_weight{1.};
+    // When positive, the solves before the last round stop at this relative
+    // residual instead of the solver's: each only gives the phases the next
+    // round pulls toward. improved() asks 1e-4: on a cylinder of 1.8M
+    // tetrahedra the early rounds take 8 iterations instead of 11 and the
+    // first 15 instead of 23, and the hexahedra cover the same share.
+    double renormalization_tolerance{0.};
     // Two cell candidates whose centres lie closer than this share of a cell
     // are one cell: the later is not built. The default only merges the
     // unfoldings of one cell from different tetrahedra; half a cell also
@@ -125,6 +131,7 @@ struct ParameterizationOptions {
         ParameterizationOptions options;
         options.judge_charts_by_orientation = true;
         options.renormalization_rounds = 5;
+        options.renormalization_tolerance = 1e-4;
         options.same_cell_share = 0.5;
         options.singular_margin = 0.45;
         options.settle_each_crossing_once = true;

@@ -304,6 +304,11 @@ public:
     }
     double variable(index_t index) const { return values_.at(index); }
 
+    void set_tolerance(double tolerance) {
+        if (!(tolerance > 0.)) fail(absl::StrCat("tolerance ", tolerance, " is not positive"));
+        options_.tolerance = tolerance;
+    }
+
     void solve() {
         if (kept_) {
             solve_kept();
@@ -551,6 +556,9 @@ double LinearSolver::variable(index_t index) const {
 }
 void LinearSolver::set_pull(index_t variable, double weight, double value) {
     impl_->set_pull(variable, weight, value);
+}
+void LinearSolver::set_tolerance(double tolerance) {
+    impl_->set_tolerance(tolerance);
 }
 void LinearSolver::solve() {
     impl_->solve();

@@ -104,6 +104,12 @@ public:
     // OpenOstraException for a variable out of range.
     void set_pull(index_t variable, double weight, double value);
 
+    // The iterative methods' tolerance for the next solves, in place of the
+    // options' one: a solve whose result only seeds the next (a pull's
+    // target) need not land as close. Throws OpenOstraException unless
+    // positive.
+    void set_tolerance(double tolerance);
+
     // Consumes the rows to spare memory: afterwards the variables keep their
     // values and locks, and nb_rows() is 0 until the next create_system
     // (with keep_system, it stays, and so does what solving again needs).

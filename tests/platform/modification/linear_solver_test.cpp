@@ -204,6 +204,27 @@ TEST(LinearSolverPairMultigrid, SameResultOnAnyNumberOfThreads) {
     EXPECT_EQ(solved_variables(pair_seams(14, options)), parallel);
 }
 
+// A loose tolerance stops a solve short of the minimiser; the kept system
+// solved again at the tight one reaches it.
+TEST(LinearSolverPairMultigrid, ToleranceSetBetweenSolves) {
+    const auto expected =
+        solved_variables(pair_seams(6, {LinearSolverMethod::cholesky, 1e-12, 0}));
+    auto solver = pair_seams(6, {LinearSolverMethod::pair_multigrid, 1e-12, 0, true});
+    const auto largest_error = [&] {
+        double error = 0.;
+        for (index_t v = 0; v < solver.nb_variables(); ++v)
+            error = std::max(error, std::fabs(solver.variable(v) - expected[v]));
+        return error;
+    };
+    solver.set_tolerance(1e-2);
+    solver.solve();
+    EXPECT_GT(largest_error(), 1e-6);
+    solver.set_tolerance(1e-12);
+    solver.solve();
+    EXPECT_LT(largest_error(), 1e-8);
+    EXPECT_THROW(solver.set_tolerance(0.), OpenOstraException);
+}
+
 // A kept system solved again with pulls added, their values and weights
 // changed and other starting values gives each time the minimiser of the
 // rows and the pulls; the rows, their right-hand sides and the locks cannot
