@@ -1,6 +1,7 @@
 #include "platform/core/mesh/solid_mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -272,9 +273,11 @@ void SolidMesh<3>::enable_edges() const {
     // Euler's formula: a tetrahedral solid has about as many edges as
     // vertices and tetrahedra together.
     edges_->table().reserve(nb_vertices() + nb_polyhedra());
-    for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-        if (is_polyhedron_active(polyhedron)) add_edge_uses(polyhedron, 1);
-    }
+    edges_->table().add_uses([this](const auto& add) {
+        for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+            if (is_polyhedron_active(polyhedron)) for_each_edge_tuple(polyhedron, add);
+        }
+    });
 }
 
 const SolidEdges<3>& SolidMesh<3>::edges() const {
@@ -286,9 +289,11 @@ void SolidMesh<3>::enable_facets() const {
     if (facets_) return;
     facets_ = std::make_unique<MeshFacets>();
     facets_->table().reserve(2 * nb_polyhedra() + 1);
-    for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
-        if (is_polyhedron_active(polyhedron)) add_facet_uses(polyhedron, 1);
-    }
+    facets_->table().add_uses([this](const auto& add) {
+        for (index_t polyhedron = 0; polyhedron < nb_polyhedra(); ++polyhedron) {
+            if (is_polyhedron_active(polyhedron)) for_each_facet_tuple(polyhedron, add);
+        }
+    });
 }
 
 const SolidFacets<3>& SolidMesh<3>::facets() const {
@@ -326,35 +331,26 @@ void SolidMesh<3>::update_tables(index_t polyhedron, int delta) const {
 
 void SolidMesh<3>::add_edge_uses(index_t polyhedron, int delta) const {
     if (!edges_) return;
-    const auto& descriptor = polyhedron_descriptor(polyhedron);
-    const auto vertices = polyhedron_vertices(polyhedron);
-    for (local_index_t edge = 0; edge < descriptor.nb_edges; ++edge) {
-        const auto& ends = descriptor.edge_vertices[edge];
-        const std::array<index_t, 2> edge_vertices{vertices[ends[0]], vertices[ends[1]]};
+    auto& table = edges_->table();
+    for_each_edge_tuple(polyhedron, [&](const std::array<index_t, 2>& edge_vertices) {
         if (delta > 0) {
-            edges_->table().add_use(edge_vertices);
+            table.add_use(edge_vertices);
         } else {
-            edges_->table().remove_use(edge_vertices);
+            table.remove_use(edge_vertices);
         }
-    }
+    });
 }
 
 void SolidMesh<3>::add_facet_uses(index_t polyhedron, int delta) const {
     if (!facets_) return;
-    const auto& descriptor = polyhedron_descriptor(polyhedron);
-    const auto vertices = polyhedron_vertices(polyhedron);
-    for (local_index_t facet = 0; facet < descriptor.nb_facets; ++facet) {
-        std::array<index_t, 4> facet_vertices;
-        facet_vertices.fill(NO_ID);
-        for (local_index_t i = 0; i < descriptor.facet_sizes[facet]; ++i) {
-            facet_vertices[i] = vertices[descriptor.facet_vertices[facet][i]];
-        }
+    auto& table = facets_->table();
+    for_each_facet_tuple(polyhedron, [&](const std::array<index_t, 4>& facet_vertices) {
         if (delta > 0) {
-            facets_->table().add_use(facet_vertices);
+            table.add_use(facet_vertices);
         } else {
-            facets_->table().remove_use(facet_vertices);
+            table.remove_use(facet_vertices);
         }
-    }
+    });
 }
 
 void SolidMesh<3>::remove_vertices(const std::vector<bool>& to_delete,
@@ -410,8 +406,7 @@ void SolidMesh<3>::copy_from(const SolidMesh<3>& from) {
 }
 
 index_t SolidMesh<3>::compute_adjacencies() {
-    index_t nb_non_manifold = 0;
-    absl::InlinedVector<index_t, 4> active;
+    std::atomic<index_t> nb_non_manifold{0};
     group_slots_by_vertices<4>(
         static_cast<index_t>(adjacents_.size()), nb_vertices(),
         [this](index_t slot) {
@@ -421,7 +416,7 @@ index_t SolidMesh<3>::compute_adjacencies() {
                  static_cast<local_index_t>(slot - facet_ranges_.begin(polyhedron))});
         },
         [&](absl::Span<const index_t> slots) {
-            active.clear();
+            absl::InlinedVector<index_t, 4> active;
             for (const auto slot : slots) {
                 adjacents_[slot] = NO_ID;
                 if (is_polyhedron_active(facet_ranges_.element(slot)))
@@ -431,9 +426,9 @@ index_t SolidMesh<3>::compute_adjacencies() {
                 adjacents_[active[0]] = facet_ranges_.element(active[1]);
                 adjacents_[active[1]] = facet_ranges_.element(active[0]);
             }
-            nb_non_manifold += active.size() > 2 ? 1 : 0;
+            if (active.size() > 2) ++nb_non_manifold;
         });
-    return nb_non_manifold;
+    return nb_non_manifold.load();
 }
 
 bool SolidMesh<3>::connect_facet_through_links(const PolyhedronFacet& polyhedron_facet) {

@@ -204,6 +204,29 @@ private:
     void update_tables(index_t polyhedron, int delta) const override;
     void add_edge_uses(index_t polyhedron, int delta) const;
     void add_facet_uses(index_t polyhedron, int delta) const;
+    // Calls visit with the vertices of each edge (facet, padded with NO_ID)
+    // of the polyhedron, in its descriptor's order.
+    template <typename Visit>
+    void for_each_edge_tuple(index_t polyhedron, const Visit& visit) const {
+        const auto& descriptor = polyhedron_descriptor(polyhedron);
+        const auto vertices = polyhedron_vertices(polyhedron);
+        for (local_index_t edge = 0; edge < descriptor.nb_edges; ++edge) {
+            const auto& ends = descriptor.edge_vertices[edge];
+            visit(std::array<index_t, 2>{vertices[ends[0]], vertices[ends[1]]});
+        }
+    }
+    template <typename Visit>
+    void for_each_facet_tuple(index_t polyhedron, const Visit& visit) const {
+        const auto& descriptor = polyhedron_descriptor(polyhedron);
+        const auto vertices = polyhedron_vertices(polyhedron);
+        for (local_index_t facet = 0; facet < descriptor.nb_facets; ++facet) {
+            std::array<index_t, 4> facet_vertices;
+            facet_vertices.fill(NO_ID);
+            for (local_index_t i = 0; i < descriptor.facet_sizes[facet]; ++i)
+                facet_vertices[i] = vertices[descriptor.facet_vertices[facet][i]];
+            visit(facet_vertices);
+        }
+    }
     void compact_element_data(const std::vector<bool>& to_delete,
                               const std::vector<index_t>& old_to_new) override;
     void remove_vertices(const std::vector<bool>& to_delete,

@@ -1,7 +1,10 @@
 #include "platform/core/mesh/surface_mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+
+#include <absl/container/inlined_vector.h>
 
 #include "platform/core/mesh/mesh_exception.h"
 #include "platform/core/mesh/slot_grouping.h"
@@ -226,8 +229,7 @@ void SurfaceMesh<3>::copy_from(const SurfaceMesh<3>& from) {
 }
 
 index_t SurfaceMesh<3>::compute_adjacencies() {
-    index_t nb_non_manifold = 0;
-    absl::InlinedVector<index_t, 4> active;
+    std::atomic<index_t> nb_non_manifold{0};
     group_slots_by_vertices<2>(
         corner_ranges().nb_slots(), nb_vertices(),
         [this](index_t corner) {
@@ -237,7 +239,7 @@ index_t SurfaceMesh<3>::compute_adjacencies() {
             return vertices;
         },
         [&](absl::Span<const index_t> corners) {
-            active.clear();
+            absl::InlinedVector<index_t, 4> active;
             for (const auto corner : corners) {
                 adjacents_[corner] = NO_ID;
                 if (is_polygon_active(corner_ranges().element(corner)))
@@ -247,9 +249,9 @@ index_t SurfaceMesh<3>::compute_adjacencies() {
                 adjacents_[active[0]] = corner_ranges().element(active[1]);
                 adjacents_[active[1]] = corner_ranges().element(active[0]);
             }
-            nb_non_manifold += active.size() > 2 ? 1 : 0;
+            if (active.size() > 2) ++nb_non_manifold;
         });
-    return nb_non_manifold;
+    return nb_non_manifold.load();
 }
 
 index_t SurfaceMesh<3>::compute_adjacencies(absl::Span<const index_t> polygons) {

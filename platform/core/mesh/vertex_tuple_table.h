@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/core/basic/attribute_manager.h"
@@ -35,14 +36,16 @@ public:
 
     // The entry of the tuple, created if absent; counts one more use.
     index_t add_use(const Tuple& vertices) {
-        const auto [position, inserted] = index_.try_emplace(key(vertices), size());
-        if (inserted) {
-            tuples_.push_back(vertices);
-            uses_.push_back(0);
-            attributes_.resize(size());
-        }
-        ++uses_[position->second];
-        return position->second;
+        const auto [entry, created] = count_use(vertices);
+        if (created) attributes_.resize(size());
+        return entry;
+    }
+    // add_use of every tuple for_each_tuple(add) hands to add, with the
+    // attributes resized once at the end: how a whole table is filled.
+    template <typename ForEachTuple>
+    void add_uses(const ForEachTuple& for_each_tuple) {
+        for_each_tuple([this](const Tuple& vertices) { count_use(vertices); });
+        attributes_.resize(size());
     }
     void remove_use(const Tuple& vertices) {
         const auto found = index_.find(key(vertices));
@@ -94,8 +97,33 @@ public:
     }
 
 private:
+    // The entry and whether it was created; the attributes are not resized.
+    std::pair<index_t, bool> count_use(const Tuple& vertices) {
+        const auto [position, inserted] = index_.try_emplace(key(vertices), size());
+        if (inserted) {
+            tuples_.push_back(vertices);
+            uses_.push_back(0);
+        }
+        ++uses_[position->second];
+        return {position->second, inserted};
+    }
     static Tuple key(Tuple vertices) {
-        std::sort(vertices.begin(), vertices.end());
+        const auto order = [&vertices](std::size_t first, std::size_t second) {
+            if (vertices[second] < vertices[first])
+                std::swap(vertices[first], vertices[second]);
+        };
+        if constexpr (N == 2) {
+            order(0, 1);
+        } else if constexpr (N == 4) {
+            // The five compare-exchanges that sort any four values.
+            order(0, 1);
+            order(2, 3);
+            order(0, 2);
+            order(1, 3);
+            order(1, 2);
+        } else {
+            std::sort(vertices.begin(), vertices.end());
+        }
         return vertices;
     }
     void rebuild_index() {
