@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <absl/strings/str_cat.h>
 #include <absl/strings/str_join.h>
 
+#include "platform/core/basic/parallel.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
@@ -110,9 +112,14 @@ void check_target_size(const BRep& brep, double size, const InputCheckOptions& o
     double volume = 0;
     for (const auto& block : brep.blocks()) {
         const auto& mesh = block.mesh();
-        for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
-            volume += std::abs(mesh.polyhedron_volume(polyhedron));
-        }
+        volume += parallel_deterministic_reduce(
+            tbb::blocked_range<index_t>(0, mesh.nb_polyhedra(), 4096), 0.,
+            [&mesh](const tbb::blocked_range<index_t>& range, double sum) {
+                for (auto polyhedron = range.begin(); polyhedron < range.end(); ++polyhedron)
+                    sum += std::abs(mesh.polyhedron_volume(polyhedron));
+                return sum;
+            },
+            std::plus<>{});
     }
     const double nb_elements = volume / (size * size * size);
     if (!(nb_elements > options.max_elements)) return;

@@ -9,6 +9,7 @@
 
 #include "platform/core/basic/common.h"
 #include "platform/core/basic/parallel.h"
+#include "platform/core/mesh/vertex_keys.h"
 
 namespace ostra {
 
@@ -56,7 +57,8 @@ void group_slots_by_vertices(index_t nb_slots, index_t nb_vertices,
                          std::sort(begin, end, by_key);
                          for (auto first = begin; first < end;) {
                              auto last = first + 1;
-                             while (last < end && keys[*last] == keys[*first]) ++last;
+                             while (last < end && same_keys(keys[*last], keys[*first]))
+                                 ++last;
                              on_group(absl::Span<const index_t>{
                                  &*first, static_cast<std::size_t>(last - first)});
                              first = last;

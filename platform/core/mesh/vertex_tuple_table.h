@@ -10,6 +10,7 @@
 
 #include "platform/core/basic/attribute_manager.h"
 #include "platform/core/basic/common.h"
+#include "platform/core/mesh/vertex_keys.h"
 
 namespace ostra {
 
@@ -135,7 +136,10 @@ private:
 
     std::vector<Tuple> tuples_;
     std::vector<index_t> uses_;
-    absl::flat_hash_map<Tuple, index_t> index_;
+    struct SameTuple {
+        bool operator()(const Tuple& a, const Tuple& b) const { return same_keys(a, b); }
+    };
+    absl::flat_hash_map<Tuple, index_t, absl::Hash<Tuple>, SameTuple> index_;
     mutable AttributeManager attributes_;
 };
 

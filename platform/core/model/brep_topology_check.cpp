@@ -1,9 +1,11 @@
 #include "platform/core/model/brep_topology_check.h"
 
+#include <functional>
 #include <optional>
 
 #include <absl/strings/str_cat.h>
 
+#include "platform/core/basic/parallel.h"
 #include "platform/core/mesh/edged_curve.h"
 #include "platform/core/mesh/point_set.h"
 #include "platform/core/mesh/solid_mesh.h"
@@ -11,6 +13,19 @@
 
 namespace ostra {
 namespace {
+
+// How many of 0 to n - 1 satisfy the predicate, counted in parallel (the
+// checks are independent reads).
+template <typename Predicate>
+index_t count_where(index_t n, const Predicate& predicate) {
+    return parallel_deterministic_reduce(
+        tbb::blocked_range<index_t>(0, n, 4096), index_t{0},
+        [&](const tbb::blocked_range<index_t>& range, index_t count) {
+            for (auto i = range.begin(); i < range.end(); ++i) count += predicate(i) ? 1 : 0;
+            return count;
+        },
+        std::plus<>{});
+}
 
 std::string describe(const Component& component) {
     auto text = component.component_id().string();
@@ -56,10 +71,9 @@ private:
             problems_.push_back(absl::StrCat(describe(component), " has an empty mesh"));
             return;
         }
-        index_t unbound = 0;
-        for (index_t v = 0; v < mesh.nb_vertices(); ++v) {
-            if (brep_.unique_vertex({component.component_id(), v}) == NO_ID) ++unbound;
-        }
+        const auto unbound = count_where(mesh.nb_vertices(), [&](index_t v) {
+            return brep_.unique_vertex({component.component_id(), v}) == NO_ID;
+        });
         if (unbound > 0) {
             problems_.push_back(absl::StrCat(describe(component), ": ", unbound,
                                              " mesh vertices have no unique vertex"));
@@ -67,10 +81,9 @@ private:
     }
 
     void check_orientation(const Block3D& block) {
-        index_t inverted = 0;
-        for (index_t p = 0; p < block.mesh().nb_polyhedra(); ++p) {
-            if (!(block.mesh().polyhedron_volume(p) > 0)) ++inverted;
-        }
+        const auto inverted = count_where(block.mesh().nb_polyhedra(), [&](index_t p) {
+            return !(block.mesh().polyhedron_volume(p) > 0);
+        });
         if (inverted > 0) {
             problems_.push_back(absl::StrCat(describe(block), ": ", inverted,
                                              " polyhedra are inverted or flat"));
@@ -78,10 +91,9 @@ private:
     }
 
     void check_unique_vertices() {
-        index_t isolated = 0;
-        for (index_t u = 0; u < brep_.nb_unique_vertices(); ++u) {
-            if (brep_.component_mesh_vertices(u).empty()) ++isolated;
-        }
+        const auto isolated = count_where(brep_.nb_unique_vertices(), [&](index_t u) {
+            return brep_.component_mesh_vertices(u).empty();
+        });
         if (isolated > 0) {
             problems_.push_back(absl::StrCat(isolated,
                                              " unique vertices belong to no component"));
@@ -105,12 +117,11 @@ private:
     }
 
     void check_facets(const Surface3D& surface, const Block3D& block) {
-        index_t missing = 0;
         const auto& mesh = surface.mesh();
-        for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
+        const auto missing = count_where(mesh.nb_polygons(), [&](index_t polygon) {
             const auto vertices = vertices_in(surface, mesh.polygon_vertices(polygon), block);
-            if (!vertices || !block.mesh().polyhedron_facet_from_vertices(*vertices)) ++missing;
-        }
+            return !vertices || !block.mesh().polyhedron_facet_from_vertices(*vertices);
+        });
         if (missing > 0) {
             problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
                                              " polygons are not facets of ", describe(block)));
@@ -118,16 +129,14 @@ private:
     }
 
     void check_edges(const Line3D& line, const Surface3D& surface) {
-        index_t missing = 0;
         const auto& mesh = line.mesh();
-        for (index_t edge = 0; edge < mesh.nb_edges(); ++edge) {
+        const auto missing = count_where(mesh.nb_edges(), [&](index_t edge) {
             const auto vertices = vertices_in(line, mesh.edge_vertices(edge), surface);
-            if (!vertices ||
-                surface.mesh().polygons_from_edge_vertices({(*vertices)[0], (*vertices)[1]})
-                    .empty()) {
-                ++missing;
-            }
-        }
+            return !vertices ||
+                   surface.mesh()
+                       .polygons_from_edge_vertices({(*vertices)[0], (*vertices)[1]})
+                       .empty();
+        });
         if (missing > 0) {
             problems_.push_back(absl::StrCat(describe(line), ": ", missing,
                                              " edges are not edges of ", describe(surface)));
