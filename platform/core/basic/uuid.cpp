@@ -22,6 +22,13 @@ std::uint64_t random_word() {
     return generator();
 }
 
+// SplitMix64's finaliser: every input bit reaches every output bit.
+std::uint64_t mixed(std::uint64_t bits) {
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebULL;
+    return bits ^ (bits >> 31);
+}
+
 int hex_digit_value(char digit) {
     if (digit >= '0' && digit <= '9') return digit - '0';
     if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
@@ -53,6 +60,24 @@ uuid::uuid() {
     }
     bytes_[6] = static_cast<std::uint8_t>((bytes_[6] & 0x0F) | 0x40);  // version 4
     bytes_[8] = static_cast<std::uint8_t>((bytes_[8] & 0x3F) | 0x80);  // RFC 4122 variant
+}
+
+uuid uuid::derived() const {
+    std::array<std::uint64_t, 2> words{};
+    for (std::size_t byte = 0; byte < nb_bytes; ++byte)
+        words[byte / 8] |= std::uint64_t{bytes_[byte]} << (8 * (byte % 8));
+    // Each half depends on both, and on a constant that tells a derived
+    // identifier from a mix of the bytes alone.
+    const std::uint64_t first = mixed(words[0] ^ mixed(words[1] ^ 0x9e3779b97f4a7c15ULL));
+    const std::uint64_t second = mixed(words[1] ^ mixed(first));
+    Bytes bytes;
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+        bytes[byte] = static_cast<std::uint8_t>(first >> (8 * byte));
+        bytes[8 + byte] = static_cast<std::uint8_t>(second >> (8 * byte));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x80);  // version 8
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return uuid{bytes};
 }
 
 uuid::uuid(std::string_view text) : bytes_{} {

@@ -28,6 +28,11 @@ public:
     explicit uuid(std::string_view text);
     // The identifier with these bytes, as read back from a binary file.
     explicit uuid(const Bytes& bytes) : bytes_(bytes) {}
+    // An identifier computed from this one (RFC 9562 version 8), the same on
+    // every run and distinct from it: copies of a model's components get
+    // the same identifiers from the same model, so that what is written from
+    // them is the same too.
+    uuid derived() const;
 
     // Lower-case 8-4-4-4-12 form.
     std::string string() const;

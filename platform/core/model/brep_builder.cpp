@@ -192,8 +192,9 @@ void BRepBuilder::copy_components_of_type(
         mapping.mapping_or_create(Component::component_type_static().name());
     for (const auto& component : from.store<Component>()) {
         const auto& source = *component.second;
-        const auto id = add_component<Component>(
-            create_component_mesh<Component>(source.mesh().type_name()));
+        const auto id = source.id().derived();
+        add_component<Component>(
+            id, create_component_mesh<Component>(source.mesh().type_name()));
         modifiable<Component>(id).name_ = source.name_;
         type_mapping.map(source.id(), id);
     }

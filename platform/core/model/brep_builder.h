@@ -70,8 +70,8 @@ public:
     // exists. Throws as add_boundary_relation.
     void add_internal_relation(const ComponentID& internal, const ComponentID& embedding);
 
-    // Adds one component per component of `from` (another model), with a new
-    // uuid, the same name and an empty mesh of the same class, in `from`'s
+    // Adds one component per component of `from` (another model), with the
+    // uuid derived from its own (uuid::derived), the same name and an empty mesh of the same class, in `from`'s
     // order, and the same relations, in `from`'s order. Returns, per
     // component type name ("Corner", "Line", "Surface", "Block"; all four
     // present), the mapping from `from`'s uuids (in) to the new ones (out).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/strings/str_cat.h>
@@ -217,7 +218,8 @@ private:
     }
 
     void create_corner(const EntityKey& key, const Blocks& blocks) {
-        const auto id = builder_.add_corner();
+        const auto id = entity_uuid(key);
+        builder_.add_corner(id, create_mesh<PointSet<3>>("PointSet3D"));
         auto& corner = builder_.modifiable_corner(id);
         auto mesh_builder = create_builder(corner.modifiable_mesh());
         for_each_element(
@@ -227,7 +229,8 @@ private:
     }
 
     void create_line(const EntityKey& key, const Blocks& blocks) {
-        const auto id = builder_.add_line();
+        const auto id = entity_uuid(key);
+        builder_.add_line(id, create_mesh<EdgedCurve<3>>("EdgedCurve3D"));
         auto& line = builder_.modifiable_line(id);
         auto mesh_builder = create_builder(line.modifiable_mesh());
         for_each_element(key, line.component_id(), *mesh_builder, blocks,
@@ -239,9 +242,11 @@ private:
     }
 
     void create_surface(const EntityKey& key, const Blocks& blocks) {
-        const auto id = all_of_type(blocks, msh_element_type::triangle)
-                            ? builder_.add_surface()
-                            : builder_.add_surface("PolygonalSurface3D");
+        const auto id = entity_uuid(key);
+        builder_.add_surface(id, create_mesh<SurfaceMesh<3>>(
+                                     all_of_type(blocks, msh_element_type::triangle)
+                                         ? "TriangulatedSurface3D"
+                                         : "PolygonalSurface3D"));
         auto& surface = builder_.modifiable_surface(id);
         auto mesh_builder = create_builder(surface.modifiable_mesh());
         for_each_element(key, surface.component_id(), *mesh_builder, blocks,
@@ -254,9 +259,11 @@ private:
     }
 
     void create_block(const EntityKey& key, const Blocks& blocks) {
-        const auto id = all_of_type(blocks, msh_element_type::tetrahedron)
-                            ? builder_.add_block()
-                            : builder_.add_block("HybridSolid3D");
+        const auto id = entity_uuid(key);
+        builder_.add_block(id, create_mesh<SolidMesh<3>>(
+                                   all_of_type(blocks, msh_element_type::tetrahedron)
+                                       ? "TetrahedralSolid3D"
+                                       : "HybridSolid3D"));
         auto& block = builder_.modifiable_block(id);
         auto mesh_builder = create_builder(block.modifiable_mesh());
         for_each_element(key, block.component_id(), *mesh_builder, blocks,
@@ -268,6 +275,19 @@ private:
                          });
         mesh_builder->compute_polyhedron_adjacencies();
         register_component(key, block.component_id());
+    }
+
+    // Made from the entity's dimension and tag: the same file gives the
+    // same uuids on every load, and so does all that is written from them.
+    static uuid entity_uuid(const EntityKey& key) {
+        uuid::Bytes bytes{'g', 'm', 's', 'h'};
+        const auto dimension = static_cast<std::uint32_t>(key.dimension);
+        const auto tag = static_cast<std::uint64_t>(static_cast<std::int64_t>(key.tag));
+        for (std::size_t byte = 0; byte < 4; ++byte)
+            bytes[4 + byte] = static_cast<std::uint8_t>(dimension >> (8 * byte));
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            bytes[8 + byte] = static_cast<std::uint8_t>(tag >> (8 * byte));
+        return uuid{bytes}.derived();
     }
 
     void register_component(const EntityKey& key, const ComponentID& component) {

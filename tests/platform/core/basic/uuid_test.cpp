@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -26,6 +27,28 @@ TEST(Uuid, TextRoundTripAndForm) {
     EXPECT_EQ(upper.string(), "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_EQ(upper.bytes()[0], 0x0F);
     EXPECT_EQ(upper.bytes()[15], 0x0E);
+}
+
+// A derived identifier depends on its source alone, every bit of it: ids
+// differing in one bit derive ids differing in about half of theirs.
+TEST(Uuid, DerivedIdsAreFixedPerSourceAndSpread) {
+    const uuid source{"0f8fad5b-d9cb-469f-a165-70867728950e"};
+    const auto derived = source.derived();
+    EXPECT_EQ(source.derived(), derived);
+    EXPECT_NE(derived, source);
+    EXPECT_THAT(derived.string(),
+                ::testing::MatchesRegex(
+                    "[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    for (std::size_t bit = 0; bit < 8 * uuid::nb_bytes; ++bit) {
+        auto bytes = source.bytes();
+        bytes[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        const auto other = uuid{bytes}.derived();
+        int nb_differing = 0;
+        for (std::size_t byte = 0; byte < uuid::nb_bytes; ++byte)
+            nb_differing += std::popcount(static_cast<unsigned>(
+                other.bytes()[byte] ^ derived.bytes()[byte]));
+        EXPECT_GT(nb_differing, 30) << bit;
+    }
 }
 
 TEST(Uuid, BadTextThrows) {

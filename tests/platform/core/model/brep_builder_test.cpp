@@ -126,7 +126,8 @@ TEST(BRepBuilder, CopiedComponentsAreNewEmptyAndRelatedAlike) {
         ASSERT_EQ(type_mapping.size_in(), source_range.size());
         auto copied = copy_range.begin();
         for (const auto& component : source_range) {
-            EXPECT_NE(copied->id(), component.id());
+            // The same ids from the same model, on every run.
+            EXPECT_EQ(copied->id(), component.id().derived());
             EXPECT_EQ(type_mapping.in_to_out(component.id()), copied->id());
             EXPECT_EQ(copied->mesh().type_name(), component.mesh().type_name());
             EXPECT_EQ(copied->mesh().nb_vertices(), 0u);

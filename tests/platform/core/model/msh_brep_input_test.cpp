@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/solid_mesh.h"
@@ -73,6 +77,22 @@ TEST(MshBRepInput, SampleModelsGiveTheirComponentsAndRelations) {
             }
         }
     }
+}
+
+// A component's uuid comes from its entity: loading the file again gives the
+// same ones, so the models written from it are the same bytes.
+TEST(MshBRepInput, ComponentsGetTheSameUuidsOnEveryLoad) {
+    const auto ids = [](const BRep& brep) {
+        std::vector<uuid> result;
+        for (const auto& corner : brep.corners()) result.push_back(corner.id());
+        for (const auto& line : brep.lines()) result.push_back(line.id());
+        for (const auto& surface : brep.surfaces()) result.push_back(surface.id());
+        for (const auto& block : brep.blocks()) result.push_back(block.id());
+        return result;
+    };
+    const auto first = ids(import_msh_brep(sample("two_cubes.msh")));
+    EXPECT_EQ(ids(import_msh_brep(sample("two_cubes.msh"))), first);
+    EXPECT_EQ(absl::flat_hash_set<uuid>(first.begin(), first.end()).size(), first.size());
 }
 
 TEST(MshBRepInput, SharedSurfacesConformToBothBlocks) {
