@@ -21,6 +21,9 @@ expect 0 "Components: 12 corners, 20 lines, 11 surfaces, 2 blocks" info "$work/t
 expect 0 "Extracted 128 hexahedra" elements "$data/two_cubes.msh" 0.25 "$work/elements.vx_brep"
 expect 0 "Extracted 128 hexahedra" elements --specified "$data/two_cubes.msh" 0.25 "$work/specified.vx_brep"
 expect 0 "64 polyhedra, 64 hexahedra" info "$work/elements.vx_brep"
+expect 0 "Extracted 128 hexahedra" --threads 1 elements "$data/two_cubes.msh" 0.25 "$work/again.vx_brep"
+check "elements writes the same bytes again, on one thread" \
+    "cmp -s '$work/elements.vx_brep' '$work/again.vx_brep'"
 expect 0 "\[FrameFieldSmoother\] Completed in" --verbose elements "$data/cube.msh" 0.25 "$work/cube.vtu"
 expect 0 "Phase 2: FrameFieldParameterization at" elements "$data/cube.msh" 0.25 "$work/c.vtu"
 # On a terminal: one status line redrawn in place ("\r" and clear-line), removed at the end.
