@@ -4,6 +4,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "brep/oriented_triangle.h"
@@ -300,9 +301,12 @@ private:
     // clearing neighbours.
     bool collapse(index_t unique_vertex, absl::Span<const index_t> unique_ends) {
         if (!is_on_boundary(unique_vertex)) {
-            return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex,
-                                                unique_ends,
-                                                options_.nb_cleared_neighbours);
+            // Unchecked: inside the block, the neighbours in the way are
+            // mostly the block's own; a check on the few on the boundary
+            // cost hexahedra on every curved model measured.
+            return collapse_clearing_neighbours(
+                cutter_, mapping_, unique_vertex, unique_ends,
+                options_.nb_cleared_neighbours, std::numeric_limits<double>::infinity());
         }
         std::vector<index_t> targets;
         for (const auto end : unique_ends) {

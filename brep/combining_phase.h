@@ -63,6 +63,7 @@ struct CombiningPhaseOptions {
                              .relocate_fan_vertices = true,
                              .collapse_surface_fan_vertices = true,
                              .nb_cleared_neighbours = 3,
+                             .cleared_neighbour_deviation = 0.1,
                              .nb_repair_rounds = 2,
                              .one_sided_pyramid_quality = 0.2},
                 .blocks = BlockCombiningOptions::best(),

@@ -1,6 +1,7 @@
 #include "brep/stray_vertex_collapse.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/background/collapse_targets.h"
 #include "platform/core/geometry/point_distance.h"
@@ -74,15 +75,25 @@ std::vector<index_t> free_neighbours(
 bool collapse_clearing_neighbours(
     BRepGeometricModifier& modifier,
     const BijectiveMapping<index_t, index_t>& element_vertices, index_t unique_vertex,
-    absl::Span<const index_t> targets, index_t max_cleared) {
+    absl::Span<const index_t> targets, index_t max_cleared, double neighbour_deviation) {
     if (collapse_into_nearest(modifier, element_vertices, unique_vertex, targets))
         return true;
     if (element_vertices.has_mapping_output(unique_vertex)) return false;
+    const auto& model = modifier.model();
+    const auto keeps_shape = [&](index_t neighbour) {
+        if (std::isinf(neighbour_deviation)) return true;
+        const auto distance =
+            point_point_distance(detail::unique_vertex_point(model, neighbour),
+                                 detail::unique_vertex_point(model, unique_vertex));
+        return detail::collapse_keeps_shape(
+            model, neighbour, unique_vertex,
+            std::max(detail::SHAPE_TOLERANCE, neighbour_deviation) * distance);
+    };
     index_t nb_cleared = 0;
-    for (const auto neighbour :
-         free_neighbours(modifier.model(), element_vertices, unique_vertex)) {
+    for (const auto neighbour : free_neighbours(model, element_vertices, unique_vertex)) {
         if (nb_cleared == max_cleared) return false;
-        if (!collapse_into_nearest(modifier, element_vertices, neighbour,
+        if (!keeps_shape(neighbour) ||
+            !collapse_into_nearest(modifier, element_vertices, neighbour,
                                    {unique_vertex}))
             continue;
         ++nb_cleared;

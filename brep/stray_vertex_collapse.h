@@ -27,11 +27,15 @@ bool collapse_into_nearest(BRepGeometricModifier& modifier,
 // The same; when no target can take the vertex, its neighbours held by
 // surfaces and blocks only (and standing for no element vertex) are
 // collapsed into it, one at a time and at most `max_cleared`, until one can.
+// A neighbour on a surface goes only where the surface keeps its shape
+// within `neighbour_deviation` times the distance it travels (0: exactly,
+// infinity: anywhere): the clearing may not free the vertex after all, and on a
+// curved surface each unchecked neighbour cuts a chord into the solid.
 // Returns whether the vertex was collapsed.
 OSTRA_HYBRID_API bool collapse_clearing_neighbours(
     BRepGeometricModifier& modifier,
     const BijectiveMapping<index_t, index_t>& element_vertices, index_t unique_vertex,
-    absl::Span<const index_t> targets, index_t max_cleared);
+    absl::Span<const index_t> targets, index_t max_cleared, double neighbour_deviation);
 
 // The unique vertices strictly between `from` and `to` along a line of the
 // model holding both, nearest `from` first; none when no line joins them

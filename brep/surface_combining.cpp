@@ -158,7 +158,8 @@ private:
     // its neighbours first if need be and allowed.
     bool collapse(index_t unique_vertex, absl::Span<const index_t> targets) {
         return collapse_clearing_neighbours(cutter_, mapping_, unique_vertex, targets,
-                                            options_.nb_cleared_neighbours);
+                                            options_.nb_cleared_neighbours,
+                                            options_.cleared_neighbour_deviation);
     }
 
     std::optional<PolygonEdge> existing_edge(index_t m0, index_t m1) const {

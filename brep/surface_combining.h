@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "brep/brep_combining_data.h"
 #include "common/export.h"
 
@@ -46,6 +48,13 @@ struct SurfaceCombiningOptions {
     // collapsed into a corner, up to this many of its neighbours (held by
     // surfaces and blocks only) are collapsed into it first.
     index_t nb_cleared_neighbours{0};
+    // How far such a neighbour may leave its surface, relative to the
+    // distance it travels (see collapse_clearing_neighbours); infinity
+    // leaves it unchecked. A vertex going a distance d along a surface of
+    // radius R leaves it by about d²/(2R): 0.1 lets it go about a fifth of
+    // the radius, and keeps the chords that cut into a curved wall, each of
+    // which took up to 0.25 % of a cylinder's volume, from being made.
+    double cleared_neighbour_deviation{std::numeric_limits<double>::infinity()};
     // Rounds that search again the quadrangles not found, or whose
     // triangles later swaps and collapses replaced, while a round finds one
     // more.

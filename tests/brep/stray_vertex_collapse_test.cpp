@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "brep/ostra_hybrid_brep_library.h"
+#include "platform/core/geometry/point_distance.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/tetrahedral_box_model.h"
@@ -22,7 +25,11 @@ protected:
     StrayVertexCollapseTest()
         : model_(create_tetrahedral_box_model({.block_cells = {1, 1, 1}})),
           builder_(model_),
-          modifier_(model_, builder_) {
+          modifier_(model_, builder_) {}
+
+    // Makes v and w; w goes `lift` times its distance to v into the block,
+    // off the flat surface.
+    void split(double lift) {
         const auto& surface = *model_.surfaces().begin();
         const auto& mesh = surface.mesh();
         const auto unique = [&](index_t vertex) {
@@ -35,6 +42,7 @@ protected:
         const auto b = unique(mesh.polygon_vertex({0, 1}));
         const auto v_point = point[0] * 0.6 + point[1] * 0.2 + point[2] * 0.2;
         v_ = modifier_.split_triangle(surface, 0, v_point).unique_vertex;
+        const Point<3> centre{{0.5, 0.5, 0.5}};
         for (index_t t = 0; t < mesh.nb_polygons(); ++t) {
             if (!mesh.is_polygon_active(t)) continue;
             int found = 0;
@@ -43,7 +51,11 @@ protected:
                 found += u == v_ || u == a_ || u == b ? 1 : 0;
             }
             if (found != 3) continue;
-            const auto w_point = v_point * 0.1 + point[0] * 0.45 + point[1] * 0.45;
+            auto w_point = v_point * 0.1 + point[0] * 0.45 + point[1] * 0.45;
+            const auto normal = mesh.polygon_normal(t).value();
+            const double inward = Vector<3>{w_point, centre}.dot(normal) > 0 ? 1. : -1.;
+            w_point = w_point + normal * (inward * lift *
+                                          point_point_distance(w_point, v_point));
             modifier_.split_triangle(surface, t, w_point);
             break;
         }
@@ -57,22 +69,38 @@ protected:
     index_t v_{NO_ID};
 };
 
+constexpr double unchecked = std::numeric_limits<double>::infinity();
+
 TEST_F(StrayVertexCollapseTest, NeighbourInTheWayIsClearedFirst) {
+    split(0.);
     ASSERT_NE(v_, NO_ID);
     EXPECT_FALSE(internal::collapse_clearing_neighbours(modifier_, no_element_vertices_,
-                                                        v_, {a_}, 0));
+                                                        v_, {a_}, 0, unchecked));
+    // On the flat surface the clearing keeps the shape at any allowance.
     EXPECT_TRUE(internal::collapse_clearing_neighbours(modifier_, no_element_vertices_,
-                                                       v_, {a_}, 1));
+                                                       v_, {a_}, 1, 0.));
     EXPECT_EQ(modifier_.updated_unique_vertex(v_), a_);
     modifier_.clean();
     EXPECT_TRUE(check_brep_topology(model_).empty());
 }
 
+// w a twentieth of its travel off the surface: it stays within a hundredth,
+// and goes when unchecked.
+TEST_F(StrayVertexCollapseTest, NeighbourOffTheSurfaceStaysWithinTheAllowance) {
+    split(0.05);
+    EXPECT_FALSE(internal::collapse_clearing_neighbours(modifier_, no_element_vertices_,
+                                                        v_, {a_}, 3, 0.01));
+    EXPECT_EQ(modifier_.updated_unique_vertex(v_), v_);
+    EXPECT_TRUE(internal::collapse_clearing_neighbours(modifier_, no_element_vertices_,
+                                                       v_, {a_}, 1, unchecked));
+}
+
 TEST_F(StrayVertexCollapseTest, ElementVerticesStay) {
+    split(0.);
     // v stands for an element vertex: neither it nor its neighbours move.
     no_element_vertices_.map(0, v_);
     EXPECT_FALSE(internal::collapse_clearing_neighbours(modifier_, no_element_vertices_,
-                                                        v_, {a_}, 3));
+                                                        v_, {a_}, 3, unchecked));
     EXPECT_EQ(modifier_.updated_unique_vertex(v_), v_);
 }
 
