@@ -5,6 +5,7 @@
 #include "brep/cap_removal.h"
 #include "brep/combining_consistency.h"
 #include "brep/free_vertex_smoothing.h"
+#include "brep/isolated_vertex_removal.h"
 #include "brep/one_sided_quads.h"
 #include "brep/pyramid_layer.h"
 #include "brep/sliver_removal.h"
@@ -78,6 +79,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         Logger::debug("[Combining] Chords balanced: ", balancing.nb_moved, " moves, ",
                       balancing.nb_refused, " refused");
     }
+    remove_isolated_block_vertices(model, data.builder());
 }
 
 }  // namespace ostra::internal

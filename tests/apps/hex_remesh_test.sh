@@ -31,6 +31,8 @@ remesh() {
     check "$name: volume kept within $VOLUME_TOLERANCE ($before -> $after)" \
         "awk -v a='$before' -v b='$after' -v t='$VOLUME_TOLERANCE' 'BEGIN { d = (b - a) / a; exit !(d < t && d > -t) }'"
     info="$("$tool" info "$output" 2>&1)"
+    check "$name: every node written is used by an element" \
+        "! grep -q 'used by no element' <<<\"\$info\""
     check "$name: every component kept" \
         "[ \"\$(\"$tool\" info \"$data/$model.msh\" 2>&1 | grep Components:)\" = \"\$(grep Components: <<<\"\$info\")\" ]"
     cp "$output" "$work/first.msh"
