@@ -112,10 +112,11 @@ void check_target_size(const BRep& brep, double size, const InputCheckOptions& o
     double volume = 0;
     for (const auto& block : brep.blocks()) {
         const auto& mesh = block.mesh();
-        volume += parallel_deterministic_reduce(
+        volume += ostra::parallel_deterministic_reduce(
             tbb::blocked_range<index_t>(0, mesh.nb_polyhedra(), 4096), 0.,
             [&mesh](const tbb::blocked_range<index_t>& range, double sum) {
-                for (auto polyhedron = range.begin(); polyhedron < range.end(); ++polyhedron)
+                for (auto polyhedron = range.begin(); polyhedron < range.end();
+                     ++polyhedron)
                     sum += std::abs(mesh.polyhedron_volume(polyhedron));
                 return sum;
             },

@@ -7,14 +7,17 @@
 namespace ostra::internal {
 namespace {
 
-// Field, smoother and parameterization, destroyed in reverse order of
-// construction once the elements are out.
+// The smoother goes once the frames are saved in the field: its solver's
+// levels would otherwise stay through the parameterization, the peak of the
+// whole computation (a quarter of a gigabyte on 1.8M tetrahedra).
 ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
                               std::optional<std::string_view> attribute_name,
                               const ElementOptions& options) {
     FrameField field{model};
-    FrameFieldSmoother smoother{field};
-    smooth_for_elements(smoother, attribute_name);
+    {
+        FrameFieldSmoother smoother{field};
+        smooth_for_elements(smoother, attribute_name);
+    }
     FrameFieldParameterization parameterization{field, metric, options.parameterization};
     parameterization.compute_parameterization();
     return parameterization.extract_elements();

@@ -92,9 +92,8 @@ bool collapse_clearing_neighbours(
     index_t nb_cleared = 0;
     for (const auto neighbour : free_neighbours(model, element_vertices, unique_vertex)) {
         if (nb_cleared == max_cleared) return false;
-        if (!keeps_shape(neighbour) ||
-            !collapse_into_nearest(modifier, element_vertices, neighbour,
-                                   {unique_vertex}))
+        if (!keeps_shape(neighbour) || !collapse_into_nearest(modifier, element_vertices,
+                                                              neighbour, {unique_vertex}))
             continue;
         ++nb_cleared;
         if (collapse_into_nearest(modifier, element_vertices, unique_vertex, targets))

@@ -105,7 +105,8 @@ public:
         std::optional<ExtractedElements> elements;
         if (options_.min_element_jacobian > 0. || options_.max_element_departure > 0.) {
             elements = detail::build_element_model_above(
-                field_, set, {options_.min_element_jacobian, options_.max_element_departure});
+                field_, set,
+                {options_.min_element_jacobian, options_.max_element_departure});
         }
         save_hybrid_solid(*set.hexes, "hexes.vx_hso3d");
         if (!elements) elements = detail::build_element_model(field_, std::move(set));

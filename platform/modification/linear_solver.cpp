@@ -305,7 +305,8 @@ public:
     double variable(index_t index) const { return values_.at(index); }
 
     void set_tolerance(double tolerance) {
-        if (!(tolerance > 0.)) fail(absl::StrCat("tolerance ", tolerance, " is not positive"));
+        if (!(tolerance > 0.))
+            fail(absl::StrCat("tolerance ", tolerance, " is not positive"));
         options_.tolerance = tolerance;
     }
 

@@ -54,8 +54,8 @@ protected:
             auto w_point = v_point * 0.1 + point[0] * 0.45 + point[1] * 0.45;
             const auto normal = mesh.polygon_normal(t).value();
             const double inward = Vector<3>{w_point, centre}.dot(normal) > 0 ? 1. : -1.;
-            w_point = w_point + normal * (inward * lift *
-                                          point_point_distance(w_point, v_point));
+            w_point = w_point +
+                      normal * (inward * lift * point_point_distance(w_point, v_point));
             modifier_.split_triangle(surface, t, w_point);
             break;
         }

@@ -26,11 +26,11 @@ void group_slots_by_vertices(index_t nb_slots, index_t nb_vertices,
                              SortedVertices&& sorted_vertices, OnGroup&& on_group) {
     using Key = std::array<index_t, K>;
     std::vector<Key> keys(nb_slots);
-    parallel_for(tbb::blocked_range<index_t>(0, nb_slots, 4096),
-                 [&](const tbb::blocked_range<index_t>& range) {
-                     for (auto slot = range.begin(); slot < range.end(); ++slot)
-                         keys[slot] = sorted_vertices(slot);
-                 });
+    ostra::parallel_for(tbb::blocked_range<index_t>(0, nb_slots, 4096),
+                        [&](const tbb::blocked_range<index_t>& range) {
+                            for (auto slot = range.begin(); slot < range.end(); ++slot)
+                                keys[slot] = sorted_vertices(slot);
+                        });
     std::vector<index_t> bucket_starts(nb_vertices + 1, 0);
     for (index_t slot = 0; slot < nb_slots; ++slot) ++bucket_starts[keys[slot][0] + 1];
     for (index_t vertex = 0; vertex < nb_vertices; ++vertex) {
@@ -39,7 +39,8 @@ void group_slots_by_vertices(index_t nb_slots, index_t nb_vertices,
     std::vector<index_t> bucketed(nb_slots);
     {
         auto next = bucket_starts;
-        for (index_t slot = 0; slot < nb_slots; ++slot) bucketed[next[keys[slot][0]]++] = slot;
+        for (index_t slot = 0; slot < nb_slots; ++slot)
+            bucketed[next[keys[slot][0]]++] = slot;
     }
     // A bucket holds its slots in increasing order; sorting by key keeps
     // them so within a group.
@@ -49,22 +50,22 @@ void group_slots_by_vertices(index_t nb_slots, index_t nb_vertices,
         }
         return a < b;
     };
-    parallel_for(tbb::blocked_range<index_t>(0, nb_vertices, 1024),
-                 [&](const tbb::blocked_range<index_t>& range) {
-                     for (auto vertex = range.begin(); vertex < range.end(); ++vertex) {
-                         const auto begin = bucketed.begin() + bucket_starts[vertex];
-                         const auto end = bucketed.begin() + bucket_starts[vertex + 1];
-                         std::sort(begin, end, by_key);
-                         for (auto first = begin; first < end;) {
-                             auto last = first + 1;
-                             while (last < end && same_keys(keys[*last], keys[*first]))
-                                 ++last;
-                             on_group(absl::Span<const index_t>{
-                                 &*first, static_cast<std::size_t>(last - first)});
-                             first = last;
-                         }
-                     }
-                 });
+    ostra::parallel_for(
+        tbb::blocked_range<index_t>(0, nb_vertices, 1024),
+        [&](const tbb::blocked_range<index_t>& range) {
+            for (auto vertex = range.begin(); vertex < range.end(); ++vertex) {
+                const auto begin = bucketed.begin() + bucket_starts[vertex];
+                const auto end = bucketed.begin() + bucket_starts[vertex + 1];
+                std::sort(begin, end, by_key);
+                for (auto first = begin; first < end;) {
+                    auto last = first + 1;
+                    while (last < end && same_keys(keys[*last], keys[*first])) ++last;
+                    on_group(absl::Span<const index_t>{
+                        &*first, static_cast<std::size_t>(last - first)});
+                    first = last;
+                }
+            }
+        });
 }
 
 }  // namespace ostra

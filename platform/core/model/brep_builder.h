@@ -71,10 +71,10 @@ public:
     void add_internal_relation(const ComponentID& internal, const ComponentID& embedding);
 
     // Adds one component per component of `from` (another model), with the
-    // uuid derived from its own (uuid::derived), the same name and an empty mesh of the same class, in `from`'s
-    // order, and the same relations, in `from`'s order. Returns, per
-    // component type name ("Corner", "Line", "Surface", "Block"; all four
-    // present), the mapping from `from`'s uuids (in) to the new ones (out).
+    // uuid derived from its own (uuid::derived), the same name and an empty mesh of the
+    // same class, in `from`'s order, and the same relations, in `from`'s order. Returns,
+    // per component type name ("Corner", "Line", "Surface", "Block"; all four present),
+    // the mapping from `from`'s uuids (in) to the new ones (out).
     ModelMapping<BijectiveMapping<uuid, uuid>> copy_components(const BRep& from);
 
     // Each returns the index of the first new unique vertex.
@@ -117,7 +117,8 @@ private:
     template <typename Component>
     uuid add_component(std::unique_ptr<typename Component::MeshType> mesh);
     template <typename Component>
-    void add_component(const uuid& id, std::unique_ptr<typename Component::MeshType> mesh);
+    void add_component(const uuid& id,
+                       std::unique_ptr<typename Component::MeshType> mesh);
     bool has_component(const uuid& id) const;
     template <typename Component>
     void remove_component(const Component& component);

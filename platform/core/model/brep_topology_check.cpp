@@ -18,10 +18,11 @@ namespace {
 // checks are independent reads).
 template <typename Predicate>
 index_t count_where(index_t n, const Predicate& predicate) {
-    return parallel_deterministic_reduce(
+    return ostra::parallel_deterministic_reduce(
         tbb::blocked_range<index_t>(0, n, 4096), index_t{0},
         [&](const tbb::blocked_range<index_t>& range, index_t count) {
-            for (auto i = range.begin(); i < range.end(); ++i) count += predicate(i) ? 1 : 0;
+            for (auto i = range.begin(); i < range.end(); ++i)
+                count += predicate(i) ? 1 : 0;
             return count;
         },
         std::plus<>{});
@@ -30,9 +31,9 @@ index_t count_where(index_t n, const Predicate& predicate) {
 std::string describe(const Component& component) {
     auto text = component.component_id().string();
     if (!component.name().empty()) {
-        absl::StrAppend(&text, " (", absl::string_view{component.name().data(),
-                                                       component.name().size()},
-                        ")");
+        absl::StrAppend(
+            &text, " (",
+            absl::string_view{component.name().data(), component.name().size()}, ")");
     }
     return text;
 }
@@ -42,8 +43,10 @@ public:
     explicit TopologyCheck(const BRep& brep) : brep_(brep) {}
 
     std::vector<std::string> run() {
-        for (const auto& corner : brep_.corners()) check_vertices(corner, corner.mesh().nb_vertices());
-        for (const auto& line : brep_.lines()) check_vertices(line, line.mesh().nb_edges());
+        for (const auto& corner : brep_.corners())
+            check_vertices(corner, corner.mesh().nb_vertices());
+        for (const auto& line : brep_.lines())
+            check_vertices(line, line.mesh().nb_edges());
         for (const auto& surface : brep_.surfaces()) {
             check_vertices(surface, surface.mesh().nb_polygons());
         }
@@ -53,12 +56,15 @@ public:
         }
         check_unique_vertices();
         for (const auto& surface : brep_.surfaces()) {
-            for (const auto& block : brep_.incidences(surface)) check_facets(surface, block);
-            for (const auto& block : brep_.embedding_blocks(surface)) check_facets(surface, block);
+            for (const auto& block : brep_.incidences(surface))
+                check_facets(surface, block);
+            for (const auto& block : brep_.embedding_blocks(surface))
+                check_facets(surface, block);
         }
         for (const auto& line : brep_.lines()) {
             for (const auto& surface : brep_.incidences(line)) check_edges(line, surface);
-            for (const auto& surface : brep_.embedding_surfaces(line)) check_edges(line, surface);
+            for (const auto& surface : brep_.embedding_surfaces(line))
+                check_edges(line, surface);
         }
         return std::move(problems_);
     }
@@ -95,8 +101,8 @@ private:
             return brep_.component_mesh_vertices(u).empty();
         });
         if (isolated > 0) {
-            problems_.push_back(absl::StrCat(isolated,
-                                             " unique vertices belong to no component"));
+            problems_.push_back(
+                absl::StrCat(isolated, " unique vertices belong to no component"));
         }
     }
 
@@ -119,12 +125,14 @@ private:
     void check_facets(const Surface3D& surface, const Block3D& block) {
         const auto& mesh = surface.mesh();
         const auto missing = count_where(mesh.nb_polygons(), [&](index_t polygon) {
-            const auto vertices = vertices_in(surface, mesh.polygon_vertices(polygon), block);
+            const auto vertices =
+                vertices_in(surface, mesh.polygon_vertices(polygon), block);
             return !vertices || !block.mesh().polyhedron_facet_from_vertices(*vertices);
         });
         if (missing > 0) {
             problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
-                                             " polygons are not facets of ", describe(block)));
+                                             " polygons are not facets of ",
+                                             describe(block)));
         }
     }
 
@@ -139,7 +147,8 @@ private:
         });
         if (missing > 0) {
             problems_.push_back(absl::StrCat(describe(line), ": ", missing,
-                                             " edges are not edges of ", describe(surface)));
+                                             " edges are not edges of ",
+                                             describe(surface)));
         }
     }
 
@@ -149,7 +158,9 @@ private:
 
 }  // namespace
 
-std::string describe_component(const Component& component) { return describe(component); }
+std::string describe_component(const Component& component) {
+    return describe(component);
+}
 
 std::vector<std::string> check_brep_topology(const BRep& brep) {
     return TopologyCheck{brep}.run();

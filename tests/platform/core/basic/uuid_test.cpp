@@ -36,17 +36,18 @@ TEST(Uuid, DerivedIdsAreFixedPerSourceAndSpread) {
     const auto derived = source.derived();
     EXPECT_EQ(source.derived(), derived);
     EXPECT_NE(derived, source);
-    EXPECT_THAT(derived.string(),
-                ::testing::MatchesRegex(
-                    "[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    EXPECT_THAT(
+        derived.string(),
+        ::testing::MatchesRegex(
+            "[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
     for (std::size_t bit = 0; bit < 8 * uuid::nb_bytes; ++bit) {
         auto bytes = source.bytes();
         bytes[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
         const auto other = uuid{bytes}.derived();
         int nb_differing = 0;
         for (std::size_t byte = 0; byte < uuid::nb_bytes; ++byte)
-            nb_differing += std::popcount(static_cast<unsigned>(
-                other.bytes()[byte] ^ derived.bytes()[byte]));
+            nb_differing += std::popcount(
+                static_cast<unsigned>(other.bytes()[byte] ^ derived.bytes()[byte]));
         EXPECT_GT(nb_differing, 30) << bit;
     }
 }

@@ -55,7 +55,8 @@ TEST(BRepBuilder, ComponentWithAGivenUuidTakesItsMeshAndAUnusedUuid) {
     builder.set_unique_vertex({surface.component_id(), 0}, 0);
     EXPECT_EQ(model.unique_vertex({surface.component_id(), 0}), 0U);
     // A uuid taken by a component of any type, or no mesh, is refused.
-    EXPECT_THROW(builder.add_block(corner, TetrahedralSolid<3>::create()), OpenOstraException);
+    EXPECT_THROW(builder.add_block(corner, TetrahedralSolid<3>::create()),
+                 OpenOstraException);
     EXPECT_THROW(builder.add_line(uuid{}, nullptr), OpenOstraException);
     EXPECT_EQ(model.nb_blocks() + model.nb_lines(), 0U);
 }
