@@ -14,7 +14,6 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/owner_triangle.h"
-#include "platform/core/geometry/point_distance.h"
 #include "platform/core/geometry/point_segment_distance.h"
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/mesh/hybrid_solid.h"
@@ -288,12 +287,8 @@ private:
     // Whether the model keeps its shape, within the deviation the options
     // allow for the distance the vertex travels, when it goes into `end`.
     bool keeps_shape(index_t unique_vertex, index_t end) const {
-        const auto share =
-            std::max(detail::SHAPE_TOLERANCE, options_.boundary_collapse_deviation);
-        const auto distance =
-            point_point_distance(detail::unique_vertex_point(model_, unique_vertex),
-                                 detail::unique_vertex_point(model_, end));
-        return detail::collapse_keeps_shape(model_, unique_vertex, end, share * distance);
+        return detail::collapse_keeps_shape_within_share(
+            model_, unique_vertex, end, options_.boundary_collapse_deviation);
     }
 
     // Collapses the vertex into the nearest end it can go to. On the model's

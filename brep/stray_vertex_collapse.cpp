@@ -81,13 +81,9 @@ bool collapse_clearing_neighbours(
     if (element_vertices.has_mapping_output(unique_vertex)) return false;
     const auto& model = modifier.model();
     const auto keeps_shape = [&](index_t neighbour) {
-        if (std::isinf(neighbour_deviation)) return true;
-        const auto distance =
-            point_point_distance(detail::unique_vertex_point(model, neighbour),
-                                 detail::unique_vertex_point(model, unique_vertex));
-        return detail::collapse_keeps_shape(
-            model, neighbour, unique_vertex,
-            std::max(detail::SHAPE_TOLERANCE, neighbour_deviation) * distance);
+        return std::isinf(neighbour_deviation) ||
+               detail::collapse_keeps_shape_within_share(model, neighbour, unique_vertex,
+                                                         neighbour_deviation);
     };
     index_t nb_cleared = 0;
     for (const auto neighbour : free_neighbours(model, element_vertices, unique_vertex)) {

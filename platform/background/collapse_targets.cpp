@@ -123,10 +123,17 @@ std::vector<index_t> border_constrained_collapse_targets(
 }
 
 bool collapse_keeps_shape(const BRep& model, index_t unique_vertex, index_t target) {
+    return collapse_keeps_shape_within_share(model, unique_vertex, target,
+                                             SHAPE_TOLERANCE);
+}
+
+bool collapse_keeps_shape_within_share(const BRep& model, index_t unique_vertex,
+                                       index_t target, double share) {
     return collapse_keeps_shape(
         model, unique_vertex, target,
-        SHAPE_TOLERANCE * point_point_distance(unique_vertex_point(model, unique_vertex),
-                                               unique_vertex_point(model, target)));
+        std::max(SHAPE_TOLERANCE, share) *
+            point_point_distance(unique_vertex_point(model, unique_vertex),
+                                 unique_vertex_point(model, target)));
 }
 
 bool collapse_keeps_shape(const BRep& model, index_t unique_vertex, index_t target,

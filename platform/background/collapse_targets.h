@@ -41,6 +41,11 @@ OPENOSTRA_API bool collapse_keeps_shape(const BRep& model, index_t unique_vertex
 // As above, within the distance `tolerance`.
 OPENOSTRA_API bool collapse_keeps_shape(const BRep& model, index_t unique_vertex,
                                         index_t target, double tolerance);
+// As above, within `share` (at least SHAPE_TOLERANCE) times the distance to
+// the target: how far a collapse may bend the shape for how far it moves.
+OPENOSTRA_API bool collapse_keeps_shape_within_share(const BRep& model,
+                                                     index_t unique_vertex,
+                                                     index_t target, double share);
 
 // The point of a unique vertex bound to at least one component mesh vertex.
 OPENOSTRA_API const Point<3>& unique_vertex_point(const BRep& model,

@@ -8,6 +8,7 @@
 
 #include "platform/core/mesh/mesh_exception.h"
 #include "platform/core/mesh/slot_grouping.h"
+#include "platform/core/mesh/vertex_keys.h"
 
 namespace ostra {
 namespace {
@@ -308,20 +309,10 @@ std::array<index_t, 4> SolidMesh<3>::sorted_facet_vertices(
     const auto& descriptor = polyhedron_descriptor(polyhedron_facet.polyhedron);
     const auto* vertices = polyhedron_vertices(polyhedron_facet.polyhedron).data();
     const auto& local = descriptor.facet_vertices[polyhedron_facet.facet_id];
-    std::array<index_t, 4> sorted{
+    return sorted_key(std::array<index_t, 4>{
         vertices[local[0]], vertices[local[1]], vertices[local[2]],
         descriptor.facet_sizes[polyhedron_facet.facet_id] == 4 ? vertices[local[3]]
-                                                               : NO_ID};
-    // The five compare-exchanges that sort any four values.
-    const auto order = [&sorted](std::size_t first, std::size_t second) {
-        if (sorted[second] < sorted[first]) std::swap(sorted[first], sorted[second]);
-    };
-    order(0, 1);
-    order(2, 3);
-    order(0, 2);
-    order(1, 3);
-    order(1, 2);
-    return sorted;
+                                                               : NO_ID});
 }
 
 void SolidMesh<3>::update_tables(index_t polyhedron, int delta) const {

@@ -8,6 +8,7 @@
 
 #include "platform/core/mesh/mesh_exception.h"
 #include "platform/core/mesh/slot_grouping.h"
+#include "platform/core/mesh/vertex_keys.h"
 
 namespace ostra {
 
@@ -234,9 +235,7 @@ index_t SurfaceMesh<3>::compute_adjacencies() {
         corner_ranges().nb_slots(), nb_vertices(),
         [this](index_t corner) {
             const auto polygon_edge = corner_polygon_vertex(corner);
-            auto vertices = polygon_edge_vertices(PolygonEdge{polygon_edge});
-            if (vertices[1] < vertices[0]) std::swap(vertices[0], vertices[1]);
-            return vertices;
+            return sorted_key(polygon_edge_vertices(PolygonEdge{polygon_edge}));
         },
         [&](absl::Span<const index_t> corners) {
             absl::InlinedVector<index_t, 4> active;

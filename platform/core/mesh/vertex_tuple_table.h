@@ -2,7 +2,6 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -108,25 +107,7 @@ private:
         ++uses_[position->second];
         return {position->second, inserted};
     }
-    static Tuple key(Tuple vertices) {
-        const auto order = [&vertices](std::size_t first, std::size_t second) {
-            if (vertices[second] < vertices[first])
-                std::swap(vertices[first], vertices[second]);
-        };
-        if constexpr (N == 2) {
-            order(0, 1);
-        } else if constexpr (N == 4) {
-            // The five compare-exchanges that sort any four values.
-            order(0, 1);
-            order(2, 3);
-            order(0, 2);
-            order(1, 3);
-            order(1, 2);
-        } else {
-            std::sort(vertices.begin(), vertices.end());
-        }
-        return vertices;
-    }
+    static Tuple key(const Tuple& vertices) { return sorted_key(vertices); }
     void rebuild_index() {
         index_.clear();
         index_.reserve(tuples_.size());
