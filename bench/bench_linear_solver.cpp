@@ -19,8 +19,8 @@
 
 #include "bench/peak_memory.h"
 #include "platform/core/basic/logger.h"
-#include "platform/modification/laplacian_block_solver.h"
-#include "platform/modification/linear_solver.h"
+#include "platform/solvers/laplacian_block_solver.h"
+#include "platform/solvers/linear_solver.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 
 #include "analysis/mesh_quality.h"
 #include "bench/peak_memory.h"
-#include "brep/combining_phase.h"
+#include "brep/combining/combining_phase.h"
 #include "brep/compute_elements.h"
 #include "brep/hex_dominant_remesh.h"
 #include "brep/ostra_hybrid_brep_library.h"
-#include "brep/sampling_phase.h"
+#include "brep/sampling/sampling_phase.h"
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/frame_field_smoother.h"
 #include "platform/core/basic/logger.h"

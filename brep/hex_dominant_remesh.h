@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "brep/combining_phase.h"
+#include "brep/combining/combining_phase.h"
 #include "brep/compute_elements.h"
-#include "brep/sampling_phase.h"
+#include "brep/sampling/sampling_phase.h"
 #include "common/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"

@@ -1,7 +1,7 @@
 #include "brep/remesh_from_elements.h"
 
-#include "brep/combining_phase.h"
-#include "brep/sampling_phase.h"
+#include "brep/combining/combining_phase.h"
+#include "brep/sampling/sampling_phase.h"
 
 namespace ostra {
 

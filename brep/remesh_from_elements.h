@@ -1,7 +1,7 @@
 #pragma once
 
-#include "brep/combining_phase.h"
-#include "brep/sampling_phase.h"
+#include "brep/combining/combining_phase.h"
+#include "brep/sampling/sampling_phase.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/model/brep.h"
 #include "platform/remeshing/metric.h"

@@ -29,11 +29,11 @@ function(ostra_add_library NAME)
         SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
 
-# ostra_add_test(NAME DEPS ...): one test executable from every .cpp of the
+# ostra_add_test(NAME DEPS ...): one test executable from every .cpp below the
 # current folder, registered with CTest.
 function(ostra_add_test NAME)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
     endif()

@@ -21,7 +21,7 @@
 #include "platform/core/geometry/point_tetrahedron_distance.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
-#include "platform/modification/index_loop.h"
+#include "platform/core/basic/index_loop.h"
 
 namespace ostra::detail {
 namespace {

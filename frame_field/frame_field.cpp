@@ -9,7 +9,7 @@
 #include "platform/core/mesh/tetrahedral_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
-#include "platform/modification/index_loop.h"
+#include "platform/core/basic/index_loop.h"
 
 namespace ostra {
 namespace {

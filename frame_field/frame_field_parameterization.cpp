@@ -22,8 +22,8 @@
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
-#include "platform/modification/index_loop.h"
-#include "platform/modification/linear_solver.h"
+#include "platform/core/basic/index_loop.h"
+#include "platform/solvers/linear_solver.h"
 
 namespace ostra {
 namespace {

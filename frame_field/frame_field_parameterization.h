@@ -7,7 +7,7 @@
 #include "frame_field/extracted_elements.h"
 #include "frame_field/frame_field.h"
 #include "platform/core/geometry/point.h"
-#include "platform/modification/linear_solver.h"
+#include "platform/solvers/linear_solver.h"
 
 namespace ostra {
 

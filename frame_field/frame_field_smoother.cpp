@@ -5,8 +5,8 @@
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/nn_search.h"
-#include "platform/modification/index_loop.h"
-#include "platform/modification/laplacian_block_solver.h"
+#include "platform/core/basic/index_loop.h"
+#include "platform/solvers/laplacian_block_solver.h"
 
 namespace ostra {
 namespace {

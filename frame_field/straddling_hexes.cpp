@@ -12,7 +12,7 @@
 #include "frame_field/block_boundary.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/cell_descriptor.h"
-#include "platform/modification/index_loop.h"
+#include "platform/core/basic/index_loop.h"
 
 namespace ostra::detail {
 namespace {

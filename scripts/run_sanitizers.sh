@@ -18,7 +18,7 @@ case "$mode" in
     thread)
         build_dir="${BUILD_DIR:-$root/build-tsan}"
         flags="-fsanitize=thread -fno-omit-frame-pointer"
-        targets=(test_frame_field test_core_geometry test_modification)
+        targets=(test_frame_field test_core_geometry test_modification test_solvers)
         ;;
     *)
         echo "usage: run_sanitizers.sh [thread]" >&2

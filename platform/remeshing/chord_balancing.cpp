@@ -8,7 +8,7 @@
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
-#include "platform/modification/index_loop.h"
+#include "platform/core/basic/index_loop.h"
 #include "platform/remeshing/element_quality.h"
 
 namespace ostra {

@@ -1,0 +1,85 @@
+#include "brep/combining/combining_phase.h"
+
+#include "brep/combining/block_combining.h"
+#include "brep/combining/brep_combining_data.h"
+#include "brep/transitions/cap_removal.h"
+#include "brep/combining/combining_consistency.h"
+#include "brep/transitions/free_vertex_smoothing.h"
+#include "brep/combining/isolated_vertex_removal.h"
+#include "brep/transitions/one_sided_quads.h"
+#include "brep/transitions/pyramid_layer.h"
+#include "brep/transitions/sliver_removal.h"
+#include "brep/combining/surface_combining.h"
+#include "platform/core/basic/logger.h"
+#include "platform/core/model/io/native_brep_file.h"
+#include "platform/remeshing/chord_balancing.h"
+
+namespace ostra::internal {
+namespace {
+
+void compose_vertex_mapping(BRepCombiningData& data,
+                            const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                            const absl::FixedArray<index_t>& updated,
+                            const std::vector<index_t>& renumbered) {
+    auto& mapping = data.unique_vertices_mapping();
+    for (const auto& [element_vertex, sampled_vertex] : sampled_mapping.in_map()) {
+        mapping.map(element_vertex, renumbered.at(updated.at(sampled_vertex)));
+    }
+}
+
+}  // namespace
+
+void run_combining_phase(BRep& model, const ExtractedElements& elements,
+                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                         const absl::FixedArray<index_t>& updated,
+                         const std::vector<index_t>& renumbered) {
+    run_combining_phase(model, elements, sampled_mapping, updated, renumbered,
+                        CombiningPhaseOptions{});
+}
+
+void run_combining_phase(BRep& model, const ExtractedElements& elements,
+                         const BijectiveMapping<index_t, index_t>& sampled_mapping,
+                         const absl::FixedArray<index_t>& updated,
+                         const std::vector<index_t>& renumbered,
+                         const CombiningPhaseOptions& options,
+                         const ReferenceGeometry* reference) {
+    BRepCombiningData data{model, elements};
+    Logger::debug("data.unique_vertices_mapping().in2out_map().size()", " = ",
+                  sampled_mapping.size_in());
+    compose_vertex_mapping(data, sampled_mapping, updated, renumbered);
+    combining_surfaces(data, options.surfaces);
+    combining_blocks(data, options.blocks);
+    if (options.search_again_after_blocks) {
+        combining_surfaces(data, options.surfaces);
+        combining_blocks(data, options.blocks);
+    }
+    data.clean();
+    data.convert_to_hybrid_storage();
+    const auto closings =
+        drop_nonconforming_records(data, options.blocks, options.surfaces);
+    close_quads(model, data.builder(), closings);
+    build_surfaces_quads(data);
+    save_brep(model, "quad.vx_brep");
+    build_blocks_hexes(data);
+    save_brep(model, "hex.vx_brep");
+    build_pyramid_layer(model, data.builder(), options.pyramids);
+    if (options.sliver_quality > 0) {
+        remove_slivers(model, data.builder(), options.sliver_quality);
+        remove_boundary_caps(model, data.builder(), options.sliver_quality);
+    }
+    if (options.smoothing_quality > 0) {
+        smooth_free_vertices(model, data.builder(), options.smoothing_quality, reference);
+        if (options.sliver_quality > 0) {
+            remove_slivers(model, data.builder(), options.sliver_quality);
+        }
+    }
+    if (options.balance_chords && reference) {
+        const auto balancing =
+            balance_chords(model, data.builder(), *reference, options.chords);
+        Logger::debug("[Combining] Chords balanced: ", balancing.nb_moved, " moves, ",
+                      balancing.nb_refused, " refused");
+    }
+    remove_isolated_block_vertices(model, data.builder());
+}
+
+}  // namespace ostra::internal

@@ -1,0 +1,446 @@
+#include "brep/transitions/free_vertex_smoothing.h"
+
+#include <absl/container/inlined_vector.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "brep/transitions/pyramid_corner_jacobian.h"
+#include "platform/core/geometry/orientation_predicates.h"
+#include "platform/core/geometry/owner_tetrahedron.h"
+#include "platform/core/mesh/cell_descriptor.h"
+#include "platform/core/mesh/edged_curve.h"
+#include "platform/core/mesh/hybrid_solid.h"
+#include "platform/core/model/component_type.h"
+#include "platform/remeshing/element_quality.h"
+
+namespace ostra::internal {
+namespace {
+
+constexpr int NB_PASSES = 3;
+// The height of a regular tetrahedron over its facet, per edge length.
+const double REGULAR_TETRAHEDRON_HEIGHT = std::sqrt(2. / 3.);
+// The height of a pyramid over its square base, per base edge length, at
+// which its base corners are right-angled trihedra.
+const double IDEAL_PYRAMID_HEIGHT = 1. / std::sqrt(2.);
+// A move may lower a pyramid that is not the worst cell, but never below
+// this (nor below where it stood, if lower): the pyramid layer builds
+// pyramids at least this good.
+constexpr double PYRAMID_FLOOR = 0.3;
+// Triangles around a surface vertex whose unit normals differ by less than
+// this lie in one plane, in which the vertex may slide.
+constexpr double PLANARITY_TOLERANCE = 1e-12;
+// Sliding onto a curved line or surface cuts across its facets, mostly
+// inwards on convex parts: the moves may change a block's volume by this
+// much relative, in all.
+constexpr double MAX_RELATIVE_VOLUME_CHANGE = 2e-4;
+
+Point<3> centroid(absl::Span<const Point<3>> points) {
+    Point<3> sum;
+    for (const auto& point : points) sum += point;
+    return sum * (1. / static_cast<double>(points.size()));
+}
+
+double mean_cycle_length(absl::Span<const Point<3>> points) {
+    double total = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        total += Vector<3>{points[i], points[(i + 1) % points.size()]}.length();
+    return total / static_cast<double>(points.size());
+}
+
+// The point at `height` times the mean edge of the facet (a triangle or a
+// quadrangle, in cycle order) above its centre, on the side of `side`.
+std::optional<Point<3>> ideal_apex(absl::Span<const Point<3>> facet, const Point<3>& side,
+                                   double height) {
+    const auto centre = centroid(facet);
+    auto normal = Vector<3>{facet[0], facet[2]}
+                      .cross(Vector<3>{facet[1], facet[facet.size() == 4 ? 3 : 0]})
+                      .unit();
+    if (!normal) return std::nullopt;
+    if (normal->dot(Vector<3>{centre, side}) < 0) *normal = *normal * -1.;
+    return centre + *normal * (height * mean_cycle_length(facet));
+}
+
+// The pyramid's rating: its base corners' smallest scaled Jacobian, up to 1
+// for a pyramid as high as half its base diagonal; none when it is not
+// positively oriented.
+std::optional<double> pyramid_quality(absl::Span<const Point<3>> points) {
+    const auto jacobian = pyramid_corner_jacobian(points);
+    if (!jacobian) return std::nullopt;
+    return std::min(1., std::sqrt(2.) * *jacobian);
+}
+
+// A unique vertex's mesh vertex in one block.
+struct BlockVertex {
+    // The block's position among the model's blocks.
+    index_t block;
+    const HybridSolid<3>* solid;
+    index_t vertex;
+};
+
+// How a free vertex may move.
+enum class Motion : std::uint8_t {
+    // Anywhere: inside its blocks.
+    free,
+    // Within the plane of its surface's triangles around it.
+    in_plane,
+    // Onto the reference shape of its line or surface.
+    on_reference,
+};
+
+// A unique vertex that may move, and how.
+struct FreeVertex {
+    index_t unique_vertex;
+    Motion motion{Motion::free};
+    absl::InlinedVector<BlockVertex, 2> blocks{};
+    // Its line's mesh and vertex, if any.
+    const EdgedCurve<3>* line{nullptr};
+    index_t line_vertex{NO_ID};
+    // Its first surface's mesh and vertex, if any.
+    const SurfaceMesh<3>* surface{nullptr};
+    index_t surface_vertex{NO_ID};
+};
+
+class FreeVertexSmoothing {
+public:
+    FreeVertexSmoothing(const BRep& model, BRepBuilder& builder, double max_quality,
+                        const ReferenceGeometry* reference)
+        : model_(model),
+          builder_(builder),
+          max_quality_(max_quality),
+          reference_(reference) {
+        for (const auto& block : model.blocks()) {
+            block_ids_.push_back(block.id());
+            double volume = 0;
+            const auto& solid = block.mesh();
+            for (index_t cell = 0; cell < solid.nb_polyhedra(); ++cell)
+                volume += solid.polyhedron_volume(cell);
+            volume_budgets_.push_back(MAX_RELATIVE_VOLUME_CHANGE * volume);
+        }
+        volume_drifts_.assign(block_ids_.size(), 0.);
+    }
+
+    void apply() {
+        std::vector<FreeVertex> vertices;
+        for (index_t unique = 0; unique < model_.nb_unique_vertices(); ++unique) {
+            if (auto free = free_vertex(unique)) vertices.push_back(std::move(*free));
+        }
+        for (int pass = 0; pass < NB_PASSES; ++pass) {
+            for (const auto& [quality, k] : worst_first(vertices)) improve(vertices[k]);
+        }
+    }
+
+private:
+    // The vertices below the quality bound, worst first (then by index): the
+    // worst get the volume budget first.
+    std::vector<std::pair<double, std::size_t>> worst_first(
+        const std::vector<FreeVertex>& vertices) const {
+        std::vector<std::pair<double, std::size_t>> order;
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            const auto& at = vertices[k].blocks.front();
+            const auto quality = worst_quality(vertices[k], at.solid->point(at.vertex),
+                                               pyramid_floors(vertices[k]));
+            if (quality && *quality < max_quality_) order.emplace_back(*quality, k);
+        }
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+
+    index_t block_index(const uuid& id) const {
+        return static_cast<index_t>(std::find(block_ids_.begin(), block_ids_.end(), id) -
+                                    block_ids_.begin());
+    }
+
+    static bool holds_tetrahedra_and_pyramids(const SolidMesh<3>& solid, index_t vertex) {
+        const auto around = solid.polyhedra_around_vertex(vertex);
+        return !around.empty() &&
+               std::all_of(
+                   around.begin(), around.end(), [&](const PolyhedronVertex& corner) {
+                       const auto type = solid.polyhedron_type(corner.polyhedron);
+                       return type == CellType::tetrahedron || type == CellType::pyramid;
+                   });
+    }
+
+    // Vertices of tetrahedra and pyramids only, of triangles only on their
+    // surfaces, on no corner. With a reference shape they may be on a line
+    // or on a surface; without, only on one surface whose triangles around
+    // them are coplanar.
+    std::optional<FreeVertex> free_vertex(index_t unique) const {
+        FreeVertex free{unique};
+        index_t nb_surfaces = 0;
+        for (const auto& [component, vertex] : model_.component_mesh_vertices(unique)) {
+            const auto type = component.type();
+            if (type == ComponentType::block()) {
+                const auto& solid = dynamic_cast<const HybridSolid<3>&>(
+                    model_.block(component.id()).mesh());
+                if (!holds_tetrahedra_and_pyramids(solid, vertex)) return std::nullopt;
+                free.blocks.push_back({block_index(component.id()), &solid, vertex});
+            } else if (type == ComponentType::surface()) {
+                const auto& mesh = model_.surface(component.id()).mesh();
+                if (!holds_triangles(mesh, vertex)) return std::nullopt;
+                if (nb_surfaces++ == 0) {
+                    free.surface = &mesh;
+                    free.surface_vertex = vertex;
+                }
+            } else if (type == ComponentType::line() && !free.line) {
+                free.line = &model_.line(component.id()).mesh();
+                free.line_vertex = vertex;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (free.blocks.empty()) return std::nullopt;
+        if (free.line || (free.surface && !plane_normal(free))) {
+            if (!reference_) return std::nullopt;
+            free.motion = Motion::on_reference;
+        } else if (free.surface) {
+            if (nb_surfaces != 1) return std::nullopt;
+            free.motion = Motion::in_plane;
+        }
+        return free;
+    }
+
+    static bool holds_triangles(const SurfaceMesh<3>& mesh, index_t vertex) {
+        const auto around = mesh.polygons_around_vertex(vertex);
+        return std::all_of(around.begin(), around.end(),
+                           [&](const PolygonVertex& corner) {
+                               return mesh.nb_polygon_vertices(corner.polygon) == 3;
+                           });
+    }
+
+    // The unit normal of the surface triangles around the vertex when they
+    // are coplanar.
+    static std::optional<Vector<3>> plane_normal(const FreeVertex& free) {
+        std::optional<Vector<3>> normal;
+        for (const auto& corner :
+             free.surface->polygons_around_vertex(free.surface_vertex)) {
+            const auto polygon_normal = free.surface->polygon_normal(corner.polygon);
+            if (!polygon_normal) return std::nullopt;
+            const auto direction = polygon_normal->unit();
+            if (!direction) return std::nullopt;
+            if (!normal) {
+                normal = direction;
+            } else if (normal->dot(*direction) < 1. - PLANARITY_TOLERANCE) {
+                return std::nullopt;
+            }
+        }
+        return normal;
+    }
+
+    // The cell's points with `vertex` at `position`.
+    static absl::InlinedVector<Point<3>, 5> cell_points(const BlockVertex& at,
+                                                        index_t cell,
+                                                        const Point<3>& position) {
+        absl::InlinedVector<Point<3>, 5> points;
+        for (const auto other : at.solid->polyhedron_vertices(cell))
+            points.push_back(other == at.vertex ? position : at.solid->point(other));
+        return points;
+    }
+
+    // The lowest rating each pyramid around the vertex may fall to, in the
+    // order of the blocks and of the cells around the vertex.
+    static std::vector<double> pyramid_floors(const FreeVertex& free) {
+        std::vector<double> floors;
+        for (const auto& at : free.blocks) {
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
+                    continue;
+                const auto quality = pyramid_quality(
+                    cell_points(at, corner.polyhedron, at.solid->point(at.vertex)));
+                floors.push_back(std::min(quality.value_or(0.), PYRAMID_FLOOR));
+            }
+        }
+        return floors;
+    }
+
+    // The worst cell around the vertex standing at `position`; none when a
+    // cell would not be positively oriented or a pyramid would fall below
+    // its floor.
+    static std::optional<double> worst_quality(const FreeVertex& free,
+                                               const Point<3>& position,
+                                               const std::vector<double>& floors) {
+        double worst = 1.;
+        std::size_t pyramid = 0;
+        for (const auto& at : free.blocks) {
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                const auto p = cell_points(at, corner.polyhedron, position);
+                if (at.solid->polyhedron_type(corner.polyhedron) ==
+                    CellType::tetrahedron) {
+                    if (orient3d(p[0], p[1], p[2], p[3]) != Sign::positive)
+                        return std::nullopt;
+                    worst = std::min(worst, tetrahedron_quality(OwnerTetrahedron{
+                                                p[0], p[1], p[2], p[3]}));
+                    continue;
+                }
+                const auto quality = pyramid_quality(p);
+                if (!quality || *quality < floors[pyramid++]) return std::nullopt;
+                worst = std::min(worst, *quality);
+            }
+        }
+        return worst;
+    }
+
+    // The mean of the vertex's ideal positions over its tetrahedra's
+    // opposite facets and the bases of the pyramids it is the apex of.
+    static std::optional<Point<3>> ideal_position(const FreeVertex& free,
+                                                  const Point<3>& position) {
+        Point<3> sum;
+        index_t nb_ideals = 0;
+        for (const auto& at : free.blocks) {
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                const bool tetrahedron =
+                    at.solid->polyhedron_type(corner.polyhedron) == CellType::tetrahedron;
+                if (!tetrahedron && corner.vertex_id != 4) continue;
+                absl::InlinedVector<Point<3>, 4> facet;
+                const auto vertices = at.solid->polyhedron_vertices(corner.polyhedron);
+                for (local_index_t v = 0; v < vertices.size(); ++v) {
+                    if (v != corner.vertex_id)
+                        facet.push_back(at.solid->point(vertices[v]));
+                }
+                const auto ideal = ideal_apex(
+                    facet, position,
+                    tetrahedron ? REGULAR_TETRAHEDRON_HEIGHT : IDEAL_PYRAMID_HEIGHT);
+                if (!ideal) continue;
+                sum += *ideal;
+                ++nb_ideals;
+            }
+        }
+        if (nb_ideals == 0) return std::nullopt;
+        return sum * (1. / static_cast<double>(nb_ideals));
+    }
+
+    // The centre of the vertex's neighbours: on its line for a line vertex,
+    // on its surface for a surface vertex, in its first block otherwise.
+    static Point<3> neighbour_centre(const FreeVertex& free) {
+        absl::InlinedVector<Point<3>, 32> points;
+        absl::InlinedVector<index_t, 32> neighbours;
+        const auto add = [&](index_t other, index_t self, const Point<3>& point) {
+            if (other == self || std::find(neighbours.begin(), neighbours.end(), other) !=
+                                     neighbours.end())
+                return;
+            neighbours.push_back(other);
+            points.push_back(point);
+        };
+        if (free.line) {
+            for (const auto& end : free.line->edges_around_vertex(free.line_vertex)) {
+                const auto other = free.line->edge_vertex(
+                    {end.edge, static_cast<local_index_t>(1 - end.vertex_id)});
+                add(other, free.line_vertex, free.line->point(other));
+            }
+            return centroid(points);
+        }
+        if (free.surface) {
+            for (const auto& corner :
+                 free.surface->polygons_around_vertex(free.surface_vertex)) {
+                for (const auto other : free.surface->polygon_vertices(corner.polygon))
+                    add(other, free.surface_vertex, free.surface->point(other));
+            }
+            return centroid(points);
+        }
+        const auto& at = free.blocks.front();
+        for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+            for (const auto other : at.solid->polyhedron_vertices(corner.polyhedron))
+                add(other, at.vertex, at.solid->point(other));
+        }
+        return centroid(points);
+    }
+
+    // The change of each of the vertex's blocks' volume (in the order of
+    // its blocks) when it moves to `position`: its cells' changes.
+    static absl::InlinedVector<double, 2> volume_changes(const FreeVertex& free,
+                                                         const Point<3>& position) {
+        absl::InlinedVector<double, 2> changes;
+        for (const auto& at : free.blocks) {
+            double change = 0;
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                change += cell_volume(cell_points(at, corner.polyhedron, position)) -
+                          cell_volume(cell_points(at, corner.polyhedron,
+                                                  at.solid->point(at.vertex)));
+            }
+            changes.push_back(change);
+        }
+        return changes;
+    }
+
+    // Whether the changes keep every block within its volume budget.
+    bool fits_budget(const FreeVertex& free,
+                     const absl::InlinedVector<double, 2>& changes) const {
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            const auto block = free.blocks[k].block;
+            if (std::fabs(volume_drifts_[block] + changes[k]) > volume_budgets_[block])
+                return false;
+        }
+        return true;
+    }
+
+    // A tetrahedron's or pyramid's signed volume (a pyramid's base cut by
+    // its first diagonal).
+    static double cell_volume(absl::Span<const Point<3>> p) {
+        const auto tetrahedron = [&p](std::size_t a, std::size_t b, std::size_t c,
+                                      std::size_t d) {
+            return OwnerTetrahedron{p[a], p[b], p[c], p[d]}.signed_volume();
+        };
+        if (p.size() == 4) return tetrahedron(0, 1, 2, 3);
+        return tetrahedron(0, 1, 2, 4) + tetrahedron(0, 2, 3, 4);
+    }
+
+    void improve(const FreeVertex& free) {
+        const auto& at = free.blocks.front();
+        const auto position = at.solid->point(at.vertex);
+        const auto floors = pyramid_floors(free);
+        const auto current = worst_quality(free, position, floors);
+        if (!current || *current >= max_quality_) return;
+        absl::InlinedVector<Point<3>, 4> candidates;
+        if (const auto ideal = ideal_position(free, position))
+            candidates.push_back(*ideal);
+        candidates.push_back(neighbour_centre(free));
+        const auto nb_targets = candidates.size();
+        for (std::size_t k = 0; k < nb_targets; ++k)
+            candidates.push_back((position + candidates[k]) * 0.5);
+        std::optional<Vector<3>> normal;
+        if (free.motion == Motion::in_plane) normal = plane_normal(free);
+        double best = *current;
+        std::optional<Point<3>> chosen;
+        absl::InlinedVector<double, 2> chosen_changes;
+        for (auto candidate : candidates) {
+            if (normal) {
+                candidate = candidate - *normal * normal->dot({position, candidate});
+            } else if (free.motion == Motion::on_reference) {
+                candidate = reference_->project(model_, free.unique_vertex, candidate);
+            }
+            const auto quality = worst_quality(free, candidate, floors);
+            if (!quality || *quality <= best) continue;
+            auto changes = volume_changes(free, candidate);
+            if (free.motion == Motion::on_reference && !fits_budget(free, changes))
+                continue;
+            best = *quality;
+            chosen = candidate;
+            chosen_changes = std::move(changes);
+        }
+        if (!chosen) return;
+        builder_.set_point(free.unique_vertex, *chosen);
+        for (std::size_t k = 0; k < chosen_changes.size(); ++k)
+            volume_drifts_[free.blocks[k].block] += chosen_changes[k];
+    }
+
+    const BRep& model_;
+    BRepBuilder& builder_;
+    double max_quality_;
+    const ReferenceGeometry* reference_;
+    // Per block, in the model's order: its id, how much its volume may
+    // change, and how much the moves changed it.
+    std::vector<uuid> block_ids_;
+    std::vector<double> volume_budgets_;
+    std::vector<double> volume_drifts_;
+};
+
+}  // namespace
+
+void smooth_free_vertices(const BRep& model, BRepBuilder& builder, double max_quality,
+                          const ReferenceGeometry* reference) {
+    FreeVertexSmoothing{model, builder, max_quality, reference}.apply();
+}
+
+}  // namespace ostra::internal
