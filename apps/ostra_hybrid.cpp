@@ -91,7 +91,7 @@ int convert(const std::vector<std::string>& arguments) {
 // What the options before or after the command ask of the computing commands;
 // set once by run() before the command starts.
 ostra::InputCheckOptions input_check_options;
-ostra::internal::ElementOptions element_options;
+ostra::internal::ElementOptions element_options{ostra::internal::ElementOptions::best()};
 
 // MODEL SIZE OUTPUT of a computing command: the model, checked, and its
 // target size; the output may not be the input.
@@ -124,7 +124,7 @@ int tet_remesh(const std::vector<std::string>& arguments) {
 }
 
 // What the remesh command's options ask; set once by run().
-ostra::HexRemeshOptions remesh_options;
+ostra::HexRemeshOptions remesh_options{.remesh = ostra::RemeshOptions::best(), .following_attribute = {}, .snapshots = {}};
 std::optional<std::string> remesh_report;
 
 int remesh(const std::vector<std::string>& arguments) {
@@ -285,8 +285,8 @@ int run(std::vector<std::string> words) {
     // --quiet anywhere: no progress lines, only warnings and errors.
     if (take_flag(words, "--quiet")) ostra::Logger::set_level(ostra::Logger::Level::warn);
     if (take_flag(words, "--specified")) {
-        element_options = ostra::internal::ElementOptions::specified();
-        remesh_options.remesh = ostra::RemeshOptions::specified();
+        element_options = ostra::internal::ElementOptions{};
+        remesh_options.remesh = ostra::RemeshOptions{};
     }
     remesh_options.following_attribute = take_option(words, "--following-attribute");
     if (const auto snapshots = take_option(words, "--snapshots")) {

@@ -2,7 +2,7 @@
 // and height 1 meshed by gmsh at 0.0125 (about 1.8M tetrahedra; made by
 // bench/make_cylinder.py on the first run and kept under the build folder),
 // hexahedra of size 0.05, with the default settings and with the tool's
-// (ParameterizationOptions::improved()). Prints, per phase, the wall time, the process
+// (ParameterizationOptions::best()). Prints, per phase, the wall time, the process
 // CPU time (all threads; on a shared machine it compares runs better) and the peak
 // resident memory during the phase, and the hexahedra's count, coverage (their volume
 // over the solid's) and smallest scaled Jacobian.
@@ -164,7 +164,7 @@ void BM_CylinderElements(benchmark::State& state) {
         phase(state, "parameterization", [&] {
             auto options = state.range(1) == 0
                                ? ostra::ParameterizationOptions{}
-                               : ostra::ParameterizationOptions::improved();
+                               : ostra::ParameterizationOptions::best();
             options.solver.method =
                 static_cast<ostra::LinearSolverMethod>(state.range(0));
             parameterization.emplace(*field, metric, options);
@@ -186,9 +186,9 @@ void BM_CylinderElements(benchmark::State& state) {
 }
 // Arguments: the parameterization's solver method (2 pair multigrid, the
 // default; 0 Jacobi conjugate gradients), then its settings (0 the default,
-// 1 improved(), the command-line tool's).
+// 1 best(), the command-line tool's).
 BENCHMARK(BM_CylinderElements)
-    ->ArgNames({"method", "improved"})
+    ->ArgNames({"method", "best"})
     ->Args({2, 0})
     ->Args({2, 1})
     ->Args({0, 0})

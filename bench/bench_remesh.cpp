@@ -134,7 +134,7 @@ void BM_Remesh(benchmark::State& state) {
             smoother.add_brep_constraint(1.0);
             clock.run("smoothing", [&] { smoother.smooth_frame_field(); });
             ostra::FrameFieldParameterization parameterization{
-                *field, metric, ostra::internal::ElementOptions{}.parameterization};
+                *field, metric, ostra::internal::ElementOptions::best().parameterization};
             clock.run("parameterization",
                       [&] { parameterization.compute_parameterization(); });
             elements = clock.run("extraction",
@@ -142,12 +142,12 @@ void BM_Remesh(benchmark::State& state) {
         }
         const auto sampled = clock.run("sampling_phase", [&] {
             return ostra::internal::sampling_phase(model, metric, *elements,
-                                                   ostra::RemeshOptions{}.sampling);
+                                                   ostra::RemeshOptions::best().sampling);
         });
         clock.run("combining_phase", [&] {
             ostra::internal::run_combining_phase(
                 model, *elements, sampled.unique_vertices_mapping, sampled.updated,
-                sampled.renumbered, ostra::RemeshOptions{}.combining);
+                sampled.renumbered, ostra::RemeshOptions::best().combining);
         });
         state.PauseTiming();
         const auto report = ostra::mesh_quality(model);

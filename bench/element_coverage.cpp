@@ -1,5 +1,5 @@
 // Prints, for each curved model, with the specified computation and with the
-// improved settings (the tool's default): how much of its volume the element
+// best settings (the tool's default): how much of its volume the element
 // model's hexahedra cover, the number of singular facets of the
 // parameterization (those whose frames do not close up, and the others), and
 // the smallest and mean scaled Jacobian of the hexahedra, and where the
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
                 "mean SJ", "time s", "lost.srf", "lost.sng", "lost.in");
     const std::vector<std::pair<const char*, ostra::ParameterizationOptions>> settings{
         {"specified", ostra::ParameterizationOptions{}},
-        {"improved", ostra::ParameterizationOptions::improved()}};
+        {"best", ostra::ParameterizationOptions::best()}};
     for (const auto* name : {"cylinder", "disk_with_holes", "sphere_in_box", "l_part"}) {
         for (const auto& [setting, options] : settings) {
             const auto row =

@@ -33,7 +33,7 @@ void smooth_for_elements(FrameFieldSmoother& smoother,
 }
 
 ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric) {
-    return elements_of(model, metric, std::nullopt, ElementOptions::specified());
+    return elements_of(model, metric, std::nullopt, ElementOptions{});
 }
 
 ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric,
@@ -44,7 +44,7 @@ ExtractedElements compute_elements(BRep& model, const ConstantMetric<3>& metric,
 ExtractedElements compute_elements_with_attribute(BRep& model,
                                                   const ConstantMetric<3>& metric,
                                                   std::string_view attribute_name) {
-    return elements_of(model, metric, attribute_name, ElementOptions::specified());
+    return elements_of(model, metric, attribute_name, ElementOptions{});
 }
 
 ExtractedElements compute_elements_with_attribute(BRep& model,

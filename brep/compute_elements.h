@@ -22,18 +22,18 @@ OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
                                                     const ConstantMetric<3>& metric);
 
 // How the options overload of compute_elements computes. Default-constructed:
-// the best settings measured on curved models (more of their volume covered
-// by hexahedra); specified(): exactly as compute_elements without options.
+// exactly as compute_elements without options; best(): the settings measured
+// best on curved models (more of their volume covered by hexahedra).
 struct ElementOptions {
-    ParameterizationOptions parameterization{ParameterizationOptions::improved()};
+    ParameterizationOptions parameterization;
 
-    static ElementOptions specified() { return {ParameterizationOptions{}}; }
+    static ElementOptions best() { return {ParameterizationOptions::best()}; }
 
     // For a remesh that follows the elements: no two hexahedra of the
     // element model overlap (each of their vertices becomes a model vertex,
     // and an overlapping pair asks for two meshes in one place).
     static ElementOptions for_remesh() {
-        ElementOptions options;
+        auto options = best();
         options.parameterization.settle_folded_pairs = true;
         return options;
     }

@@ -35,7 +35,7 @@ RemeshOptions without_normalization(RemeshOptions options) {
 }  // namespace
 
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
-    hex_dominant_remesh(model, metric, RemeshOptions::specified());
+    hex_dominant_remesh(model, metric, RemeshOptions{});
 }
 
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
@@ -54,7 +54,7 @@ void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
                                              std::string_view attribute_name) {
     hex_dominant_remesh_following_attribute(model, metric, attribute_name,
-                                            RemeshOptions::specified());
+                                            RemeshOptions{});
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,

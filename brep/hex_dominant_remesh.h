@@ -29,23 +29,21 @@ OSTRA_HYBRID_API void hex_dominant_remesh(BRep& model, const Metric<3>& metric);
 OSTRA_HYBRID_API void hex_dominant_remesh_following_attribute(
     BRep& model, const Metric<3>& metric, std::string_view attribute_name);
 
-// How the options overloads remesh. Default-constructed: the best settings
-// measured (more hexahedra on curved models); specified(): exactly as the
-// overloads without options.
+// How the options overloads remesh. Default-constructed: exactly as the
+// overloads without options; best(): the settings measured best (more
+// hexahedra on curved models), which the tool and the Python module use.
 struct RemeshOptions {
-    internal::ElementOptions elements{internal::ElementOptions::for_remesh()};
-    internal::SamplingPhaseOptions sampling{.keep_element_vertices = true,
-                                            .adapt_edge_lengths = true,
-                                            .max_stray_line_edges = 4};
-    internal::CombiningPhaseOptions combining{internal::CombiningPhaseOptions::best()};
+    internal::ElementOptions elements;
+    internal::SamplingPhaseOptions sampling;
+    internal::CombiningPhaseOptions combining;
     // The remesh runs on the model brought to a reference scale (exactly, by
     // a power of two) and scaled back at the end, so that a part is meshed
     // the same whatever its unit; the snapshots show the scaled model.
-    bool normalize_scale{true};
+    bool normalize_scale{false};
 
-    static RemeshOptions specified() {
-        return {internal::ElementOptions::specified(), internal::SamplingPhaseOptions{},
-                internal::CombiningPhaseOptions{}, false};
+    static RemeshOptions best() {
+        return {internal::ElementOptions::for_remesh(), internal::SamplingPhaseOptions::best(),
+                internal::CombiningPhaseOptions::best(), true};
     }
 };
 

@@ -27,7 +27,7 @@ namespace ostra {
 //
 // Departures from the parameterization and extraction described above, which
 // raise the share of a curved model's volume that the hexahedra cover. A
-// default-constructed value departs in nothing; improved() gives the best
+// default-constructed value departs in nothing; best() gives the best
 // settings measured.
 struct ParameterizationOptions {
     // A facet is singular only when its frames do not close up; where they do
@@ -45,7 +45,7 @@ struct ParameterizationOptions {
     double renormalization_weight{1.};
     // When positive, the solves before the last round stop at this relative
     // residual instead of the solver's: each only gives the phases the next
-    // round pulls toward. improved() asks 1e-4: on a cylinder of 1.8M
+    // round pulls toward. best() asks 1e-4: on a cylinder of 1.8M
     // tetrahedra the early rounds take 8 iterations instead of 11 and the
     // first 15 instead of 23, and the hexahedra cover the same share.
     double renormalization_tolerance{0.};
@@ -75,7 +75,7 @@ struct ParameterizationOptions {
     double reach_chord_share{0.};
     // In the filters: the welding tolerance as a share of a cell (specified:
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
-    // hexahedron may have, in place of the face-angle bounds. improved()
+    // hexahedron may have, in place of the face-angle bounds. best()
     // asks 0.55: the later steps (wells, vertices moved onto features) can
     // lower it, and the element model keeps at least 0.5 (below).
     double weld_share{0.2};
@@ -91,7 +91,7 @@ struct ParameterizationOptions {
     // leaves the solid by more than this share of its length are left out
     // of the element model too: they straddle a hole or a notch narrower
     // than themselves, and no conforming mesh of the solid holds them.
-    // improved() asks 0.025: departures between 1 % and 3 % of the edge
+    // best() asks 0.025: departures between 1 % and 3 % of the edge
     // occur both on hexahedra the remesh built and on ones it could not.
     double max_element_departure{0.};
     // In the filters, a crossing between two hexahedra one of which is
@@ -127,7 +127,7 @@ struct ParameterizationOptions {
     // hexahedra covered 65 % of the volume instead of 53 %).
     LinearSolverOptions solver{LinearSolverMethod::pair_multigrid};
 
-    static ParameterizationOptions improved() {
+    static ParameterizationOptions best() {
         ParameterizationOptions options;
         options.judge_charts_by_orientation = true;
         options.renormalization_rounds = 5;

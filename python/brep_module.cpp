@@ -22,7 +22,7 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
     // default; the second function computes exactly as the library's
     // function without options.
     module.def("hex_dominant_remesh", [](ostra::BRep& model, const ostra::Metric<3>& metric) {
-        ostra::hex_dominant_remesh(model, metric, ostra::RemeshOptions{});
+        ostra::hex_dominant_remesh(model, metric, ostra::RemeshOptions::best());
     });
     module.def("hex_dominant_remesh_specified",
                [](ostra::BRep& model, const ostra::Metric<3>& metric) {

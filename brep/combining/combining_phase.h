@@ -56,16 +56,7 @@ struct CombiningPhaseOptions {
     ChordBalancingOptions chords{};
 
     static CombiningPhaseOptions best() {
-        return {.surfaces = {.collapse_inner_vertices = true,
-                             .nb_swap_passes = 8,
-                             .collapse_fan_vertices = true,
-                             .collapse_blocking_vertices = true,
-                             .relocate_fan_vertices = true,
-                             .collapse_surface_fan_vertices = true,
-                             .nb_cleared_neighbours = 3,
-                             .cleared_neighbour_deviation = 0.1,
-                             .nb_repair_rounds = 2,
-                             .one_sided_pyramid_quality = 0.2},
+        return {.surfaces = SurfaceCombiningOptions::best(),
                 .blocks = BlockCombiningOptions::best(),
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,

@@ -65,6 +65,19 @@ struct SurfaceCombiningOptions {
     // whose smallest scaled Jacobian reaches this (see
     // drop_nonconforming_records); 0 drops both.
     double one_sided_pyramid_quality{0};
+
+    static SurfaceCombiningOptions best() {
+        return {.collapse_inner_vertices = true,
+                .nb_swap_passes = 8,
+                .collapse_fan_vertices = true,
+                .collapse_blocking_vertices = true,
+                .relocate_fan_vertices = true,
+                .collapse_surface_fan_vertices = true,
+                .nb_cleared_neighbours = 3,
+                .cleared_neighbour_deviation = 0.1,
+                .nb_repair_rounds = 2,
+                .one_sided_pyramid_quality = 0.2};
+    }
 };
 
 OSTRA_HYBRID_API void combining_surfaces(BRepCombiningData& data,

@@ -53,6 +53,12 @@ struct SamplingPhaseOptions {
     // apart, are collapsed into those ends (collapse_line_strays), so that
     // the quadrangles along the line can be made; 0 leaves them.
     std::size_t max_stray_line_edges{0};
+
+    static SamplingPhaseOptions best() {
+        return {.keep_element_vertices = true,
+                .adapt_edge_lengths = true,
+                .max_stray_line_edges = 4};
+    }
 };
 
 OSTRA_HYBRID_API SampledModel sampling_phase(BRep& model, const Metric<3>& metric,

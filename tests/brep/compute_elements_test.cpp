@@ -94,7 +94,7 @@ TEST_F(ComputeElementsTest, BoxesGiveTheirLattice) {
             {"improved",
              [&](BRep& brep) {
                  return internal::compute_elements(brep, metric,
-                                                   internal::ElementOptions{});
+                                                   internal::ElementOptions::best());
              }},
         };
     for (const auto& [name, compute] : cases) {
@@ -125,7 +125,7 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
         hexahedra_volume(internal::compute_elements(specified_model, metric));
     auto improved_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto improved = hexahedra_volume(
-        internal::compute_elements(improved_model, metric, internal::ElementOptions{}));
+        internal::compute_elements(improved_model, metric, internal::ElementOptions::best()));
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);

@@ -105,7 +105,7 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
     for (const auto* name : {"remesh_first", "remesh_second"}) {
         const RemeshRun run{name};
         auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cube.msh");
-        hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions{});
+        hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions::best());
 
         EXPECT_TRUE(check_brep_topology(model).empty());
         std::map<CellType, double> volumes;
@@ -142,7 +142,7 @@ TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
     const auto nb_hexahedra = [](double deviation) {
         auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
         const auto volume = brep_volume(model);
-        RemeshOptions options;
+        auto options = RemeshOptions::best();
         options.combining.blocks.boundary_collapse_deviation = deviation;
         hex_dominant_remesh(model, ConstantMetric<3>{0.2}, options);
         EXPECT_NEAR(brep_volume(model) / volume, 1., 1e-3) << deviation;
@@ -167,14 +167,14 @@ TEST_F(HexDominantRemeshTest, MeshesAPartTheSameWhateverItsUnit) {
     const RemeshRun run{"remesh_scaled"};
     const auto cube = std::string{OSTRA_DATA_DIR} + "/cube.msh";
     auto model = load_brep_file(cube);
-    hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions{});
+    hex_dominant_remesh(model, ConstantMetric<3>{0.25}, RemeshOptions::best());
     const auto expected = RemeshRun::bytes(model);
     for (const int exponent : {10, -170, 170}) {
         SCOPED_TRACE(exponent);
         const auto factor = std::ldexp(1., exponent);
         auto scaled = load_brep_file(cube);
         scale_brep(scaled, factor);
-        hex_dominant_remesh(scaled, ConstantMetric<3>{0.25 * factor}, RemeshOptions{});
+        hex_dominant_remesh(scaled, ConstantMetric<3>{0.25 * factor}, RemeshOptions::best());
         scale_brep(scaled, 1. / factor);
         EXPECT_TRUE(RemeshRun::bytes(scaled) == expected);
     }
