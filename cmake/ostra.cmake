@@ -3,6 +3,12 @@
 # the repository root ("platform/core/basic/logger.h").
 
 set(OSTRA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+# Project code builds without warnings; turn this off to try a change that
+# does not yet.
+option(OSTRA_WARNINGS_AS_ERRORS "Treat warnings in project code as errors" ON)
+if(OSTRA_WARNINGS_AS_ERRORS)
+    list(APPEND OSTRA_WARNINGS -Werror)
+endif()
 
 # ostra_add_library(NAME ALIAS <alias> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 function(ostra_add_library NAME)

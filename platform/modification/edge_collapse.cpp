@@ -26,14 +26,16 @@ struct Link {
     template <typename Keep>
     void add(absl::Span<const index_t> element, absl::Span<const index_t> centre,
              const Keep& keep) {
-        absl::InlinedVector<index_t, 4> others;
+        // Collapses run on simplices: four vertices at most.
+        std::array<index_t, 4> others;
+        std::size_t nb_others = 0;
         for (const auto v : element) {
             if (std::find(centre.begin(), centre.end(), v) == centre.end() && keep(v))
-                others.push_back(v);
+                others.at(nb_others++) = v;
         }
-        for (std::size_t i = 0; i < others.size(); ++i) {
+        for (std::size_t i = 0; i < nb_others; ++i) {
             vertices.push_back(others[i]);
-            for (std::size_t j = i + 1; j < others.size(); ++j) {
+            for (std::size_t j = i + 1; j < nb_others; ++j) {
                 edges.push_back(
                     {std::min(others[i], others[j]), std::max(others[i], others[j])});
             }

@@ -12,9 +12,13 @@ void ElementMesh::check_vertices(absl::Span<const index_t> vertices,
                                  std::string_view caller) const {
     for (const auto vertex : vertices) {
         if (vertex >= nb_vertices()) {
-            detail::throw_mesh_exception("[" + std::string{builder_name()} +
-                                         "::" + std::string{caller} + "] No vertex " +
-                                         std::to_string(vertex));
+            std::string message{"["};
+            message.append(builder_name())
+                .append("::")
+                .append(caller)
+                .append("] No vertex ")
+                .append(std::to_string(vertex));
+            detail::throw_mesh_exception(message);
         }
     }
 }
@@ -111,11 +115,15 @@ void ElementMesh::remove_vertices(const std::vector<bool>& to_delete,
                                   const std::vector<index_t>& old_to_new) {
     for (index_t corner = 0; corner < corner_vertices_.size(); ++corner) {
         if (to_delete[corner_vertices_[corner]]) {
-            detail::throw_mesh_exception("[" + std::string{builder_name()} +
-                                         "::delete_vertices] Vertex " +
-                                         std::to_string(corner_vertices_[corner]) +
-                                         " is used by " + std::string{element_name()} +
-                                         " " + std::to_string(corners_.element(corner)));
+            std::string message{"["};
+            message.append(builder_name())
+                .append("::delete_vertices] Vertex ")
+                .append(std::to_string(corner_vertices_[corner]))
+                .append(" is used by ")
+                .append(element_name())
+                .append(" ")
+                .append(std::to_string(corners_.element(corner)));
+            detail::throw_mesh_exception(message);
         }
     }
     for (auto& vertex : corner_vertices_) vertex = old_to_new[vertex];

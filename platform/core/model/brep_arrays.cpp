@@ -200,10 +200,9 @@ private:
             }
             return "TriangulatedSurface3D";
         }
-        const auto tetrahedron = static_cast<std::uint8_t>(CellType::tetrahedron);
-        return std::all_of(
-                   arrays.element_types.begin(), arrays.element_types.end(),
-                   [tetrahedron](std::uint8_t cell) { return cell == tetrahedron; })
+        constexpr auto tetrahedron = static_cast<std::uint8_t>(CellType::tetrahedron);
+        return std::all_of(arrays.element_types.begin(), arrays.element_types.end(),
+                           [](std::uint8_t cell) { return cell == tetrahedron; })
                    ? "TetrahedralSolid3D"
                    : "HybridSolid3D";
     }

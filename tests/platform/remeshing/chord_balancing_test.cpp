@@ -60,8 +60,12 @@ TEST(ChordBalancing, ACoarsenedCylinderGetsItsVolumeBackAndKeepsItsCaps) {
     for (index_t v = 0; v < model.nb_unique_vertices(); ++v) {
         const auto& point = detail::unique_vertex_point(model, v);
         const auto on_cap = points[v].value(2) == 0. || points[v].value(2) == 2.;
-        if (on_cap) EXPECT_NEAR(point.value(2), points[v].value(2), 1e-12) << v;
-        if (on_cap && is_surface_only(model, v)) EXPECT_EQ(point, points[v]) << v;
+        if (on_cap) {
+            EXPECT_NEAR(point.value(2), points[v].value(2), 1e-12) << v;
+        }
+        if (on_cap && is_surface_only(model, v)) {
+            EXPECT_EQ(point, points[v]) << v;
+        }
     }
 }
 
