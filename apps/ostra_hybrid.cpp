@@ -184,12 +184,14 @@ const std::vector<Command>& commands() {
         {"info", "MODEL",
          "Summary of a model (.msh, .vx_brep) and a check of its topology", 1, info},
         {"convert", "INPUT OUTPUT",
-         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
+         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh, .vtu (ParaView), .inp "
+         "(Abaqus, CalculiX) or an OpenFOAM case folder named *.foam",
+         2,
          convert},
         {"elements", "MODEL SIZE OUTPUT",
          "Hexahedral element model of a tetrahedral model for a target size: frame "
          "field, "
-         "parameterization, extraction; written as .vtu, .vx_brep or .msh",
+         "parameterization, extraction; written as .vtu, .vx_brep, .msh, .inp or *.foam",
          3, elements},
         {"quality", "MODEL [--json FILE] [--png FILE]",
          "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
@@ -207,7 +209,7 @@ const std::vector<Command>& commands() {
          "MODEL SIZE OUTPUT [--following-attribute NAME] [--snapshots DIR] [--report "
          "FILE]",
          "Hex-dominant remesh of a tetrahedral model for a target size, written as .vtu, "
-         ".vx_brep or .msh; the hexahedra follow the gradient of a vertex attribute on "
+         ".vx_brep, .msh, .inp (Abaqus, CalculiX) or an OpenFOAM case *.foam; the hexahedra follow the gradient of a vertex attribute on "
          "request; --snapshots keeps the library's snapshot files in DIR; --report "
          "writes "
          "the quality report as JSON",

@@ -163,7 +163,9 @@ void bind_brep(py::module_& module) {
             [](const ostra::BRep& brep, const std::string& path) {
                 ostra::save_brep_file(brep, path);
             },
-            py::arg("path"), "Writes a .vx_brep, .msh or .vtu file")
+            py::arg("path"),
+            "Writes a .vx_brep, .msh, .vtu or .inp (Abaqus, CalculiX) file, or an "
+            "OpenFOAM case folder named *.foam")
         .def("nb_corners", &ostra::BRep::nb_corners)
         .def("nb_lines", &ostra::BRep::nb_lines)
         .def("nb_surfaces", &ostra::BRep::nb_surfaces)
