@@ -75,13 +75,16 @@ int info(const std::vector<std::string>& arguments) {
     return exit_problems;
 }
 
+// How outputs are written; set once by run() before the command starts.
+ostra::ModelFileOptions file_options;
+
 int convert(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[1];
     refuse_to_overwrite(input, output);
     const ostra::Timer timer;
     const auto brep = ostra::load_brep_file(input);
-    ostra::save_brep_file(brep, output);
+    ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << " (" << brep.nb_blocks() << " blocks, "
               << brep.nb_unique_vertices() << " unique vertices) in " << timer.duration()
               << '\n';
@@ -109,7 +112,7 @@ int elements(const std::vector<std::string>& arguments) {
     auto [brep, size] = computing_input(arguments);
     const auto elements =
         ostra::compute_hex_elements(brep, size, element_options, std::cout);
-    ostra::save_brep_file(elements.brep, output);
+    ostra::save_brep_file(elements.brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
@@ -118,7 +121,7 @@ int tet_remesh(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
     auto [brep, size] = computing_input(arguments);
     ostra::tet_remesh(brep, size, std::cout);
-    ostra::save_brep_file(brep, output);
+    ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
@@ -134,7 +137,7 @@ int remesh(const std::vector<std::string>& arguments) {
     ostra::hex_remesh(brep, size, remesh_options, std::cout);
     const auto report = ostra::mesh_quality(brep);
     ostra::write_quality_text(report, std::cout);
-    ostra::save_brep_file(brep, output);
+    ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     if (remesh_report) {
         ostra::save_quality_json(report, *remesh_report);
@@ -227,7 +230,8 @@ void print_usage(std::ostream& out) {
            "the same on any number).\n"
            "--specified computes exactly as the library's functions without options, "
            "instead of\n"
-           "the tool's best settings (elements, remesh).\n"
+           "the tool's best settings (elements, remesh), and writes the hexahedra of .inp\n"
+           "files as C3D8 instead of C3D8I (incompatible modes, which bend right).\n"
            "--no-check skips the checks the computing commands run on their input "
            "(inverted\n"
            "or flat elements, surfaces that are not block facets, a size giving more "
@@ -289,6 +293,7 @@ int run(std::vector<std::string> words) {
     if (take_flag(words, "--specified")) {
         element_options = ostra::internal::ElementOptions::specified();
         remesh_options.remesh = ostra::RemeshOptions::specified();
+        file_options = ostra::ModelFileOptions::specified();
     }
     remesh_options.following_attribute = take_option(words, "--following-attribute");
     if (const auto snapshots = take_option(words, "--snapshots")) {

@@ -78,9 +78,17 @@ for model in "$root"/data/*.msh; do
         hexahedra="$(awk '/^ *hexahedra:/ {print $2; exit}' "$log")"
         nonorth="$(awk '/Mesh non-orthogonality Max:/ {print $4; exit}' "$log")"
         skewness="$(awk '/Max skewness =/ {print $4; exit}' "$log")"
-        failed="$(grep -E '^ *\*\*\*|Failed [0-9]+ mesh checks' "$log" | sed 's/^ *//' |
-            awk '{print}' ORS='; ' | sed 's/; $//')"
-        [ -n "$failed" ] || failed="$(grep -q 'Mesh OK' "$log" && echo "none (Mesh OK)" || echo "checkMesh did not finish, see $log")"
+        # The topology and geometry failures (lines starting "***") and the
+        # quality controls with faces in error.
+        failed="$(awk '/^ *\*\*\*/ {sub(/^ *\*\*\*/, ""); out = out sep $0; sep = "; "}
+            /Checking faces in error/ {quality = 1}
+            quality && /: *[0-9]+$/ && $NF > 0 {
+                line = $0; sub(/ *:.*/, "", line); sub(/^ */, "", line)
+                out = out sep $NF " " line; sep = "; "}
+            END {print out}' "$log")"
+        if [ -z "$failed" ]; then
+            if grep -q 'Mesh OK' "$log"; then failed="none (Mesh OK)"; else failed="checkMesh did not finish, see $log"; fi
+        fi
         printf '%-20s %5s %8s %8s %8s %8s %s\n' "$name" "$size" "${cells:-?}" "${hexahedra:-?}" \
             "${nonorth:-?}" "${skewness:-?}" "$failed"
     done

@@ -2,7 +2,8 @@
 """The cantilever of scripts/check_solvers.sh, solved by CalculiX (ccx) on meshes of
 one beam: gmsh's tetrahedra (C3D4 through our .inp export, and C3D10, gmsh's
 second-order tetrahedra as a user would take them for bending) and our hex-dominant
-remesh of them (our .inp export). Prints each tip deflection against beam theory.
+remesh of them (our .inp export: hexahedra as C3D8I by default, as C3D8 with
+--specified). Prints each tip deflection against beam theory.
 
 Usage: solver_cantilever.py TOOL WORK_FOLDER
 """
@@ -136,9 +137,17 @@ def main():
     c3d4 = os.path.join(folder, "beam_c3d4.inp")
     subprocess.run([tool, "--quiet", "convert", msh, c3d4], check=True,
                    stdout=subprocess.DEVNULL)
-    hex_dominant = os.path.join(folder, "beam_hex.inp")
-    subprocess.run([tool, "--quiet", "remesh", msh, repr(SIZE), hex_dominant], check=True,
+    remeshed = os.path.join(folder, "beam_hex.vx_brep")
+    subprocess.run([tool, "--quiet", "remesh", msh, repr(SIZE), remeshed], check=True,
                    stdout=subprocess.DEVNULL)
+    # The tool writes hexahedra as C3D8I (incompatible modes) by default, and as
+    # C3D8 (full integration) with --specified.
+    hex_dominant = os.path.join(folder, "beam_hex.inp")
+    hex_dominant_c3d8 = os.path.join(folder, "beam_hex_c3d8.inp")
+    subprocess.run([tool, "--quiet", "convert", remeshed, hex_dominant], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run([tool, "--quiet", "--specified", "convert", remeshed, hex_dominant_c3d8],
+                   check=True, stdout=subprocess.DEVNULL)
     bending, timoshenko = beam_theory()
     print(f"Cantilever {LENGTH:g} x {WIDTH:g} x {HEIGHT:g}, E = {YOUNG:g}, nu = {POISSON:g}, "
           f"P = {LOAD:g} at x = L, clamped at x = 0; mesh size {SIZE:.3f}")
@@ -147,7 +156,8 @@ def main():
     print(f"{'mesh':<34} {'elements':<40} {'tip deflection':>14} {'vs E-B':>8} {'vs Timo':>8}")
     for label, inp in (("gmsh tetrahedra, C3D4 (our .inp)", c3d4),
                        ("gmsh tetrahedra, C3D10", c3d10),
-                       ("hex-dominant remesh (our .inp)", hex_dominant)):
+                       ("hex-dominant remesh (our .inp)", hex_dominant),
+                       ("the same, --specified", hex_dominant_c3d8)):
         name = os.path.splitext(os.path.basename(inp))[0] + "_job"
         deflection, log = solve(folder, name, inp)
         counts = " ".join(f"{k}:{v}" for k, v in sorted(element_counts(inp).items()))

@@ -6,7 +6,6 @@
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/model/io/brep_vtu_output.h"
-#include "platform/core/model/io/inp_brep_output.h"
 #include "platform/core/model/io/msh_brep_input.h"
 #include "platform/core/model/io/msh_brep_output.h"
 #include "platform/core/model/io/native_brep_file.h"
@@ -38,6 +37,11 @@ BRep load_brep_file(std::string_view path) {
 }
 
 void save_brep_file(const BRep& brep, std::string_view path) {
+    save_brep_file(brep, path, ModelFileOptions::specified());
+}
+
+void save_brep_file(const BRep& brep, std::string_view path,
+                    const ModelFileOptions& options) {
     const auto suffix = extension(path);
     if (suffix == ".vx_brep") {
         save_brep(brep, path);
@@ -46,7 +50,7 @@ void save_brep_file(const BRep& brep, std::string_view path) {
     } else if (suffix == ".msh") {
         export_msh_brep(brep, path);
     } else if (suffix == ".inp") {
-        export_inp_brep(brep, path);
+        export_inp_brep(brep, path, options.inp);
     } else if (suffix == ".foam") {
         export_openfoam_brep(brep, path);
     } else {

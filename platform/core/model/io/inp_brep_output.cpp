@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ constexpr std::size_t values_per_line = 16;
 
 class InpWriter {
 public:
-    InpWriter(const BRep& brep, std::string_view path)
-        : mesh_(solver_mesh(brep)), out_(std::string{path}) {}
+    InpWriter(const BRep& brep, std::string_view path, const InpOptions& options)
+        : mesh_(solver_mesh(brep)), out_(std::string{path}), options_(options) {}
 
     void write() {
         out_ << "** Written by Ostra-Hybrid: " << mesh_.points.size() << " nodes, "
@@ -66,9 +67,25 @@ private:
         out_ << "*NODE, NSET=NALL\n";
         for (std::size_t point = 0; point < mesh_.points.size(); ++point) {
             const auto& position = mesh_.points[point];
-            out_ << point + 1 << ", " << position.value(0) << ", " << position.value(1)
-                 << ", " << position.value(2) << '\n';
+            out_ << point + 1;
+            for (local_index_t k = 0; k < 3; ++k) write_coordinate(position.value(k));
+            out_ << '\n';
         }
+    }
+
+    // CalculiX reads 20 characters of a number at most: the shortest exact
+    // form when it fits, else 13 significant digits (20 characters with the
+    // sign and a three-digit exponent).
+    void write_coordinate(double value) {
+        constexpr std::size_t max_characters = 20;
+        std::array<char, 32> digits;
+        auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+        if (static_cast<std::size_t>(end - digits.data()) > max_characters) {
+            end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                std::chars_format::scientific, 12)
+                      .ptr;
+        }
+        out_ << ", " << std::string_view{digits.data(), static_cast<std::size_t>(end - digits.data())};
     }
 
     void write_elements() {
@@ -85,7 +102,7 @@ private:
                 for (auto member = first_cell; member < cell; ++member) {
                     if (mesh_.cells[member].type != type.cell_type) continue;
                     if (!header) {
-                        out_ << "*ELEMENT, TYPE=" << type.name << '\n';
+                        out_ << "*ELEMENT, TYPE=" << element_name(type) << '\n';
                         header = true;
                     }
                     write_element(++element, mesh_.cells[member], type);
@@ -100,6 +117,13 @@ private:
                  << first << ", " << last << ", 1\n";
         }
         if (element > 0) out_ << "*ELSET, ELSET=EALL, GENERATE\n1, " << element << ", 1\n";
+    }
+
+    std::string_view element_name(const InpElement& type) const {
+        const bool incompatible_modes =
+            type.cell_type == CellType::hexahedron &&
+            options_.hexahedra == InpHexahedron::incompatible_modes;
+        return incompatible_modes ? "C3D8I" : type.name;
     }
 
     void write_element(index_t element, const SolverMesh::Cell& cell,
@@ -167,13 +191,18 @@ private:
 
     SolverMesh mesh_;
     TextOutput out_;
+    InpOptions options_;
     std::vector<std::vector<ElementFace>> surface_faces_;
 };
 
 }  // namespace
 
 void export_inp_brep(const BRep& brep, std::string_view path) {
-    InpWriter{brep, path}.write();
+    export_inp_brep(brep, path, InpOptions::specified());
+}
+
+void export_inp_brep(const BRep& brep, std::string_view path, const InpOptions& options) {
+    InpWriter{brep, path, options}.write();
 }
 
 }  // namespace ostra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/core/basic/export.h"
@@ -9,7 +10,9 @@ namespace ostra {
 
 // Writes the model's blocks as an Abaqus-style input file (.inp), the mesh
 // part of what Abaqus and CalculiX read:
-//  - *NODE: the points of solver_mesh, numbered from 1 (node set NALL);
+//  - *NODE: the points of solver_mesh, numbered from 1 (node set NALL),
+//    coordinates in their shortest exact form, or with 13 significant digits
+//    where that would pass the 20 characters CalculiX reads of a number;
 //  - *ELEMENT blocks per block, in model order, and in each by type:
 //    tetrahedra (C3D4), prisms (C3D6), hexahedra (C3D8), then pyramids as
 //    degenerate bricks (C3D8 with the apex repeated four times, which these
@@ -24,5 +27,27 @@ namespace ostra {
 // The file appears at `path` only once complete (temporary file and
 // rename). Throws OpenOstraException when the file cannot be written.
 OPENOSTRA_API void export_inp_brep(const BRep& brep, std::string_view path);
+
+// The element formulation of the hexahedra.
+enum class InpHexahedron : std::uint8_t {
+    // C3D8: full integration, which locks in bending (a cantilever three
+    // bricks thick comes out about 6% too stiff).
+    full_integration,
+    // C3D8I: incompatible modes, which bend as they should (the same
+    // cantilever within 1% of beam theory). Pyramids stay C3D8: the modes of
+    // a collapsed brick mean nothing.
+    incompatible_modes,
+};
+
+// By default the settings that give the most accurate stresses;
+// specified() writes as export_inp_brep without options.
+struct InpOptions {
+    InpHexahedron hexahedra{InpHexahedron::incompatible_modes};
+
+    static InpOptions specified() { return {InpHexahedron::full_integration}; }
+};
+
+OPENOSTRA_API void export_inp_brep(const BRep& brep, std::string_view path,
+                                   const InpOptions& options);
 
 }  // namespace ostra

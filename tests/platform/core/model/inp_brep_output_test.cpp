@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/model/helpers/brep_scaling.h"
 #include "tests/platform/core/model/mixed_blocks_fixture.h"
 
 namespace ostra {
@@ -137,6 +138,34 @@ TEST(InpBRepOutput, MixedBlocksGiveSolverElementsAndSets) {
         EXPECT_LE(nodes[node][0], 1.);
     }
     EXPECT_EQ(nb_bottom_nodes, 4);
+}
+
+TEST(InpBRepOutput, CoordinatesFitTheTwentyCharactersCalculixReads) {
+    auto model = test::make_mixed_blocks_model();
+    scale_brep(model, -1e-40 / 3);
+    const auto path = testing::TempDir() + "small.inp";
+    export_inp_brep(model, path);
+    const auto cards = read_cards(path);
+    ASSERT_EQ(cards.at(0).keyword, "*NODE, NSET=NALL");
+    for (const auto& line : cards[0].data) {
+        for (std::size_t k = 1; k < 4; ++k) EXPECT_LE(line[k].size(), 20U) << line[k];
+    }
+    // Node 2 is the point (1, 0, 0), the hexahedron's second vertex.
+    const auto x = std::stod(cards[0].data.at(1).at(1));
+    EXPECT_NEAR(x, -1e-40 / 3, 1e-52);
+}
+
+TEST(InpBRepOutput, HexahedraBendWithIncompatibleModesOnRequest) {
+    const auto path = testing::TempDir() + "incompatible_modes.inp";
+    export_inp_brep(test::make_mixed_blocks_model(), path, InpOptions{});
+    std::vector<std::string> element_cards;
+    for (const auto& card : read_cards(path)) {
+        if (card.keyword.rfind("*ELEMENT", 0) == 0) element_cards.push_back(card.keyword);
+    }
+    // The pyramid stays a collapsed C3D8.
+    EXPECT_THAT(element_cards,
+                testing::ElementsAre("*ELEMENT, TYPE=C3D6", "*ELEMENT, TYPE=C3D8I",
+                                     "*ELEMENT, TYPE=C3D8", "*ELEMENT, TYPE=C3D4"));
 }
 
 }  // namespace
