@@ -37,8 +37,7 @@ struct CellFacet {
     local_index_t facet;
 
     bool operator<(const CellFacet& other) const {
-        if (key != other.key) return key < other.key;
-        return cell < other.cell;
+        return std::tie(key, cell, facet) < std::tie(other.key, other.cell, other.facet);
     }
 };
 
