@@ -187,10 +187,9 @@ const std::vector<Command>& commands() {
         {"info", "MODEL",
          "Summary of a model (.msh, .vx_brep) and a check of its topology", 1, info},
         {"convert", "INPUT OUTPUT",
-         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh, .vtu (ParaView), .inp "
-         "(Abaqus, CalculiX) or an OpenFOAM case folder named *.foam",
-         2,
-         convert},
+         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh, .vtu (ParaView), "
+         ".inp (Abaqus, CalculiX) or an OpenFOAM case folder named *.foam",
+         2, convert},
         {"elements", "MODEL SIZE OUTPUT",
          "Hexahedral element model of a tetrahedral model for a target size: frame "
          "field, "
@@ -212,7 +211,8 @@ const std::vector<Command>& commands() {
          "MODEL SIZE OUTPUT [--following-attribute NAME] [--snapshots DIR] [--report "
          "FILE]",
          "Hex-dominant remesh of a tetrahedral model for a target size, written as .vtu, "
-         ".vx_brep, .msh, .inp (Abaqus, CalculiX) or an OpenFOAM case *.foam; the hexahedra follow the gradient of a vertex attribute on "
+         ".vx_brep, .msh, .inp (Abaqus, CalculiX) or an OpenFOAM case *.foam; the "
+         "hexahedra follow the gradient of a vertex attribute on "
          "request; --snapshots keeps the library's snapshot files in DIR; --report "
          "writes "
          "the quality report as JSON",
@@ -230,8 +230,9 @@ void print_usage(std::ostream& out) {
            "the same on any number).\n"
            "--specified computes exactly as the library's functions without options, "
            "instead of\n"
-           "the tool's best settings (elements, remesh), and writes the hexahedra of .inp\n"
-           "files as C3D8 instead of C3D8I (incompatible modes, which bend right).\n"
+           "the tool's best settings (elements, remesh), and writes the hexahedra\n"
+           "of .inp files as C3D8 instead of C3D8I (incompatible modes, which bend "
+           "right).\n"
            "--no-check skips the checks the computing commands run on their input "
            "(inverted\n"
            "or flat elements, surfaces that are not block facets, a size giving more "

@@ -29,9 +29,8 @@ public:
         text_ += character;
         return *this;
     }
-    template <typename Number,
-              typename = std::enable_if_t<std::is_arithmetic_v<Number> &&
-                                          !std::is_same_v<Number, char>>>
+    template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number> &&
+                                                           !std::is_same_v<Number, char>>>
     TextOutput& operator<<(Number value) {
         std::array<char, 32> digits;
         const auto end =

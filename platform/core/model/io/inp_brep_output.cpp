@@ -28,15 +28,39 @@ struct InpElement {
 // In the order each block's elements are written. The pyramid's apex
 // stands at the four top nodes of a brick that collapses onto it.
 constexpr std::array<InpElement, 4> INP_ELEMENTS{{
-    {CellType::tetrahedron, "C3D4", 4, {0, 1, 2, 3}, 4,
+    {CellType::tetrahedron,
+     "C3D4",
+     4,
+     {0, 1, 2, 3},
+     4,
      {{{0, 1, 2, 2}, {0, 3, 1, 1}, {1, 3, 2, 2}, {2, 3, 0, 0}}}},
-    {CellType::prism, "C3D6", 6, {0, 1, 2, 3, 4, 5}, 5,
+    {CellType::prism,
+     "C3D6",
+     6,
+     {0, 1, 2, 3, 4, 5},
+     5,
      {{{0, 1, 2, 2}, {3, 5, 4, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {2, 5, 3, 0}}}},
-    {CellType::hexahedron, "C3D8", 8, {0, 1, 2, 3, 4, 5, 6, 7}, 6,
-     {{{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3},
+    {CellType::hexahedron,
+     "C3D8",
+     8,
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     6,
+     {{{0, 1, 2, 3},
+       {4, 7, 6, 5},
+       {0, 4, 5, 1},
+       {1, 5, 6, 2},
+       {2, 6, 7, 3},
        {3, 7, 4, 0}}}},
-    {CellType::pyramid, "C3D8", 8, {0, 1, 2, 3, 4, 4, 4, 4}, 6,
-     {{{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3},
+    {CellType::pyramid,
+     "C3D8",
+     8,
+     {0, 1, 2, 3, 4, 4, 4, 4},
+     6,
+     {{{0, 1, 2, 3},
+       {4, 7, 6, 5},
+       {0, 4, 5, 1},
+       {1, 5, 6, 2},
+       {2, 6, 7, 3},
        {3, 7, 4, 0}}}},
 }};
 
@@ -85,7 +109,9 @@ private:
                                 std::chars_format::scientific, 12)
                       .ptr;
         }
-        out_ << ", " << std::string_view{digits.data(), static_cast<std::size_t>(end - digits.data())};
+        out_ << ", "
+             << std::string_view{digits.data(),
+                                 static_cast<std::size_t>(end - digits.data())};
     }
 
     void write_elements() {
@@ -116,7 +142,8 @@ private:
             out_ << "*ELSET, ELSET=" << mesh_.block_names[block] << ", GENERATE\n"
                  << first << ", " << last << ", 1\n";
         }
-        if (element > 0) out_ << "*ELSET, ELSET=EALL, GENERATE\n1, " << element << ", 1\n";
+        if (element > 0)
+            out_ << "*ELSET, ELSET=EALL, GENERATE\n1, " << element << ", 1\n";
     }
 
     std::string_view element_name(const InpElement& type) const {
@@ -185,7 +212,8 @@ private:
     void write_values(const std::vector<index_t>& values) {
         for (std::size_t k = 0; k < values.size(); ++k) {
             out_ << values[k];
-            out_ << (k + 1 == values.size() || (k + 1) % values_per_line == 0 ? "\n" : ", ");
+            out_ << (k + 1 == values.size() || (k + 1) % values_per_line == 0 ? "\n"
+                                                                              : ", ");
         }
     }
 

@@ -74,12 +74,13 @@ private:
             const auto& owner = facets[first];
             if (end - first > 2) {
                 throw OpenOstraPlatformException(
-                    "IO", absl::StrCat("[export_openfoam_brep] a facet of cell ", owner.cell,
-                                       " is shared by ", end - first,
+                    "IO", absl::StrCat("[export_openfoam_brep] a facet of cell ",
+                                       owner.cell, " is shared by ", end - first,
                                        " cells; OpenFOAM faces have two at most"));
             }
             if (end - first == 2) {
-                faces_.push_back({owner.cell, facets[first + 1].cell, NO_ID, owner.facet});
+                faces_.push_back(
+                    {owner.cell, facets[first + 1].cell, NO_ID, owner.facet});
             } else {
                 faces_.push_back({owner.cell, NO_ID,
                                   mesh_.surface_of(owner.key).value_or(nb_surfaces),
@@ -116,7 +117,8 @@ private:
 
     static void write_header(TextOutput& out, std::string_view type,
                              std::string_view object, std::string_view note = {}) {
-        out << "FoamFile\n{\n    version     2.0;\n    format      ascii;\n    class       "
+        out << "FoamFile\n{\n    version     2.0;\n    format      ascii;\n    class     "
+               "  "
             << type << ";\n";
         if (!note.empty()) out << "    note        \"" << note << "\";\n";
         out << "    location    \"constant/polyMesh\";\n    object      " << object
@@ -156,8 +158,9 @@ private:
     }
 
     std::string note() const {
-        return absl::StrCat("nPoints:", mesh_.points.size(), " nCells:", mesh_.cells.size(),
-                            " nFaces:", faces_.size(), " nInternalFaces:", nb_internal_faces_);
+        return absl::StrCat("nPoints:", mesh_.points.size(),
+                            " nCells:", mesh_.cells.size(), " nFaces:", faces_.size(),
+                            " nInternalFaces:", nb_internal_faces_);
     }
 
     void write_owner_and_neighbour(const std::string& folder) const {
@@ -220,7 +223,8 @@ void make_folder(const std::filesystem::path& path) {
     std::filesystem::create_directories(path, error);
     if (error) {
         throw OpenOstraPlatformException(
-            "IO", absl::StrCat(path.string(), ": cannot create the folder: ", error.message()));
+            "IO",
+            absl::StrCat(path.string(), ": cannot create the folder: ", error.message()));
     }
 }
 
@@ -254,7 +258,8 @@ void write_missing_system_files(const std::filesystem::path& system) {
         if (std::filesystem::exists(path, ignored)) continue;
         TextOutput out{path.string()};
         out << "FoamFile\n{\n    version     2.0;\n    format      ascii;\n"
-               "    class       dictionary;\n    location    \"system\";\n    object      "
+               "    class       dictionary;\n    location    \"system\";\n    object     "
+               " "
             << file.name << ";\n}\n\n"
             << file.content;
         out.commit();
@@ -270,7 +275,8 @@ void export_openfoam_brep(const BRep& brep, std::string_view case_folder) {
     const bool new_case = !std::filesystem::exists(case_path, ignored);
     if (!new_case && !std::filesystem::is_directory(case_path, ignored)) {
         throw OpenOstraPlatformException(
-            "IO", absl::StrCat(case_path.string(), ": not a folder; an OpenFOAM case is one"));
+            "IO",
+            absl::StrCat(case_path.string(), ": not a folder; an OpenFOAM case is one"));
     }
     if (new_case) {
         OutputFolder folder{case_path.string()};

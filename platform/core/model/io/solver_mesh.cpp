@@ -10,7 +10,7 @@ namespace {
 
 template <typename Range>
 std::vector<std::string> component_names(const Range& components,
-                                          std::string_view fallback) {
+                                         std::string_view fallback) {
     std::vector<std::string_view> names;
     for (const auto& component : components) names.push_back(component.name());
     return solver_names(names, fallback);
@@ -35,7 +35,8 @@ private:
         for (const auto& block : brep_.blocks()) {
             const auto& solid = block.mesh();
             std::vector<index_t> point_of_free_vertex(solid.nb_vertices(), NO_ID);
-            for (index_t polyhedron = 0; polyhedron < solid.nb_polyhedra(); ++polyhedron) {
+            for (index_t polyhedron = 0; polyhedron < solid.nb_polyhedra();
+                 ++polyhedron) {
                 if (!solid.is_polyhedron_active(polyhedron)) continue;
                 SolverMesh::Cell cell{solid.polyhedron_type(polyhedron), block_index, {}};
                 cell.points.fill(NO_ID);
@@ -71,11 +72,13 @@ private:
                 for (std::size_t local = 0; local < vertices.size(); ++local) {
                     const auto unique_vertex =
                         brep_.unique_vertex({surface.component_id(), vertices[local]});
-                    key[local] = unique_vertex == NO_ID ? NO_ID
-                                                        : point_of_unique_vertex_[unique_vertex];
+                    key[local] = unique_vertex == NO_ID
+                                     ? NO_ID
+                                     : point_of_unique_vertex_[unique_vertex];
                     on_cells = on_cells && key[local] != NO_ID;
                 }
-                if (on_cells) mesh_.surface_faces.emplace_back(sorted_key(key), surface_index);
+                if (on_cells)
+                    mesh_.surface_faces.emplace_back(sorted_key(key), surface_index);
             }
             ++surface_index;
         }
@@ -107,6 +110,8 @@ SolverMesh::FaceKey SolverMesh::facet_key(const Cell& cell, local_index_t facet)
     return sorted_key(key);
 }
 
-SolverMesh solver_mesh(const BRep& brep) { return SolverMeshMaker{brep}.make(); }
+SolverMesh solver_mesh(const BRep& brep) {
+    return SolverMeshMaker{brep}.make();
+}
 
 }  // namespace ostra

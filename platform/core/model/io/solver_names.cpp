@@ -21,8 +21,8 @@ std::string accepted_name(std::string_view name, std::string_view fallback,
                         "_");
     }
     for (const char character : name) {
-        result += absl::ascii_isalnum(static_cast<unsigned char>(character)) ? character
-                                                                              : '_';
+        result +=
+            absl::ascii_isalnum(static_cast<unsigned char>(character)) ? character : '_';
     }
     result.resize(std::min(result.size(), max_length));
     return result;

@@ -94,7 +94,8 @@ TEST(InpBRepOutput, MixedBlocksGiveSolverElementsAndSets) {
             auto& values = sets[card.keyword];
             for (const auto& line : card.data) {
                 std::string joined;
-                for (const auto& value : line) joined += (joined.empty() ? "" : " ") + value;
+                for (const auto& value : line)
+                    joined += (joined.empty() ? "" : " ") + value;
                 values.push_back(joined);
             }
         }
@@ -107,7 +108,8 @@ TEST(InpBRepOutput, MixedBlocksGiveSolverElementsAndSets) {
     for (const auto& [type, list] : elements) {
         for (const auto& element : list) {
             std::vector<Vec> points;
-            for (std::size_t k = 1; k < element.size(); ++k) points.push_back(nodes[element[k]]);
+            for (std::size_t k = 1; k < element.size(); ++k)
+                points.push_back(nodes[element[k]]);
             EXPECT_GT(centre_jacobian(type, points), 0.) << type << " " << element[0];
         }
     }
@@ -124,7 +126,8 @@ TEST(InpBRepOutput, MixedBlocksGiveSolverElementsAndSets) {
     // Faces: the bottom is the brick's S1 (nodes 1-2-3-4); the triangle
     // (7, 11, 8) is the first tetrahedron's S3 (nodes 2-4-3); the prism top
     // between the blocks is the prism's S2 and the second tetrahedron's S1.
-    EXPECT_THAT(sets["*SURFACE, NAME=bottom, TYPE=ELEMENT"], testing::ElementsAre("2 S1"));
+    EXPECT_THAT(sets["*SURFACE, NAME=bottom, TYPE=ELEMENT"],
+                testing::ElementsAre("2 S1"));
     EXPECT_THAT(sets["*SURFACE, NAME=surface_2, TYPE=ELEMENT"],
                 testing::ElementsAre("4 S3"));
     EXPECT_THAT(sets["*SURFACE, NAME=inter_face, TYPE=ELEMENT"],

@@ -22,10 +22,10 @@ namespace ostra::test {
 // prism's top, between the blocks). One unique vertex per point.
 inline BRep make_mixed_blocks_model() {
     const std::array<Point<3>, 12> points{
-        Point<3>{{0., 0., 0.}},  Point<3>{{1., 0., 0.}},  Point<3>{{0., 1., 0.}},
-        Point<3>{{1., 1., 0.}},  Point<3>{{0., 0., 1.}},  Point<3>{{1., 0., 1.}},
-        Point<3>{{0., 1., 1.}},  Point<3>{{1., 1., 1.}},  Point<3>{{.5, .5, 1.5}},
-        Point<3>{{2., .5, 0.}},  Point<3>{{2., .5, 1.}},  Point<3>{{1.5, .5, 1.5}}};
+        Point<3>{{0., 0., 0.}}, Point<3>{{1., 0., 0.}}, Point<3>{{0., 1., 0.}},
+        Point<3>{{1., 1., 0.}}, Point<3>{{0., 0., 1.}}, Point<3>{{1., 0., 1.}},
+        Point<3>{{0., 1., 1.}}, Point<3>{{1., 1., 1.}}, Point<3>{{.5, .5, 1.5}},
+        Point<3>{{2., .5, 0.}}, Point<3>{{2., .5, 1.}}, Point<3>{{1.5, .5, 1.5}}};
     BRep brep;
     BRepBuilder builder{brep};
     builder.create_unique_vertices(static_cast<index_t>(points.size()));
@@ -40,7 +40,8 @@ inline BRep make_mixed_blocks_model() {
     };
     const auto add_surface = [&](std::string_view name,
                                  const std::vector<index_t>& polygon) {
-        auto& surface = builder.modifiable_surface(builder.add_surface("PolygonalSurface3D"));
+        auto& surface =
+            builder.modifiable_surface(builder.add_surface("PolygonalSurface3D"));
         auto mesh = create_builder(surface.modifiable_mesh());
         bind(surface.component_id(), *mesh, polygon);
         std::vector<index_t> local(polygon.size());
@@ -59,7 +60,8 @@ inline BRep make_mixed_blocks_model() {
         mesh->create_polyhedron(CellType::hexahedron,
                                 std::array<index_t, 8>{0, 1, 3, 2, 4, 5, 7, 6});
         mesh->create_polyhedron(CellType::pyramid, std::array<index_t, 5>{4, 5, 7, 6, 8});
-        mesh->create_polyhedron(CellType::prism, std::array<index_t, 6>{1, 9, 3, 5, 10, 7});
+        mesh->create_polyhedron(CellType::prism,
+                                std::array<index_t, 6>{1, 9, 3, 5, 10, 7});
         mesh->compute_polyhedron_adjacencies();
         builder.set_component_name(solid.component_id(), "solid");
     }
@@ -68,8 +70,10 @@ inline BRep make_mixed_blocks_model() {
         auto mesh = create_builder(tetrahedra.modifiable_mesh());
         // Mesh vertices 0..4 stand at points 5, 7, 8, 10, 11.
         bind(tetrahedra.component_id(), *mesh, {5, 7, 8, 10, 11});
-        mesh->create_polyhedron(CellType::tetrahedron, std::array<index_t, 4>{0, 1, 2, 4});
-        mesh->create_polyhedron(CellType::tetrahedron, std::array<index_t, 4>{0, 3, 1, 4});
+        mesh->create_polyhedron(CellType::tetrahedron,
+                                std::array<index_t, 4>{0, 1, 2, 4});
+        mesh->create_polyhedron(CellType::tetrahedron,
+                                std::array<index_t, 4>{0, 3, 1, 4});
         mesh->compute_polyhedron_adjacencies();
     }
     return brep;

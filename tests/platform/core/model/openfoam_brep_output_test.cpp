@@ -20,10 +20,15 @@ namespace {
 
 using Vec = std::array<double, 3>;
 
-Vec operator-(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec operator-(const Vec& a, const Vec& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+double dot(const Vec& a, const Vec& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 Vec cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+            a[0] * b[1] - a[1] * b[0]};
 }
 
 // The words of a FoamFile after its header, parentheses, braces and ';'
@@ -90,7 +95,8 @@ struct PolyMesh {
         }
     }
 
-    static void read_count_and_labels(std::istream& words, std::vector<std::size_t>& labels) {
+    static void read_count_and_labels(std::istream& words,
+                                      std::vector<std::size_t>& labels) {
         std::size_t count = 0;
         words >> count;
         labels.resize(count);
@@ -105,7 +111,8 @@ struct PolyMesh {
     Vec face_centre(std::size_t face) const {
         Vec centre{};
         for (const auto vertex : faces[face]) {
-            for (int k = 0; k < 3; ++k) centre[k] += points[vertex][k] / faces[face].size();
+            for (int k = 0; k < 3; ++k)
+                centre[k] += points[vertex][k] / faces[face].size();
         }
         return centre;
     }
@@ -131,7 +138,8 @@ struct PolyMesh {
         for (std::size_t face = 0; face < faces.size(); ++face) {
             for (const auto vertex : faces[face]) {
                 cell_points[owner[face]].push_back(vertex);
-                if (face < neighbour.size()) cell_points[neighbour[face]].push_back(vertex);
+                if (face < neighbour.size())
+                    cell_points[neighbour[face]].push_back(vertex);
             }
         }
         std::vector<Vec> centres;
