@@ -13,6 +13,7 @@
 #include "platform/core/basic/output_folder.h"
 #include "platform/core/basic/text_output.h"
 #include "platform/core/model/io/solver_mesh.h"
+#include "platform/core/model/io/solver_names.h"
 
 namespace ostra {
 namespace {
@@ -40,6 +41,19 @@ struct CellFacet {
         return std::tie(key, cell, facet) < std::tie(other.key, other.cell, other.facet);
     }
 };
+
+void write_header(TextOutput& out, std::string_view type, std::string_view location,
+                  std::string_view object, std::string_view note = {}) {
+    out << "FoamFile\n{\n"
+        << "    version     2.0;\n"
+        << "    format      ascii;\n"
+        << "    class       " << type << ";\n";
+    if (!note.empty()) out << "    note        \"" << note << "\";\n";
+    out << "    location    \"" << location << "\";\n"
+        << "    object      " << object << ";\n}\n\n";
+}
+
+constexpr std::string_view poly_mesh = "constant/polyMesh";
 
 class FoamMesh {
 public:
@@ -91,8 +105,8 @@ private:
     }
 
     void order_faces() {
+        // Internal faces first, then the boundary faces patch by patch.
         std::sort(faces_.begin(), faces_.end(), [](const Face& a, const Face& b) {
-            // Internal faces (patch NO_ID) sort last by patch: put them first.
             const auto group = [](const Face& face) {
                 return face.patch == NO_ID ? index_t{0} : face.patch + 1;
             };
@@ -102,32 +116,26 @@ private:
         nb_internal_faces_ = static_cast<index_t>(
             std::count_if(faces_.begin(), faces_.end(),
                           [](const Face& face) { return face.patch == NO_ID; }));
+        // The surface names are unique already: only the last one can change.
+        auto names = std::vector<std::string_view>(mesh_.surface_names.begin(),
+                                                   mesh_.surface_names.end());
+        names.push_back("defaultFaces");
+        const auto default_name = solver_names(names, "patch").back();
         for (index_t face = nb_internal_faces_; face < faces_.size(); ++face) {
             const auto patch = faces_[face].patch;
-            if (patches_.empty() || patch_of_last_ != patch) {
+            if (face == nb_internal_faces_ || faces_[face - 1].patch != patch) {
                 patches_.push_back({patch < mesh_.surface_names.size()
                                         ? mesh_.surface_names[patch]
-                                        : std::string{"defaultFaces"},
+                                        : default_name,
                                     face, 0});
-                patch_of_last_ = patch;
             }
             ++patches_.back().size;
         }
     }
 
-    static void write_header(TextOutput& out, std::string_view type,
-                             std::string_view object, std::string_view note = {}) {
-        out << "FoamFile\n{\n    version     2.0;\n    format      ascii;\n    class     "
-               "  "
-            << type << ";\n";
-        if (!note.empty()) out << "    note        \"" << note << "\";\n";
-        out << "    location    \"constant/polyMesh\";\n    object      " << object
-            << ";\n}\n\n";
-    }
-
     void write_points(const std::string& folder) const {
         TextOutput out{folder + "/points"};
-        write_header(out, "vectorField", "points");
+        write_header(out, "vectorField", poly_mesh, "points");
         out << mesh_.points.size() << "\n(\n";
         for (const auto& point : mesh_.points) {
             out << '(' << point.value(0) << ' ' << point.value(1) << ' ' << point.value(2)
@@ -139,7 +147,7 @@ private:
 
     void write_faces(const std::string& folder) const {
         TextOutput out{folder + "/faces"};
-        write_header(out, "faceList", "faces");
+        write_header(out, "faceList", poly_mesh, "faces");
         out << faces_.size() << "\n(\n";
         for (const auto& face : faces_) {
             const auto& cell = mesh_.cells[face.owner];
@@ -165,14 +173,14 @@ private:
 
     void write_owner_and_neighbour(const std::string& folder) const {
         TextOutput owner{folder + "/owner"};
-        write_header(owner, "labelList", "owner", note());
+        write_header(owner, "labelList", poly_mesh, "owner", note());
         owner << faces_.size() << "\n(\n";
         for (const auto& face : faces_) owner << face.owner << '\n';
         owner << ")\n";
         owner.commit();
 
         TextOutput neighbour{folder + "/neighbour"};
-        write_header(neighbour, "labelList", "neighbour", note());
+        write_header(neighbour, "labelList", poly_mesh, "neighbour", note());
         neighbour << nb_internal_faces_ << "\n(\n";
         for (index_t face = 0; face < nb_internal_faces_; ++face) {
             neighbour << faces_[face].neighbour << '\n';
@@ -183,7 +191,7 @@ private:
 
     void write_boundary(const std::string& folder) const {
         TextOutput out{folder + "/boundary"};
-        write_header(out, "polyBoundaryMesh", "boundary");
+        write_header(out, "polyBoundaryMesh", poly_mesh, "boundary");
         out << patches_.size() << "\n(\n";
         for (const auto& patch : patches_) {
             out << "    " << patch.name << "\n    {\n        type            patch;\n"
@@ -196,7 +204,7 @@ private:
 
     void write_cell_zones(const std::string& folder) const {
         TextOutput out{folder + "/cellZones"};
-        write_header(out, "regIOobject", "cellZones");
+        write_header(out, "regIOobject", poly_mesh, "cellZones");
         out << mesh_.block_names.size() << "\n(\n";
         index_t cell = 0;
         for (index_t block = 0; block < mesh_.block_names.size(); ++block) {
@@ -215,7 +223,6 @@ private:
     std::vector<Face> faces_;
     index_t nb_internal_faces_{0};
     std::vector<Patch> patches_;
-    index_t patch_of_last_{NO_ID};
 };
 
 void make_folder(const std::filesystem::path& path) {
@@ -257,11 +264,8 @@ void write_missing_system_files(const std::filesystem::path& system) {
         std::error_code ignored;
         if (std::filesystem::exists(path, ignored)) continue;
         TextOutput out{path.string()};
-        out << "FoamFile\n{\n    version     2.0;\n    format      ascii;\n"
-               "    class       dictionary;\n    location    \"system\";\n    object     "
-               " "
-            << file.name << ";\n}\n\n"
-            << file.content;
+        write_header(out, "dictionary", "system", file.name);
+        out << file.content;
         out.commit();
     }
 }

@@ -20,8 +20,9 @@ namespace ostra {
 //    neighbour (upper-triangular order);
 //  - the faces of one cell follow, grouped by patch: one patch (type patch)
 //    per surface holding boundary faces, in model order, named after the
-//    surface (solver_names), then "defaultFaces" for the boundary faces no
-//    surface polygon covers; within a patch by owner, then by facet;
+//    surface (solver_names), then "defaultFaces" ("defaultFaces_2" if a
+//    surface has that name) for the boundary faces no surface polygon
+//    covers; within a patch by owner, then by facet;
 //  - every face's vertex order gives a normal pointing from owner to
 //    neighbour, out of the domain on the boundary;
 //  - one cell zone per block, named after it.
