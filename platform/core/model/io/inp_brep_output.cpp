@@ -13,17 +13,23 @@
 namespace ostra {
 namespace {
 
+// The nodes (by node position) of each face label, S1 first; a triangle
+// repeats a node.
+using InpFaces = std::array<std::array<local_index_t, 4>, 6>;
+
 // How the solvers read one of our cell types: the element type, our local
-// vertex at each of their node positions, and their face labels' nodes (by
-// node position; S1 is the first).
+// vertex at each of their node positions, and their face labels.
 struct InpElement {
     CellType cell_type;
     std::string_view name;
     local_index_t nb_nodes;
     std::array<local_index_t, 8> local_vertices;
     local_index_t nb_faces;
-    std::array<std::array<local_index_t, 4>, 6> faces;
+    InpFaces faces;
 };
+
+constexpr InpFaces BRICK_FACES{
+    {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}}};
 
 // In the order each block's elements are written. The pyramid's apex
 // stands at the four top nodes of a brick that collapses onto it.
@@ -40,28 +46,8 @@ constexpr std::array<InpElement, 4> INP_ELEMENTS{{
      {0, 1, 2, 3, 4, 5},
      5,
      {{{0, 1, 2, 2}, {3, 5, 4, 4}, {0, 3, 4, 1}, {1, 4, 5, 2}, {2, 5, 3, 0}}}},
-    {CellType::hexahedron,
-     "C3D8",
-     8,
-     {0, 1, 2, 3, 4, 5, 6, 7},
-     6,
-     {{{0, 1, 2, 3},
-       {4, 7, 6, 5},
-       {0, 4, 5, 1},
-       {1, 5, 6, 2},
-       {2, 6, 7, 3},
-       {3, 7, 4, 0}}}},
-    {CellType::pyramid,
-     "C3D8",
-     8,
-     {0, 1, 2, 3, 4, 4, 4, 4},
-     6,
-     {{{0, 1, 2, 3},
-       {4, 7, 6, 5},
-       {0, 4, 5, 1},
-       {1, 5, 6, 2},
-       {2, 6, 7, 3},
-       {3, 7, 4, 0}}}},
+    {CellType::hexahedron, "C3D8", 8, {0, 1, 2, 3, 4, 5, 6, 7}, 6, BRICK_FACES},
+    {CellType::pyramid, "C3D8", 8, {0, 1, 2, 3, 4, 4, 4, 4}, 6, BRICK_FACES},
 }};
 
 // Abaqus reads at most 16 values on a data line.
