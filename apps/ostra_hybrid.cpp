@@ -75,13 +75,16 @@ int info(const std::vector<std::string>& arguments) {
     return exit_problems;
 }
 
+// How outputs are written; set once by run() before the command starts.
+ostra::ModelFileOptions file_options{ostra::ModelFileOptions::best()};
+
 int convert(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[1];
     refuse_to_overwrite(input, output);
     const ostra::Timer timer;
     const auto brep = ostra::load_brep_file(input);
-    ostra::save_brep_file(brep, output);
+    ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << " (" << brep.nb_blocks() << " blocks, "
               << brep.nb_unique_vertices() << " unique vertices) in " << timer.duration()
               << '\n';
@@ -109,7 +112,7 @@ int elements(const std::vector<std::string>& arguments) {
     auto [brep, size] = computing_input(arguments);
     const auto elements =
         ostra::compute_hex_elements(brep, size, element_options, std::cout);
-    ostra::save_brep_file(elements.brep, output);
+    ostra::save_brep_file(elements.brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
@@ -118,7 +121,7 @@ int tet_remesh(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
     auto [brep, size] = computing_input(arguments);
     ostra::tet_remesh(brep, size, std::cout);
-    ostra::save_brep_file(brep, output);
+    ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
@@ -134,7 +137,7 @@ int remesh(const std::vector<std::string>& arguments) {
     ostra::hex_remesh(brep, size, remesh_options, std::cout);
     const auto report = ostra::mesh_quality(brep);
     ostra::write_quality_text(report, std::cout);
-    ostra::save_brep_file(brep, output);
+    ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     if (remesh_report) {
         ostra::save_quality_json(report, *remesh_report);
@@ -184,12 +187,13 @@ const std::vector<Command>& commands() {
         {"info", "MODEL",
          "Summary of a model (.msh, .vx_brep) and a check of its topology", 1, info},
         {"convert", "INPUT OUTPUT",
-         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
-         convert},
+         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh, .vtu (ParaView), "
+         ".inp (Abaqus, CalculiX) or an OpenFOAM case folder named *.foam",
+         2, convert},
         {"elements", "MODEL SIZE OUTPUT",
          "Hexahedral element model of a tetrahedral model for a target size: frame "
          "field, "
-         "parameterization, extraction; written as .vtu, .vx_brep or .msh",
+         "parameterization, extraction; written as .vtu, .vx_brep, .msh, .inp or *.foam",
          3, elements},
         {"quality", "MODEL [--json FILE] [--png FILE]",
          "Mesh quality: elements by type, hexahedra's share, scaled Jacobians, "
@@ -207,7 +211,8 @@ const std::vector<Command>& commands() {
          "MODEL SIZE OUTPUT [--following-attribute NAME] [--snapshots DIR] [--report "
          "FILE]",
          "Hex-dominant remesh of a tetrahedral model for a target size, written as .vtu, "
-         ".vx_brep or .msh; the hexahedra follow the gradient of a vertex attribute on "
+         ".vx_brep, .msh, .inp (Abaqus, CalculiX) or an OpenFOAM case *.foam; the "
+         "hexahedra follow the gradient of a vertex attribute on "
          "request; --snapshots keeps the library's snapshot files in DIR; --report "
          "writes "
          "the quality report as JSON",
@@ -225,7 +230,9 @@ void print_usage(std::ostream& out) {
            "the same on any number).\n"
            "--specified computes exactly as the library's functions without options, "
            "instead of\n"
-           "the tool's best settings (elements, remesh).\n"
+           "the tool's best settings (elements, remesh), and writes the hexahedra\n"
+           "of .inp files as C3D8 instead of C3D8I (incompatible modes, which bend "
+           "right).\n"
            "--no-check skips the checks the computing commands run on their input "
            "(inverted\n"
            "or flat elements, surfaces that are not block facets, a size giving more "
@@ -287,6 +294,7 @@ int run(std::vector<std::string> words) {
     if (take_flag(words, "--specified")) {
         element_options = ostra::internal::ElementOptions{};
         remesh_options.remesh = ostra::RemeshOptions{};
+        file_options = ostra::ModelFileOptions{};
     }
     remesh_options.following_attribute = take_option(words, "--following-attribute");
     if (const auto snapshots = take_option(words, "--snapshots")) {

@@ -161,9 +161,17 @@ void bind_brep(py::module_& module) {
         .def(
             "save",
             [](const ostra::BRep& brep, const std::string& path) {
+                ostra::save_brep_file(brep, path, ostra::ModelFileOptions::best());
+            },
+            py::arg("path"),
+            "Writes a .vx_brep, .msh, .vtu or .inp (Abaqus, CalculiX; hexahedra as "
+            "C3D8I) file, or an OpenFOAM case folder named *.foam")
+        .def(
+            "save_specified",
+            [](const ostra::BRep& brep, const std::string& path) {
                 ostra::save_brep_file(brep, path);
             },
-            py::arg("path"), "Writes a .vx_brep, .msh or .vtu file")
+            py::arg("path"), "As save, with the hexahedra of .inp files as C3D8")
         .def("nb_corners", &ostra::BRep::nb_corners)
         .def("nb_lines", &ostra::BRep::nb_lines)
         .def("nb_surfaces", &ostra::BRep::nb_surfaces)

@@ -1,24 +1,14 @@
 #include "platform/core/basic/output_file.h"
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
-
-#include <unistd.h>
 
 #include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/temporary_name.h"
 
 namespace ostra {
-namespace {
-
-std::string temporary_name(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return absl::StrCat(path, ".tmp", ::getpid(), "-", counter++);
-}
-
-}  // namespace
 
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)),

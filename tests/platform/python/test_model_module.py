@@ -95,6 +95,24 @@ class ModelModuleTest(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, "cannot open"):
             model.BRep.load(self.path("missing.msh"))
 
+    def test_solver_formats(self):
+        brep = self.two_cubes
+        nb_tetrahedra = sum(block.nb_elements for block in brep.blocks())
+        brep.save(self.path("model.inp"))
+        with open(self.path("model.inp")) as inp:
+            lines = inp.read().splitlines()
+        elements, card = 0, ""
+        for line in lines:
+            card = line if line.startswith("*") else card
+            elements += card == "*ELEMENT, TYPE=C3D4" and not line.startswith("*")
+        self.assertEqual(elements, nb_tetrahedra)
+        self.assertIn("*ELSET, ELSET=block_2, GENERATE", lines)
+        brep.save(self.path("model.foam") + "/")
+        owner = self.path("model.foam/constant/polyMesh/owner")
+        with open(owner) as owners:
+            self.assertIn(f"nCells:{nb_tetrahedra} ", owners.read(400))
+        self.assertTrue(os.path.isfile(self.path("model.foam/system/controlDict")))
+
     def test_model_built_from_numpy(self):
         brep = hexahedron_model()
         block = brep.blocks()[0]

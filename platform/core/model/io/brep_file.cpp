@@ -9,11 +9,14 @@
 #include "platform/core/model/io/msh_brep_input.h"
 #include "platform/core/model/io/msh_brep_output.h"
 #include "platform/core/model/io/native_brep_file.h"
+#include "platform/core/model/io/openfoam_brep_output.h"
 
 namespace ostra {
 namespace {
 
+// A folder output may be named with a trailing separator ("case.foam/").
 std::string extension(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     return std::filesystem::path{path}.extension().string();
 }
 
@@ -34,6 +37,11 @@ BRep load_brep_file(std::string_view path) {
 }
 
 void save_brep_file(const BRep& brep, std::string_view path) {
+    save_brep_file(brep, path, ModelFileOptions{});
+}
+
+void save_brep_file(const BRep& brep, std::string_view path,
+                    const ModelFileOptions& options) {
     const auto suffix = extension(path);
     if (suffix == ".vx_brep") {
         save_brep(brep, path);
@@ -41,8 +49,12 @@ void save_brep_file(const BRep& brep, std::string_view path) {
         save_brep_vtu(brep, path);
     } else if (suffix == ".msh") {
         export_msh_brep(brep, path);
+    } else if (suffix == ".inp") {
+        export_inp_brep(brep, path, options.inp);
+    } else if (suffix == ".foam") {
+        export_openfoam_brep(brep, path);
     } else {
-        throw_unknown_extension(path, ".msh, .vtu, .vx_brep");
+        throw_unknown_extension(path, ".msh, .vtu, .vx_brep, .inp, .foam");
     }
 }
 

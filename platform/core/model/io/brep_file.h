@@ -5,6 +5,7 @@
 
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/io/inp_brep_output.h"
 
 namespace ostra {
 
@@ -17,9 +18,23 @@ namespace ostra {
 OPENOSTRA_API BRep load_brep_file(std::string_view path);
 
 // Writes a model: ".vx_brep" through save_brep, ".vtu" through save_brep_vtu,
-// ".msh" through export_msh_brep. Throws OpenOstraException "Unknown model
-// file extension '<ext>' in <path> (known: .msh, .vtu, .vx_brep)" for any
-// other extension, and what the writer throws.
+// ".msh" through export_msh_brep, ".inp" through export_inp_brep (its
+// specified hexahedra, C3D8), and a
+// folder named "*.foam" (a trailing '/' allowed) as an OpenFOAM case through
+// export_openfoam_brep. Throws OpenOstraException "Unknown model file
+// extension '<ext>' in <path> (known: .msh, .vtu, .vx_brep, .inp, .foam)" for
+// any other extension, and what the writer throws.
 OPENOSTRA_API void save_brep_file(const BRep& brep, std::string_view path);
+
+// What the writers that have options are given; by default as
+// save_brep_file without options, best() their best settings.
+struct ModelFileOptions {
+    InpOptions inp;
+
+    static ModelFileOptions best() { return {InpOptions::best()}; }
+};
+
+OPENOSTRA_API void save_brep_file(const BRep& brep, std::string_view path,
+                                  const ModelFileOptions& options);
 
 }  // namespace ostra

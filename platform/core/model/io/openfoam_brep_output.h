@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform/core/basic/export.h"
+#include "platform/core/model/brep.h"
+
+namespace ostra {
+
+// Writes the model's blocks as an OpenFOAM case that OpenFOAM's utilities
+// and solvers read as it is: `case_folder/constant/polyMesh/` with points,
+// faces, owner, neighbour, boundary and cellZones (ASCII FoamFile format),
+// and, in `case_folder/system/`, a controlDict, fvSchemes and fvSolution with
+// neutral settings where the case has none (what OpenFOAM's utilities, such
+// as checkMesh, need to run).
+//  - points and cells are those of solver_mesh (hexahedra, prisms, pyramids
+//    and tetrahedra);
+//  - a facet of two cells is an internal face, also between two blocks; its
+//    owner is the lower cell, and faces are ordered by owner, then by
+//    neighbour (upper-triangular order);
+//  - the faces of one cell follow, grouped by patch: one patch (type patch)
+//    per surface holding boundary faces, in model order, named after the
+//    surface (solver_names), then "defaultFaces" ("defaultFaces_2" if a
+//    surface has that name) for the boundary faces no surface polygon
+//    covers; within a patch by owner, then by facet;
+//  - every face's vertex order gives a normal pointing from owner to
+//    neighbour, out of the domain on the boundary;
+//  - one cell zone per block, named after it.
+// The polyMesh folder is replaced as a whole, or not at all (temporary folder
+// and rename; a new case folder appears complete); the case's other files
+// are kept. Throws OpenOstraException for a facet of more than two cells, or
+// when a file cannot be written.
+OPENOSTRA_API void export_openfoam_brep(const BRep& brep, std::string_view case_folder);
+
+}  // namespace ostra
