@@ -7,9 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "brep/transitions/oriented_triangle.h"
+#include "brep/combining/record_search.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/sampling/stray_vertex_collapse.h"
+#include "brep/transitions/oriented_triangle.h"
 #include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
@@ -30,12 +31,6 @@ namespace {
 
 using Hex = BRepCombiningData::Hex;
 using Triangle = OrientedTriangle;
-
-std::array<index_t, 4> facet_corners(const auto& corners, local_index_t facet) {
-    std::array<index_t, 4> result;
-    for (int k = 0; k < 4; ++k) result[k] = corners[HEX_FACET_CORNERS[facet][k]];
-    return result;
-}
 
 Triangle pattern_triangle(const std::array<index_t, 4>& facet, std::uint8_t pattern,
                           int triangle) {
@@ -61,7 +56,7 @@ enum HexMiss : std::size_t {
     inner_facet,
     nb_hex_misses
 };
-using HexMisses = std::array<index_t, nb_hex_misses>;
+using HexMisses = MissCounts<nb_hex_misses>;
 
 // The search of the tetrahedra filling the hexahedra of one model block.
 class HexCombiner {
@@ -102,7 +97,7 @@ public:
     // Adds `change` to the count of the hexahedron's facet triangles.
     void count_facets(const Hex& hex, int change) {
         for (local_index_t f = 0; f < 6; ++f) {
-            const auto corners = facet_corners(hex.vertices, f);
+            const auto corners = hex_facet_corners(hex.vertices, f);
             for (int t = 0; t < 2; ++t) {
                 auto key = pattern_triangle(corners, hex.diagonals[f], t);
                 std::sort(key.begin(), key.end());
@@ -127,8 +122,8 @@ public:
         if (!vertices) return std::nullopt;
         hex.vertices = *vertices;
         for (local_index_t f = 0; f < 6; ++f) {
-            const auto pattern =
-                facet_pattern(facet_corners(corners, f), facet_corners(model_corners, f));
+            const auto pattern = facet_pattern(hex_facet_corners(corners, f),
+                                               hex_facet_corners(model_corners, f));
             if (!pattern) return std::nullopt;
             hex.diagonals[f] = *pattern;
         }
@@ -479,7 +474,7 @@ void add_flat_tetrahedra(const SolidMesh<3>& mesh, const std::array<index_t, 4>&
 HexBoundary hex_boundary(const SolidMesh<3>& mesh, const Hex& hex) {
     HexBoundary boundary;
     for (local_index_t f = 0; f < 6; ++f) {
-        const auto corners = facet_corners(hex.vertices, f);
+        const auto corners = hex_facet_corners(hex.vertices, f);
         add_flat_tetrahedra(mesh, corners, boundary.flat);
         for (int t = 0; t < 2; ++t) {
             const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
@@ -560,26 +555,6 @@ index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     return static_cast<index_t>(created.size());
 }
 
-// The flips that recover one hexahedron's edges and facets may undo those of
-// a hexahedron found before it. Searches again each hexahedron left without
-// its twelve triangles, and each not found yet; returns whether one more was
-// found whole.
-bool repair_hexes(BRepCombiningData& data, const Block3D& block, HexCombiner& combiner) {
-    const auto is_whole = [&](index_t i) {
-        const auto& hex = data.hex(block, i);
-        return hex && hex_boundary(block.mesh(), *hex).is_closed();
-    };
-    bool repaired = false;
-    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-        if (is_whole(i)) continue;
-        if (const auto hex = combiner.find_hex(i)) {
-            combiner.register_hex(i, *hex);
-            repaired |= is_whole(i);
-        }
-    }
-    return repaired;
-}
-
 }  // namespace
 
 void combining_blocks(BRepCombiningData& data) {
@@ -591,21 +566,29 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
     HexMisses misses{};
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block, options};
-        for (index_t i = 0; i < data.nb_hexes(block); ++i) {
-            if (const auto hex = combiner.find_hex(i)) combiner.register_hex(i, *hex);
-        }
-        for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
-            combiner.misses() = {};
-            if (!repair_hexes(data, block, combiner)) break;
-        }
-        for (std::size_t k = 0; k < nb_hex_misses; ++k) misses[k] += combiner.misses()[k];
+        // The flips that recover one hexahedron's edges and facets may undo
+        // those of a hexahedron found before it: whole means with its twelve
+        // triangles.
+        const auto is_whole = [&](index_t i) {
+            const auto& hex = data.hex(block, i);
+            return hex && hex_boundary(block.mesh(), *hex).is_closed();
+        };
+        const auto search = [&](index_t i) {
+            const auto hex = combiner.find_hex(i);
+            if (!hex) return false;
+            combiner.register_hex(i, *hex);
+            return is_whole(i);
+        };
+        search_records(data.nb_hexes(block), options.nb_repair_rounds, combiner.misses(),
+                       search, is_whole);
+        misses += combiner.misses();
         progress.increment();
     }
-    Logger::debug("[Combining] Hexahedra missed: corner without image ", misses[no_image],
-                  ", inner edge ", misses[inner_edge], ", surface edge ",
-                  misses[surface_edge], ", boundary quadrangle missing ",
-                  misses[boundary_quad], ", boundary triangles missing ",
-                  misses[boundary_facet], ", inner facet ", misses[inner_facet]);
+    log_misses<nb_hex_misses>(
+        "Hexahedra",
+        {"corner without image", "inner edge", "surface edge",
+         "boundary quadrangle missing", "boundary triangles missing", "inner facet"},
+        misses);
 }
 
 void build_blocks_hexes(BRepCombiningData& data) {

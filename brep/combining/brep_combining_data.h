@@ -29,6 +29,15 @@ namespace ostra::internal {
 // Hex::diagonals and the block combining use this numbering.
 inline constexpr const auto& HEX_FACET_CORNERS = HEXAHEDRON_DESCRIPTOR.facet_vertices;
 
+// The corners of hexahedron facet `facet` among the hexahedron's eight
+// `corners` (any indexable of eight vertices, in HEX_FACET_CORNERS order).
+template <typename Corners>
+std::array<index_t, 4> hex_facet_corners(const Corners& corners, local_index_t facet) {
+    std::array<index_t, 4> result;
+    for (int k = 0; k < 4; ++k) result[k] = corners[HEX_FACET_CORNERS[facet][k]];
+    return result;
+}
+
 // The two triangulations of a facet c0..c3, as indices into the facet's
 // corners: pattern 0 on the diagonal c0-c2, pattern 1 on c1-c3.
 inline constexpr std::array<std::array<std::array<local_index_t, 3>, 2>, 2>

@@ -233,11 +233,9 @@ private:
     std::optional<QuadClosing> plan_closing(const QuadRecord& quad) const {
         const auto& backing = hexes_[quad.backing_hex];
         const auto& hex = *data_.hex(*backing.block, backing.slot);
-        std::array<index_t, 4> facet;
-        for (int k = 0; k < 4; ++k) {
-            facet[k] = data_.model().unique_vertex(
-                {backing.block->component_id(),
-                 hex.vertices[HEX_FACET_CORNERS[quad.backing_facet][k]]});
+        auto facet = hex_facet_corners(hex.vertices, quad.backing_facet);
+        for (auto& corner : facet) {
+            corner = data_.model().unique_vertex({backing.block->component_id(), corner});
         }
         return plan_quad_closing(data_.model(), facet, hex.diagonals[quad.backing_facet],
                                  one_sided_pyramid_quality_);
@@ -278,9 +276,7 @@ private:
                                  false};
                 record.quality = smallest_scaled_jacobian(block.mesh(), *hex);
                 for (local_index_t f = 0; f < 6; ++f) {
-                    std::array<index_t, 4> corners;
-                    for (int k = 0; k < 4; ++k)
-                        corners[k] = hex->vertices[HEX_FACET_CORNERS[f][k]];
+                    const auto corners = hex_facet_corners(hex->vertices, f);
                     record.facets[f] = quad_key(model, block, corners);
                     buildable &= quad_index_.contains(record.facets[f]) ||
                                  !is_on_surface(model, block, corners);

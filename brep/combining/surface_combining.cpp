@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brep/combining/edge_fan_clearing.h"
+#include "brep/combining/record_search.h"
 #include "brep/sampling/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
@@ -46,7 +47,7 @@ enum QuadMiss : std::size_t {
     inner_vertices,
     nb_quad_misses
 };
-using QuadMisses = std::array<index_t, nb_quad_misses>;
+using QuadMisses = MissCounts<nb_quad_misses>;
 
 // The search of the triangles covering the quadrangles of one model surface.
 class QuadCombiner {
@@ -441,23 +442,6 @@ bool is_whole(const BRepCombiningData& data, const Surface3D& surface, index_t s
                        [&](index_t polygon) { return mesh.is_polygon_active(polygon); });
 }
 
-// The swaps and collapses that make one quadrangle may free a side that
-// failed before, or replace the triangles of one found before. Searches
-// again each quadrangle not found or no longer whole; returns whether one
-// more was found.
-bool repair_quads(BRepCombiningData& data, const Surface3D& surface,
-                  QuadCombiner& combiner) {
-    bool repaired = false;
-    for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-        if (is_whole(data, surface, i)) continue;
-        if (auto quad = combiner.find_quad(i)) {
-            data.register_quad(surface, i, std::move(*quad));
-            repaired = true;
-        }
-    }
-    return repaired;
-}
-
 }  // namespace
 
 void combining_surfaces(BRepCombiningData& data) {
@@ -471,26 +455,28 @@ void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& 
     QuadMisses misses{};
     for (const auto& surface : data.model().surfaces()) {
         QuadCombiner combiner{data, surface, options};
-        for (index_t i = 0; i < data.nb_quads(surface); ++i) {
-            if (auto quad = combiner.find_quad(i))
-                data.register_quad(surface, i, std::move(*quad));
-        }
-        for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
-            combiner.misses() = {};
-            if (!repair_quads(data, surface, combiner)) break;
-        }
+        // The swaps and collapses that make one quadrangle may free a side
+        // that failed before, or replace the triangles of one found before.
+        const auto search = [&](index_t i) {
+            auto quad = combiner.find_quad(i);
+            if (!quad) return false;
+            data.register_quad(surface, i, std::move(*quad));
+            return true;
+        };
+        search_records(data.nb_quads(surface), options.nb_repair_rounds,
+                       combiner.misses(), search,
+                       [&](index_t i) { return is_whole(data, surface, i); });
         for (index_t i = 0; i < data.nb_quads(surface); ++i)
             nb_found += is_whole(data, surface, i) ? 1 : 0;
         nb_element_quads += data.nb_quads(surface);
-        for (std::size_t k = 0; k < nb_quad_misses; ++k)
-            misses[k] += combiner.misses()[k];
+        misses += combiner.misses();
         progress.increment();
     }
-    Logger::debug("[Combining] Quadrangles missed: corner without image ",
-                  misses[no_image], ", side on a line ", misses[line_side],
-                  ", side inside the surface ", misses[inner_side], ", leaking fill ",
-                  misses[leaking_fill], ", vertices left inside ",
-                  misses[inner_vertices]);
+    log_misses<nb_quad_misses>(
+        "Quadrangles",
+        {"corner without image", "side on a line", "side inside the surface",
+         "leaking fill", "vertices left inside"},
+        misses);
     Logger::info("[Combining] ", nb_found, " of the ", nb_element_quads,
                  " element quadrangles found");
 }

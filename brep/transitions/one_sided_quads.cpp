@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/oriented_triangle.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
@@ -96,10 +97,7 @@ void close_quads(const BRep& model, BRepBuilder& builder,
         if (!changed) continue;
         mesh_builder->delete_polyhedra(to_delete);
         mesh_builder->compute_polyhedron_adjacencies();
-        for (index_t vertex = nb_vertices; vertex < solid.nb_vertices(); ++vertex) {
-            builder.set_unique_vertex({block.component_id(), vertex},
-                                      builder.create_unique_vertex());
-        }
+        bind_new_block_vertices(builder, block, nb_vertices);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "brep/transitions/diagonal_shell.h"
 #include "brep/transitions/facet_cavity.h"
+#include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/oriented_triangle.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
@@ -348,10 +349,7 @@ void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
                            model.component_mesh_vertices(unique_vertex).size() > 1;
                 }};
         PyramidLayer{solid, *mesh_builder, options, kept}.apply();
-        for (index_t vertex = nb_vertices; vertex < solid.nb_vertices(); ++vertex) {
-            builder.set_unique_vertex({block.component_id(), vertex},
-                                      builder.create_unique_vertex());
-        }
+        bind_new_block_vertices(builder, block, nb_vertices);
         progress.increment();
     }
 }
