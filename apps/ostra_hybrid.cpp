@@ -127,7 +127,8 @@ int tet_remesh(const std::vector<std::string>& arguments) {
 }
 
 // What the remesh command's options ask; set once by run().
-ostra::HexRemeshOptions remesh_options{.remesh = ostra::RemeshOptions::best(), .following_attribute = {}, .snapshots = {}};
+ostra::HexRemeshOptions remesh_options{
+    .remesh = ostra::RemeshOptions::best(), .following_attribute = {}, .snapshots = {}};
 std::optional<std::string> remesh_report;
 
 int remesh(const std::vector<std::string>& arguments) {

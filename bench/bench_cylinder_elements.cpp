@@ -162,9 +162,8 @@ void BM_CylinderElements(benchmark::State& state) {
             smoother.smooth_frame_field();
         });
         phase(state, "parameterization", [&] {
-            auto options = state.range(1) == 0
-                               ? ostra::ParameterizationOptions{}
-                               : ostra::ParameterizationOptions::best();
+            auto options = state.range(1) == 0 ? ostra::ParameterizationOptions{}
+                                               : ostra::ParameterizationOptions::best();
             options.solver.method =
                 static_cast<ostra::LinearSolverMethod>(state.range(0));
             parameterization.emplace(*field, metric, options);

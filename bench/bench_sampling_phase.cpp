@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/peak_memory.h"
-#include "brep/sampling/block_sampling.h"
 #include "brep/compute_elements.h"
-#include "brep/sampling/corner_line_sampling.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "brep/sampling/block_sampling.h"
+#include "brep/sampling/corner_line_sampling.h"
 #include "brep/sampling/sampling_phase.h"
 #include "brep/sampling/surface_sampling.h"
 #include "platform/core/model/io/brep_file.h"

@@ -42,7 +42,8 @@ struct RemeshOptions {
     bool normalize_scale{false};
 
     static RemeshOptions best() {
-        return {internal::ElementOptions::for_remesh(), internal::SamplingPhaseOptions::best(),
+        return {internal::ElementOptions::for_remesh(),
+                internal::SamplingPhaseOptions::best(),
                 internal::CombiningPhaseOptions::best(), true};
     }
 };

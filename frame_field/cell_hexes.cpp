@@ -14,6 +14,7 @@
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "platform/core/basic/attribute.h"
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/geometry/barycentric_coordinates.h"
 #include "platform/core/geometry/bounding_box.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
@@ -21,7 +22,6 @@
 #include "platform/core/geometry/point_tetrahedron_distance.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
-#include "platform/core/basic/index_loop.h"
 
 namespace ostra::detail {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/basic/parallel.h"
 #include "platform/core/mesh/tetrahedral_solid_builder.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/modification/brep_geometric_modifier.h"
-#include "platform/core/basic/index_loop.h"
 
 namespace ostra {
 namespace {

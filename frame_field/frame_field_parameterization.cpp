@@ -15,6 +15,7 @@
 #include "frame_field/vertex_edges.h"
 #include "frame_field/well_hexes.h"
 #include "platform/core/basic/attribute.h"
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/frame_transform.h"
@@ -22,7 +23,6 @@
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
-#include "platform/core/basic/index_loop.h"
 #include "platform/solvers/linear_solver.h"
 
 namespace ostra {

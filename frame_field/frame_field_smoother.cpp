@@ -2,10 +2,10 @@
 
 #include "frame_field/frame_field_smoother_constraints.h"
 #include "frame_field/frame_harmonics.h"
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/nn_search.h"
-#include "platform/core/basic/index_loop.h"
 #include "platform/solvers/laplacian_block_solver.h"
 
 namespace ostra {

@@ -10,9 +10,9 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "frame_field/block_boundary.h"
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/core/mesh/cell_descriptor.h"
-#include "platform/core/basic/index_loop.h"
 
 namespace ostra::detail {
 namespace {

@@ -21,9 +21,10 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
     // remesh, as the model is the Python object's own. The best settings by
     // default; the second function computes exactly as the library's
     // function without options.
-    module.def("hex_dominant_remesh", [](ostra::BRep& model, const ostra::Metric<3>& metric) {
-        ostra::hex_dominant_remesh(model, metric, ostra::RemeshOptions::best());
-    });
+    module.def(
+        "hex_dominant_remesh", [](ostra::BRep& model, const ostra::Metric<3>& metric) {
+            ostra::hex_dominant_remesh(model, metric, ostra::RemeshOptions::best());
+        });
     module.def("hex_dominant_remesh_specified",
                [](ostra::BRep& model, const ostra::Metric<3>& metric) {
                    ostra::hex_dominant_remesh(model, metric);

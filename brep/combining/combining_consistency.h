@@ -8,8 +8,8 @@
 
 #include "brep/combining/block_combining.h"
 #include "brep/combining/brep_combining_data.h"
-#include "brep/transitions/one_sided_quads.h"
 #include "brep/combining/surface_combining.h"
+#include "brep/transitions/one_sided_quads.h"
 #include "common/export.h"
 
 namespace ostra::internal {

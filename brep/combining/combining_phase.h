@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "brep/combining/block_combining.h"
-#include "brep/transitions/pyramid_layer.h"
 #include "brep/combining/surface_combining.h"
+#include "brep/transitions/pyramid_layer.h"
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "absl/container/flat_hash_set.h"
+#include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/sampling/element_vertex_sampling.h"
 #include "brep/sampling/line_inserter.h"
 #include "brep/sampling/line_walk.h"
-#include "brep/ostra_hybrid_brep_exception.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/remeshing/sample_corners.h"
 #include "platform/remeshing/sample_line_step.h"

@@ -5,10 +5,10 @@
 
 #include <optional>
 
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
-#include "platform/core/basic/index_loop.h"
 #include "platform/remeshing/element_quality.h"
 
 namespace ostra {

@@ -8,12 +8,12 @@
 #include <absl/strings/str_cat.h>
 #include <Eigen/Dense>
 
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/timer.h"
 #include "platform/solvers/block_permutation.h"
 #include "platform/solvers/conjugate_gradient.h"
-#include "platform/core/basic/index_loop.h"
 #include "platform/solvers/multigrid_cycle.h"
 #include "platform/solvers/pseudo_inverse.h"
 #include "platform/solvers/vertex_aggregates.h"

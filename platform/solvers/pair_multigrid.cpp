@@ -13,9 +13,9 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <Eigen/Dense>
 
+#include "platform/core/basic/index_loop.h"
 #include "platform/core/basic/parallel.h"
 #include "platform/solvers/block_permutation.h"
-#include "platform/core/basic/index_loop.h"
 #include "platform/solvers/multigrid_cycle.h"
 #include "platform/solvers/pseudo_inverse.h"
 #include "platform/solvers/vertex_aggregates.h"

@@ -124,8 +124,8 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
     const auto specified =
         hexahedra_volume(internal::compute_elements(specified_model, metric));
     auto improved_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    const auto improved = hexahedra_volume(
-        internal::compute_elements(improved_model, metric, internal::ElementOptions::best()));
+    const auto improved = hexahedra_volume(internal::compute_elements(
+        improved_model, metric, internal::ElementOptions::best()));
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);

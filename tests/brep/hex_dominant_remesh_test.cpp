@@ -174,7 +174,8 @@ TEST_F(HexDominantRemeshTest, MeshesAPartTheSameWhateverItsUnit) {
         const auto factor = std::ldexp(1., exponent);
         auto scaled = load_brep_file(cube);
         scale_brep(scaled, factor);
-        hex_dominant_remesh(scaled, ConstantMetric<3>{0.25 * factor}, RemeshOptions::best());
+        hex_dominant_remesh(scaled, ConstantMetric<3>{0.25 * factor},
+                            RemeshOptions::best());
         scale_brep(scaled, 1. / factor);
         EXPECT_TRUE(RemeshRun::bytes(scaled) == expected);
     }

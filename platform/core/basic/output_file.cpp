@@ -16,7 +16,8 @@ OutputFile::OutputFile(std::string path)
       stream_(temporary_path_, std::ios::binary | std::ios::trunc) {
     if (!stream_) {
         throw OpenOstraPlatformException(
-            "IO", absl::StrCat(path_, ": cannot create the file (is the folder writable?)"));
+            "IO",
+            absl::StrCat(path_, ": cannot create the file (is the folder writable?)"));
     }
 }
 
@@ -32,7 +33,8 @@ void OutputFile::commit() {
     const bool written = static_cast<bool>(stream_);
     stream_.close();
     if (!written || stream_.fail()) {
-        throw OpenOstraPlatformException("IO", absl::StrCat(path_, ": writing failed (disk full?)"));
+        throw OpenOstraPlatformException(
+            "IO", absl::StrCat(path_, ": writing failed (disk full?)"));
     }
     std::error_code error;
     std::filesystem::rename(temporary_path_, path_, error);

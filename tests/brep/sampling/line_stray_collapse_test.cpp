@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "brep/sampling/corner_line_sampling.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "brep/sampling/corner_line_sampling.h"
 #include "brep/sampling/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
 #include "platform/core/geometry/point_distance.h"
