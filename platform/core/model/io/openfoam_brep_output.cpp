@@ -270,6 +270,22 @@ void write_missing_system_files(const std::filesystem::path& system) {
     }
 }
 
+// ParaView opens a case through a file named *.foam inside it, empty: named
+// after the case, as "x.foam/x.foam" for the case x.foam.
+std::filesystem::path paraview_opener(const std::filesystem::path& case_path) {
+    auto name = case_path.lexically_normal();
+    if (name.filename().empty()) name = name.parent_path();
+    return std::filesystem::path{name.filename().stem()}.concat(".foam");
+}
+
+void write_missing_paraview_opener(const std::filesystem::path& folder,
+                                   const std::filesystem::path& opener) {
+    std::error_code ignored;
+    if (std::filesystem::exists(folder / opener, ignored)) return;
+    TextOutput out{(folder / opener).string()};
+    out.commit();
+}
+
 }  // namespace
 
 void export_openfoam_brep(const BRep& brep, std::string_view case_folder) {
@@ -288,6 +304,7 @@ void export_openfoam_brep(const BRep& brep, std::string_view case_folder) {
         make_folder(root / "constant" / "polyMesh");
         mesh.write((root / "constant" / "polyMesh").string());
         write_missing_system_files(root / "system");
+        write_missing_paraview_opener(root, paraview_opener(case_path));
         folder.commit();
         return;
     }
@@ -296,6 +313,7 @@ void export_openfoam_brep(const BRep& brep, std::string_view case_folder) {
     mesh.write(folder.temporary_path());
     folder.commit();
     write_missing_system_files(case_path / "system");
+    write_missing_paraview_opener(case_path, paraview_opener(case_path));
 }
 
 }  // namespace ostra

@@ -161,6 +161,7 @@ TEST(OpenFoamBRepOutput, MixedBlocksGiveAValidPolyMesh) {
     std::filesystem::remove_all(folder);
     export_openfoam_brep(test::make_mixed_blocks_model(), folder.string());
     EXPECT_TRUE(std::filesystem::exists(folder / "system" / "controlDict"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "mixed.foam"));  // ParaView opens it
     const PolyMesh mesh{folder / "constant" / "polyMesh"};
 
     // 5 cells of 24 facets: 5 shared (hexahedron-pyramid, hexahedron-prism,
@@ -246,6 +247,7 @@ TEST(OpenFoamBRepOutput, ReplacesThePolyMeshOnlyAndCompletely) {
     for (const auto& entry : std::filesystem::directory_iterator{folder / "constant"}) {
         EXPECT_EQ(entry.path().filename(), "polyMesh");
     }
+    EXPECT_TRUE(std::filesystem::exists(folder / "existing_case.foam"));
 
     // Not a folder, or not one that can be made.
     const auto file = std::filesystem::path{testing::TempDir()} / "plain_file";
