@@ -560,15 +560,18 @@ index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     return static_cast<index_t>(created.size());
 }
 
+// Whether the hexahedron recorded for the element has its twelve triangles.
+bool is_whole_hex(const BRepCombiningData& data, const Block3D& block, index_t element) {
+    const auto& hex = data.hex(block, element);
+    return hex && hex_boundary(block.mesh(), *hex).is_closed();
+}
+
 // The flips that recover one hexahedron's edges and facets may undo those of
 // a hexahedron found before it. Searches again each hexahedron left without
 // its twelve triangles, and each not found yet; returns whether one more was
 // found whole.
 bool repair_hexes(BRepCombiningData& data, const Block3D& block, HexCombiner& combiner) {
-    const auto is_whole = [&](index_t i) {
-        const auto& hex = data.hex(block, i);
-        return hex && hex_boundary(block.mesh(), *hex).is_closed();
-    };
+    const auto is_whole = [&](index_t i) { return is_whole_hex(data, block, i); };
     bool repaired = false;
     for (index_t i = 0; i < data.nb_hexes(block); ++i) {
         if (is_whole(i)) continue;
@@ -592,6 +595,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block, options};
         for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+            if (options.keep_whole_hexes && is_whole_hex(data, block, i)) continue;
             if (const auto hex = combiner.find_hex(i)) combiner.register_hex(i, *hex);
         }
         for (index_t round = 0; round < options.nb_repair_rounds; ++round) {
