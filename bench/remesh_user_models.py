@@ -97,6 +97,9 @@ def remesh(tool, threads, model, size, output):
 
 def print_parts(parts, nb_tetrahedra):
     for name, seconds, peak in parts:
+        # What follows most steps' end lines is only the next step's start.
+        if name.startswith("after ") and seconds < 0.01:
+            continue
         print(f"    {name[:52]:52s} {seconds:8.2f} s {1e6 * seconds / nb_tetrahedra:8.1f} us/tet"
               f" {peak:8.0f} MB")
 
