@@ -73,6 +73,8 @@ SAMPLES = [
 
 
 def make(name, build, size, binary, folder=HERE):
+    """Meshes the model and writes it as NAME.msh into the folder; gives the number of
+    tetrahedra."""
     gmsh.model.add(name)
     build()
     gmsh.model.occ.synchronize()
@@ -84,7 +86,9 @@ def make(name, build, size, binary, folder=HERE):
     gmsh.option.setNumber("General.Verbosity", 2)
     gmsh.model.mesh.generate(3)
     gmsh.write(os.path.join(folder, name + ".msh"))
+    nb_tetrahedra = len(gmsh.model.mesh.getElementsByType(4)[0])
     gmsh.model.remove()
+    return nb_tetrahedra
 
 
 def main():

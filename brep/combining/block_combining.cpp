@@ -555,6 +555,12 @@ index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     return static_cast<index_t>(created.size());
 }
 
+// Whether the hexahedron recorded for the element has its twelve triangles.
+bool is_whole_hex(const BRepCombiningData& data, const Block3D& block, index_t element) {
+    const auto& hex = data.hex(block, element);
+    return hex && hex_boundary(block.mesh(), *hex).is_closed();
+}
+
 }  // namespace
 
 void combining_blocks(BRepCombiningData& data) {
@@ -569,10 +575,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         // The flips that recover one hexahedron's edges and facets may undo
         // those of a hexahedron found before it: whole means with its twelve
         // triangles.
-        const auto is_whole = [&](index_t i) {
-            const auto& hex = data.hex(block, i);
-            return hex && hex_boundary(block.mesh(), *hex).is_closed();
-        };
+        const auto is_whole = [&](index_t i) { return is_whole_hex(data, block, i); };
         const auto search = [&](index_t i) {
             const auto hex = combiner.find_hex(i);
             if (!hex) return false;
@@ -580,7 +583,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
             return is_whole(i);
         };
         search_records(data.nb_hexes(block), options.nb_repair_rounds, combiner.misses(),
-                       search, is_whole);
+                       search, is_whole, options.keep_whole_hexes);
         misses += combiner.misses();
         progress.increment();
     }

@@ -57,6 +57,10 @@ struct BlockCombiningOptions {
     // The flips that make a hexahedron's inner edges remove no facet
     // triangle of the hexahedra found before it.
     bool keep_found_hexes{false};
+    // A search made again leaves each hexahedron recorded whole (its twelve
+    // triangles in the block) as it is and searches only the others: the
+    // whole ones are most of them, and searching one again finds it again.
+    bool keep_whole_hexes{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -66,7 +70,8 @@ struct BlockCombiningOptions {
                 .boundary_collapse_deviation = 0.05,
                 .nb_cleared_neighbours = 3,
                 .try_other_diagonal = true,
-                .keep_found_hexes = true};
+                .keep_found_hexes = true,
+                .keep_whole_hexes = true};
     }
 };
 

@@ -37,16 +37,21 @@ void log_misses(std::string_view what,
     Logger::debug(line);
 }
 
-// Searches the `nb_records` records of one component: each once, then, in up
-// to `nb_repair_rounds` rounds while a round repairs one, each that is not
-// whole again (the edits that made a later record may have undone an earlier
-// one, or freed one that failed). `misses` counts the last round's.
+// Searches the `nb_records` records of one component: each once (but those
+// already whole, with `keep_whole`: a search made again), then, in up to
+// `nb_repair_rounds` rounds while a round repairs one, each that is not whole
+// again (the edits that made a later record may have undone an earlier one,
+// or freed one that failed). `misses` counts the last round's.
 // search(record) searches and registers one record and tells whether that
 // repaired it; is_whole(record) tells whether it needs no search.
 template <typename Misses, typename Search, typename IsWhole>
 void search_records(index_t nb_records, index_t nb_repair_rounds, Misses& misses,
-                    const Search& search, const IsWhole& is_whole) {
-    for (index_t record = 0; record < nb_records; ++record) search(record);
+                    const Search& search, const IsWhole& is_whole,
+                    bool keep_whole = false) {
+    for (index_t record = 0; record < nb_records; ++record) {
+        if (keep_whole && is_whole(record)) continue;
+        search(record);
+    }
     for (index_t round = 0; round < nb_repair_rounds; ++round) {
         misses = {};
         bool repaired = false;

@@ -128,6 +128,13 @@ bool is_collapse_edge_valid(const BRep& model, index_t unique_vertex_from,
     }
     const auto& from_vertices = model.component_mesh_vertices(unique_vertex_from);
     if (from_vertices.empty()) return false;
+    // The geometric tests refuse most of the collapses the decimation tries
+    // and cost a fraction of the link condition's sorting, so they go first.
+    const std::array<index_t, 2> both{unique_vertex_from, unique_vertex_to};
+    if (!detail::stays_on_features(model, unique_vertex_to, both, point) ||
+        !detail::keeps_orientations(model, both, point)) {
+        return false;
+    }
     for (const auto& [component, from] : from_vertices) {
         if (component.type().dimension() == 0) return false;
         const auto to =
@@ -139,9 +146,7 @@ bool is_collapse_edge_valid(const BRep& model, index_t unique_vertex_from,
         });
         if (!linked) return false;
     }
-    const std::array<index_t, 2> both{unique_vertex_from, unique_vertex_to};
-    return detail::stays_on_features(model, unique_vertex_to, both, point) &&
-           detail::keeps_orientations(model, both, point);
+    return true;
 }
 
 }  // namespace ostra

@@ -293,19 +293,29 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
 
 std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
     index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
+    auto plan = plan_ring_triangulation(a, b, chord);
+    if (!plan || has_existing_inner_facet(*plan)) return std::nullopt;
+    return plan;
+}
+
+std::optional<TetrahedraReplacement> BlockFlips::plan_ring_triangulation(
+    index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
     const auto fan = edge_fan(a, b);
     if (!fan || !fan->closed || fan->ring.size() > MAX_RING_SIZE) return std::nullopt;
     if (is_edge_on_feature(a, b)) return std::nullopt;
     auto tetrahedra = triangulate_fan(a, b, fan->ring, chord);
     if (!tetrahedra) return std::nullopt;
-    // None of those facets is one of the replaced tetrahedra's: a tetrahedron
-    // that has one lies outside the ring, where the mesh folds over it, and
-    // the facet would end shared by three.
-    for (const auto& facet : inner_facets(*tetrahedra)) {
-        if (has_tetrahedron_with(facet)) return std::nullopt;
-    }
     return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
                                  std::move(*tetrahedra)};
+}
+
+bool BlockFlips::has_existing_inner_facet(const TetrahedraReplacement& plan) const {
+    // A tetrahedron that has one of those facets lies outside the ring, where
+    // the mesh folds over it, and the facet would end shared by three.
+    for (const auto& facet : inner_facets(plan.new_tetrahedra)) {
+        if (has_tetrahedron_with(facet)) return true;
+    }
+    return false;
 }
 
 std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(

@@ -144,6 +144,15 @@ public:
     std::optional<TetrahedraReplacement> plan_edge_removal(
         index_t a, index_t b,
         const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
+    // plan_edge_removal without its last check, has_existing_inner_facet,
+    // which is most of a plan's cost: for callers that rank plans first and
+    // check only the one they would take.
+    std::optional<TetrahedraReplacement> plan_ring_triangulation(
+        index_t a, index_t b,
+        const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
+    // Whether a facet shared by two of the plan's new tetrahedra is already
+    // one of an active tetrahedron: the plan is then not valid.
+    bool has_existing_inner_facet(const TetrahedraReplacement& plan) const;
 
     // Best triangulation of the polygon ring[0..] (closed by its last-first
     // side), each triangle joined to b and, reversed, to a: none when some

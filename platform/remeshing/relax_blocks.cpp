@@ -48,24 +48,31 @@ bool flip_around(const BRep& model, const Block3D& block, BRepGeometricModifier&
     std::optional<PolyhedronFacet> best_facet;
     std::optional<std::array<index_t, 2>> best_edge;
     std::vector<index_t> best_replaced;
-    const auto consider = [&](const std::optional<detail::TetrahedraReplacement>& plan) {
+    // A plan is taken when it beats the best so far and passes `is_valid`,
+    // which is asked last: only of the plans that would be taken.
+    const auto consider = [&](const std::optional<detail::TetrahedraReplacement>& plan,
+                              const auto& is_valid) {
         if (!plan) return false;
         const double gain = worst_new(mesh, *plan) - worst_old(mesh, *plan);
-        if (gain <= best_gain) return false;
+        if (gain <= best_gain || !is_valid(*plan)) return false;
         best_gain = gain;
         best_replaced = plan->old_tetrahedra;
         return true;
     };
+    const auto any_plan = [](const detail::TetrahedraReplacement&) { return true; };
+    const auto unfolded = [&flips](const detail::TetrahedraReplacement& plan) {
+        return !flips.has_existing_inner_facet(plan);
+    };
     for (local_index_t f = 0; f < 4; ++f) {
         const PolyhedronFacet facet{tetrahedron, f};
         if (mesh.is_polyhedron_facet_on_border(facet)) continue;
-        if (consider(flips.plan_flip23(facet))) {
+        if (consider(flips.plan_flip23(facet), any_plan)) {
             best_facet = facet;
             best_edge.reset();
         }
     }
     for (const auto& edge : mesh.polyhedron_edges_vertices(tetrahedron)) {
-        if (consider(flips.plan_edge_removal(edge[0], edge[1]))) {
+        if (consider(flips.plan_ring_triangulation(edge[0], edge[1]), unfolded)) {
             best_edge = edge;
             best_facet.reset();
         }

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "platform/background/collapse_targets.h"
+#include "platform/core/basic/logger.h"
+#include "platform/core/basic/timer.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/modification/edge_collapse.h"
 #include "platform/modification/split_validity.h"
@@ -411,6 +413,7 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
     using Step = detail::StarChanges::Step;
     ModelRelaxationStatistics statistics;
     for (index_t pass = 0; pass < options.nb_passes; ++pass) {
+        const Timer timer;
         const auto nb_splits =
             split_long_edges(model, modifier, metric, reference, options,
                              changes.take(model, modifier, Step::splits));
@@ -423,6 +426,10 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
         const auto surfaces = relax_surfaces(model, modifier, surface_options, changes);
         const auto nb_moves = smooth_vertices(model, modifier, metric, reference, options,
                                               changes.take(model, modifier, Step::moves));
+        Logger::debug("[Relaxation] Pass ", pass, ": ", nb_splits, " splits, ", nb_collapses,
+                      " collapses, ", blocks.nb_swaps + surfaces.nb_swaps, " flips, ",
+                      blocks.nb_moves + surfaces.nb_moves + nb_moves, " moves in ",
+                      timer.duration());
         statistics.nb_splits += nb_splits;
         statistics.nb_collapses += nb_collapses;
         statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;

@@ -24,21 +24,31 @@ public:
 
     // The exact value of a - b.
     static ExactExpansion difference(double a, double b) {
-        return ExactExpansion{a}.plus(-b);
+        ExactExpansion result{a};
+        result.add(-b);
+        return result;
     }
 
+    // The operations grow their result in place: a copy of the whole
+    // expansion for each component added made the exact predicates, which
+    // the nearly flat configurations of meshes on grids reach often, a
+    // tenth of a remesh.
     ExactExpansion operator+(const ExactExpansion& other) const {
         ExactExpansion result{*this};
-        for (const double component : other.components_) result = result.plus(component);
+        for (const double component : other.components_) result.add(component);
         return result;
     }
     ExactExpansion operator-(const ExactExpansion& other) const {
-        return *this + other.negated();
+        ExactExpansion result{*this};
+        for (const double component : other.components_) result.add(-component);
+        return result;
     }
     ExactExpansion operator*(const ExactExpansion& other) const {
         ExactExpansion result;
-        for (const double component : other.components_)
-            result = result + scaled(component);
+        for (const double component : other.components_) {
+            for (const double product : scaled(component).components_)
+                result.add(product);
+        }
         return result;
     }
 
@@ -71,17 +81,19 @@ private:
         if (component != 0.) components_.push_back(component);
     }
 
-    // This plus one double (Shewchuk's grow-expansion with zero elimination).
-    ExactExpansion plus(double value) const {
-        ExactExpansion result;
+    // Adds one double (Shewchuk's grow-expansion with zero elimination). The
+    // i-th component is read before any write reaches index i, so the result
+    // takes the place of this.
+    void add(double value) {
         double carry = value;
-        for (const double component : components_) {
-            const auto [rounded, error] = two_sum(carry, component);
-            result.push_nonzero(error);
+        std::size_t nb_kept = 0;
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            const auto [rounded, error] = two_sum(carry, components_[i]);
+            if (error != 0.) components_[nb_kept++] = error;
             carry = rounded;
         }
-        result.push_nonzero(carry);
-        return result;
+        components_.resize(nb_kept);
+        push_nonzero(carry);
     }
 
     // This times one double (Shewchuk's scale-expansion with zero elimination).
@@ -102,11 +114,6 @@ private:
         return result;
     }
 
-    ExactExpansion negated() const {
-        ExactExpansion result{*this};
-        for (auto& component : result.components_) component = -component;
-        return result;
-    }
 };
 
 }  // namespace ostra

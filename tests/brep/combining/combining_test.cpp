@@ -561,6 +561,37 @@ TEST_F(CombiningTest, VerticesInTheWayAreCollapsedAwayWhenAllowed) {
     }
 }
 
+TEST_F(CombiningTest, SearchMadeAgainKeepsWholeHexahedraAndFindsTheOthers) {
+    auto model = load_brep("combining_box.vx_brep");
+    BRepCombiningData data{model, elements_};
+    map_vertices_by_position(data);
+    split_an_inner_element_edge(data, elements_);
+    internal::combining_surfaces(data);
+    // The first search, without collapses, misses the four hexahedra around
+    // the split edge; the second, with them, finds those and leaves the
+    // others as the first recorded them.
+    internal::combining_blocks(data, {});
+    const auto& block = *model.blocks().begin();
+    std::vector<std::optional<BRepCombiningData::Hex>> first_whole;
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        const auto& hex = data.hex(block, i);
+        const bool whole = hex && internal::hex_boundary(block.mesh(), *hex).is_closed();
+        first_whole.push_back(whole ? hex : std::nullopt);
+    }
+    internal::combining_blocks(data,
+                               {.nb_blocking_collapses = 1, .keep_whole_hexes = true});
+    index_t nb_whole = 0;
+    for (index_t i = 0; i < data.nb_hexes(block); ++i) {
+        const auto& hex = data.hex(block, i);
+        ASSERT_TRUE(hex.has_value()) << "hex " << i;
+        nb_whole += internal::hex_boundary(block.mesh(), *hex).is_closed() ? 1 : 0;
+        if (!first_whole[i]) continue;
+        EXPECT_EQ(hex->vertices, first_whole[i]->vertices) << "hex " << i;
+        EXPECT_EQ(hex->diagonals, first_whole[i]->diagonals) << "hex " << i;
+    }
+    EXPECT_EQ(nb_whole, 8u);
+}
+
 TEST(HexesCoveringOverlaps, OneHexahedronOverlappingSeveralGoesAlone) {
     // Later is worse: the pairwise choice would keep 0 and drop 1, 2 and 3.
     const auto later = [](std::size_t a, std::size_t b) { return a > b; };

@@ -6,9 +6,14 @@ namespace {
 template <typename UniqueVertices, typename Vertices>
 UniqueVertices unique_vertices(const BRep& model, const ComponentID& component,
                                const Vertices& vertices) {
+    // One look-up of the component's table for the whole element: searching
+    // it for each vertex was most of the cost of the hexahedron search.
+    const auto table = model.vertex_identifier().component_unique_vertices(component);
     UniqueVertices result;
-    for (const auto vertex : vertices)
-        result.push_back(model.unique_vertex({component, vertex}));
+    for (const auto vertex : vertices) {
+        result.push_back(vertex < table.size() ? table[vertex]
+                                               : model.unique_vertex({component, vertex}));
+    }
     return result;
 }
 
