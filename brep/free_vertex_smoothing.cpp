@@ -63,15 +63,6 @@ std::optional<Point<3>> ideal_apex(absl::Span<const Point<3>> facet, const Point
     return centre + *normal * (height * mean_cycle_length(facet));
 }
 
-// The pyramid's rating: its base corners' smallest scaled Jacobian, up to 1
-// for a pyramid as high as half its base diagonal; none when it is not
-// positively oriented.
-std::optional<double> pyramid_quality(absl::Span<const Point<3>> points) {
-    const auto jacobian = pyramid_corner_jacobian(points);
-    if (!jacobian) return std::nullopt;
-    return std::min(1., std::sqrt(2.) * *jacobian);
-}
-
 // A unique vertex's mesh vertex in one block.
 struct BlockVertex {
     // The block's position among the model's blocks.
@@ -247,7 +238,7 @@ private:
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
                 if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
                     continue;
-                const auto quality = pyramid_quality(
+                const auto quality = pyramid_rating(
                     cell_points(at, corner.polyhedron, at.solid->point(at.vertex)));
                 floors.push_back(std::min(quality.value_or(0.), PYRAMID_FLOOR));
             }
@@ -274,7 +265,7 @@ private:
                                                 p[0], p[1], p[2], p[3]}));
                     continue;
                 }
-                const auto quality = pyramid_quality(p);
+                const auto quality = pyramid_rating(p);
                 if (!quality || *quality < floors[pyramid++]) return std::nullopt;
                 worst = std::min(worst, *quality);
             }

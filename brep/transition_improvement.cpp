@@ -1,0 +1,36 @@
+#include "brep/transition_improvement.h"
+
+#include "brep/cap_removal.h"
+#include "brep/flat_pyramid_removal.h"
+#include "brep/free_vertex_smoothing.h"
+#include "brep/sliver_removal.h"
+
+namespace ostra::internal {
+namespace {
+
+void improve_free_vertices(const BRep& model, BRepBuilder& builder,
+                           const TransitionImprovementOptions& options,
+                           const ReferenceGeometry* reference) {
+    if (options.smoothing_quality <= 0) return;
+    smooth_free_vertices(model, builder, options.smoothing_quality, reference);
+    if (options.sliver_quality > 0) remove_slivers(model, builder, options.sliver_quality);
+}
+
+}  // namespace
+
+void improve_transitions(const BRep& model, BRepBuilder& builder,
+                         const TransitionImprovementOptions& options,
+                         const ReferenceGeometry* reference) {
+    if (options.sliver_quality > 0) {
+        remove_slivers(model, builder, options.sliver_quality);
+        remove_boundary_caps(model, builder, options.sliver_quality);
+    }
+    improve_free_vertices(model, builder, options, reference);
+    if (options.flat_pyramid_quality > 0) {
+        remove_flat_pyramids(model, builder, options.flat_pyramid_quality,
+                             options.sliver_quality);
+        improve_free_vertices(model, builder, options, reference);
+    }
+}
+
+}  // namespace ostra::internal
