@@ -63,9 +63,10 @@ struct CombiningPhaseOptions {
                 .blocks = BlockCombiningOptions::best(),
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,
-                .transitions = {.sliver_quality = 0.1,
-                                .smoothing_quality = 0.3,
-                                .flat_pyramid_quality = 0.3},
+                .transitions = {.sliver_quality = 0.3,
+                                .smoothing_quality = 0.5,
+                                .flat_pyramid_quality = 0.3,
+                                .max_split_volume_share = 0.008},
                 .balance_chords = true};
     }
 };

@@ -2,6 +2,7 @@
 
 #include <absl/container/inlined_vector.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -29,16 +30,20 @@ struct FlatPyramid {
 class FlatPyramidRemoval {
 public:
     FlatPyramidRemoval(HybridSolid<3>& solid, HybridSolidBuilder<3>& builder,
-                       double min_pyramid_quality, double min_tetrahedron_quality)
-        : solid_(solid),
-          builder_(builder),
-          min_pyramid_quality_(min_pyramid_quality),
-          min_tetrahedron_quality_(min_tetrahedron_quality) {}
+                       const FlatPyramidRemovalOptions& options)
+        : solid_(solid), builder_(builder), options_(options) {}
 
     void apply() {
         const auto flat = flat_pyramids_by_hexahedron();
+        double budget = 0;
+        for (index_t polyhedron = 0; polyhedron < solid_.nb_polyhedra(); ++polyhedron)
+            budget += solid_.polyhedron_volume(polyhedron);
+        budget *= options_.max_split_volume_share;
         std::vector<bool> to_delete(solid_.nb_polyhedra(), false);
-        for (const auto& [hexahedron, pyramids] : flat) {
+        for (const auto& [worst, hexahedron] : worst_first(flat)) {
+            const auto volume = solid_.polyhedron_volume(hexahedron);
+            if (volume > budget) continue;
+            const auto& pyramids = flat.at(hexahedron);
             const auto apex = solid_.polyhedron_barycenter(hexahedron);
             std::vector<std::array<index_t, 4>> merged;
             for (const auto& pyramid : pyramids) {
@@ -51,6 +56,7 @@ public:
             }
             if (merged.empty()) continue;
             split(hexahedron, pyramids, apex, merged, to_delete);
+            budget -= volume;
         }
         to_delete.resize(solid_.nb_polyhedra(), false);
         builder_.delete_polyhedra(to_delete);
@@ -65,16 +71,30 @@ private:
         return pyramid_rating(points);
     }
 
-    // Ordered by hexahedron index so that the new vertices and elements are
-    // numbered the same way on every run.
+    // The hexahedra by their worst flat pyramid, worst first (ties by index):
+    // the budget goes to the worst transitions.
+    std::vector<std::pair<double, index_t>> worst_first(
+        const std::map<index_t, std::vector<FlatPyramid>>& flat) const {
+        std::vector<std::pair<double, index_t>> order;
+        for (const auto& [hexahedron, pyramids] : flat) {
+            double worst = 1;
+            for (const auto& pyramid : pyramids)
+                worst = std::min(worst, rating(pyramid.pyramid).value_or(-1.));
+            order.emplace_back(worst, hexahedron);
+        }
+        std::sort(order.begin(), order.end());
+        return order;
+    }
+
     std::map<index_t, std::vector<FlatPyramid>> flat_pyramids_by_hexahedron() const {
         std::map<index_t, std::vector<FlatPyramid>> flat;
         for (index_t pyramid = 0; pyramid < solid_.nb_polyhedra(); ++pyramid) {
             if (solid_.polyhedron_type(pyramid) != CellType::pyramid) continue;
             const auto quality = rating(pyramid);
-            if (quality && *quality >= min_pyramid_quality_) continue;
+            if (quality && *quality >= options_.min_pyramid_quality) continue;
             const auto beyond = solid_.polyhedron_adjacent_facet({pyramid, PYRAMID_BASE});
-            if (!beyond || solid_.polyhedron_type(beyond->polyhedron) != CellType::hexahedron)
+            if (!beyond ||
+                solid_.polyhedron_type(beyond->polyhedron) != CellType::hexahedron)
                 continue;
             flat[beyond->polyhedron].push_back({beyond->facet_id, pyramid});
         }
@@ -84,8 +104,8 @@ private:
     // The four tetrahedra that fill the flat pyramid and the hexahedron's
     // piece on its base (apex at `apex`), in vertex order with NO_ID for the
     // new vertex; none when one is not positive or too poor.
-    std::optional<std::array<std::array<index_t, 4>, 4>> merge(index_t pyramid,
-                                                              const Point<3>& apex) const {
+    std::optional<std::array<std::array<index_t, 4>, 4>> merge(
+        index_t pyramid, const Point<3>& apex) const {
         const auto vertices = solid_.polyhedron_vertices(pyramid);
         const auto& top = solid_.point(vertices[4]);
         std::array<std::array<index_t, 4>, 4> tetrahedra;
@@ -95,10 +115,12 @@ private:
             // vertex lies beyond the base.
             const auto a = vertices[(k + 1) % 4];
             const auto b = vertices[k];
-            const OwnerTetrahedron tetrahedron{solid_.point(a), solid_.point(b), top, apex};
+            const OwnerTetrahedron tetrahedron{solid_.point(a), solid_.point(b), top,
+                                               apex};
             if (orient3d(tetrahedron.vertex(0), tetrahedron.vertex(1),
-                         tetrahedron.vertex(2), tetrahedron.vertex(3)) != Sign::positive ||
-                tetrahedron_quality(tetrahedron) < min_tetrahedron_quality_)
+                         tetrahedron.vertex(2),
+                         tetrahedron.vertex(3)) != Sign::positive ||
+                tetrahedron_quality(tetrahedron) < options_.min_tetrahedron_quality)
                 return std::nullopt;
             tetrahedra[k] = {a, b, vertices[4], NO_ID};
         }
@@ -129,23 +151,20 @@ private:
 
     HybridSolid<3>& solid_;
     HybridSolidBuilder<3>& builder_;
-    double min_pyramid_quality_;
-    double min_tetrahedron_quality_;
+    const FlatPyramidRemovalOptions& options_;
 };
 
 }  // namespace
 
 void remove_flat_pyramids(const BRep& model, BRepBuilder& builder,
-                          double min_pyramid_quality, double min_tetrahedron_quality) {
+                          const FlatPyramidRemovalOptions& options) {
     for (const auto& block : model.blocks()) {
         auto& solid = dynamic_cast<HybridSolid<3>&>(
             builder.modifiable_block(block.id()).modifiable_mesh());
         const auto nb_vertices = solid.nb_vertices();
         {
             auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-            FlatPyramidRemoval{solid, *mesh_builder, min_pyramid_quality,
-                               min_tetrahedron_quality}
-                .apply();
+            FlatPyramidRemoval{solid, *mesh_builder, options}.apply();
         }
         for (index_t vertex = nb_vertices; vertex < solid.nb_vertices(); ++vertex) {
             builder.set_unique_vertex({block.component_id(), vertex},

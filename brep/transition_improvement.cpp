@@ -13,7 +13,8 @@ void improve_free_vertices(const BRep& model, BRepBuilder& builder,
                            const ReferenceGeometry* reference) {
     if (options.smoothing_quality <= 0) return;
     smooth_free_vertices(model, builder, options.smoothing_quality, reference);
-    if (options.sliver_quality > 0) remove_slivers(model, builder, options.sliver_quality);
+    if (options.sliver_quality > 0)
+        remove_slivers(model, builder, options.sliver_quality);
 }
 
 }  // namespace
@@ -27,8 +28,10 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
     }
     improve_free_vertices(model, builder, options, reference);
     if (options.flat_pyramid_quality > 0) {
-        remove_flat_pyramids(model, builder, options.flat_pyramid_quality,
-                             options.sliver_quality);
+        remove_flat_pyramids(model, builder,
+                             {.min_pyramid_quality = options.flat_pyramid_quality,
+                              .min_tetrahedron_quality = options.sliver_quality,
+                              .max_split_volume_share = options.max_split_volume_share});
         improve_free_vertices(model, builder, options, reference);
     }
 }

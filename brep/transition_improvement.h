@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brep/flat_pyramid_removal.h"
 #include "common/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/core/model/brep_builder.h"
@@ -22,10 +23,11 @@ struct TransitionImprovementOptions {
     double smoothing_quality{0};
     // Then a pyramid rated below this (pyramid_rating) on a hexahedron's
     // facet costs that hexahedron when the split leaves no tetrahedron below
-    // sliver_quality (remove_flat_pyramids), and the free vertices and
-    // slivers are improved again around the new vertices; 0 keeps the
-    // hexahedra.
+    // sliver_quality, within a budget of the block's volume, worst pyramids
+    // first (remove_flat_pyramids); the free vertices and slivers are then
+    // improved again around the new vertices. 0 keeps the hexahedra.
     double flat_pyramid_quality{0};
+    double max_split_volume_share{0};
 };
 
 // The tetrahedra and pyramids of the model's blocks (meshes HybridSolid3D)

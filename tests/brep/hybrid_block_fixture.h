@@ -161,7 +161,8 @@ protected:
         for (const auto& tetrahedron : tetrahedra)
             create_positive_tetrahedron(*solid, *mesh_builder, tetrahedron);
         for (const auto& pyramid : pyramids) mesh_builder->create_pyramid(pyramid);
-        for (const auto& hexahedron : hexahedra) mesh_builder->create_hexahedron(hexahedron);
+        for (const auto& hexahedron : hexahedra)
+            mesh_builder->create_hexahedron(hexahedron);
         mesh_builder->compute_polyhedron_adjacencies();
         return solid;
     }

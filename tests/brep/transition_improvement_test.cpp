@@ -14,8 +14,10 @@
 namespace ostra {
 namespace {
 
-constexpr internal::TransitionImprovementOptions OPTIONS{
-    .sliver_quality = 0.1, .smoothing_quality = 0.3, .flat_pyramid_quality = 0.3};
+constexpr internal::TransitionImprovementOptions OPTIONS{.sliver_quality = 0.1,
+                                                         .smoothing_quality = 0.3,
+                                                         .flat_pyramid_quality = 0.3,
+                                                         .max_split_volume_share = 1};
 
 // The unit cube as a hexahedron (vertices 0 to 7, bottom 0 to 3), held
 // in place as the hexahedra of a remesh are, and the cells below it.
@@ -68,7 +70,9 @@ protected:
 
     explicit FlatPyramidTest(double apex_x = 0.5) {
         build(cube_and({{apex_x, 0.5, -0.05}, {0.5, 0.5, -1}}),
-              {{0, 1, apex, bottom}, {1, 2, apex, bottom}, {2, 3, apex, bottom},
+              {{0, 1, apex, bottom},
+               {1, 2, apex, bottom},
+               {2, 3, apex, bottom},
                {3, 0, apex, bottom}},
               {{0, 3, 2, 1, apex}}, {CUBE});
         hold({0, 1, 2, 3, 4, 5, 6, 7, apex, bottom});
@@ -97,6 +101,14 @@ TEST_F(FlatPyramidTest, StaysWithoutTheOption) {
     EXPECT_EQ(nb_of(CellType::pyramid), 1u);
 }
 
+TEST_F(FlatPyramidTest, StaysWhenItsHexahedronIsBeyondTheBudget) {
+    // The hexahedron holds three quarters of the block.
+    internal::remove_flat_pyramids(model_, builder_, {.max_split_volume_share = 0.7});
+
+    EXPECT_EQ(nb_of(CellType::hexahedron), 1u);
+    EXPECT_EQ(nb_of(CellType::pyramid), 1u);
+}
+
 // The apex near a side of the base: merged with the hexahedron's piece, it
 // would leave a sliver there, so the hexahedron stays.
 class LopsidedFlatPyramidTest : public FlatPyramidTest {
@@ -105,7 +117,7 @@ protected:
 };
 
 TEST_F(LopsidedFlatPyramidTest, KeepsTheHexahedronRatherThanMakeASliver) {
-    internal::remove_flat_pyramids(model_, builder_, 0.3, 0.1);
+    internal::remove_flat_pyramids(model_, builder_, {});
 
     EXPECT_EQ(nb_of(CellType::hexahedron), 1u);
     EXPECT_EQ(nb_of(CellType::pyramid), 1u);
@@ -120,14 +132,15 @@ protected:
     enum Vertex : index_t { p = 1, q = 8, s, t, above, below };
 
     SliverBesideHexahedronTest() {
-        build(cube_and({{2, 0, 0}, {2, -1, 0}, {1, -1, 1e-3}, {1.5, -0.5, 1},
-                        {1.5, -0.5, -1}}),
-              {{p, q, s, t},
-               {p, q, t, above},
-               {q, s, t, above},
-               {p, q, s, below},
-               {p, s, t, below}},
-              {}, {CUBE});
+        build(
+            cube_and(
+                {{2, 0, 0}, {2, -1, 0}, {1, -1, 1e-3}, {1.5, -0.5, 1}, {1.5, -0.5, -1}}),
+            {{p, q, s, t},
+             {p, q, t, above},
+             {q, s, t, above},
+             {p, q, s, below},
+             {p, s, t, below}},
+            {}, {CUBE});
         hold({q, s, t, above, below});
     }
 };
@@ -147,7 +160,8 @@ TEST_F(SliverBesideHexahedronTest, TheSliverGoesAndTheHexahedronStays) {
         EXPECT_TRUE(std::equal(vertices.begin(), vertices.end(), CUBE.begin()));
     }
     const auto points = cube_and({});
-    for (const auto vertex : CUBE) EXPECT_EQ(mesh().point(vertex), Point<3>{points[vertex]});
+    for (const auto vertex : CUBE)
+        EXPECT_EQ(mesh().point(vertex), Point<3>{points[vertex]});
     EXPECT_NEAR(volume(), volume_before, 1e-12);
     expect_valid_and_conforming();
 }
