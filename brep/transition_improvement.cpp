@@ -8,6 +8,8 @@
 namespace ostra::internal {
 namespace {
 
+constexpr int NB_ROUNDS = 2;
+
 void improve_free_vertices(const BRep& model, BRepBuilder& builder,
                            const TransitionImprovementOptions& options,
                            const ReferenceGeometry* reference) {
@@ -26,7 +28,10 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
         remove_slivers(model, builder, options.sliver_quality);
         remove_boundary_caps(model, builder, options.sliver_quality);
     }
-    improve_free_vertices(model, builder, options, reference);
+    // A flip frees vertex moves and a move frees flips: a second round
+    // still finds some.
+    for (int round = 0; round < NB_ROUNDS; ++round)
+        improve_free_vertices(model, builder, options, reference);
     if (options.flat_pyramid_quality > 0) {
         remove_flat_pyramids(model, builder,
                              {.min_pyramid_quality = options.flat_pyramid_quality,

@@ -18,8 +18,8 @@ struct TransitionImprovementOptions {
     // Then the vertices that only tetrahedra and pyramids hold move where
     // their worst cell gets better when it is below this (see
     // smooth_free_vertices; on lines and curved surfaces only with the shape
-    // they had before the remesh), and the slivers are looked at again; 0
-    // leaves them.
+    // they had before the remesh), and the slivers are looked at again, in
+    // two rounds; 0 leaves them.
     double smoothing_quality{0};
     // Then a pyramid rated below this (pyramid_rating) on a hexahedron's
     // facet costs that hexahedron when the split leaves no tetrahedron below
