@@ -4,10 +4,13 @@
 # element; no open facet, facet of three cells or quadrangle against
 # triangles), the time, the element hexahedra built, the hexahedra's share of
 # the volume, the relative volume change, the smallest scaled Jacobian of
-# hexahedra and pyramids, and the smallest and mean tetrahedron quality.
+# hexahedra and pyramids, the smallest and mean tetrahedron quality, and the
+# largest non-orthogonality of a face between two cells, in degrees (with the
+# count above 70; bench/face_orthogonality.py).
 # The models are made with gmsh into FOLDER (default /tmp/ostra_survey) the
-# first time.
-# Usage: bench/remesh_survey.sh [PATH_TO_OSTRA_HYBRID] [FOLDER]
+# first time. With KEEP, the outputs stay there as NAME_SIZE.msh. Models given
+# as MODEL.msh:SIZE after it are surveyed instead of the usual ones.
+# Usage: bench/remesh_survey.sh [PATH_TO_OSTRA_HYBRID] [FOLDER] [KEEP] [MODEL:SIZE...]
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tool="${1:-$root/build/bin/ostra-hybrid}"
@@ -18,6 +21,7 @@ if [ ! -f "$folder/stacked.msh" ]; then
 fi
 output="$(mktemp -d)"
 trap 'rm -rf "$output"' EXIT
+keep="${3:-}"
 
 # field REPORT PATTERN: the first group of the sed pattern on the report.
 field() {
@@ -43,13 +47,22 @@ survey() {
     hexahedra="$(field "$report" '^Hexahedra, scaled Jacobian: smallest \([^,]*\),.*')"
     pyramids="$(field "$report" '^Pyramids, scaled Jacobian: smallest \([^,]*\),.*')"
     tetrahedra="$(field "$report" '^Tetrahedra, 3 inradius \/ circumradius: smallest \(.*\)')"
+    local orthogonality
+    orthogonality="$(/usr/bin/python3 "$root/bench/face_orthogonality.py" "$output/out.msh" 2>/dev/null |
+        sed -n 's/.*non-orthogonality max *\([0-9.]*\) above 65: [0-9]* above 70: \([0-9]*\).*/\1 (\2)/p')"
+    [ -n "$keep" ] && mkdir -p "$keep" && cp "$output/out.msh" "$keep/${name}_$size.msh"
     local change
     change="$(awk -v a="$before" -v b="$volume" 'BEGIN { if (a == "" || b == "") print "-"; else printf "%.1e", (b - a) / a }')"
-    printf "%-18s %6s exit %d clean %-3s %6.2f s  built %-12s hexahedra %6s %%  volume %8s  SJ hex %-8s pyr %-8s  tet %s\n" \
+    printf "%-18s %6s exit %d clean %-3s %6.2f s  built %-12s hexahedra %6s %%  volume %8s  SJ hex %-8s pyr %-8s  tet %-28s  non-orth %s\n" \
         "$name" "$size" "$status" "$clean" "$seconds" "${built// of the /\/}" "${share:--}" "$change" \
-        "${hexahedra:--}" "${pyramids:--}" "${tetrahedra:--}"
+        "${hexahedra:--}" "${pyramids:--}" "${tetrahedra:--}" "${orthogonality:--}"
+    rm -f "$output/out.msh"
 }
 
+if [ $# -gt 3 ]; then
+    for entry in "${@:4}"; do survey "${entry%:*}" "${entry##*:}"; done
+    exit 0
+fi
 for entry in torus:0.12 cone:0.1 box_hole:0.1 nested_spheres:0.15 thin_plate:0.1 wedge:0.1 \
     mm_bracket:4 embedded_surface:0.12 rotated_box:0.12 two_apart:0.15 tiny_hole:0.1 \
     sphere:0.2 stacked:0.1; do

@@ -5,11 +5,9 @@
 #include "brep/combining/combining_consistency.h"
 #include "brep/combining/isolated_vertex_removal.h"
 #include "brep/combining/surface_combining.h"
-#include "brep/transitions/cap_removal.h"
-#include "brep/transitions/free_vertex_smoothing.h"
 #include "brep/transitions/one_sided_quads.h"
 #include "brep/transitions/pyramid_layer.h"
-#include "brep/transitions/sliver_removal.h"
+#include "brep/transitions/transition_improvement.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/chord_balancing.h"
@@ -63,16 +61,7 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
     build_blocks_hexes(data);
     save_brep(model, "hex.vx_brep");
     build_pyramid_layer(model, data.builder(), options.pyramids);
-    if (options.sliver_quality > 0) {
-        remove_slivers(model, data.builder(), options.sliver_quality);
-        remove_boundary_caps(model, data.builder(), options.sliver_quality);
-    }
-    if (options.smoothing_quality > 0) {
-        smooth_free_vertices(model, data.builder(), options.smoothing_quality, reference);
-        if (options.sliver_quality > 0) {
-            remove_slivers(model, data.builder(), options.sliver_quality);
-        }
-    }
+    improve_transitions(model, data.builder(), options.transitions, reference);
     if (options.balance_chords && reference) {
         const auto balancing =
             balance_chords(model, data.builder(), *reference, options.chords);

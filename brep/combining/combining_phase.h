@@ -7,6 +7,7 @@
 #include "brep/combining/block_combining.h"
 #include "brep/combining/surface_combining.h"
 #include "brep/transitions/pyramid_layer.h"
+#include "brep/transitions/transition_improvement.h"
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
@@ -38,16 +39,9 @@ struct CombiningPhaseOptions {
     // that failed before, and the hexahedra standing on the quadrangles found
     // then follow.
     bool search_again_after_blocks{false};
-    // At the end, tetrahedra of lower quality (tetrahedron_quality) are
-    // improved by edge removal, and those lying on a surface by two
-    // triangles are given to the surface (see remove_boundary_caps); 0
-    // leaves them.
-    double sliver_quality{0};
-    // Then the vertices that only tetrahedra and pyramids hold move where
-    // their worst cell gets better when it is below this (see
-    // smooth_free_vertices; on lines and curved surfaces only with the
-    // shape they had before the remesh); 0 leaves them.
-    double smoothing_quality{0};
+    // At the end, the tetrahedra and pyramids between the hexahedra are
+    // improved (improve_transitions).
+    TransitionImprovementOptions transitions{};
     // Last, the vertices of curved lines and surfaces move so that the
     // edges and polygons straddle the shape the model had before the remesh
     // (balance_chords; needs that shape): without, a curved part loses the
@@ -60,8 +54,10 @@ struct CombiningPhaseOptions {
                 .blocks = BlockCombiningOptions::best(),
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,
-                .sliver_quality = 0.1,
-                .smoothing_quality = 0.3,
+                .transitions = {.sliver_quality = 0.3,
+                                .smoothing_quality = 0.5,
+                                .flat_pyramid_quality = 0.3,
+                                .max_split_volume_share = 0.008},
                 .balance_chords = true};
     }
 };

@@ -3,6 +3,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -20,6 +21,10 @@ namespace ostra::internal {
 namespace {
 
 constexpr int NB_PASSES = 3;
+// The differences that give the slope of a vertex's worst cell, and the
+// steps taken up it, per mean distance to its neighbours.
+constexpr double GRADIENT_STEP = 1e-4;
+constexpr std::array<double, 4> UPHILL_FRACTIONS{0.2, 0.1, 0.04, 0.015};
 // The height of a regular tetrahedron over its facet, per edge length.
 const double REGULAR_TETRAHEDRON_HEIGHT = std::sqrt(2. / 3.);
 // The height of a pyramid over its square base, per base edge length, at
@@ -61,15 +66,6 @@ std::optional<Point<3>> ideal_apex(absl::Span<const Point<3>> facet, const Point
     if (!normal) return std::nullopt;
     if (normal->dot(Vector<3>{centre, side}) < 0) *normal = *normal * -1.;
     return centre + *normal * (height * mean_cycle_length(facet));
-}
-
-// The pyramid's rating: its base corners' smallest scaled Jacobian, up to 1
-// for a pyramid as high as half its base diagonal; none when it is not
-// positively oriented.
-std::optional<double> pyramid_quality(absl::Span<const Point<3>> points) {
-    const auto jacobian = pyramid_corner_jacobian(points);
-    if (!jacobian) return std::nullopt;
-    return std::min(1., std::sqrt(2.) * *jacobian);
 }
 
 // A unique vertex's mesh vertex in one block.
@@ -247,7 +243,7 @@ private:
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
                 if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
                     continue;
-                const auto quality = pyramid_quality(
+                const auto quality = pyramid_rating(
                     cell_points(at, corner.polyhedron, at.solid->point(at.vertex)));
                 floors.push_back(std::min(quality.value_or(0.), PYRAMID_FLOOR));
             }
@@ -274,7 +270,7 @@ private:
                                                 p[0], p[1], p[2], p[3]}));
                     continue;
                 }
-                const auto quality = pyramid_quality(p);
+                const auto quality = pyramid_rating(p);
                 if (!quality || *quality < floors[pyramid++]) return std::nullopt;
                 worst = std::min(worst, *quality);
             }
@@ -311,9 +307,9 @@ private:
         return sum * (1. / static_cast<double>(nb_ideals));
     }
 
-    // The centre of the vertex's neighbours: on its line for a line vertex,
-    // on its surface for a surface vertex, in its first block otherwise.
-    static Point<3> neighbour_centre(const FreeVertex& free) {
+    // The vertex's neighbours: on its line for a line vertex, on its surface
+    // for a surface vertex, in its first block otherwise.
+    static absl::InlinedVector<Point<3>, 32> neighbour_points(const FreeVertex& free) {
         absl::InlinedVector<Point<3>, 32> points;
         absl::InlinedVector<index_t, 32> neighbours;
         const auto add = [&](index_t other, index_t self, const Point<3>& point) {
@@ -329,7 +325,7 @@ private:
                     {end.edge, static_cast<local_index_t>(1 - end.vertex_id)});
                 add(other, free.line_vertex, free.line->point(other));
             }
-            return centroid(points);
+            return points;
         }
         if (free.surface) {
             for (const auto& corner :
@@ -337,14 +333,14 @@ private:
                 for (const auto other : free.surface->polygon_vertices(corner.polygon))
                     add(other, free.surface_vertex, free.surface->point(other));
             }
-            return centroid(points);
+            return points;
         }
         const auto& at = free.blocks.front();
         for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
             for (const auto other : at.solid->polyhedron_vertices(corner.polyhedron))
                 add(other, at.vertex, at.solid->point(other));
         }
-        return centroid(points);
+        return points;
     }
 
     // The change of each of the vertex's blocks' volume (in the order of
@@ -386,19 +382,52 @@ private:
         return tetrahedron(0, 1, 2, 4) + tetrahedron(0, 2, 3, 4);
     }
 
+    // Steps from `position` up the slope of its worst cell (central
+    // differences), of a few fractions of the mean distance to its
+    // neighbours: where the targets above are each worse for some cell (a
+    // vertex wedged between cells that pull it different ways), a short step
+    // that the worst cell gains from still is.
+    static absl::InlinedVector<Point<3>, 4> uphill_steps(
+        const FreeVertex& free, const Point<3>& position,
+        absl::Span<const Point<3>> neighbours, const std::vector<double>& floors) {
+        double scale = 0;
+        for (const auto& neighbour : neighbours)
+            scale += Vector<3>{position, neighbour}.length();
+        scale /= static_cast<double>(std::max<std::size_t>(neighbours.size(), 1));
+        const auto delta = GRADIENT_STEP * scale;
+        Vector<3> slope;
+        for (local_index_t axis = 0; axis < 3; ++axis) {
+            Vector<3> offset;
+            offset.set_value(axis, delta);
+            const auto ahead = worst_quality(free, position + offset, floors);
+            const auto behind = worst_quality(free, position - offset, floors);
+            if (!ahead || !behind) return {};
+            slope.set_value(axis, (*ahead - *behind) / (2 * delta));
+        }
+        const auto direction = slope.unit();
+        if (!direction) return {};
+        absl::InlinedVector<Point<3>, 4> steps;
+        for (const auto fraction : UPHILL_FRACTIONS)
+            steps.push_back(position + *direction * (fraction * scale));
+        return steps;
+    }
+
     void improve(const FreeVertex& free) {
         const auto& at = free.blocks.front();
         const auto position = at.solid->point(at.vertex);
         const auto floors = pyramid_floors(free);
         const auto current = worst_quality(free, position, floors);
         if (!current || *current >= max_quality_) return;
-        absl::InlinedVector<Point<3>, 4> candidates;
+        absl::InlinedVector<Point<3>, 8> candidates;
         if (const auto ideal = ideal_position(free, position))
             candidates.push_back(*ideal);
-        candidates.push_back(neighbour_centre(free));
+        const auto neighbours = neighbour_points(free);
+        candidates.push_back(centroid(neighbours));
         const auto nb_targets = candidates.size();
         for (std::size_t k = 0; k < nb_targets; ++k)
             candidates.push_back((position + candidates[k]) * 0.5);
+        for (const auto& step : uphill_steps(free, position, neighbours, floors))
+            candidates.push_back(step);
         std::optional<Vector<3>> normal;
         if (free.motion == Motion::in_plane) normal = plane_normal(free);
         double best = *current;

@@ -18,10 +18,11 @@ namespace ostra::internal {
 // base corners' scaled Jacobian, scaled so that a pyramid as high as half
 // its base diagonal rates 1) goes to the best of a few positions (the mean
 // of its ideal apexes over its cells' opposite facets, the centre of its
-// neighbours on its line, surface or block, halfway to each) when that
-// raises its worst cell; every cell stays positively oriented (exact
-// orientation of tetrahedra and of pyramids' corner tetrahedra), and no
-// pyramid falls below 0.3 unless it was already. Unique vertices are taken
+// neighbours on its line, surface or block, halfway to each, and short steps
+// up the slope of its worst cell) when that raises its worst cell; every
+// cell stays positively oriented (exact orientation of tetrahedra and of
+// pyramids' corner tetrahedra), and no pyramid falls below 0.3 unless it was
+// already. Unique vertices are taken
 // in index order, three times.
 OSTRA_HYBRID_API void smooth_free_vertices(const BRep& model, BRepBuilder& builder,
                                            double max_quality,

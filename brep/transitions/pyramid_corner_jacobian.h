@@ -2,6 +2,8 @@
 
 #include <absl/types/span.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "platform/core/geometry/corner_jacobian.h"
@@ -15,6 +17,15 @@ namespace ostra::internal {
 // for a pyramid as high as half its base diagonal.
 inline std::optional<double> pyramid_corner_jacobian(absl::Span<const Point<3>> points) {
     return smallest_corner_jacobian(points, PYRAMID_CORNER_TETRAHEDRA);
+}
+
+// The pyramid's rating, as the quality report gives it: its base corners'
+// smallest scaled Jacobian, up to 1 for a pyramid as high as half its base
+// diagonal; none when it is not positively oriented.
+inline std::optional<double> pyramid_rating(absl::Span<const Point<3>> points) {
+    const auto jacobian = pyramid_corner_jacobian(points);
+    if (!jacobian) return std::nullopt;
+    return std::min(1., std::sqrt(2.) * *jacobian);
 }
 
 }  // namespace ostra::internal

@@ -19,16 +19,18 @@
 namespace ostra::test {
 
 // A model of a block (HybridSolid3D) of the given tetrahedra (each put in
-// positive order) and pyramids (as given), its unique vertices numbered as
-// its mesh vertices; more blocks, surfaces, lines and corners on request.
+// positive order), pyramids and hexahedra (as given), its unique vertices
+// numbered as its mesh vertices; more blocks, surfaces, lines and corners on
+// request.
 class HybridBlockTest : public testing::Test {
 protected:
     void build(const std::vector<std::array<double, 3>>& points,
                const std::vector<std::array<index_t, 4>>& tetrahedra,
-               const std::vector<std::array<index_t, 5>>& pyramids = {}) {
+               const std::vector<std::array<index_t, 5>>& pyramids = {},
+               const std::vector<std::array<index_t, 8>>& hexahedra = {}) {
         block_ = builder_.add_block(HybridSolid<3>::type_name_static());
         builder_.update_block_mesh(model_.block(block_),
-                                   solid(points, tetrahedra, pyramids));
+                                   solid(points, tetrahedra, pyramids, hexahedra));
         const auto& block = model_.block(block_);
         builder_.create_unique_vertices(static_cast<index_t>(points.size()));
         for (index_t v = 0; v < points.size(); ++v)
@@ -151,13 +153,16 @@ protected:
     static std::unique_ptr<HybridSolid<3>> solid(
         const std::vector<std::array<double, 3>>& points,
         const std::vector<std::array<index_t, 4>>& tetrahedra,
-        const std::vector<std::array<index_t, 5>>& pyramids) {
+        const std::vector<std::array<index_t, 5>>& pyramids,
+        const std::vector<std::array<index_t, 8>>& hexahedra = {}) {
         auto solid = HybridSolid<3>::create();
         auto mesh_builder = HybridSolidBuilder<3>::create(*solid);
         for (const auto& xyz : points) mesh_builder->create_point(Point<3>{xyz});
         for (const auto& tetrahedron : tetrahedra)
             create_positive_tetrahedron(*solid, *mesh_builder, tetrahedron);
         for (const auto& pyramid : pyramids) mesh_builder->create_pyramid(pyramid);
+        for (const auto& hexahedron : hexahedra)
+            mesh_builder->create_hexahedron(hexahedron);
         mesh_builder->compute_polyhedron_adjacencies();
         return solid;
     }

@@ -1,0 +1,44 @@
+#include "brep/transitions/transition_improvement.h"
+
+#include "brep/transitions/cap_removal.h"
+#include "brep/transitions/flat_pyramid_removal.h"
+#include "brep/transitions/free_vertex_smoothing.h"
+#include "brep/transitions/sliver_removal.h"
+
+namespace ostra::internal {
+namespace {
+
+constexpr int NB_ROUNDS = 2;
+
+void improve_free_vertices(const BRep& model, BRepBuilder& builder,
+                           const TransitionImprovementOptions& options,
+                           const ReferenceGeometry* reference) {
+    if (options.smoothing_quality <= 0) return;
+    smooth_free_vertices(model, builder, options.smoothing_quality, reference);
+    if (options.sliver_quality > 0)
+        remove_slivers(model, builder, options.sliver_quality);
+}
+
+}  // namespace
+
+void improve_transitions(const BRep& model, BRepBuilder& builder,
+                         const TransitionImprovementOptions& options,
+                         const ReferenceGeometry* reference) {
+    if (options.sliver_quality > 0) {
+        remove_slivers(model, builder, options.sliver_quality);
+        remove_boundary_caps(model, builder, options.sliver_quality);
+    }
+    // A flip frees vertex moves and a move frees flips: a second round
+    // still finds some.
+    for (int round = 0; round < NB_ROUNDS; ++round)
+        improve_free_vertices(model, builder, options, reference);
+    if (options.flat_pyramid_quality > 0) {
+        remove_flat_pyramids(model, builder,
+                             {.min_pyramid_quality = options.flat_pyramid_quality,
+                              .min_tetrahedron_quality = options.sliver_quality,
+                              .max_split_volume_share = options.max_split_volume_share});
+        improve_free_vertices(model, builder, options, reference);
+    }
+}
+
+}  // namespace ostra::internal

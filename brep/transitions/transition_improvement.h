@@ -1,0 +1,40 @@
+#pragma once
+
+#include "brep/transitions/flat_pyramid_removal.h"
+#include "common/export.h"
+#include "platform/core/model/brep.h"
+#include "platform/core/model/brep_builder.h"
+#include "platform/remeshing/reference_geometry.h"
+
+namespace ostra::internal {
+
+// How the cells between the hexahedra are improved once the pyramid layer
+// is built. Default-constructed: left as they are.
+struct TransitionImprovementOptions {
+    // Tetrahedra of lower quality (tetrahedron_quality) are improved by edge
+    // removal, and those lying on a surface by two triangles are given to the
+    // surface (see remove_slivers and remove_boundary_caps); 0 leaves them.
+    double sliver_quality{0};
+    // Then the vertices that only tetrahedra and pyramids hold move where
+    // their worst cell gets better when it is below this (see
+    // smooth_free_vertices; on lines and curved surfaces only with the shape
+    // they had before the remesh), and the slivers are looked at again, in
+    // two rounds; 0 leaves them.
+    double smoothing_quality{0};
+    // Then a pyramid rated below this (pyramid_rating) on a hexahedron's
+    // facet costs that hexahedron when the split leaves no tetrahedron below
+    // sliver_quality, within a budget of the block's volume, worst pyramids
+    // first (remove_flat_pyramids); the free vertices and slivers are then
+    // improved again around the new vertices. 0 keeps the hexahedra.
+    double flat_pyramid_quality{0};
+    double max_split_volume_share{0};
+};
+
+// The tetrahedra and pyramids of the model's blocks (meshes HybridSolid3D)
+// improved as `options` say; hexahedra change only where a flat pyramid
+// costs one.
+OSTRA_HYBRID_API void improve_transitions(const BRep& model, BRepBuilder& builder,
+                                          const TransitionImprovementOptions& options,
+                                          const ReferenceGeometry* reference = nullptr);
+
+}  // namespace ostra::internal
