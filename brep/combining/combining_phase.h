@@ -41,7 +41,7 @@ struct CombiningPhaseOptions {
     bool search_again_after_blocks{false};
     // At the end, the tetrahedra and pyramids between the hexahedra are
     // improved (improve_transitions).
-    TransitionImprovementOptions transitions{};
+    TransitionImprovementOptions transitions;
     // Last, the vertices of curved lines and surfaces move so that the
     // edges and polygons straddle the shape the model had before the remesh
     // (balance_chords; needs that shape): without, a curved part loses the
@@ -54,10 +54,7 @@ struct CombiningPhaseOptions {
                 .blocks = BlockCombiningOptions::best(),
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,
-                .transitions = {.sliver_quality = 0.3,
-                                .smoothing_quality = 0.5,
-                                .flat_pyramid_quality = 0.3,
-                                .max_split_volume_share = 0.008},
+                .transitions = TransitionImprovementOptions::best(),
                 .balance_chords = true};
     }
 };

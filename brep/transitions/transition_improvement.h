@@ -28,6 +28,13 @@ struct TransitionImprovementOptions {
     // improved again around the new vertices. 0 keeps the hexahedra.
     double flat_pyramid_quality{0};
     double max_split_volume_share{0};
+
+    static TransitionImprovementOptions best() {
+        return {.sliver_quality = 0.3,
+                .smoothing_quality = 0.5,
+                .flat_pyramid_quality = 0.3,
+                .max_split_volume_share = 0.008};
+    }
 };
 
 // The tetrahedra and pyramids of the model's blocks (meshes HybridSolid3D)
