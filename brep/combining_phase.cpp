@@ -9,9 +9,9 @@
 #include "brep/one_sided_quads.h"
 #include "brep/pyramid_layer.h"
 #include "brep/sliver_removal.h"
+#include "brep/snapshot.h"
 #include "brep/surface_combining.h"
 #include "platform/core/basic/logger.h"
-#include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/chord_balancing.h"
 
 namespace ostra::internal {
@@ -59,9 +59,9 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         drop_nonconforming_records(data, options.blocks, options.surfaces);
     close_quads(model, data.builder(), closings);
     build_surfaces_quads(data);
-    save_brep(model, "quad.vx_brep");
+    save_snapshot(model, "quad.vx_brep", options.snapshot_scale);
     build_blocks_hexes(data);
-    save_brep(model, "hex.vx_brep");
+    save_snapshot(model, "hex.vx_brep", options.snapshot_scale);
     build_pyramid_layer(model, data.builder(), options.pyramids);
     if (options.sliver_quality > 0) {
         remove_slivers(model, data.builder(), options.sliver_quality);

@@ -23,6 +23,7 @@ std::string temporary_name(const std::string& path) {
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)),
       temporary_path_(temporary_name(path_)),
+      removal_(std::filesystem::absolute(temporary_path_).string()),
       stream_(temporary_path_, std::ios::binary | std::ios::trunc) {
     if (!stream_) {
         throw OpenOstraPlatformException(

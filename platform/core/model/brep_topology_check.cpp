@@ -1,8 +1,11 @@
 #include "platform/core/model/brep_topology_check.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/parallel.h"
@@ -40,7 +43,8 @@ std::string describe(const Component& component) {
 
 class TopologyCheck {
 public:
-    explicit TopologyCheck(const BRep& brep) : brep_(brep) {}
+    TopologyCheck(const BRep& brep, const TopologyCheckOptions& options)
+        : brep_(brep), options_(options) {}
 
     std::vector<std::string> run() {
         for (const auto& corner : brep_.corners())
@@ -55,6 +59,11 @@ public:
             check_orientation(block);
         }
         check_unique_vertices();
+        if (brep_.nb_blocks() > 0 && !options_.allow_open_blocks) {
+            const auto surface_polygons = surface_polygon_keys();
+            for (const auto& block : brep_.blocks())
+                check_boundary_covered(block, surface_polygons);
+        }
         for (const auto& surface : brep_.surfaces()) {
             for (const auto& block : brep_.incidences(surface))
                 check_facets(surface, block);
@@ -74,7 +83,10 @@ private:
     void check_vertices(const Component& component, index_t nb_elements) {
         const auto& mesh = component.mesh();
         if (mesh.nb_vertices() == 0 || nb_elements == 0) {
-            problems_.push_back(absl::StrCat(describe(component), " has an empty mesh"));
+            if (!options_.allow_empty_components) {
+                problems_.push_back(
+                    absl::StrCat(describe(component), " has an empty mesh"));
+            }
             return;
         }
         const auto unbound = count_where(mesh.nb_vertices(), [&](index_t v) {
@@ -103,6 +115,58 @@ private:
         if (isolated > 0) {
             problems_.push_back(
                 absl::StrCat(isolated, " unique vertices belong to no component"));
+        }
+    }
+
+    // A polygon or facet by its unique vertices, sorted; NO_ID past the last.
+    using PolygonKey = std::array<index_t, 4>;
+
+    template <typename Vertices>
+    std::optional<PolygonKey> polygon_key(const Component& component,
+                                          const Vertices& vertices) const {
+        PolygonKey key;
+        key.fill(NO_ID);
+        if (vertices.size() > key.size()) return std::nullopt;
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            key[k] = brep_.unique_vertex({component.component_id(), vertices[k]});
+        }
+        std::sort(key.begin(), key.end());
+        return key;
+    }
+
+    absl::flat_hash_set<PolygonKey> surface_polygon_keys() const {
+        absl::flat_hash_set<PolygonKey> keys;
+        for (const auto& surface : brep_.surfaces()) {
+            const auto& mesh = surface.mesh();
+            for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
+                if (const auto key = polygon_key(surface, mesh.polygon_vertices(polygon)))
+                    keys.insert(*key);
+            }
+        }
+        return keys;
+    }
+
+    // A facet on the boundary of a block that no surface holds: the model is
+    // open there (a file saved with the elements of some entities only).
+    void check_boundary_covered(const Block3D& block,
+                                const absl::flat_hash_set<PolygonKey>& surface_polygons) {
+        const auto& mesh = block.mesh();
+        const auto uncovered = count_where(mesh.nb_polyhedra(), [&](index_t polyhedron) {
+            for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(polyhedron); ++f) {
+                if (mesh.polyhedron_adjacent({polyhedron, f})) continue;
+                const auto key =
+                    polygon_key(block, mesh.polyhedron_facet_vertices({polyhedron, f}));
+                if (!key || !surface_polygons.contains(*key)) return true;
+            }
+            return false;
+        });
+        if (uncovered > 0) {
+            problems_.push_back(absl::StrCat(describe(block), ": ", uncovered,
+                                             " polyhedra have a facet on the block's boundary "
+                                             "that lies on no surface: the model is "
+                                             "open there (gmsh saves the elements of "
+                                             "the physical groups only, when a model "
+                                             "has some, unless Mesh.SaveAll = 1)"));
         }
     }
 
@@ -153,6 +217,7 @@ private:
     }
 
     const BRep& brep_;
+    const TopologyCheckOptions& options_;
     std::vector<std::string> problems_;
 };
 
@@ -163,7 +228,12 @@ std::string describe_component(const Component& component) {
 }
 
 std::vector<std::string> check_brep_topology(const BRep& brep) {
-    return TopologyCheck{brep}.run();
+    return check_brep_topology(brep, TopologyCheckOptions{});
+}
+
+std::vector<std::string> check_brep_topology(const BRep& brep,
+                                             const TopologyCheckOptions& options) {
+    return TopologyCheck{brep, options}.run();
 }
 
 }  // namespace ostra

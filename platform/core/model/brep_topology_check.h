@@ -18,10 +18,25 @@ namespace ostra {
 //  - every polyhedron is positively oriented (positive volume);
 //  - every polygon of a surface is a facet of the polyhedra of each block it
 //    bounds or lies in;
+//  - every facet on the boundary of a block (of one polyhedron) is a polygon
+//    of a surface: the model is closed;
 //  - every edge of a line is an edge of the polygons of each surface it
 //    bounds or lies in.
 // An empty result means no problem was found.
 OPENOSTRA_API std::vector<std::string> check_brep_topology(const BRep& brep);
+
+// What a model that covers part of another may lack (an element model: its
+// hexahedra leave the rest of the volume out, and it keeps every component
+// of its input, some of which hold no element vertex).
+struct TopologyCheckOptions {
+    // Components with an empty mesh pass.
+    bool allow_empty_components{false};
+    // Facets on a block's boundary need not lie on a surface.
+    bool allow_open_blocks{false};
+};
+
+OPENOSTRA_API std::vector<std::string> check_brep_topology(
+    const BRep& brep, const TopologyCheckOptions& options);
 
 // How the check's messages name a component: its uuid and, when set, its name
 // in parentheses.
