@@ -8,9 +8,9 @@
 namespace ostra {
 
 std::vector<std::string> find_output_problems(const BRep& model, OutputKind kind) {
-    auto problems =
-        check_brep_topology(model, {.allow_empty_components = kind == OutputKind::partial_cover,
-                                    .allow_open_blocks = kind == OutputKind::partial_cover});
+    auto problems = check_brep_topology(model, kind == OutputKind::partial_cover
+                                                   ? TopologyCheckOptions::partial_cover()
+                                                   : TopologyCheckOptions{});
     const auto report = mesh_quality(model);
     const auto count = [&problems](index_t number, const char* what) {
         if (number > 0) problems.push_back(absl::StrCat(number, " ", what));

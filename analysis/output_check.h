@@ -20,7 +20,7 @@ enum class OutputKind {
 
 // What a result must satisfy before it is written or handed back, one line
 // per problem: the topology check of the input (check_brep_topology; for a
-// partial cover, empty components and open blocks pass) and,
+// partial cover, empty components, open blocks and open surfaces pass) and,
 // from the quality report, the conformity (no facet of more than two
 // polyhedra; for a mesh, no open facet and no quadrangle against two
 // triangles) and the validity (no inverted or flat polyhedron). Empty when

@@ -72,12 +72,15 @@ struct Command {
     std::function<int(const std::vector<std::string>&)> run;
 };
 
+// What --partial-cover asks of info; set once by run().
+ostra::TopologyCheckOptions topology_options;
+
 int info(const std::vector<std::string>& arguments) {
     const ostra::Timer timer;
     const auto brep = ostra::load_input(arguments[0]);
     std::cout << "Model: " << arguments[0] << " (read in " << timer.duration() << ")\n";
     ostra::write_model_summary(brep, std::cout);
-    const auto problems = ostra::check_brep_topology(brep);
+    const auto problems = ostra::check_brep_topology(brep, topology_options);
     if (problems.empty()) {
         std::cout << "Topology check: no problem found\n";
         return 0;
@@ -212,7 +215,10 @@ int version(const std::vector<std::string>&) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {"info", "MODEL",
-         "Summary of a model (.msh, .vx_brep) and a check of its topology", 1, info},
+         "Summary of a model (.msh, .vx_brep) and a check of its topology; "
+         "--partial-cover for an element model, whose hexahedra cover part of its "
+         "input (empty components, open blocks and surfaces pass)",
+         1, info},
         {"convert", "INPUT OUTPUT",
          "Convert a model: from .msh or .vx_brep to .vx_brep, .msh or .vtu (ParaView)", 2,
          convert},
@@ -314,6 +320,11 @@ int run(std::vector<std::string> words) {
     }
     // --quiet anywhere: no progress lines, only warnings and errors.
     if (take_flag(words, "--quiet")) ostra::Logger::set_level(ostra::Logger::Level::warn);
+    // --partial-cover anywhere: info checks an element model, which covers
+    // part of its input.
+    if (take_flag(words, "--partial-cover")) {
+        topology_options = ostra::TopologyCheckOptions::partial_cover();
+    }
     if (take_flag(words, "--specified")) {
         element_options = ostra::internal::ElementOptions::specified();
         remesh_options.remesh = ostra::RemeshOptions::specified();

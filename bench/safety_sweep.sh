@@ -34,12 +34,13 @@ edge_length() {
 }
 
 run() {
-    local name="$1" output="$2"
+    local name="$1" output="$2" cover=""
     shift 2
+    [ "$1" = elements ] && cover=--partial-cover
     "$tool" --quiet "$@" >"$work/log" 2>&1
     local status=$? outcome
     if [ "$status" -eq 0 ]; then
-        if "$tool" info "$output" 2>&1 | grep -q "Topology check: no problem found"; then
+        if "$tool" info $cover "$output" 2>&1 | grep -q "Topology check: no problem found"; then
             outcome=clean
         else
             outcome=BROKEN

@@ -60,13 +60,14 @@ done
 # A computation either writes an output that passes the topology check, or
 # ends with exit 3 and writes nothing.
 written_or_refused() {
-    local output="$1"
+    local output="$1" cover=""
     shift
+    [ "$1" = elements ] && cover=--partial-cover
     "$tool" --quiet "$@" >"$work/log" 2>&1
     local status=$?
     if [ "$status" -eq 0 ]; then
         check "$*: the output passes info" \
-            "'$tool' info '$output' 2>&1 | grep -q 'Topology check: no problem found'"
+            "'$tool' info $cover '$output' 2>&1 | grep -q 'Topology check: no problem found'"
     else
         check "$*: exit 3 (internal failure), not $status" "[ $status -eq 3 ]"
         check "$*: nothing written" "[ ! -e '$output' ]"

@@ -65,12 +65,17 @@ public:
                 check_boundary_covered(block, surface_polygons);
         }
         for (const auto& surface : brep_.surfaces()) {
+            if (options_.allow_open_surfaces) {
+                check_facets_of_any_block(surface);
+                continue;
+            }
             for (const auto& block : brep_.incidences(surface))
                 check_facets(surface, block);
             for (const auto& block : brep_.embedding_blocks(surface))
                 check_facets(surface, block);
         }
         for (const auto& line : brep_.lines()) {
+            if (options_.allow_open_surfaces) break;
             for (const auto& surface : brep_.incidences(line)) check_edges(line, surface);
             for (const auto& surface : brep_.embedding_surfaces(line))
                 check_edges(line, surface);
@@ -189,14 +194,36 @@ private:
     void check_facets(const Surface3D& surface, const Block3D& block) {
         const auto& mesh = surface.mesh();
         const auto missing = count_where(mesh.nb_polygons(), [&](index_t polygon) {
-            const auto vertices =
-                vertices_in(surface, mesh.polygon_vertices(polygon), block);
-            return !vertices || !block.mesh().polyhedron_facet_from_vertices(*vertices);
+            return !is_facet_of(surface, polygon, block);
         });
         if (missing > 0) {
             problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
                                              " polygons are not facets of ",
                                              describe(block)));
+        }
+    }
+
+    bool is_facet_of(const Surface3D& surface, index_t polygon,
+                     const Block3D& block) const {
+        const auto vertices =
+            vertices_in(surface, surface.mesh().polygon_vertices(polygon), block);
+        return vertices && block.mesh().polyhedron_facet_from_vertices(*vertices);
+    }
+
+    // A polygon of a partial cover may have its polyhedron on one side only.
+    void check_facets_of_any_block(const Surface3D& surface) {
+        std::vector<const Block3D*> blocks;
+        for (const auto& block : brep_.incidences(surface)) blocks.push_back(&block);
+        for (const auto& block : brep_.embedding_blocks(surface)) blocks.push_back(&block);
+        if (blocks.empty()) return;
+        const auto missing = count_where(surface.mesh().nb_polygons(), [&](index_t p) {
+            return std::none_of(blocks.begin(), blocks.end(), [&](const Block3D* block) {
+                return is_facet_of(surface, p, *block);
+            });
+        });
+        if (missing > 0) {
+            problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
+                                             " polygons are facets of none of its blocks"));
         }
     }
 

@@ -33,6 +33,14 @@ struct TopologyCheckOptions {
     bool allow_empty_components{false};
     // Facets on a block's boundary need not lie on a surface.
     bool allow_open_blocks{false};
+    // Surface polygons need only be facets of one of the blocks the surface
+    // bounds or lies in, and line edges need not be edges of the polygons of
+    // the surfaces the line bounds or lies in (the polyhedra and polygons on
+    // the other side may be left out).
+    bool allow_open_surfaces{false};
+
+    // All of the above: for a model that covers part of another.
+    static TopologyCheckOptions partial_cover() { return {true, true, true}; }
 };
 
 OPENOSTRA_API std::vector<std::string> check_brep_topology(
