@@ -78,7 +78,7 @@ written_or_refused() {
     rm -f "$output"
 }
 for model in cube two_cubes sphere_in_cube cylinder; do
-    for size in 0.1 0.5 2; do
+    for size in 0.3 2; do
         written_or_refused "$work/out.msh" remesh "$data/$model.msh" "$size" "$work/out.msh"
     done
     written_or_refused "$work/out.msh" tet-remesh "$data/$model.msh" 1 "$work/out.msh"

@@ -14,9 +14,12 @@
 #include <map>
 #include <typeinfo>
 
+#include "analysis/output_check.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
+#include "platform/core/model/brep_clone.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/helpers/brep_scaling.h"
@@ -152,6 +155,61 @@ TEST_F(HexDominantRemeshTest, RefusesBadInputWithTheModelUntouched) {
         EXPECT_TRUE(native_bytes(model) == before);
     }
     EXPECT_FALSE(std::filesystem::exists("param.vx_brep"));
+}
+
+// A remesh that fails part-way (here its snapshots cannot be written) leaves
+// the model as it was: the options overload works on a copy.
+TEST_F(HexDominantRemeshTest, AFailureLeavesTheModelAsItWas) {
+    auto model = create_tetrahedral_box_model({});
+    const auto before = native_bytes(model);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("not_a_folder_" + std::to_string(::getpid()));
+    std::ofstream{file} << "a file";
+    RemeshOptions options;
+    options.snapshot_folder = file / "snapshots";
+    EXPECT_THROW(hex_dominant_remesh(model, ConstantMetric<3>{0.5}, options),
+                 std::filesystem::filesystem_error);
+    EXPECT_TRUE(native_bytes(model) == before);
+    std::filesystem::remove(file);
+}
+
+// What the result must pass before it replaces the model, on broken meshes
+// made from a sound one.
+TEST_F(HexDominantRemeshTest, TheOutputCheckFindsOpenAndSharedFacets) {
+    const auto sound = create_tetrahedral_box_model({});
+    EXPECT_THAT(find_output_problems(sound), testing::IsEmpty());
+    const auto& block = *sound.blocks().begin();
+    const struct {
+        const char* what;
+        std::function<void(SolidMeshBuilder<3>&, const SolidMesh<3>&)> damage;
+        const char* problem;
+    } cases[] = {
+        {"a tetrahedron removed",
+         [](SolidMeshBuilder<3>& builder, const SolidMesh<3>& mesh) {
+             std::vector<bool> removed(mesh.nb_polyhedra(), false);
+             removed[mesh.nb_polyhedra() / 2] = true;
+             builder.delete_polyhedra(removed);
+         },
+         "polyhedron facets are open"},
+        {"a tetrahedron twice",
+         [](SolidMeshBuilder<3>& builder, const SolidMesh<3>& mesh) {
+             const auto vertices = mesh.polyhedron_vertices(0);
+             builder.create_polyhedron(
+                 CellType::tetrahedron,
+                 std::vector<index_t>(vertices.begin(), vertices.end()));
+         },
+         "facets are shared by more than two polyhedra"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.what);
+        auto model = clone(sound);
+        BRepBuilder builder{model};
+        auto& mesh = builder.modifiable_block(block.id()).modifiable_mesh();
+        SolidMeshBuilder<3> mesh_builder{mesh};
+        test_case.damage(mesh_builder, mesh);
+        EXPECT_THAT(find_output_problems(model),
+                    testing::Contains(testing::HasSubstr(test_case.problem)));
+    }
 }
 
 TEST_F(HexDominantRemeshTest, TheAttributeVariantRefusesAMissingAttribute) {
