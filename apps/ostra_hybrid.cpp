@@ -259,6 +259,8 @@ void print_usage(std::ostream& out) {
            "--verbose shows the library's progress lines; --quiet hides the progress.\n"
            "--threads N runs the parallel loops on at most N threads (the results are\n"
            "the same on any number).\n"
+           "--partial-cover makes info check an element model (empty components, open\n"
+           "blocks and surfaces pass).\n"
            "--specified computes exactly as the library's functions without options, "
            "instead of\n"
            "the tool's best settings (elements, remesh).\n"
