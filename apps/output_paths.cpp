@@ -50,7 +50,8 @@ void check_model_extension(const std::string& output) {
     }
 }
 
-void check_snapshot_folder(const fs::path& folder, const std::vector<std::string>& files) {
+void check_snapshot_folder(const fs::path& folder,
+                           const std::vector<std::string>& files) {
     std::error_code ignored;
     if (fs::exists(folder, ignored) && !fs::is_directory(folder, ignored)) {
         throw InputError("--snapshots '" + folder.string() + "' is a file, not a folder");

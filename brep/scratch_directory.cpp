@@ -1,8 +1,8 @@
 #include "brep/scratch_directory.h"
 
 #include <cerrno>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include <stdlib.h>
 
@@ -17,7 +17,8 @@ std::filesystem::path new_folder(const std::filesystem::path& parent,
     auto pattern = (std::filesystem::absolute(parent) / prefix).string() + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::filesystem::filesystem_error(
-            "cannot create a folder", parent, std::error_code{errno, std::generic_category()});
+            "cannot create a folder", parent,
+            std::error_code{errno, std::generic_category()});
     }
     return pattern;
 }
