@@ -169,9 +169,7 @@ private:
             problems_.push_back(absl::StrCat(describe(block), ": ", uncovered,
                                              " polyhedra have a facet on the block's boundary "
                                              "that lies on no surface: the model is "
-                                             "open there (gmsh saves the elements of "
-                                             "the physical groups only, when a model "
-                                             "has some, unless Mesh.SaveAll = 1)"));
+                                             "open there"));
         }
     }
 
