@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "analysis/mesh_quality.h"
 #include "apps/phase_display.h"
-#include "apps/scratch_directory.h"
+#include "brep/scratch_directory.h"
 #include "brep/compute_elements.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "platform/core/basic/timer.h"
-#include "platform/core/mesh/solid_mesh.h"
 
 namespace ostra {
 ExtractedElements compute_hex_elements(BRep& brep, double target_size,
@@ -19,12 +19,13 @@ ExtractedElements compute_hex_elements(BRep& brep, double target_size,
     std::optional<PhaseDisplay> display{std::in_place};
     auto elements =
         internal::compute_elements(brep, ConstantMetric<3>{target_size}, options);
-    index_t nb_hexahedra = 0;
-    for (const auto& block : elements.brep.blocks())
-        nb_hexahedra += block.mesh().nb_polyhedra();
     display.reset();
-    progress << "Extracted " << nb_hexahedra << " hexahedra in " << timer.duration()
-             << std::endl;
+    const auto hexahedra = mesh_quality(elements.brep);
+    const double volume = mesh_quality(brep).volume;
+    progress << "Extracted " << hexahedra.nb_polyhedra[static_cast<int>(CellType::hexahedron)]
+             << " hexahedra in " << timer.duration() << ", covering "
+             << hexahedra.volume << " of the model's volume " << volume << " ("
+             << 100. * hexahedra.volume / volume << " %)" << std::endl;
     return elements;
 }
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "apps/phase_display.h"
-#include "apps/scratch_directory.h"
+#include "brep/scratch_directory.h"
 #include "brep/hex_dominant_remesh.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "platform/core/basic/timer.h"
@@ -20,7 +20,8 @@ void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
     std::optional<PhaseDisplay> display{std::in_place};
     if (options.following_attribute) {
         hex_dominant_remesh_following_attribute(brep, metric,
-                                                *options.following_attribute);
+                                                *options.following_attribute,
+                                                options.remesh);
     } else {
         hex_dominant_remesh(brep, metric, options.remesh);
     }

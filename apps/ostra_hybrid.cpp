@@ -1,8 +1,11 @@
 // ostra-hybrid: the command-line tool of the hex-dominant remesher.
 //
-// Exit codes: 0 success; 1 the model has topology problems (info) or an
-// internal error; 2 bad usage or bad input (missing or malformed file,
-// unknown format), with a message naming the file and what is wrong.
+// Exit codes: 0 success; 1 the model has topology problems (info); 2 bad
+// usage or bad input (missing or malformed file, unknown format, a model or
+// size the library refuses, an output that could not be written), with a
+// message naming the file and what is wrong; 3 internal failure (the
+// computation failed, or its result failed the check before writing:
+// nothing is written then).
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <tbb/global_control.h>
 
 #include "analysis/mesh_quality.h"
+#include "analysis/output_check.h"
 #include "analysis/quality_json.h"
 #include "analysis/quality_picture.h"
 #include "analysis/quality_text.h"
@@ -24,9 +28,12 @@
 #include "apps/hex_remesh.h"
 #include "apps/input_check.h"
 #include "apps/model_summary.h"
+#include "apps/output_paths.h"
 #include "apps/tet_remesh.h"
+#include "brep/hex_dominant_remesh.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/removal_on_signal.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
@@ -36,10 +43,25 @@ namespace {
 
 constexpr int exit_problems = 1;
 constexpr int exit_bad_input = 2;
+constexpr int exit_internal_failure = 3;
 
 struct UsageError {
     std::string message;
 };
+
+// A result that fails the check before writing: a fault of the computation,
+// not of the input.
+struct UnusableResult {
+    std::string message;
+};
+
+void check_result(const ostra::BRep& result, ostra::OutputKind kind) {
+    const auto problems = ostra::find_output_problems(result, kind);
+    if (problems.empty()) return;
+    std::string message = "the result is not usable, nothing is written:";
+    for (const auto& problem : problems) message += "\n  " + problem;
+    throw UnusableResult{message};
+}
 
 struct Command {
     std::string name;
@@ -50,22 +72,15 @@ struct Command {
     std::function<int(const std::vector<std::string>&)> run;
 };
 
-// Outputs never replace the input, whatever path names them.
-void refuse_to_overwrite(const std::string& input, const std::string& output) {
-    std::error_code ignored;
-    if (std::filesystem::weakly_canonical(input, ignored) ==
-        std::filesystem::weakly_canonical(output, ignored)) {
-        throw UsageError{"the output '" + output +
-                         "' is the input: refusing to overwrite it"};
-    }
-}
+// What --partial-cover asks of info; set once by run().
+ostra::TopologyCheckOptions topology_options;
 
 int info(const std::vector<std::string>& arguments) {
     const ostra::Timer timer;
-    const auto brep = ostra::load_brep_file(arguments[0]);
+    const auto brep = ostra::load_input(arguments[0]);
     std::cout << "Model: " << arguments[0] << " (read in " << timer.duration() << ")\n";
     ostra::write_model_summary(brep, std::cout);
-    const auto problems = ostra::check_brep_topology(brep);
+    const auto problems = ostra::check_brep_topology(brep, topology_options);
     if (problems.empty()) {
         std::cout << "Topology check: no problem found\n";
         return 0;
@@ -81,9 +96,9 @@ ostra::ModelFileOptions file_options{ostra::ModelFileOptions::best()};
 int convert(const std::vector<std::string>& arguments) {
     const auto& input = arguments[0];
     const auto& output = arguments[1];
-    refuse_to_overwrite(input, output);
+    ostra::check_output_paths({input, {output}, {}, {}});
     const ostra::Timer timer;
-    const auto brep = ostra::load_brep_file(input);
+    const auto brep = ostra::load_input(input);
     ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << " (" << brep.nb_blocks() << " blocks, "
               << brep.nb_unique_vertices() << " unique vertices) in " << timer.duration()
@@ -93,15 +108,15 @@ int convert(const std::vector<std::string>& arguments) {
 
 // What the options before or after the command ask of the computing commands;
 // set once by run() before the command starts.
-ostra::InputCheckOptions input_check_options;
+ostra::RemeshInputCheckOptions input_check_options;
 ostra::internal::ElementOptions element_options{ostra::internal::ElementOptions::best()};
 
 // MODEL SIZE OUTPUT of a computing command: the model, checked, and its
-// target size; the output may not be the input.
-std::pair<ostra::BRep, double> computing_input(
-    const std::vector<std::string>& arguments) {
+// target size, once the outputs are known to be writable.
+std::pair<ostra::BRep, double> computing_input(const std::vector<std::string>& arguments,
+                                               const ostra::OutputPaths& outputs) {
     const auto size = ostra::parse_target_size(arguments[1]);
-    refuse_to_overwrite(arguments[0], arguments[2]);
+    ostra::check_output_paths(outputs);
     auto brep = ostra::load_computing_input(arguments[0], input_check_options);
     ostra::check_target_size(brep, size, input_check_options);
     return {std::move(brep), size};
@@ -109,9 +124,10 @@ std::pair<ostra::BRep, double> computing_input(
 
 int elements(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
-    auto [brep, size] = computing_input(arguments);
+    auto [brep, size] = computing_input(arguments, {arguments[0], {output}, {}, {}});
     const auto elements =
         ostra::compute_hex_elements(brep, size, element_options, std::cout);
+    check_result(elements.brep, ostra::OutputKind::partial_cover);
     ostra::save_brep_file(elements.brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
@@ -119,8 +135,9 @@ int elements(const std::vector<std::string>& arguments) {
 
 int tet_remesh(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
-    auto [brep, size] = computing_input(arguments);
+    auto [brep, size] = computing_input(arguments, {arguments[0], {output}, {}, {}});
     ostra::tet_remesh(brep, size, std::cout);
+    check_result(brep, ostra::OutputKind::mesh);
     ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
@@ -133,11 +150,23 @@ std::optional<std::string> remesh_report;
 
 int remesh(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
-    if (remesh_report) refuse_to_overwrite(arguments[0], *remesh_report);
-    auto [brep, size] = computing_input(arguments);
-    ostra::hex_remesh(brep, size, remesh_options, std::cout);
+    ostra::OutputPaths outputs{arguments[0], {output}, {}, remesh_options.snapshots};
+    if (remesh_report) outputs.others.push_back(*remesh_report);
+    auto [brep, size] = computing_input(arguments, outputs);
+    auto options = remesh_options;
+    // Checked above with messages that name the file: the library need not
+    // run the topology check again.
+    if (options.remesh.check_input) {
+        options.remesh.check_input = ostra::RemeshInputCheckOptions{
+            .check_topology = false,
+            .max_elements = std::numeric_limits<double>::infinity()};
+    }
+    ostra::hex_remesh(brep, size, options, std::cout);
     const auto report = ostra::mesh_quality(brep);
     ostra::write_quality_text(report, std::cout);
+    // The library checks its result itself unless told to compute exactly as
+    // specified.
+    if (!remesh_options.remesh.check_output) check_result(brep, ostra::OutputKind::mesh);
     ostra::save_brep_file(brep, output, file_options);
     std::cout << "Wrote " << output << '\n';
     if (remesh_report) {
@@ -162,9 +191,13 @@ int quality(const std::vector<std::string>& arguments) {
         if ((arguments[i] != "--json" && arguments[i] != "--png") || !output.empty())
             throw usage;
         output = arguments[i + 1];
-        refuse_to_overwrite(input, output);
     }
-    const auto model = ostra::load_brep_file(input);
+    ostra::OutputPaths outputs{input, {}, {}, {}};
+    for (const auto* output : {&json, &png}) {
+        if (!output->empty()) outputs.others.push_back(*output);
+    }
+    ostra::check_output_paths(outputs);
+    const auto model = ostra::load_input(input);
     const auto report = ostra::mesh_quality(model);
     ostra::write_quality_text(report, std::cout);
     if (!json.empty()) {
@@ -186,7 +219,10 @@ int version(const std::vector<std::string>&) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {"info", "MODEL",
-         "Summary of a model (.msh, .vx_brep) and a check of its topology", 1, info},
+         "Summary of a model (.msh, .vx_brep) and a check of its topology; "
+         "--partial-cover for an element model, whose hexahedra cover part of its "
+         "input (empty components, open blocks and surfaces pass)",
+         1, info},
         {"convert", "INPUT OUTPUT",
          "Convert a model: from .msh or .vx_brep to .vx_brep, .msh, .vtu (ParaView), "
          ".inp (Abaqus, CalculiX) or an OpenFOAM case folder named *.foam",
@@ -229,6 +265,8 @@ void print_usage(std::ostream& out) {
            "--verbose shows the library's progress lines; --quiet hides the progress.\n"
            "--threads N runs the parallel loops on at most N threads (the results are\n"
            "the same on any number).\n"
+           "--partial-cover makes info check an element model (empty components, open\n"
+           "blocks and surfaces pass).\n"
            "--specified computes exactly as the library's functions without options, "
            "instead of\n"
            "the tool's best settings (elements, remesh), and writes the hexahedra\n"
@@ -292,6 +330,11 @@ int run(std::vector<std::string> words) {
     }
     // --quiet anywhere: no progress lines, only warnings and errors.
     if (take_flag(words, "--quiet")) ostra::Logger::set_level(ostra::Logger::Level::warn);
+    // --partial-cover anywhere: info checks an element model, which covers
+    // part of its input.
+    if (take_flag(words, "--partial-cover")) {
+        topology_options = ostra::TopologyCheckOptions::partial_cover();
+    }
     if (take_flag(words, "--specified")) {
         element_options = ostra::internal::ElementOptions{};
         remesh_options.remesh = ostra::RemeshOptions{};
@@ -327,17 +370,27 @@ int run(std::vector<std::string> words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A run stopped by a signal leaves no scratch folder and no partial file.
+    ostra::install_removal_on_signal();
     try {
         ostra::OpenOstraModelLibrary::initialize();
         return run({argv + 1, argv + argc});
     } catch (const UsageError& error) {
         std::cerr << "ostra-hybrid: " << error.message << '\n';
         return exit_bad_input;
-    } catch (const ostra::OpenOstraException& error) {
+    } catch (const ostra::InputError& error) {
         std::cerr << "ostra-hybrid: error: " << error.what() << '\n';
         return exit_bad_input;
+    } catch (const ostra::RemeshInputError& error) {
+        std::cerr << "ostra-hybrid: error: " << error.what()
+                  << (error.skippable() ? " (--no-check goes on regardless)" : "")
+                  << '\n';
+        return exit_bad_input;
+    } catch (const UnusableResult& error) {
+        std::cerr << "ostra-hybrid: internal failure: " << error.message << '\n';
+        return exit_internal_failure;
     } catch (const std::exception& error) {
-        std::cerr << "ostra-hybrid: internal error: " << error.what() << '\n';
-        return exit_problems;
+        std::cerr << "ostra-hybrid: internal failure: " << error.what() << '\n';
+        return exit_internal_failure;
     }
 }

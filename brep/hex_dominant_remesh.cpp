@@ -1,17 +1,29 @@
 #include "brep/hex_dominant_remesh.h"
 
 #include <algorithm>
+#include <functional>
 
+#include <absl/strings/str_cat.h>
+#include <absl/strings/str_join.h>
+
+#include "analysis/output_check.h"
 #include "brep/compute_elements.h"
 #include "brep/model_scale.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/remesh_from_elements.h"
+#include "brep/scratch_directory.h"
+#include "platform/core/model/brep_clone.h"
 #include "platform/remeshing/constant_metric.h"
 
 namespace ostra {
 namespace {
 
-// A model without blocks counts as meshed: only blocks are looked at.
+// What tells the two entry points apart: how the elements are computed.
+using ElementComputation = std::function<ExtractedElements(
+    BRep&, const ConstantMetric<3>&, const internal::ElementOptions&)>;
+
+// A model without blocks counts as meshed here: only blocks are looked at
+// (check_remesh_model refuses it next).
 bool is_meshed(const BRep& model) {
     const auto blocks = model.blocks();
     return std::all_of(blocks.begin(), blocks.end(), [](const Block3D& block) {
@@ -19,7 +31,7 @@ bool is_meshed(const BRep& model) {
     });
 }
 
-const ConstantMetric<3>& checked_input(const BRep& model, const Metric<3>& metric) {
+const ConstantMetric<3>& checked_metric(const BRep& model, const Metric<3>& metric) {
     if (!is_meshed(model)) {
         throw OstraHybridBRepException(
             0, "[hex_dominant_remesh] Input BRep should be meshed.");
@@ -27,12 +39,62 @@ const ConstantMetric<3>& checked_input(const BRep& model, const Metric<3>& metri
     return dynamic_cast<const ConstantMetric<3>&>(metric);
 }
 
-RemeshOptions without_normalization(RemeshOptions options) {
-    options.normalize_scale = false;
-    return options;
+double smallest_length(const ConstantMetric<3>& metric) {
+    const auto lengths = metric.grid_lengths();
+    return *std::min_element(lengths.begin(), lengths.end());
+}
+
+void check_input(const BRep& model, const ConstantMetric<3>& metric,
+                 const RemeshOptions& options) {
+    check_remesh_model(model, options.check_input.value_or(
+                                  RemeshInputCheckOptions{.check_topology = false}));
+    if (options.check_input)
+        check_remesh_size(model, smallest_length(metric), *options.check_input);
+}
+
+void remesh_at_scale(BRep& model, const ConstantMetric<3>& metric,
+                     const RemeshOptions& options, const ElementComputation& compute) {
+    if (options.normalize_scale) {
+        const internal::ModelScale scale{model, metric};
+        auto scaled = options;
+        scaled.normalize_scale = false;
+        scaled.sampling.snapshot_scale = 1. / scale.factor();
+        scaled.combining.snapshot_scale = 1. / scale.factor();
+        remesh_at_scale(model, scale.metric(), scaled, compute);
+        return;
+    }
+    const auto elements = compute(model, metric, options.elements);
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
+}
+
+void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& options,
+            const ElementComputation& compute) {
+    std::optional<ScratchDirectory> snapshots;
+    if (options.snapshot_folder) snapshots.emplace(*options.snapshot_folder);
+    if (!options.check_output) {
+        remesh_at_scale(model, metric, options, compute);
+        return;
+    }
+    auto remeshed = clone(model);
+    remesh_at_scale(remeshed, metric, options, compute);
+    const auto problems = find_output_problems(remeshed);
+    if (!problems.empty()) {
+        throw RemeshOutputError(absl::StrCat(
+            "[hex_dominant_remesh] The remeshed model is not usable (the input is "
+            "left as it was):\n  ",
+            absl::StrJoin(problems, "\n  ")));
+    }
+    model = std::move(remeshed);
 }
 
 }  // namespace
+
+RemeshOutputError::RemeshOutputError(const std::string& message)
+    : OstraHybridBRepException(2, message) {}
+
+RemeshOutputError::RemeshOutputError(RemeshOutputError&& other) noexcept = default;
+
+RemeshOutputError::~RemeshOutputError() = default;
 
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
     hex_dominant_remesh(model, metric, RemeshOptions{});
@@ -40,15 +102,13 @@ void hex_dominant_remesh(BRep& model, const Metric<3>& metric) {
 
 void hex_dominant_remesh(BRep& model, const Metric<3>& metric,
                          const RemeshOptions& options) {
-    const auto& constant_metric = checked_input(model, metric);
-    if (options.normalize_scale) {
-        const internal::ModelScale scale{model, constant_metric};
-        hex_dominant_remesh(model, scale.metric(), without_normalization(options));
-        return;
-    }
-    const auto elements =
-        internal::compute_elements(model, constant_metric, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
+    const auto& constant_metric = checked_metric(model, metric);
+    check_input(model, constant_metric, options);
+    remesh(model, constant_metric, options,
+           [](BRep& scaled, const ConstantMetric<3>& scaled_metric,
+              const internal::ElementOptions& elements) {
+               return internal::compute_elements(scaled, scaled_metric, elements);
+           });
 }
 
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
@@ -60,16 +120,15 @@ void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metri
 void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metric,
                                              std::string_view attribute_name,
                                              const RemeshOptions& options) {
-    const auto& constant_metric = checked_input(model, metric);
-    if (options.normalize_scale) {
-        const internal::ModelScale scale{model, constant_metric};
-        hex_dominant_remesh_following_attribute(model, scale.metric(), attribute_name,
-                                                without_normalization(options));
-        return;
-    }
-    const auto elements = internal::compute_elements_with_attribute(
-        model, constant_metric, attribute_name, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
+    const auto& constant_metric = checked_metric(model, metric);
+    check_input(model, constant_metric, options);
+    if (options.check_input) check_remesh_attribute(model, attribute_name);
+    remesh(model, constant_metric, options,
+           [attribute_name](BRep& scaled, const ConstantMetric<3>& scaled_metric,
+                            const internal::ElementOptions& elements) {
+               return internal::compute_elements_with_attribute(
+                   scaled, scaled_metric, attribute_name, elements);
+           });
 }
 
 }  // namespace ostra

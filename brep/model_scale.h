@@ -22,6 +22,8 @@ public:
 
     // The metric for the scaled model.
     const ConstantMetric<3>& metric() const { return metric_; }
+    // What the model's lengths are multiplied by while this lives.
+    double factor() const { return factor_; }
 
 private:
     BRep& model_;

@@ -27,7 +27,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DOSTRA_BUILD_FUZZERS=ON \
-    -DOSTRA_BUILD_TESTS=OFF -DOSTRA_BUILD_BENCHMARKS=OFF \
+    -DOSTRA_BUILD_TESTS=OFF -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_BUILD_PYTHON=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target "fuzz_$target" make_fuzz_seeds

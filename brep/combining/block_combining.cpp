@@ -1,6 +1,7 @@
 #include "brep/combining/block_combining.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
 
 #include <algorithm>
@@ -500,13 +501,13 @@ std::vector<index_t> hex_interior(const SolidMesh<3>& mesh, const HexBoundary& b
     std::vector<index_t> interior;
     if (!boundary.is_closed()) return interior;
     auto stack = boundary.inside;
-    auto excluded = boundary.outside;
+    // A set: from an inverted hexahedron the flood runs through the block.
+    absl::flat_hash_set<index_t> excluded(boundary.outside.begin(),
+                                          boundary.outside.end());
     while (!stack.empty()) {
         const auto polyhedron = stack.back();
         stack.pop_back();
-        if (std::find(excluded.begin(), excluded.end(), polyhedron) != excluded.end())
-            continue;
-        excluded.push_back(polyhedron);
+        if (!excluded.insert(polyhedron).second) continue;
         interior.push_back(polyhedron);
         for (local_index_t f = 0; f < 4; ++f) {
             if (const auto next = mesh.polyhedron_adjacent({polyhedron, f}))

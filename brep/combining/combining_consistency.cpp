@@ -400,12 +400,12 @@ private:
                         std::find(other.facets.begin(), other.facets.end(),
                                   hex.facets[f]) != other.facets.end();
                     if (shared) continue;
-                    if (!options_.keep_better_of_overlapping) {
-                        hex.dropped = found->second < h;
-                    } else if (other.dropped) {
+                    if (other.dropped) {
                         // Dropped earlier in this pass: its tetrahedra stay.
                         continue;
-                    } else if (is_worse(h, found->second)) {
+                    } else if (options_.keep_better_of_overlapping
+                                   ? is_worse(h, found->second)
+                                   : found->second < h) {
                         hex.dropped = true;
                     } else {
                         other.dropped = true;

@@ -5,11 +5,11 @@
 #include "brep/combining/combining_consistency.h"
 #include "brep/combining/isolated_vertex_removal.h"
 #include "brep/combining/surface_combining.h"
+#include "brep/snapshot.h"
 #include "brep/transitions/one_sided_quads.h"
 #include "brep/transitions/pyramid_layer.h"
 #include "brep/transitions/transition_improvement.h"
 #include "platform/core/basic/logger.h"
-#include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/chord_balancing.h"
 
 namespace ostra::internal {
@@ -57,9 +57,9 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         drop_nonconforming_records(data, options.blocks, options.surfaces);
     close_quads(model, data.builder(), closings);
     build_surfaces_quads(data);
-    save_brep(model, "quad.vx_brep");
+    save_snapshot(model, "quad.vx_brep", options.snapshot_scale);
     build_blocks_hexes(data);
-    save_brep(model, "hex.vx_brep");
+    save_snapshot(model, "hex.vx_brep", options.snapshot_scale);
     build_pyramid_layer(model, data.builder(), options.pyramids);
     improve_transitions(model, data.builder(), options.transitions, reference);
     if (options.balance_chords && reference) {

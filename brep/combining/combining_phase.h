@@ -48,6 +48,9 @@ struct CombiningPhaseOptions {
     // volume its chords cut off.
     bool balance_chords{false};
     ChordBalancingOptions chords{};
+    // The factor that brings the model back to its own units in the
+    // snapshots, when the remesh runs it at another scale.
+    double snapshot_scale{1.};
 
     static CombiningPhaseOptions best() {
         return {.surfaces = SurfaceCombiningOptions::best(),

@@ -5,10 +5,10 @@
 #include "brep/sampling/hybrid_sampling_data.h"
 #include "brep/sampling/line_stray_collapse.h"
 #include "brep/sampling/surface_sampling.h"
+#include "brep/snapshot.h"
 #include "platform/background/decimate_background_brep.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
-#include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/relax_blocks.h"
 #include "platform/remeshing/relax_surfaces.h"
 
@@ -17,12 +17,13 @@ namespace {
 
 void decimate(HybridSamplingData<BRep>& data,
               BackgroundBRepGeometricConstraintModifier& modifier,
-              const BackgroundBRepAllNonMacroVertex& decimation_operator) {
+              const BackgroundBRepAllNonMacroVertex& decimation_operator,
+              double snapshot_scale) {
     ProgressLogger progress{0, "Decimating", 1};
     decimate_background_brep(modifier, decimation_operator);
     progress.increment();
     Logger::debug("\"End decimate\"", " = ", "End decimate");
-    save_brep(data.model().clone_brep(), "decim.vx_brep");
+    save_snapshot(data.model().clone_brep(), "decim.vx_brep", snapshot_scale);
 }
 
 void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
@@ -65,7 +66,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
 SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                             const ExtractedElements& elements,
                             const SamplingPhaseOptions& options) {
-    save_brep(elements.brep, "param.vx_brep");
+    save_snapshot(elements.brep, "param.vx_brep", options.snapshot_scale);
     // The model's shape before sampling changes it.
     const auto reference = options.adapt_edge_lengths
                                ? std::make_shared<const ReferenceGeometry>(model)
@@ -82,7 +83,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
         BRepGeometricConstraintModifier::Constraints{
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
-    decimate(data, constraint_modifier, decimation_operator);
+    decimate(data, constraint_modifier, decimation_operator, options.snapshot_scale);
     if (options.max_stray_line_edges > 0) {
         const auto nb_cleared = collapse_line_strays(data, options.max_stray_line_edges);
         Logger::debug("[SamplingPhase] Element line edges cleared of old vertices: ",
@@ -92,7 +93,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     SampledModel result{{}, updated_unique_vertices(data), {}, reference};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();
-    save_brep(model, "relax.vx_brep");
+    save_snapshot(model, "relax.vx_brep", options.snapshot_scale);
     result.unique_vertices_mapping = std::move(data.unique_vertices_mapping());
     return result;
 }

@@ -53,6 +53,9 @@ struct SamplingPhaseOptions {
     // apart, are collapsed into those ends (collapse_line_strays), so that
     // the quadrangles along the line can be made; 0 leaves them.
     std::size_t max_stray_line_edges{0};
+    // The factor that brings the model back to its own units in the
+    // snapshots, when the remesh runs it at another scale.
+    double snapshot_scale{1.};
 
     static SamplingPhaseOptions best() {
         return {.keep_element_vertices = true,

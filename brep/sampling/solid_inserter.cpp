@@ -32,6 +32,9 @@ PointInsertion SolidInserter::insert_point(const Point<3>& point,
 
 std::optional<CandidateInsertion> SolidInserter::insert_in_tetrahedron(
     const Point<3>& point, index_t tetrahedron) {
+    // A candidate carried over from an earlier insertion may since have been
+    // replaced by a split.
+    if (!mesh_.is_polyhedron_active(tetrahedron)) return std::nullopt;
     if (const auto snapped = detail::snapping_detection<3>(mesh_, tetrahedron, point)) {
         const auto vertex = mesh_.polyhedron_vertex({tetrahedron, *snapped});
         new_unique_vertices_.push_back(

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "platform/modification/element_star.h"
@@ -94,6 +95,46 @@ bool satisfies_link_condition(const Mesh& mesh, index_t from, index_t to) {
            intersection(common.edges, to_link.edges) == edge_link.edges;
 }
 
+// The triangles of the surfaces around `unique_vertex`, each as its sorted
+// unique vertices (`from` read as `to`) with its surface, skipping those that
+// hold both (the collapse removes them).
+void add_surface_triangles(
+    const BRep& model, index_t unique_vertex, index_t from, index_t to,
+    std::vector<std::pair<std::array<index_t, 3>, uuid>>& triangles) {
+    for (const auto& [component, vertex] : model.component_mesh_vertices(unique_vertex)) {
+        if (component.type().dimension() != 2) continue;
+        const auto& mesh = model.surface(component.id()).mesh();
+        for (const auto& around : mesh.polygons_around_vertex(vertex)) {
+            const auto vertices = mesh.polygon_vertices(around.polygon);
+            if (vertices.size() != 3) continue;
+            std::array<index_t, 3> key;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto unique = model.unique_vertex({component, vertices[k]});
+                key[k] = unique == from ? to : unique;
+            }
+            std::sort(key.begin(), key.end());
+            if (key[0] == key[1] || key[1] == key[2]) continue;
+            triangles.emplace_back(key, component.id());
+        }
+    }
+}
+
+// Two surfaces left with a triangle on the same three vertices (two ears of
+// one curved line, at a coarse size) would pinch the block between them to
+// nothing: no tetrahedron can have both as facets, and the vertex between the
+// ears leaves the block.
+bool keeps_surfaces_apart(const BRep& model, index_t from, index_t to) {
+    std::vector<std::pair<std::array<index_t, 3>, uuid>> triangles;
+    add_surface_triangles(model, from, from, to, triangles);
+    add_surface_triangles(model, to, from, to, triangles);
+    std::sort(triangles.begin(), triangles.end());
+    triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
+    for (std::size_t k = 1; k < triangles.size(); ++k) {
+        if (triangles[k].first == triangles[k - 1].first) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -146,7 +187,7 @@ bool is_collapse_edge_valid(const BRep& model, index_t unique_vertex_from,
         });
         if (!linked) return false;
     }
-    return true;
+    return keeps_surfaces_apart(model, unique_vertex_from, unique_vertex_to);
 }
 
 }  // namespace ostra

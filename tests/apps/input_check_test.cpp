@@ -16,7 +16,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-std::string check_message(const BRep& brep, const InputCheckOptions& options = {}) {
+std::string check_message(const BRep& brep, const RemeshInputCheckOptions& options = {}) {
     try {
         check_computing_input(brep, "model.msh", options);
     } catch (const InputError& error) {

@@ -32,5 +32,11 @@ for model in cube two_cubes cube_internal_line cylinder; do
     remesh "$model" 0.2
     remesh "$model" 0.1
 done
+# Coarser than its input, the cylinder's rim keeps few vertices: a collapse
+# that left the wall and the disc with a triangle on the same three rim
+# vertices took the middle one out of the block.
+coarse="$work/coarse.msh"
+expect 0 "Wrote" tet-remesh "$data/cylinder.msh" 0.8 "$coarse"
+expect 0 "Topology check: no problem found" info "$coarse"
 
 finish

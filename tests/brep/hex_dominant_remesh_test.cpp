@@ -1,18 +1,26 @@
 #include "brep/hex_dominant_remesh.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <typeinfo>
 
+#include "analysis/output_check.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/model/brep_builder.h"
+#include "platform/core/model/brep_clone.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/helpers/brep_scaling.h"
 #include "platform/core/model/io/brep_file.h"
@@ -74,6 +82,150 @@ TEST_F(HexDominantRemeshTest, RefusesAMetricThatIsNotConstant) {
     // A model without blocks passes the meshed check: the metric is looked at.
     BRep empty;
     EXPECT_THROW(hex_dominant_remesh(empty, OtherMetric{}), std::bad_cast);
+}
+
+// The model as a file's bytes: what "untouched" compares.
+std::string native_bytes(const BRep& model) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("untouched_" + std::to_string(::getpid()) + ".vx_brep");
+    save_brep_file(model, path.string());
+    std::ifstream file{path, std::ios::binary};
+    std::string bytes{std::istreambuf_iterator<char>{file}, {}};
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// Each refused input ends in RemeshInputError naming what is wrong, before
+// anything is written or changed; the cases that crashed or ran on with
+// garbage before the checks moved into the library.
+TEST_F(HexDominantRemeshTest, RefusesBadInputWithTheModelUntouched) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // The box's grid points (unique vertex i + 3 (j + 3 k) at (i, j, k))
+    // mirrored: every tetrahedron inverted.
+    const auto mirrored = [](BRep& model) {
+        BRepBuilder builder{model};
+        for (index_t v = 0; v < model.nb_unique_vertices(); ++v) {
+            const double i = v % 3;
+            const double j = (v / 3) % 3;
+            const double k = v / 9;
+            builder.set_point(v, Point<3>{{-i, j, k}});
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(BRep&)> damage;
+        double size;
+        const char* message;
+        // Refused by the overloads without options too (they must not crash).
+        bool always;
+    } cases[] = {
+        {"no block", [](BRep& model) { model = BRep{}; }, 0.25, "the model has no block",
+         true},
+        {"not a number",
+         [nan](BRep& model) {
+             BRepBuilder{model}.set_point(0, Point<3>{{nan, 0, 0}});
+         },
+         0.25, "coordinates that are not finite", true},
+        {"beyond 1e100",
+         [](BRep& model) {
+             BRepBuilder{model}.set_point(0, Point<3>{{1e150, 0, 0}});
+         },
+         0.25, "not below 1e100", true},
+        {"all inverted", mirrored, 0.25, "inverted", false},
+        {"size too small", [](BRep&) {}, 1e-4, "would give about", false},
+        {"size far beyond the part", [](BRep&) {}, 1e14,
+         "the target size 1e+14 is more than 1000 times the model's extent", false},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.what);
+        auto model = create_tetrahedral_box_model({});
+        test_case.damage(model);
+        const auto before = native_bytes(model);
+        const ConstantMetric<3> metric{test_case.size};
+        EXPECT_THAT([&] { hex_dominant_remesh(model, metric, RemeshOptions::best()); },
+                    testing::ThrowsMessage<RemeshInputError>(
+                        testing::HasSubstr(test_case.message)));
+        EXPECT_THAT(
+            [&] {
+                hex_dominant_remesh_following_attribute(model, metric, "any",
+                                                        RemeshOptions::best());
+            },
+            testing::Throws<RemeshInputError>());
+        if (test_case.always) {
+            EXPECT_THAT([&] { hex_dominant_remesh(model, metric); },
+                        testing::ThrowsMessage<RemeshInputError>(
+                            testing::HasSubstr(test_case.message)));
+        }
+        EXPECT_TRUE(native_bytes(model) == before);
+    }
+    EXPECT_FALSE(std::filesystem::exists("param.vx_brep"));
+}
+
+// A remesh that fails part-way (here its snapshots cannot be written) leaves
+// the model as it was: the options overload works on a copy.
+TEST_F(HexDominantRemeshTest, AFailureLeavesTheModelAsItWas) {
+    auto model = create_tetrahedral_box_model({});
+    const auto before = native_bytes(model);
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("not_a_folder_" + std::to_string(::getpid()));
+    std::ofstream{file} << "a file";
+    auto options = RemeshOptions::best();
+    options.snapshot_folder = file / "snapshots";
+    EXPECT_THROW(hex_dominant_remesh(model, ConstantMetric<3>{0.5}, options),
+                 std::filesystem::filesystem_error);
+    EXPECT_TRUE(native_bytes(model) == before);
+    std::filesystem::remove(file);
+}
+
+// What the result must pass before it replaces the model, on broken meshes
+// made from a sound one.
+TEST_F(HexDominantRemeshTest, TheOutputCheckFindsOpenAndSharedFacets) {
+    const auto sound = create_tetrahedral_box_model({});
+    EXPECT_THAT(find_output_problems(sound), testing::IsEmpty());
+    const auto& block = *sound.blocks().begin();
+    const struct {
+        const char* what;
+        std::function<void(SolidMeshBuilder<3>&, const SolidMesh<3>&)> damage;
+        const char* problem;
+    } cases[] = {
+        {"a tetrahedron removed",
+         [](SolidMeshBuilder<3>& builder, const SolidMesh<3>& mesh) {
+             std::vector<bool> removed(mesh.nb_polyhedra(), false);
+             removed[mesh.nb_polyhedra() / 2] = true;
+             builder.delete_polyhedra(removed);
+         },
+         "polyhedron facets are open"},
+        {"a tetrahedron twice",
+         [](SolidMeshBuilder<3>& builder, const SolidMesh<3>& mesh) {
+             const auto vertices = mesh.polyhedron_vertices(0);
+             builder.create_polyhedron(
+                 CellType::tetrahedron,
+                 std::vector<index_t>(vertices.begin(), vertices.end()));
+         },
+         "facets are shared by more than two polyhedra"},
+    };
+    for (const auto& test_case : cases) {
+        SCOPED_TRACE(test_case.what);
+        auto model = clone(sound);
+        BRepBuilder builder{model};
+        auto& mesh = builder.modifiable_block(block.id()).modifiable_mesh();
+        SolidMeshBuilder<3> mesh_builder{mesh};
+        test_case.damage(mesh_builder, mesh);
+        EXPECT_THAT(find_output_problems(model),
+                    testing::Contains(testing::HasSubstr(test_case.problem)));
+    }
+}
+
+TEST_F(HexDominantRemeshTest, TheAttributeVariantRefusesAMissingAttribute) {
+    auto model = create_tetrahedral_box_model({});
+    EXPECT_THAT(
+        [&] {
+            hex_dominant_remesh_following_attribute(model, ConstantMetric<3>{0.5},
+                                                    "temperature", RemeshOptions::best());
+        },
+        testing::ThrowsMessage<RemeshInputError>(
+            testing::HasSubstr("no block has a double vertex attribute named "
+                               "'temperature'")));
 }
 
 // Runs in a folder of its own: the remesh writes its snapshots there.

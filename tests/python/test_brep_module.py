@@ -65,7 +65,63 @@ class BRepModuleTest(unittest.TestCase):
         self.assertIsNone(brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.25)))
         after = brep.blocks()[0]
         self.assertNotEqual(after.points.shape, before.points.shape)
-        self.assertTrue(os.path.exists("hexes.vx_hso3d"))
+        # The snapshots go to a new folder of the run, not over the user's files.
+        self.assertFalse(os.path.exists("hexes.vx_hso3d"))
+        runs = [name for name in os.listdir(".") if name.startswith("ostra-hybrid-run-")]
+        self.assertEqual(len(runs), 1)
+        self.assertTrue(os.path.exists(os.path.join(runs[0], "hexes.vx_hso3d")))
+
+    def test_a_users_file_named_like_a_snapshot_is_kept(self):
+        with open("param.vx_brep", "w") as mine:
+            mine.write("mine")
+        brep = model.BRep.load(os.path.join(DATA, "cube.msh"))
+        brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.5))
+        with open("param.vx_brep") as mine:
+            self.assertEqual(mine.read(), "mine")
+
+    def test_bad_input_is_refused_with_the_model_untouched(self):
+        def with_points(change):
+            cube = model.BRep.load(os.path.join(DATA, "cube.msh"))
+            components = [cube.corners(), cube.lines(), cube.surfaces(), cube.blocks()]
+            for meshes in components:
+                for mesh in meshes:
+                    points = mesh.points.copy()
+                    change(points)
+                    mesh.points = points
+            return model.BRep.from_arrays(*components, cube.relations(),
+                                          cube.nb_unique_vertices())
+
+        def not_a_number(points):
+            points[0, 0] = np.nan
+
+        def mirrored(points):
+            points[:, 0] = -points[:, 0]
+
+        cube = os.path.join(DATA, "cube.msh")
+        cases = [
+            # what, model, size, message, refused by the specified function too
+            ("no block", model.BRep(), 0.25, "the model has no block", True),
+            ("not a number", with_points(not_a_number), 0.25, "not finite", True),
+            ("every tetrahedron inverted", with_points(mirrored), 0.25, "inverted", False),
+            ("size too small", model.BRep.load(cube), 1e-4, "would give about", False),
+            ("size far beyond the part", model.BRep.load(cube), 1e14,
+             "the target size 1e\\+14 is more than 1000 times", False),
+        ]
+        for what, brep, size, message, always in cases:
+            functions = [brep_module.hex_dominant_remesh]
+            if always:
+                functions.append(brep_module.hex_dominant_remesh_specified)
+            for function in functions:
+                with self.subTest(what=what, function=function.__name__):
+                    before = block_arrays(brep)
+                    with self.assertRaisesRegex(RuntimeError, message):
+                        function(brep, remeshing.ConstantMetric3D(size))
+                    for (points, elements), (points_after, elements_after) in zip(
+                            before, block_arrays(brep)):
+                        np.testing.assert_array_equal(points, points_after)
+                        np.testing.assert_array_equal(elements, elements_after)
+        # A refused input leaves no folder behind.
+        self.assertEqual(os.listdir("."), [])
 
     def test_remesh_matches_the_command_line_tool_byte_for_byte(self):
         source = os.path.join(DATA, "two_cubes.msh")

@@ -13,6 +13,7 @@ namespace ostra {
 OutputFile::OutputFile(std::string path)
     : path_(std::move(path)),
       temporary_path_(temporary_name(path_)),
+      removal_(std::filesystem::absolute(temporary_path_).string()),
       stream_(temporary_path_, std::ios::binary | std::ios::trunc) {
     if (!stream_) {
         throw OpenOstraPlatformException(

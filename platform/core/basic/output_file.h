@@ -4,13 +4,15 @@
 #include <string>
 
 #include "platform/core/basic/export.h"
+#include "platform/core/basic/removal_on_signal.h"
 
 namespace ostra {
 
 // A file written under a temporary name beside its destination and renamed
 // onto it by commit(): readers never see a half-written file, and an output
 // abandoned by an error (destroyed without commit) leaves nothing behind and
-// the previous file, if any, untouched.
+// the previous file, if any, untouched (as does a signal, once
+// install_removal_on_signal() is called).
 class OPENOSTRA_API OutputFile {
 public:
     // Throws OpenOstraException when the temporary file cannot be created.
@@ -29,6 +31,8 @@ public:
 private:
     std::string path_;
     std::string temporary_path_;
+    // A signal that ends the process mid-write leaves no partial file either.
+    RemovalOnSignal removal_;
     std::ofstream stream_;
     bool committed_{false};
 };

@@ -1,8 +1,11 @@
 #include "platform/core/model/brep_topology_check.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/parallel.h"
@@ -40,7 +43,8 @@ std::string describe(const Component& component) {
 
 class TopologyCheck {
 public:
-    explicit TopologyCheck(const BRep& brep) : brep_(brep) {}
+    TopologyCheck(const BRep& brep, const TopologyCheckOptions& options)
+        : brep_(brep), options_(options) {}
 
     std::vector<std::string> run() {
         for (const auto& corner : brep_.corners())
@@ -55,13 +59,23 @@ public:
             check_orientation(block);
         }
         check_unique_vertices();
+        if (brep_.nb_blocks() > 0 && !options_.allow_open_blocks) {
+            const auto surface_polygons = surface_polygon_keys();
+            for (const auto& block : brep_.blocks())
+                check_boundary_covered(block, surface_polygons);
+        }
         for (const auto& surface : brep_.surfaces()) {
+            if (options_.allow_open_surfaces) {
+                check_facets_of_any_block(surface);
+                continue;
+            }
             for (const auto& block : brep_.incidences(surface))
                 check_facets(surface, block);
             for (const auto& block : brep_.embedding_blocks(surface))
                 check_facets(surface, block);
         }
         for (const auto& line : brep_.lines()) {
+            if (options_.allow_open_surfaces) break;
             for (const auto& surface : brep_.incidences(line)) check_edges(line, surface);
             for (const auto& surface : brep_.embedding_surfaces(line))
                 check_edges(line, surface);
@@ -74,7 +88,10 @@ private:
     void check_vertices(const Component& component, index_t nb_elements) {
         const auto& mesh = component.mesh();
         if (mesh.nb_vertices() == 0 || nb_elements == 0) {
-            problems_.push_back(absl::StrCat(describe(component), " has an empty mesh"));
+            if (!options_.allow_empty_components) {
+                problems_.push_back(
+                    absl::StrCat(describe(component), " has an empty mesh"));
+            }
             return;
         }
         const auto unbound = count_where(mesh.nb_vertices(), [&](index_t v) {
@@ -106,6 +123,56 @@ private:
         }
     }
 
+    // A polygon or facet by its unique vertices, sorted; NO_ID past the last.
+    using PolygonKey = std::array<index_t, 4>;
+
+    template <typename Vertices>
+    std::optional<PolygonKey> polygon_key(const Component& component,
+                                          const Vertices& vertices) const {
+        PolygonKey key;
+        key.fill(NO_ID);
+        if (vertices.size() > key.size()) return std::nullopt;
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            key[k] = brep_.unique_vertex({component.component_id(), vertices[k]});
+        }
+        std::sort(key.begin(), key.end());
+        return key;
+    }
+
+    absl::flat_hash_set<PolygonKey> surface_polygon_keys() const {
+        absl::flat_hash_set<PolygonKey> keys;
+        for (const auto& surface : brep_.surfaces()) {
+            const auto& mesh = surface.mesh();
+            for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
+                if (const auto key = polygon_key(surface, mesh.polygon_vertices(polygon)))
+                    keys.insert(*key);
+            }
+        }
+        return keys;
+    }
+
+    // A facet on the boundary of a block that no surface holds: the model is
+    // open there (a file saved with the elements of some entities only).
+    void check_boundary_covered(const Block3D& block,
+                                const absl::flat_hash_set<PolygonKey>& surface_polygons) {
+        const auto& mesh = block.mesh();
+        const auto uncovered = count_where(mesh.nb_polyhedra(), [&](index_t polyhedron) {
+            for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(polyhedron); ++f) {
+                if (mesh.polyhedron_adjacent({polyhedron, f})) continue;
+                const auto key =
+                    polygon_key(block, mesh.polyhedron_facet_vertices({polyhedron, f}));
+                if (!key || !surface_polygons.contains(*key)) return true;
+            }
+            return false;
+        });
+        if (uncovered > 0) {
+            problems_.push_back(absl::StrCat(describe(block), ": ", uncovered,
+                                             " polyhedra have a facet on the block's boundary "
+                                             "that lies on no surface: the model is "
+                                             "open there"));
+        }
+    }
+
     // The vertices of `other` standing for the given vertices of `component`.
     template <typename Vertices>
     std::optional<PolyhedronFacetVertices> vertices_in(const Component& component,
@@ -125,14 +192,36 @@ private:
     void check_facets(const Surface3D& surface, const Block3D& block) {
         const auto& mesh = surface.mesh();
         const auto missing = count_where(mesh.nb_polygons(), [&](index_t polygon) {
-            const auto vertices =
-                vertices_in(surface, mesh.polygon_vertices(polygon), block);
-            return !vertices || !block.mesh().polyhedron_facet_from_vertices(*vertices);
+            return !is_facet_of(surface, polygon, block);
         });
         if (missing > 0) {
             problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
                                              " polygons are not facets of ",
                                              describe(block)));
+        }
+    }
+
+    bool is_facet_of(const Surface3D& surface, index_t polygon,
+                     const Block3D& block) const {
+        const auto vertices =
+            vertices_in(surface, surface.mesh().polygon_vertices(polygon), block);
+        return vertices && block.mesh().polyhedron_facet_from_vertices(*vertices);
+    }
+
+    // A polygon of a partial cover may have its polyhedron on one side only.
+    void check_facets_of_any_block(const Surface3D& surface) {
+        std::vector<const Block3D*> blocks;
+        for (const auto& block : brep_.incidences(surface)) blocks.push_back(&block);
+        for (const auto& block : brep_.embedding_blocks(surface)) blocks.push_back(&block);
+        if (blocks.empty()) return;
+        const auto missing = count_where(surface.mesh().nb_polygons(), [&](index_t p) {
+            return std::none_of(blocks.begin(), blocks.end(), [&](const Block3D* block) {
+                return is_facet_of(surface, p, *block);
+            });
+        });
+        if (missing > 0) {
+            problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
+                                             " polygons are facets of none of its blocks"));
         }
     }
 
@@ -153,6 +242,7 @@ private:
     }
 
     const BRep& brep_;
+    const TopologyCheckOptions& options_;
     std::vector<std::string> problems_;
 };
 
@@ -163,7 +253,12 @@ std::string describe_component(const Component& component) {
 }
 
 std::vector<std::string> check_brep_topology(const BRep& brep) {
-    return TopologyCheck{brep}.run();
+    return check_brep_topology(brep, TopologyCheckOptions{});
+}
+
+std::vector<std::string> check_brep_topology(const BRep& brep,
+                                             const TopologyCheckOptions& options) {
+    return TopologyCheck{brep, options}.run();
 }
 
 }  // namespace ostra

@@ -63,6 +63,13 @@ public:
         }
         add_boundary_relations();
         add_internal_relations();
+        if (nb_skipped_ > 0) {
+            Logger::warn("[MSH] ", as_absl(name_), ": ", nb_skipped_,
+                         " surfaces or volumes have no elements. A model with physical groups "
+                         "is saved by gmsh with the elements of those groups only: "
+                         "save it with Mesh.SaveAll = 1 (gmsh -save_all) to keep "
+                         "every surface, line and corner");
+        }
         // Nodes of a volume left without elements stay: the file lacks part
         // of its mesh, and the model is to fail its topology check.
         if (!skipped_volume_) drop_unused_nodes();
@@ -148,6 +155,7 @@ private:
             Logger::warn("[MSH] ", as_absl(name_), ": ", entity_name(key),
                          " has no elements; it is skipped");
             skipped_volume_ |= key.dimension == 3;
+            if (key.dimension >= 2) ++nb_skipped_;
             return;
         }
         const auto& blocks = found->second;
@@ -423,6 +431,7 @@ private:
 
     const MshDocument& document_;
     bool skipped_volume_{false};
+    index_t nb_skipped_{0};
     std::string_view name_;
     BRep brep_;
     BRepBuilder builder_;

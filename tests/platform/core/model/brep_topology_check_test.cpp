@@ -45,5 +45,21 @@ TEST(BRepTopologyCheck, ReportsEachDefect) {
     EXPECT_THAT(problems, testing::Contains("1 unique vertices belong to no component"));
 }
 
+// A block whose boundary no surface holds in places (a gmsh file saved with
+// the elements of its physical groups only) is open; an element model, which
+// covers part of its input, may be.
+TEST(BRepTopologyCheck, FindsABlockOpenWhereNoSurfaceHoldsItsBoundary) {
+    auto brep = create_tetrahedral_box_model({});
+    std::vector<const Surface3D*> surfaces;
+    for (const auto& surface : brep.surfaces()) surfaces.push_back(&surface);
+    BRepBuilder{brep}.remove_surface(*surfaces.back());
+    EXPECT_THAT(check_brep_topology(brep),
+                testing::ElementsAre(testing::HasSubstr(
+                    "polyhedra have a facet on the block's boundary that lies on no "
+                    "surface: the model is open there")));
+    EXPECT_THAT(check_brep_topology(brep, TopologyCheckOptions::partial_cover()),
+                testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace ostra
