@@ -14,7 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 3> model_extensions{".msh", ".vtu", ".vx_brep"};
+constexpr std::array<std::string_view, 5> model_extensions{".msh", ".vtu", ".vx_brep",
+                                                           ".inp", ".foam"};
+// An OpenFOAM case is a folder: an existing one gets a new polyMesh.
+constexpr std::string_view case_extension{".foam"};
+
+// The path without the separator a folder may end with ("out.foam/").
+fs::path without_trailing_separator(const std::string& path) {
+    fs::path result{path};
+    if (result.filename().empty() && result.has_parent_path())
+        result = result.parent_path();
+    return result;
+}
 
 fs::path resolved(const fs::path& path) {
     std::error_code ignored;
@@ -22,7 +33,7 @@ fs::path resolved(const fs::path& path) {
 }
 
 void check_writable(const std::string& output) {
-    const fs::path path{output};
+    const auto path = without_trailing_separator(output);
     if (path.filename().empty()) {
         throw InputError("the output '" + output + "' names no file");
     }
@@ -36,17 +47,17 @@ void check_writable(const std::string& output) {
         throw InputError("the output '" + output + "': its folder '" + folder.string() +
                          "' is not writable");
     }
-    if (fs::is_directory(path, ignored)) {
+    if (fs::is_directory(path, ignored) && path.extension() != case_extension) {
         throw InputError("the output '" + output + "' is a folder");
     }
 }
 
 void check_model_extension(const std::string& output) {
-    const auto extension = fs::path{output}.extension().string();
+    const auto extension = without_trailing_separator(output).extension().string();
     if (std::find(model_extensions.begin(), model_extensions.end(), extension) ==
         model_extensions.end()) {
         throw InputError("the output '" + output + "' has the unknown extension '" +
-                         extension + "' (known: .msh, .vtu, .vx_brep)");
+                         extension + "' (known: .msh, .vtu, .vx_brep, .inp, .foam)");
     }
 }
 
