@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/removal_on_signal.h"
+#include "platform/core/basic/temporary_name.h"
 
 namespace ostra {
 namespace {
@@ -187,11 +191,21 @@ void draw_quality_png(const BRep& model, const MeshQualityReport& report,
         y += 170;
     }
     cairo_surface_flush(surface.get());
-    const auto status = cairo_surface_write_to_png(surface.get(), path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
+    // Written beside and renamed, as every output: a failed or interrupted
+    // write leaves no partial picture.
+    const auto temporary = temporary_name(path);
+    const RemovalOnSignal removal{std::filesystem::absolute(temporary).string()};
+    const auto status = cairo_surface_write_to_png(surface.get(), temporary.c_str());
+    std::error_code error;
+    if (status == CAIRO_STATUS_SUCCESS) std::filesystem::rename(temporary, path, error);
+    if (status != CAIRO_STATUS_SUCCESS || error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         throw OpenOstraPlatformException(
-            "Analysis", absl::StrCat("[draw_quality_png] cannot write ", path, ": ",
-                                     cairo_status_to_string(status)));
+            "Analysis",
+            absl::StrCat("[draw_quality_png] cannot write ", path, ": ",
+                         status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status)
+                                                        : error.message()));
     }
 }
 

@@ -173,6 +173,8 @@ class QualityReportTest(unittest.TestCase):
                 self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
             with self.assertRaisesRegex(RuntimeError, "cannot write"):
                 analysis.draw_quality_png(model.BRep(), os.path.join(folder, "no", "q.png"))
+            # Written under a temporary name and renamed: nothing else is left.
+            self.assertEqual(os.listdir(folder), ["quality.png"])
 
 
 if __name__ == "__main__":
