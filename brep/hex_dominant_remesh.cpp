@@ -1,6 +1,7 @@
 #include "brep/hex_dominant_remesh.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <absl/strings/str_cat.h>
@@ -11,7 +12,6 @@
 #include "brep/model_scale.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/remesh_from_elements.h"
-#include "brep/scratch_directory.h"
 #include "platform/core/model/brep_clone.h"
 #include "platform/remeshing/constant_metric.h"
 
@@ -58,8 +58,8 @@ void remesh_at_scale(BRep& model, const ConstantMetric<3>& metric,
         const internal::ModelScale scale{model, metric};
         auto scaled = options;
         scaled.normalize_scale = false;
-        scaled.sampling.snapshot_scale = 1. / scale.factor();
-        scaled.combining.snapshot_scale = 1. / scale.factor();
+        scaled.sampling.snapshots.to_model_units = 1. / scale.factor();
+        scaled.combining.snapshots.to_model_units = 1. / scale.factor();
         remesh_at_scale(model, scale.metric(), scaled, compute);
         return;
     }
@@ -67,10 +67,21 @@ void remesh_at_scale(BRep& model, const ConstantMetric<3>& metric,
     remesh_from_elements(model, metric, elements, options.sampling, options.combining);
 }
 
-void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& options,
+// The options with the snapshots sent to `options.snapshot_folder`, created
+// when missing (std::filesystem::filesystem_error when it cannot be).
+RemeshOptions with_snapshot_folder(RemeshOptions options) {
+    if (!options.snapshot_folder) return options;
+    const auto& folder = *options.snapshot_folder;
+    std::filesystem::create_directories(folder);
+    options.elements.parameterization.snapshot_folder = folder;
+    options.sampling.snapshots.folder = folder;
+    options.combining.snapshots.folder = folder;
+    return options;
+}
+
+void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& given,
             const ElementComputation& compute) {
-    std::optional<ScratchDirectory> snapshots;
-    if (options.snapshot_folder) snapshots.emplace(*options.snapshot_folder);
+    const auto options = with_snapshot_folder(given);
     if (!options.check_output) {
         remesh_at_scale(model, metric, options, compute);
         return;
@@ -126,8 +137,8 @@ void hex_dominant_remesh_following_attribute(BRep& model, const Metric<3>& metri
     remesh(model, constant_metric, options,
            [attribute_name](BRep& scaled, const ConstantMetric<3>& scaled_metric,
                             const internal::ElementOptions& elements) {
-               return internal::compute_elements_with_attribute(
-                   scaled, scaled_metric, attribute_name, elements);
+               return internal::compute_elements_with_attribute(scaled, scaled_metric,
+                                                                attribute_name, elements);
            });
 }
 

@@ -64,11 +64,7 @@ double blocks_volume(const BRep& model) {
 
 double blocks_extent(const BRep& model) {
     BoundingBox<3> box;
-    for (const auto& block : model.blocks()) {
-        const auto& mesh = block.mesh();
-        for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex)
-            box.add_point(mesh.point(vertex));
-    }
+    for (const auto& block : model.blocks()) box.add_box(block.mesh().bounding_box());
     return box.empty() ? 0. : box.diagonal().length();
 }
 

@@ -6,14 +6,16 @@
 
 namespace ostra::internal {
 
-void save_snapshot(const BRep& model, const std::string& name, double to_model_units) {
-    if (to_model_units == 1.) {
-        save_brep(model, name);
+void save_snapshot(const BRep& model, const std::string& name,
+                   const Snapshots& snapshots) {
+    const auto path = (snapshots.folder / name).string();
+    if (snapshots.to_model_units == 1.) {
+        save_brep(model, path);
         return;
     }
     auto scaled = clone(model);
-    scale_brep(scaled, to_model_units);
-    save_brep(scaled, name);
+    scale_brep(scaled, snapshots.to_model_units);
+    save_brep(scaled, path);
 }
 
 }  // namespace ostra::internal

@@ -108,7 +108,8 @@ public:
                 field_, set,
                 {options_.min_element_jacobian, options_.max_element_departure});
         }
-        save_hybrid_solid(*set.hexes, "hexes.vx_hso3d");
+        save_hybrid_solid(*set.hexes,
+                          (options_.snapshot_folder / "hexes.vx_hso3d").string());
         if (!elements) elements = detail::build_element_model(field_, std::move(set));
         Logger::trace("[FrameFieldParameterization] Extraction completed in ",
                       timer.duration());

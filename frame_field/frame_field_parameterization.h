@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "common/export.h"
@@ -126,6 +127,9 @@ struct ParameterizationOptions {
     // error, which the hexahedra see (on a cylinder of 1.8M tetrahedra the
     // hexahedra covered 65 % of the volume instead of 53 %).
     LinearSolverOptions solver{LinearSolverMethod::pair_multigrid};
+    // Where extract_elements writes its debug snapshot "hexes.vx_hso3d";
+    // empty: the working directory.
+    std::filesystem::path snapshot_folder;
 
     static ParameterizationOptions best() {
         ParameterizationOptions options;

@@ -57,9 +57,9 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         drop_nonconforming_records(data, options.blocks, options.surfaces);
     close_quads(model, data.builder(), closings);
     build_surfaces_quads(data);
-    save_snapshot(model, "quad.vx_brep", options.snapshot_scale);
+    save_snapshot(model, "quad.vx_brep", options.snapshots);
     build_blocks_hexes(data);
-    save_snapshot(model, "hex.vx_brep", options.snapshot_scale);
+    save_snapshot(model, "hex.vx_brep", options.snapshots);
     build_pyramid_layer(model, data.builder(), options.pyramids);
     improve_transitions(model, data.builder(), options.transitions, reference);
     if (options.balance_chords && reference) {

@@ -6,6 +6,7 @@
 
 #include "brep/combining/block_combining.h"
 #include "brep/combining/surface_combining.h"
+#include "brep/snapshot.h"
 #include "brep/transitions/pyramid_layer.h"
 #include "brep/transitions/transition_improvement.h"
 #include "common/export.h"
@@ -48,9 +49,7 @@ struct CombiningPhaseOptions {
     // volume its chords cut off.
     bool balance_chords{false};
     ChordBalancingOptions chords{};
-    // The factor that brings the model back to its own units in the
-    // snapshots, when the remesh runs it at another scale.
-    double snapshot_scale{1.};
+    Snapshots snapshots{};
 
     static CombiningPhaseOptions best() {
         return {.surfaces = SurfaceCombiningOptions::best(),

@@ -18,12 +18,12 @@ namespace {
 void decimate(HybridSamplingData<BRep>& data,
               BackgroundBRepGeometricConstraintModifier& modifier,
               const BackgroundBRepAllNonMacroVertex& decimation_operator,
-              double snapshot_scale) {
+              const Snapshots& snapshots) {
     ProgressLogger progress{0, "Decimating", 1};
     decimate_background_brep(modifier, decimation_operator);
     progress.increment();
     Logger::debug("\"End decimate\"", " = ", "End decimate");
-    save_snapshot(data.model().clone_brep(), "decim.vx_brep", snapshot_scale);
+    save_snapshot(data.model().clone_brep(), "decim.vx_brep", snapshots);
 }
 
 void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
@@ -66,7 +66,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
 SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                             const ExtractedElements& elements,
                             const SamplingPhaseOptions& options) {
-    save_snapshot(elements.brep, "param.vx_brep", options.snapshot_scale);
+    save_snapshot(elements.brep, "param.vx_brep", options.snapshots);
     // The model's shape before sampling changes it.
     const auto reference = options.adapt_edge_lengths
                                ? std::make_shared<const ReferenceGeometry>(model)
@@ -83,7 +83,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
         BRepGeometricConstraintModifier::Constraints{
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
-    decimate(data, constraint_modifier, decimation_operator, options.snapshot_scale);
+    decimate(data, constraint_modifier, decimation_operator, options.snapshots);
     if (options.max_stray_line_edges > 0) {
         const auto nb_cleared = collapse_line_strays(data, options.max_stray_line_edges);
         Logger::debug("[SamplingPhase] Element line edges cleared of old vertices: ",
@@ -93,7 +93,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     SampledModel result{{}, updated_unique_vertices(data), {}, reference};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();
-    save_snapshot(model, "relax.vx_brep", options.snapshot_scale);
+    save_snapshot(model, "relax.vx_brep", options.snapshots);
     result.unique_vertices_mapping = std::move(data.unique_vertices_mapping());
     return result;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "absl/container/fixed_array.h"
+#include "brep/snapshot.h"
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/basic/bijective_mapping.h"
@@ -53,9 +54,7 @@ struct SamplingPhaseOptions {
     // apart, are collapsed into those ends (collapse_line_strays), so that
     // the quadrangles along the line can be made; 0 leaves them.
     std::size_t max_stray_line_edges{0};
-    // The factor that brings the model back to its own units in the
-    // snapshots, when the remesh runs it at another scale.
-    double snapshot_scale{1.};
+    Snapshots snapshots{};
 
     static SamplingPhaseOptions best() {
         return {.keep_element_vertices = true,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/element_star.h"
 #include "platform/modification/star_validity.h"
 
@@ -103,14 +104,13 @@ void add_surface_triangles(
     std::vector<std::pair<std::array<index_t, 3>, uuid>>& triangles) {
     for (const auto& [component, vertex] : model.component_mesh_vertices(unique_vertex)) {
         if (component.type().dimension() != 2) continue;
-        const auto& mesh = model.surface(component.id()).mesh();
-        for (const auto& around : mesh.polygons_around_vertex(vertex)) {
-            const auto vertices = mesh.polygon_vertices(around.polygon);
-            if (vertices.size() != 3) continue;
+        const auto& surface = model.surface(component.id());
+        for (const auto& around : surface.mesh().polygons_around_vertex(vertex)) {
+            const auto uniques = polygon_unique_vertices(model, surface, around.polygon);
+            if (uniques.size() != 3) continue;
             std::array<index_t, 3> key;
             for (std::size_t k = 0; k < 3; ++k) {
-                const auto unique = model.unique_vertex({component, vertices[k]});
-                key[k] = unique == from ? to : unique;
+                key[k] = uniques[k] == from ? to : uniques[k];
             }
             std::sort(key.begin(), key.end());
             if (key[0] == key[1] || key[1] == key[2]) continue;
