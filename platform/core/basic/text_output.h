@@ -35,7 +35,7 @@ public:
         std::array<char, 32> digits;
         const auto end =
             std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-        text_.append(digits.data(), end);
+        text_.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
         flush_if_large();
         return *this;
     }

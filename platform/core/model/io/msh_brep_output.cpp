@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +10,7 @@
 #include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/open_ostra_exception.h"
-#include "platform/core/basic/output_file.h"
+#include "platform/core/basic/text_output.h"
 #include "platform/core/model/io/msh_document.h"
 
 namespace ostra {
@@ -74,17 +73,16 @@ void for_each_element(const SolidMesh<3>& mesh, const Visit& visit) {
 class MshBRepWriter {
 public:
     MshBRepWriter(const BRep& brep, std::string_view path)
-        : brep_(brep), file_(std::string{path}) {}
+        : brep_(brep), out_(std::string{path}) {}
 
     void write() {
         check_polygons();
         assign_node_tags();
-        text_ = "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n";
+        out_ << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n";
         write_entities();
         write_nodes();
         write_elements();
-        flush();
-        file_.commit();
+        out_.commit();
     }
 
 private:
@@ -110,10 +108,10 @@ private:
                 const auto size = mesh.nb_polygon_vertices(polygon);
                 if (size == 3 || size == 4) continue;
                 throw OpenOstraPlatformException(
-                    "IO", absl::StrCat(
-                              "[export_msh_brep] ", file_.path(), ": polygon ", polygon,
-                              " of ", surface.component_id().string(), " has ", size,
-                              " vertices; MSH takes triangles and quadrangles only"));
+                    "IO",
+                    absl::StrCat("[export_msh_brep] ", out_.path(), ": polygon ", polygon,
+                                 " of ", surface.component_id().string(), " has ", size,
+                                 " vertices; MSH takes triangles and quadrangles only"));
             }
         }
     }
@@ -150,19 +148,19 @@ private:
     }
 
     void write_entities() {
-        text_ += "$Entities\n";
-        append_line(brep_.nb_corners(), brep_.nb_lines(), brep_.nb_surfaces(),
-                    brep_.nb_blocks());
+        out_ << "$Entities\n";
+        write_line(brep_.nb_corners(), brep_.nb_lines(), brep_.nb_surfaces(),
+                   brep_.nb_blocks());
         std::uint64_t tag = 0;
         for (const auto& corner : brep_.corners()) {
             const auto& mesh = corner.mesh();
             const auto point = mesh.nb_vertices() > 0 ? mesh.point(0) : Point<3>{};
-            append_line(++tag, point[0], point[1], point[2], 0);
+            write_line(++tag, point[0], point[1], point[2], 0);
         }
         write_bounded_entities(brep_.lines(), brep_.corners());
         write_bounded_entities(brep_.surfaces(), brep_.lines());
         write_bounded_entities(brep_.blocks(), brep_.surfaces());
-        text_ += "$EndEntities\n";
+        out_ << "$EndEntities\n";
     }
 
     template <typename Range, typename BoundaryRange>
@@ -179,36 +177,38 @@ private:
             const auto min = mesh.nb_vertices() > 0 ? box.min() : Point<3>{};
             const auto max = mesh.nb_vertices() > 0 ? box.max() : Point<3>{};
             const auto bounding = brep_.boundaries(component);
-            append(++tag, min[0], min[1], min[2], max[0], max[1], max[2], 0,
-                   bounding.size());
-            for (const auto& boundary : bounding) append(boundary_tags.at(boundary.id()));
-            end_line();
+            out_ << ++tag;
+            for (const auto value : {min[0], min[1], min[2], max[0], max[1], max[2]})
+                out_ << ' ' << value;
+            out_ << ' ' << 0 << ' ' << bounding.size();
+            for (const auto& boundary : bounding)
+                out_ << ' ' << boundary_tags.at(boundary.id());
+            out_ << '\n';
         }
     }
 
     void write_nodes() {
-        text_ += "$Nodes\n";
+        out_ << "$Nodes\n";
         std::uint64_t nb_blocks = 0;
         for (const auto& [id, nodes] : nodes_) nb_blocks += nodes.written.empty() ? 0 : 1;
-        append_line(nb_blocks, nb_nodes_, nb_nodes_ > 0 ? min_node_tag_ : 0,
-                    max_node_tag_);
+        write_line(nb_blocks, nb_nodes_, nb_nodes_ > 0 ? min_node_tag_ : 0,
+                   max_node_tag_);
         for_each_component_range([this](const auto& components, const auto&) {
             int tag = 0;
             for (const auto& component : components) {
                 ++tag;
                 const auto& nodes = nodes_.at(component.id());
                 if (nodes.written.empty()) continue;
-                append_line(component.component_id().type().dimension(), tag, 0,
-                            nodes.written.size());
-                for (const auto vertex : nodes.written) append_line(nodes.tags[vertex]);
+                write_line(component.component_id().type().dimension(), tag, 0,
+                           nodes.written.size());
+                for (const auto vertex : nodes.written) write_line(nodes.tags[vertex]);
                 for (const auto vertex : nodes.written) {
                     const auto& point = component.mesh().point(vertex);
-                    append_line(point[0], point[1], point[2]);
+                    write_line(point[0], point[1], point[2]);
                 }
-                flush_if_large();
             }
         });
-        text_ += "$EndNodes\n";
+        out_ << "$EndNodes\n";
     }
 
     void write_elements() {
@@ -224,8 +224,8 @@ private:
                 }
             }
         });
-        text_ += "$Elements\n";
-        append_line(nb_blocks, nb_elements, nb_elements > 0 ? 1 : 0, nb_elements);
+        out_ << "$Elements\n";
+        write_line(nb_blocks, nb_elements, nb_elements > 0 ? 1 : 0, nb_elements);
         std::uint64_t element_tag = 0;
         for_each_component_range([&](const auto& components, const auto& types) {
             int tag = 0;
@@ -235,21 +235,21 @@ private:
                 for (const auto type : types) {
                     const auto count = count_elements(component.mesh(), type);
                     if (count == 0) continue;
-                    append_line(component.component_id().type().dimension(), tag, type,
-                                count);
+                    write_line(component.component_id().type().dimension(), tag, type,
+                               count);
                     for_each_element(
                         component.mesh(),
                         [&](int element_type, absl::Span<const index_t> vertices) {
                             if (element_type != type) return;
-                            append(++element_tag);
-                            for (const auto vertex : vertices) append(tags[vertex]);
-                            end_line();
+                            out_ << ++element_tag;
+                            for (const auto vertex : vertices)
+                                out_ << ' ' << tags[vertex];
+                            out_ << '\n';
                         });
-                    flush_if_large();
                 }
             }
         });
-        text_ += "$EndElements\n";
+        out_ << "$EndElements\n";
     }
 
     template <typename Mesh>
@@ -261,38 +261,17 @@ private:
         return count;
     }
 
-    // Numbers separated by spaces; doubles in their shortest exact form.
-    template <typename... Values>
-    void append(const Values&... values) {
-        (append_value(values), ...);
-    }
-    template <typename... Values>
-    void append_line(const Values&... values) {
-        append(values...);
-        end_line();
-    }
-    template <typename Value>
-    void append_value(Value value) {
-        std::array<char, 32> digits;
-        const auto end =
-            std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-        text_.append(digits.data(), end);
-        text_ += ' ';
-    }
-    void end_line() { text_.back() = '\n'; }
-
-    void flush_if_large() {
-        constexpr std::size_t flush_size = std::size_t{1} << 22;
-        if (text_.size() >= flush_size) flush();
-    }
-    void flush() {
-        file_.stream().write(text_.data(), static_cast<std::streamsize>(text_.size()));
-        text_.clear();
+    // One line of numbers separated by spaces; doubles in their shortest
+    // exact form.
+    template <typename First, typename... Rest>
+    void write_line(const First& first, const Rest&... rest) {
+        out_ << first;
+        ((out_ << ' ' << rest), ...);
+        out_ << '\n';
     }
 
     const BRep& brep_;
-    OutputFile file_;
-    std::string text_;
+    TextOutput out_;
     absl::flat_hash_map<uuid, ComponentNodes> nodes_;
     std::uint64_t nb_nodes_{0};
     std::uint64_t min_node_tag_{UINT64_MAX};
