@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/pyramid_corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
@@ -166,10 +167,7 @@ void remove_flat_pyramids(const BRep& model, BRepBuilder& builder,
             auto mesh_builder = HybridSolidBuilder<3>::create(solid);
             FlatPyramidRemoval{solid, *mesh_builder, options}.apply();
         }
-        for (index_t vertex = nb_vertices; vertex < solid.nb_vertices(); ++vertex) {
-            builder.set_unique_vertex({block.component_id(), vertex},
-                                      builder.create_unique_vertex());
-        }
+        bind_new_block_vertices(builder, block, nb_vertices);
     }
 }
 

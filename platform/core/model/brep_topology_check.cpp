@@ -13,6 +13,8 @@
 #include "platform/core/mesh/point_set.h"
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/mesh/surface_mesh.h"
+#include "platform/core/mesh/vertex_keys.h"
+#include "platform/core/model/helpers/element_unique_vertices.h"
 
 namespace ostra {
 namespace {
@@ -126,17 +128,12 @@ private:
     // A polygon or facet by its unique vertices, sorted; NO_ID past the last.
     using PolygonKey = std::array<index_t, 4>;
 
-    template <typename Vertices>
-    std::optional<PolygonKey> polygon_key(const Component& component,
-                                          const Vertices& vertices) const {
+    static std::optional<PolygonKey> polygon_key(const PolygonUniqueVertices& vertices) {
         PolygonKey key;
-        key.fill(NO_ID);
         if (vertices.size() > key.size()) return std::nullopt;
-        for (std::size_t k = 0; k < vertices.size(); ++k) {
-            key[k] = brep_.unique_vertex({component.component_id(), vertices[k]});
-        }
-        std::sort(key.begin(), key.end());
-        return key;
+        key.fill(NO_ID);
+        std::copy(vertices.begin(), vertices.end(), key.begin());
+        return sorted_key(key);
     }
 
     absl::flat_hash_set<PolygonKey> surface_polygon_keys() const {
@@ -144,7 +141,8 @@ private:
         for (const auto& surface : brep_.surfaces()) {
             const auto& mesh = surface.mesh();
             for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
-                if (const auto key = polygon_key(surface, mesh.polygon_vertices(polygon)))
+                if (const auto key =
+                        polygon_key(polygon_unique_vertices(brep_, surface, polygon)))
                     keys.insert(*key);
             }
         }
@@ -160,16 +158,17 @@ private:
             for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(polyhedron); ++f) {
                 if (mesh.polyhedron_adjacent({polyhedron, f})) continue;
                 const auto key =
-                    polygon_key(block, mesh.polyhedron_facet_vertices({polyhedron, f}));
+                    polygon_key(polygon_unique_vertices(brep_, block, {polyhedron, f}));
                 if (!key || !surface_polygons.contains(*key)) return true;
             }
             return false;
         });
         if (uncovered > 0) {
-            problems_.push_back(absl::StrCat(describe(block), ": ", uncovered,
-                                             " polyhedra have a facet on the block's boundary "
-                                             "that lies on no surface: the model is "
-                                             "open there"));
+            problems_.push_back(
+                absl::StrCat(describe(block), ": ", uncovered,
+                             " polyhedra have a facet on the block's boundary "
+                             "that lies on no surface: the model is "
+                             "open there"));
         }
     }
 
@@ -212,7 +211,8 @@ private:
     void check_facets_of_any_block(const Surface3D& surface) {
         std::vector<const Block3D*> blocks;
         for (const auto& block : brep_.incidences(surface)) blocks.push_back(&block);
-        for (const auto& block : brep_.embedding_blocks(surface)) blocks.push_back(&block);
+        for (const auto& block : brep_.embedding_blocks(surface))
+            blocks.push_back(&block);
         if (blocks.empty()) return;
         const auto missing = count_where(surface.mesh().nb_polygons(), [&](index_t p) {
             return std::none_of(blocks.begin(), blocks.end(), [&](const Block3D* block) {
@@ -220,8 +220,9 @@ private:
             });
         });
         if (missing > 0) {
-            problems_.push_back(absl::StrCat(describe(surface), ": ", missing,
-                                             " polygons are facets of none of its blocks"));
+            problems_.push_back(
+                absl::StrCat(describe(surface), ": ", missing,
+                             " polygons are facets of none of its blocks"));
         }
     }
 
