@@ -60,6 +60,7 @@ void remesh_at_scale(BRep& model, const ConstantMetric<3>& metric,
         scaled.normalize_scale = false;
         scaled.sampling.snapshots.to_model_units = 1. / scale.factor();
         scaled.combining.snapshots.to_model_units = 1. / scale.factor();
+        scaled.elements.parameterization.snapshot_to_model_units = 1. / scale.factor();
         remesh_at_scale(model, scale.metric(), scaled, compute);
         return;
     }

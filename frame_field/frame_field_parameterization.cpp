@@ -21,6 +21,7 @@
 #include "platform/core/geometry/frame_transform.h"
 #include "platform/core/geometry/nn_search.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
+#include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
 #include "platform/solvers/linear_solver.h"
@@ -108,8 +109,7 @@ public:
                 field_, set,
                 {options_.min_element_jacobian, options_.max_element_departure});
         }
-        save_hybrid_solid(*set.hexes,
-                          (options_.snapshot_folder / "hexes.vx_hso3d").string());
+        save_hexes_snapshot(*set.hexes);
         if (!elements) elements = detail::build_element_model(field_, std::move(set));
         Logger::trace("[FrameFieldParameterization] Extraction completed in ",
                       timer.duration());
@@ -117,6 +117,22 @@ public:
     }
 
 private:
+    void save_hexes_snapshot(const HybridSolid<3>& hexes) const {
+        const auto path = (options_.snapshot_folder / "hexes.vx_hso3d").string();
+        const auto factor = options_.snapshot_to_model_units;
+        if (factor == 1.) {
+            save_hybrid_solid(hexes, path);
+            return;
+        }
+        auto scaled = HybridSolid<3>::create();
+        auto builder = HybridSolidBuilder<3>::create(*scaled);
+        builder->copy(hexes);
+        for (index_t vertex = 0; vertex < hexes.nb_vertices(); ++vertex) {
+            builder->set_point(vertex, hexes.point(vertex) * factor);
+        }
+        save_hybrid_solid(*scaled, path);
+    }
+
     detail::HexSet extract_hexes() const {
         const detail::HexesFilterOptions filtering{
             .settle_each_crossing_once = options_.settle_each_crossing_once,

@@ -130,6 +130,10 @@ struct ParameterizationOptions {
     // Where extract_elements writes its debug snapshot "hexes.vx_hso3d";
     // empty: the working directory.
     std::filesystem::path snapshot_folder;
+    // The factor from the parameterization's coordinates to the user's model
+    // units, for the snapshot only: a remesh that works at a reference scale
+    // still shows the user hexahedra where the model is.
+    double snapshot_to_model_units{1.};
 
     static ParameterizationOptions best() {
         ParameterizationOptions options;

@@ -17,6 +17,7 @@
 #include "analysis/output_check.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/model/brep_builder.h"
@@ -175,6 +176,31 @@ TEST_F(HexDominantRemeshTest, AFailureLeavesTheModelAsItWas) {
                  std::filesystem::filesystem_error);
     EXPECT_TRUE(native_bytes(model) == before);
     std::filesystem::remove(file);
+}
+
+// A part drawn in millimetres is remeshed at a reference scale; what the
+// snapshots show must still be where the part is.
+TEST_F(HexDominantRemeshTest, SnapshotsAreInTheModelsUnits) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cube.msh");
+    scale_brep(model, 1000.);
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("snapshots_in_mm_" + std::to_string(::getpid()));
+    auto options = RemeshOptions::best();
+    options.snapshot_folder = folder;
+    hex_dominant_remesh(model, ConstantMetric<3>{250.}, options);
+
+    const auto reaches_the_far_corner = [](const BoundingBox<3>& box) {
+        return std::abs(box.max()[0] - 1000.) < 1. && std::abs(box.min()[0]) < 1.;
+    };
+    const auto hexes = load_hybrid_solid((folder / "hexes.vx_hso3d").string());
+    EXPECT_TRUE(reaches_the_far_corner(hexes->bounding_box())) << "hexes.vx_hso3d";
+    for (const auto* snapshot : {"param", "decim", "relax", "quad", "hex"}) {
+        const auto saved =
+            load_brep_file((folder / (std::string{snapshot} + ".vx_brep")).string());
+        EXPECT_TRUE(reaches_the_far_corner(saved.blocks().begin()->mesh().bounding_box()))
+            << snapshot;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // What the result must pass before it replaces the model, on broken meshes
