@@ -60,6 +60,16 @@ def l_part():
     occ.cut(part, holes)
 
 
+def stacked_boxes():
+    """Three boxes stacked, the top one smaller: the middle box's top face is split
+    into the face under the top box and the ring around it."""
+    occ = gmsh.model.occ
+    bottom = occ.addBox(0, 0, 0, 1, 1, 0.5)
+    middle = occ.addBox(0, 0, 0.5, 1, 1, 0.5)
+    top = occ.addBox(0.25, 0.25, 1, 0.5, 0.5, 0.5)
+    occ.fragment([(3, bottom)], [(3, middle), (3, top)])
+
+
 SAMPLES = [
     # name, builder, target size, binary
     ("cube", cube, 0.25, False),
@@ -69,6 +79,7 @@ SAMPLES = [
     ("sphere_in_cube", sphere_in_cube, 0.3, False),
     ("cube_internal_line", cube_internal_line, 0.25, False),
     ("l_part", l_part, 0.1, False),
+    ("stacked_boxes", stacked_boxes, 0.25, False),
 ]
 
 

@@ -47,7 +47,8 @@ void sort_unique(std::vector<index_t>& values) {
 // Why element hexahedra were not found, counted for the debug log: a
 // corner without image, an edge inside the block or on a surface that could
 // not be made, a boundary facet whose quadrangle or triangles are missing,
-// an inner facet that could not be made.
+// an inner facet that could not be made, a facet on several surfaces or
+// quadrangles.
 enum HexMiss : std::size_t {
     no_image,
     inner_edge,
@@ -55,6 +56,7 @@ enum HexMiss : std::size_t {
     boundary_quad,
     boundary_facet,
     inner_facet,
+    ambiguous_facet,
     nb_hex_misses
 };
 using HexMisses = MissCounts<nb_hex_misses>;
@@ -145,17 +147,19 @@ private:
             if (!pattern) ++misses_[inner_facet];
             return pattern;
         }
-        if (surfaces.size() > 1) {
-            throw OstraHybridBRepException(
-                1, "[HexCombiner::find_hex] Hex facet on several surfaces");
-        }
         const auto& [element_surface, polygons] = *surfaces.begin();
+        if (surfaces.size() > 1 || polygons.size() > 1) {
+            if (options_.skip_ambiguous_facets) {
+                ++misses_[ambiguous_facet];
+                return std::nullopt;
+            }
+            throw OstraHybridBRepException(
+                1, surfaces.size() > 1
+                       ? "[HexCombiner::find_hex] Hex facet on several surfaces"
+                       : "[HexCombiner::find_hex] Hex facet on several quads");
+        }
         const auto& surface = model_.surface(
             elements_.component_mapping.mapping("Surface").out_to_in(element_surface));
-        if (polygons.size() > 1) {
-            throw OstraHybridBRepException(
-                1, "[HexCombiner::find_hex] Hex facet on several quads");
-        }
         if (!data_.quad(surface, polygons.front())) {
             ++misses_[boundary_quad];
             return std::nullopt;
@@ -591,7 +595,8 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
     log_misses<nb_hex_misses>(
         "Hexahedra",
         {"corner without image", "inner edge", "surface edge",
-         "boundary quadrangle missing", "boundary triangles missing", "inner facet"},
+         "boundary quadrangle missing", "boundary triangles missing", "inner facet",
+         "facet on several surfaces or quadrangles"},
         misses);
 }
 

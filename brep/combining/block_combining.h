@@ -16,7 +16,8 @@ namespace ostra::internal {
 // facets by flips (boundary facets come from the recorded quads). Needs
 // combining_surfaces done and tetrahedral block meshes. Throws
 // OstraHybridBRepException (code 1) for an element facet on several surfaces
-// or quads, or an edge whose vertices stand for neither corner.
+// or quads (unless BlockCombiningOptions::skip_ambiguous_facets), or an edge whose
+// vertices stand for neither corner.
 OSTRA_HYBRID_API void combining_blocks(BRepCombiningData& data);
 
 // How the search may differ from the plain one. Default-constructed: as the
@@ -61,6 +62,11 @@ struct BlockCombiningOptions {
     // triangles in the block) as it is and searches only the others: the
     // whole ones are most of them, and searching one again finds it again.
     bool keep_whole_hexes{false};
+    // An element hexahedron whose facet lies on several surfaces or several
+    // quadrangles (stage one can give one at coarse sizes, where a hexahedron
+    // spans a junction of surfaces) is left to the tetrahedra, and counted as
+    // missed, instead of ending the remesh.
+    bool skip_ambiguous_facets{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -71,7 +77,8 @@ struct BlockCombiningOptions {
                 .nb_cleared_neighbours = 3,
                 .try_other_diagonal = true,
                 .keep_found_hexes = true,
-                .keep_whole_hexes = true};
+                .keep_whole_hexes = true,
+                .skip_ambiguous_facets = true};
     }
 };
 

@@ -312,6 +312,25 @@ TEST_F(HexDominantRemeshTest, CubeBecomesConformingHexDominantAndRepeats) {
     }
 }
 
+// At 0.35 stage one gives the stacked boxes hexahedra whose facet lies both
+// on the middle box's top face and on the face under the top box: such a
+// hexahedron is left to the tetrahedra rather than ending the remesh.
+TEST_F(HexDominantRemeshTest, AHexFacetOnTwoSurfacesIsLeftToTheTetrahedra) {
+    const RemeshRun run{"remesh_stacked"};
+    const auto stacked =
+        load_brep_file(std::string{OSTRA_DATA_DIR} + "/stacked_boxes.msh");
+    auto options = RemeshOptions::best();
+    auto model = clone(stacked);
+    hex_dominant_remesh(model, ConstantMetric<3>{0.35}, options);
+    EXPECT_THAT(find_output_problems(model), testing::IsEmpty());
+    EXPECT_NEAR(brep_volume(model), 1.125, 1e-3);
+
+    options.combining.blocks.skip_ambiguous_facets = false;
+    model = clone(stacked);
+    EXPECT_THROW(hex_dominant_remesh(model, ConstantMetric<3>{0.35}, options),
+                 OstraHybridBRepException);
+}
+
 // On the cylinder at 0.2 a vertex of the curved wall stands in the way of a
 // hexahedron edge inside the block: only collapsing it a little off the wall
 // lets that hexahedron be built, and the volume stays.
