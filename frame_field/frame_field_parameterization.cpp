@@ -11,6 +11,7 @@
 #include "frame_field/hexes_to_brep.h"
 #include "frame_field/layer_hexes.h"
 #include "frame_field/ostra_hybrid_frame_field_exception.h"
+#include "frame_field/shared_facet_settling.h"
 #include "frame_field/singular_tetrahedra.h"
 #include "frame_field/vertex_edges.h"
 #include "frame_field/well_hexes.h"
@@ -152,6 +153,7 @@ private:
         }
         const auto wells = detail::add_well_hexes(field_, metric_, set);
         if (!wells.empty()) detail::filter_hexes_against(field_, set, wells, filtering);
+        if (options_.settle_shared_facets) detail::settle_shared_facets(set);
         return set;
     }
 

@@ -111,6 +111,10 @@ struct ParameterizationOptions {
     // In the filters, border facets crossing any facet of another
     // hexahedron, not only its border facets, remove one of the two.
     bool check_all_facets{false};
+    // Once filtered, of hexahedra on the same side of a facet they share
+    // only the best stays (see settle_shared_facets): a facet of three
+    // hexahedra makes the element model no mesh.
+    bool settle_shared_facets{false};
     // Layer passes, each followed by a filter run: a second one builds
     // layers where the first left border facets with vertices beyond.
     index_t nb_layer_passes{1};
@@ -145,6 +149,7 @@ struct ParameterizationOptions {
         options.settle_each_crossing_once = true;
         options.settle_crossings_by_count = true;
         options.check_all_facets = true;
+        options.settle_shared_facets = true;
         options.nb_layer_passes = 2;
         options.layer_vertex_reach = 0.6;
         options.corner_reach = 0.35;

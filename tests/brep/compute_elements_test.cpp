@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "analysis/output_check.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
@@ -129,6 +130,24 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);
+}
+
+// At 0.15 the filters leave the cylinder two hexahedra on the same side of a
+// facet that a third hexahedron has on its other side: settling shared
+// facets keeps the element model a mesh.
+TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
+    const auto problems = [](bool settle) {
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+        auto options = internal::ElementOptions::best();
+        options.parameterization.settle_shared_facets = settle;
+        const auto elements =
+            internal::compute_elements(model, ConstantMetric<3>{0.15}, options);
+        return find_output_problems(elements.brep, OutputKind::partial_cover);
+    };
+    EXPECT_THAT(
+        problems(false),
+        testing::Contains(testing::HasSubstr("shared by more than two polyhedra")));
+    EXPECT_THAT(problems(true), testing::IsEmpty());
 }
 
 // Following an attribute registers its gradient (x) with weight 0.4 on the
