@@ -72,6 +72,7 @@ Regions regions(const Range& components, const std::vector<std::string>& compone
     for (const auto& group : groups) {
         if (group.dimension == dimension) labels.push_back(physical_group_label(group));
     }
+    const auto nb_groups = static_cast<index_t>(labels.size());
     index_t component = 0;
     for (const auto& member : components) {
         index_t region = 0;
@@ -82,7 +83,7 @@ Regions regions(const Range& components, const std::vector<std::string>& compone
                 break;
             ++region;
         }
-        if (region == labels.size()) {
+        if (region == nb_groups) {
             region = static_cast<index_t>(labels.size());
             labels.push_back(component_names[component]);
         }

@@ -281,7 +281,8 @@ private:
     void read_appended_values(VtuDocument::Array& array, std::uint64_t offset) {
         if (appended_ == 0) fail(absl::StrCat("array '", array.name, "' refers to appended data the file lacks"));
         const auto start = appended_ + offset;
-        if (offset > content_.size() || content_.size() - start < header_bytes_)
+        if (offset > content_.size() || start > content_.size() ||
+            content_.size() - start < header_bytes_)
             fail_at_byte(start, absl::StrCat("array '", array.name, "' starts past the end of the file"));
         const std::uint64_t bytes = header_bytes_ == 8 ? load<std::uint64_t>(content_.data() + start)
                                                        : load<std::uint32_t>(content_.data() + start);
@@ -295,7 +296,20 @@ private:
             array.numbers[k] = decode(array.type, content_.data() + data + k * size);
     }
 
+    void expect_tuples(const VtuDocument::Array& array, std::uint64_t tuples,
+                       absl::string_view what) const {
+        if (array.type == "String") return;
+        if (array.numbers.size() != tuples * static_cast<std::uint64_t>(array.nb_components))
+            fail(absl::StrCat(what, " '", array.name, "' holds ", array.numbers.size(),
+                              " values for ", tuples, " tuples of ", array.nb_components));
+    }
+
+    // Checked against the piece's counts, which come before its arrays.
     void store(const std::string& section, VtuDocument::Array array) {
+        if (section == "PointData" || section == "Points")
+            expect_tuples(array, document_.nb_points, "the point array");
+        if (section == "CellData" || (section == "Cells" && array.name != "connectivity"))
+            expect_tuples(array, document_.nb_cells, "the cell array");
         if (section == "PointData") {
             document_.point_data.push_back(std::move(array));
         } else if (section == "CellData") {
@@ -312,22 +326,12 @@ private:
     }
 
     void check_sizes() {
-        const auto expect = [this](const VtuDocument::Array& array, std::uint64_t tuples,
-                                   absl::string_view what) {
-            if (array.numbers.size() != tuples * static_cast<std::uint64_t>(array.nb_components))
-                fail(absl::StrCat(what, " '", array.name, "' holds ", array.numbers.size(),
-                                  " values for ", tuples, " tuples of ", array.nb_components));
-        };
         if (document_.points.nb_components != 3) fail("points must have 3 components");
-        expect(document_.points, document_.nb_points, "the points");
-        expect(document_.offsets, document_.nb_cells, "the cell offsets");
-        expect(document_.types, document_.nb_cells, "the cell types");
-        for (const auto& array : document_.point_data) {
-            if (array.type != "String") expect(array, document_.nb_points, "point array");
-        }
-        for (const auto& array : document_.cell_data) {
-            if (array.type != "String") expect(array, document_.nb_cells, "cell array");
-        }
+        if (document_.points.numbers.size() != 3 * document_.nb_points)
+            fail("the piece has no points array");
+        if (document_.offsets.numbers.size() != document_.nb_cells ||
+            document_.types.numbers.size() != document_.nb_cells)
+            fail("the piece has no cell offsets or types");
         for (const auto value : document_.points.numbers) {
             if (!std::isfinite(value)) fail("a point coordinate is not finite");
         }
