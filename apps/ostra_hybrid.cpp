@@ -130,7 +130,8 @@ int elements(const std::vector<std::string>& arguments) {
     const auto elements =
         ostra::compute_hex_elements(model.brep, size, element_options, std::cout);
     check_result(elements.brep, ostra::OutputKind::partial_cover);
-    ostra::save_model_file(elements.brep, model.groups, output, file_options);
+    ostra::save_model_file(elements.brep, ostra::element_model_groups(model.groups, elements),
+                           output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }

@@ -3,7 +3,7 @@
 # gmsh (tests/data/make_cad_parts.py) go through remesh; a CAD file that is
 # missing or not CAD is refused with exit 2 and a message; the groups of an
 # MSH model reach the MSH, VTU, OpenFOAM and .inp outputs of a remesh with
-# their members; a remeshed .vtu reads back and writes the same bytes.
+# their members (and the element model's); a remeshed .vtu reads back and writes the same bytes.
 # Skipped (exit 77) when /usr/bin/python3 has no gmsh module.
 # Usage: cad_groups_test.sh PATH_TO_OSTRA_HYBRID DATA_DIR
 set -u
@@ -48,6 +48,8 @@ for output in out.msh out.vtu; do
         check "$output keeps '$line'" "grep -qF '$line' <<<\"\$info\""
     done
 done
+expect 0 "Wrote" elements "$grouped" 0.25 "$work/elements.vtu"
+expect 0 "fluid \(dimension 3, tag 4\): 1 block" --partial-cover info "$work/elements.vtu"
 check "MSH names the groups" "grep -q '^2 1 \"inlet\"' '$work/out.msh'"
 boundary="$work/out.foam/constant/polyMesh/boundary"
 check "OpenFOAM has the inlet and outlet patches" \
