@@ -8,8 +8,10 @@ gmsh is missing or refuses the file (its message on stderr).
 import sys
 
 # Curvature-based refinement (Mesh.MeshSizeFromCurvature) stays off: the
-# remesh resamples every surface at the target size anyway, and the finer
-# input only costs time.
+# remesh resamples every surface at the target size anyway. Measured with 12
+# elements per turn: on a filleted 40 x 20 x 10 mm plate with a hole at 2.5 mm
+# the hexahedra's share of the volume fell from 84.3% to 80.8%; at 1.5 mm, and
+# on a holed block, the remesh came out the same.
 _MIN_SIZE_RATIO = 0.1
 
 

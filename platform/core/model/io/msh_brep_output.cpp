@@ -152,8 +152,11 @@ private:
         if (groups_.empty()) return;
         out_ << "$PhysicalNames\n" << groups_.size() << '\n';
         for (const auto& group : groups_) {
-            out_ << group.dimension << ' ' << group.tag << " \""
-                 << physical_group_label(group) << "\"\n";
+            // A name ends at its closing quote and on its line.
+            auto name = physical_group_label(group);
+            std::replace_if(
+                name.begin(), name.end(), [](char c) { return c == '"' || c == '\n'; }, '_');
+            out_ << group.dimension << ' ' << group.tag << " \"" << name << "\"\n";
         }
         out_ << "$EndPhysicalNames\n";
     }

@@ -33,7 +33,8 @@ OPENOSTRA_API void export_msh_brep(const BRep& brep, std::string_view path);
 
 // As above, with the groups (those of their members the model has) as
 // physical groups: each entity lists the tags of the groups holding its
-// component, and a $PhysicalNames section names them all (physical_group_label).
+// component, and a $PhysicalNames section names them all (physical_group_label,
+// with '_' for a double quote or a line break, which MSH names cannot hold).
 OPENOSTRA_API void export_msh_brep(const BRep& brep, std::string_view path,
                                    const PhysicalGroups& groups);
 
