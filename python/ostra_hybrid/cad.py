@@ -1,29 +1,27 @@
 """Tetrahedral meshing of CAD parts (STEP, IGES, BREP) with gmsh's OpenCASCADE
 kernel: the model a hex-dominant remesh starts from.
 
-Run as a script: python3 cad.py CAD SIZE MSH [NAMES]. Exit status 0 on success, 2 when
-gmsh is missing or refuses the file (its message on stderr).
+Run as a script: python3 cad.py CAD SIZE MSH [NAMES]. Exit status 0 on
+success, 2 when gmsh is missing or refuses the file (its message on stderr).
 """
 
 import sys
 
-# Curvature-based refinement (Mesh.MeshSizeFromCurvature) stays off: the
-# remesh resamples every surface at the target size anyway. Measured with 12
-# elements per turn: on a filleted 40 x 20 x 10 mm plate with a hole at 2.5 mm
-# the hexahedra's share of the volume fell from 84.3% to 80.8%; at 1.5 mm, and
-# on a holed block, the remesh came out the same.
+# Smaller elements where the CAD's features ask for them, down to a tenth.
 _MIN_SIZE_RATIO = 0.1
 
 
+def _cad_name(gmsh, dimension, tag):
+    """The CAD's own name of an entity (STEP product and face names), or ""."""
+    # gmsh prefixes imported names with their path in the assembly.
+    return gmsh.model.getEntityName(dimension, tag).split("/")[-1]
+
+
 def _entity_label(gmsh, dimension, tag):
-    """The CAD's own name of an entity when it has one (STEP product and face
-    names), else "<kind> <tag>" from its OpenCASCADE tag."""
-    name = gmsh.model.getEntityName(dimension, tag)
-    if name:
-        # gmsh prefixes imported names with their path in the assembly.
-        return name.split("/")[-1]
+    """The CAD's name of an entity when it has one, else "<kind> <tag>" from
+    its OpenCASCADE tag."""
     kind = ("point", "curve", "surface", "volume")[dimension]
-    return f"{kind} {tag}"
+    return _cad_name(gmsh, dimension, tag) or f"{kind} {tag}"
 
 
 def _label_entities(gmsh):
@@ -35,9 +33,9 @@ def _label_entities(gmsh):
     for dimension in (2, 3):
         named = {}
         for _, tag in gmsh.model.getEntities(dimension):
-            name = gmsh.model.getEntityName(dimension, tag)
+            name = _cad_name(gmsh, dimension, tag)
             if name:
-                named.setdefault(name.split("/")[-1], []).append(tag)
+                named.setdefault(name, []).append(tag)
         for name, tags in sorted(named.items()):
             group = gmsh.model.addPhysicalGroup(dimension, tags)
             gmsh.model.setPhysicalName(dimension, group, name)
@@ -48,7 +46,7 @@ def _write_entity_names(gmsh, names_path):
     components are named after."""
     with open(names_path, "w", encoding="utf-8") as names:
         for dimension, tag in gmsh.model.getEntities():
-            label = _entity_label(gmsh, dimension, tag).replace("\t", " ")
+            label = " ".join(_entity_label(gmsh, dimension, tag).split())
             names.write(f"{dimension}\t{tag}\t{label}\n")
 
 
@@ -84,6 +82,11 @@ def mesh_cad_file(cad_path, size, msh_path, names_path=None):
             if size > 0:
                 gmsh.option.setNumber("Mesh.MeshSizeMax", size)
                 gmsh.option.setNumber("Mesh.MeshSizeMin", size * _MIN_SIZE_RATIO)
+            # Curvature-based refinement stays off: the remesh resamples every
+            # surface at the target size anyway. Measured with 12 elements per
+            # turn: on a filleted 40 x 20 x 10 mm plate with a hole at 2.5 mm
+            # the hexahedra's share of the volume fell from 84.3% to 80.8%; at
+            # 1.5 mm, and on a holed block, the remesh came out the same.
             gmsh.option.setNumber("Mesh.MeshSizeFromCurvature", 0)
             gmsh.option.setNumber("Mesh.MeshSizeExtendFromBoundary", 1)
             gmsh.option.setNumber("Mesh.Algorithm3D", 1)

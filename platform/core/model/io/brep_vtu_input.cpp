@@ -62,8 +62,9 @@ private:
         return *found;
     }
 
-    std::int64_t integer(double value, std::string_view what) const {
-        if (value != std::floor(value) || value < -1 || value > 4e9)
+    // A whole number from `minimum` up to what a 32-bit index holds.
+    std::int64_t integer(double value, std::string_view what, double minimum = 0) const {
+        if (value != std::floor(value) || value < minimum || value > 4e9)
             fail(absl::StrCat(absl::string_view{what.data(), what.size()}, " ", value,
                               " is not a valid index"));
         return static_cast<std::int64_t>(value);
@@ -296,7 +297,7 @@ private:
         if (unique == nullptr) return;
         std::int64_t nb_unique = 0;
         for (const auto value : unique->numbers)
-            nb_unique = std::max(nb_unique, integer(value, "unique vertex") + 1);
+            nb_unique = std::max(nb_unique, integer(value, "unique vertex", -1) + 1);
         builder_.create_unique_vertices(static_cast<index_t>(nb_unique));
         for (std::size_t component = 0; component < ids_.size(); ++component) {
             const auto id = component_id(static_cast<std::int64_t>(component));
@@ -332,9 +333,10 @@ private:
         PhysicalGroups groups;
         for (std::size_t g = 0; g < marks.size(); ++g) {
             PhysicalGroup group{static_cast<int>(integer(keys->numbers[2 * g], "group dimension")),
-                                static_cast<int>(keys->numbers[2 * g + 1]),
+                                static_cast<int>(integer(keys->numbers[2 * g + 1], "group tag")),
                                 names->strings[g],
                                 {}};
+            if (group.dimension > 3) fail("a physical group's dimension must be 0 to 3");
             for (std::size_t component = 0; component < ids_.size(); ++component) {
                 if (dimensions_[component] != group.dimension) continue;
                 for (const auto cell : cells_[component]) {

@@ -225,7 +225,11 @@ private:
         const auto components = get("NumberOfComponents");
         array.nb_components =
             components.empty() ? 1 : static_cast<int>(parse_count(components, "NumberOfComponents"));
-        if (array.nb_components < 1) fail("NumberOfComponents must be positive");
+        // VTK's largest tuples are 3 x 3 tensors; a few more leave room.
+        constexpr int max_components = 64;
+        if (components.size() > 3 || array.nb_components < 1 ||
+            array.nb_components > max_components)
+            fail(absl::StrCat("NumberOfComponents must be 1 to ", max_components));
         if (array.type != "String" && type_size(array.type) == 0)
             fail(absl::StrCat("array '", array.name, "' has the unknown type '", array.type, "'"));
         const auto format = get("format");
