@@ -295,9 +295,14 @@ private:
         const auto* unique =
             VtuDocument::find(document_.point_data, brep_vtu_array::unique_vertex);
         if (unique == nullptr) return;
+        // A model has no more unique vertices than points but for vertices
+        // bound to nothing, which the file does not list.
         std::int64_t nb_unique = 0;
         for (const auto value : unique->numbers)
             nb_unique = std::max(nb_unique, integer(value, "unique vertex", -1) + 1);
+        if (static_cast<std::uint64_t>(nb_unique) > document_.nb_points)
+            fail(absl::StrCat("unique vertex ", nb_unique - 1, " beyond the ",
+                              document_.nb_points, " points"));
         builder_.create_unique_vertices(static_cast<index_t>(nb_unique));
         for (std::size_t component = 0; component < ids_.size(); ++component) {
             const auto id = component_id(static_cast<std::int64_t>(component));
