@@ -1,6 +1,8 @@
 #include "apps/hex_elements.h"
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 #include "analysis/mesh_quality.h"
 #include "apps/phase_display.h"
@@ -27,6 +29,25 @@ ExtractedElements compute_hex_elements(BRep& brep, double target_size,
              << hexahedra.volume << " of the model's volume " << volume << " ("
              << 100. * hexahedra.volume / volume << " %)" << std::endl;
     return elements;
+}
+
+PhysicalGroups element_model_groups(const PhysicalGroups& groups,
+                                    const ExtractedElements& elements) {
+    constexpr std::array<std::string_view, 4> types{"Corner", "Line", "Surface", "Block"};
+    PhysicalGroups mapped;
+    for (const auto& group : groups) {
+        const auto type = types[static_cast<std::size_t>(group.dimension)];
+        PhysicalGroup element_group{group.dimension, group.tag, group.name, {}};
+        if (elements.component_mapping.has_mapping_type(type)) {
+            const auto& mapping = elements.component_mapping.mapping(type);
+            for (const auto& member : group.members) {
+                if (mapping.has_mapping_input(member))
+                    element_group.members.push_back(mapping.in_to_out(member));
+            }
+        }
+        mapped.push_back(std::move(element_group));
+    }
+    return mapped;
 }
 
 }  // namespace ostra

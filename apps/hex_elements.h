@@ -5,6 +5,7 @@
 #include "brep/compute_elements.h"
 #include "frame_field/extracted_elements.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -16,5 +17,10 @@ namespace ostra {
 ExtractedElements compute_hex_elements(BRep& brep, double target_size,
                                        const internal::ElementOptions& options,
                                        std::ostream& progress);
+
+// The input's groups on the element model: each member replaced by the
+// element component made from it (members without one are left out).
+PhysicalGroups element_model_groups(const PhysicalGroups& groups,
+                                    const ExtractedElements& elements);
 
 }  // namespace ostra

@@ -7,9 +7,38 @@
 #include "brep/hex_dominant_remesh.h"
 #include "brep/ostra_hybrid_brep_library.h"
 #include "platform/core/basic/timer.h"
+#include "platform/core/model/io/brep_vtu_output.h"
+#include "platform/core/model/io/native_brep_file.h"
 #include "platform/remeshing/constant_metric.h"
 
 namespace ostra {
+namespace {
+
+constexpr std::string_view snapshot_extension = ".vx_brep";
+
+// The model snapshots of this run, as .vtu beside them.
+void write_snapshot_views(const std::filesystem::path& folder) {
+    for (const auto name : remesh_snapshot_names) {
+        if (!name.ends_with(snapshot_extension)) continue;
+        const auto snapshot = folder / name;
+        std::error_code ignored;
+        if (!std::filesystem::exists(snapshot, ignored)) continue;
+        save_brep_vtu(load_brep(snapshot.string()),
+                      std::filesystem::path{snapshot}.replace_extension(".vtu").string());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> snapshot_view_names() {
+    std::vector<std::string> names;
+    for (const auto name : remesh_snapshot_names) {
+        if (!name.ends_with(snapshot_extension)) continue;
+        names.push_back(std::string{name.substr(0, name.size() - snapshot_extension.size())} +
+                        ".vtu");
+    }
+    return names;
+}
 
 void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
                 std::ostream& progress) {
@@ -27,8 +56,11 @@ void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
     }
     display.reset();
     progress << "Remeshed in " << timer.duration() << std::endl;
-    if (options.snapshots)
-        progress << "Snapshots kept in " << scratch.path().string() << '\n';
+    if (options.snapshots) {
+        write_snapshot_views(scratch.path());
+        progress << "Snapshots kept in " << scratch.path().string()
+                 << " (the models also as .vtu)\n";
+    }
 }
 
 }  // namespace ostra

@@ -6,6 +6,7 @@
 #include <absl/strings/str_cat.h>
 #include <absl/strings/str_replace.h>
 
+#include "apps/cad_input.h"
 #include "platform/core/model/io/brep_file.h"
 
 namespace ostra {
@@ -33,19 +34,21 @@ void check_computing_input(const BRep& brep, std::string_view name,
     }
 }
 
-BRep load_input(const std::string& path) {
+GroupedModel load_input(const std::string& path, double cad_size) {
+    if (is_cad_file(path)) return mesh_cad_file(path, cad_size);
     try {
-        return load_brep_file(path);
+        return load_model_file(path);
     } catch (const OpenOstraException& error) {
         throw InputError(error.what());
     }
 }
 
-BRep load_computing_input(const std::string& path,
-                          const RemeshInputCheckOptions& options) {
-    auto brep = load_input(path);
-    check_computing_input(brep, path, options);
-    return brep;
+GroupedModel load_computing_input(const std::string& path,
+                                  const RemeshInputCheckOptions& options,
+                                  double cad_size) {
+    auto model = load_input(path, cad_size);
+    check_computing_input(model.brep, path, options);
+    return model;
 }
 
 double parse_target_size(const std::string& text) {

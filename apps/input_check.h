@@ -6,6 +6,7 @@
 #include "brep/remesh_input_check.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -25,14 +26,16 @@ public:
 void check_computing_input(const BRep& brep, std::string_view name,
                            const RemeshInputCheckOptions& options);
 
-// Reads the model at `path` (.msh or .vx_brep); InputError naming the file
-// when it cannot.
-BRep load_input(const std::string& path);
+// Reads the model at `path` (.msh, .vx_brep, .vtu) with its physical groups,
+// or meshes CAD (mesh_cad_file) with edges of about `cad_size` (0: gmsh's
+// choice); InputError naming the file when it cannot.
+GroupedModel load_input(const std::string& path, double cad_size = 0);
 
 // Reads the model at `path` and checks it as above: the one entry point of
 // the computing commands for their input model.
-BRep load_computing_input(const std::string& path,
-                          const RemeshInputCheckOptions& options);
+GroupedModel load_computing_input(const std::string& path,
+                                  const RemeshInputCheckOptions& options,
+                                  double cad_size);
 
 // The target edge length written `text` on a command line: throws InputError
 // unless it is a finite positive number.

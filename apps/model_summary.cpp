@@ -97,4 +97,16 @@ void write_model_summary(const BRep& brep, std::ostream& out) {
     out << "  Lines: " << edges << " edges\n";
 }
 
+void write_group_summary(const PhysicalGroups& groups, std::ostream& out) {
+    if (groups.empty()) return;
+    constexpr std::array<const char*, 4> kinds{"corner", "line", "surface", "block"};
+    out << "Physical groups: " << groups.size() << '\n';
+    for (const auto& group : groups) {
+        out << "  " << physical_group_label(group) << " (dimension " << group.dimension
+            << ", tag " << group.tag << "): "
+            << counted(static_cast<index_t>(group.members.size()), kinds[group.dimension])
+            << '\n';
+    }
+}
+
 }  // namespace ostra

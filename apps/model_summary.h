@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -10,5 +11,9 @@ namespace ostra {
 // and unique vertices, its bounding box, and the size of each block mesh and
 // of the surface, line and corner meshes taken together.
 void write_model_summary(const BRep& brep, std::ostream& out);
+
+// One line per physical group: dimension, tag, name and member count;
+// nothing for a model without groups.
+void write_group_summary(const PhysicalGroups& groups, std::ostream& out);
 
 }  // namespace ostra

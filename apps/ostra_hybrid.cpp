@@ -77,9 +77,10 @@ ostra::TopologyCheckOptions topology_options;
 
 int info(const std::vector<std::string>& arguments) {
     const ostra::Timer timer;
-    const auto brep = ostra::load_input(arguments[0]);
+    const auto [brep, groups] = ostra::load_input(arguments[0]);
     std::cout << "Model: " << arguments[0] << " (read in " << timer.duration() << ")\n";
     ostra::write_model_summary(brep, std::cout);
+    ostra::write_group_summary(groups, std::cout);
     const auto problems = ostra::check_brep_topology(brep, topology_options);
     if (problems.empty()) {
         std::cout << "Topology check: no problem found\n";
@@ -98,8 +99,8 @@ int convert(const std::vector<std::string>& arguments) {
     const auto& output = arguments[1];
     ostra::check_output_paths({input, {output}, {}, {}});
     const ostra::Timer timer;
-    const auto brep = ostra::load_input(input);
-    ostra::save_brep_file(brep, output, file_options);
+    const auto [brep, groups] = ostra::load_input(input);
+    ostra::save_model_file(brep, groups, output, file_options);
     std::cout << "Wrote " << output << " (" << brep.nb_blocks() << " blocks, "
               << brep.nb_unique_vertices() << " unique vertices) in " << timer.duration()
               << '\n';
@@ -112,33 +113,36 @@ ostra::RemeshInputCheckOptions input_check_options;
 ostra::internal::ElementOptions element_options{ostra::internal::ElementOptions::best()};
 
 // MODEL SIZE OUTPUT of a computing command: the model, checked, and its
-// target size, once the outputs are known to be writable.
-std::pair<ostra::BRep, double> computing_input(const std::vector<std::string>& arguments,
-                                               const ostra::OutputPaths& outputs) {
+// target size, once the outputs are known to be writable. CAD is meshed at
+// the target size.
+std::pair<ostra::GroupedModel, double> computing_input(
+    const std::vector<std::string>& arguments, const ostra::OutputPaths& outputs) {
     const auto size = ostra::parse_target_size(arguments[1]);
     ostra::check_output_paths(outputs);
-    auto brep = ostra::load_computing_input(arguments[0], input_check_options);
-    ostra::check_target_size(brep, size, input_check_options);
-    return {std::move(brep), size};
+    auto model = ostra::load_computing_input(arguments[0], input_check_options, size);
+    ostra::check_target_size(model.brep, size, input_check_options);
+    return {std::move(model), size};
 }
 
 int elements(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
-    auto [brep, size] = computing_input(arguments, {arguments[0], {output}, {}, {}});
+    auto [model, size] = computing_input(arguments, {arguments[0], {output}, {}, {}});
     const auto elements =
-        ostra::compute_hex_elements(brep, size, element_options, std::cout);
+        ostra::compute_hex_elements(model.brep, size, element_options, std::cout);
     check_result(elements.brep, ostra::OutputKind::partial_cover);
-    ostra::save_brep_file(elements.brep, output, file_options);
+    ostra::save_model_file(elements.brep, ostra::element_model_groups(model.groups, elements),
+                           output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
 
 int tet_remesh(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
-    auto [brep, size] = computing_input(arguments, {arguments[0], {output}, {}, {}});
+    auto [model, size] = computing_input(arguments, {arguments[0], {output}, {}, {}});
+    auto& brep = model.brep;
     ostra::tet_remesh(brep, size, std::cout);
     check_result(brep, ostra::OutputKind::mesh);
-    ostra::save_brep_file(brep, output, file_options);
+    ostra::save_model_file(brep, model.groups, output, file_options);
     std::cout << "Wrote " << output << '\n';
     return 0;
 }
@@ -152,7 +156,8 @@ int remesh(const std::vector<std::string>& arguments) {
     const auto& output = arguments[2];
     ostra::OutputPaths outputs{arguments[0], {output}, {}, remesh_options.snapshots};
     if (remesh_report) outputs.others.push_back(*remesh_report);
-    auto [brep, size] = computing_input(arguments, outputs);
+    auto [model, size] = computing_input(arguments, outputs);
+    auto& brep = model.brep;
     auto options = remesh_options;
     // Checked above with messages that name the file: the library need not
     // run the topology check again.
@@ -167,7 +172,7 @@ int remesh(const std::vector<std::string>& arguments) {
     // The library checks its result itself unless told to compute exactly as
     // specified.
     if (!remesh_options.remesh.check_output) check_result(brep, ostra::OutputKind::mesh);
-    ostra::save_brep_file(brep, output, file_options);
+    ostra::save_model_file(brep, model.groups, output, file_options);
     std::cout << "Wrote " << output << '\n';
     if (remesh_report) {
         ostra::save_quality_json(report, *remesh_report);
@@ -197,7 +202,7 @@ int quality(const std::vector<std::string>& arguments) {
         if (!output->empty()) outputs.others.push_back(*output);
     }
     ostra::check_output_paths(outputs);
-    const auto model = ostra::load_input(input);
+    const auto model = std::move(ostra::load_input(input).brep);
     const auto report = ostra::mesh_quality(model);
     ostra::write_quality_text(report, std::cout);
     if (!json.empty()) {
@@ -219,12 +224,12 @@ int version(const std::vector<std::string>&) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all{
         {"info", "MODEL",
-         "Summary of a model (.msh, .vx_brep) and a check of its topology; "
+         "Summary of a model and its physical groups, and a check of its topology; "
          "--partial-cover for an element model, whose hexahedra cover part of its "
          "input (empty components, open blocks and surfaces pass)",
          1, info},
         {"convert", "INPUT OUTPUT",
-         "Convert a model: from .msh or .vx_brep to .vx_brep, .msh, .vtu (ParaView), "
+         "Convert a model, with its physical groups: to .vx_brep, .msh, .vtu (ParaView), "
          ".inp (Abaqus, CalculiX) or an OpenFOAM case folder named *.foam",
          2, convert},
         {"elements", "MODEL SIZE OUTPUT",
@@ -262,6 +267,10 @@ const std::vector<Command>& commands() {
 void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] [--threads N] COMMAND "
            "[ARGUMENTS]\n\n"
+           "MODEL: a model file (.msh 4.1, .vx_brep, .vtu as written here) or CAD\n"
+           "(.step, .stp, .iges, .igs, .brep; coordinates in millimetres), meshed\n"
+           "with tetrahedra by gmsh (Debian package python3-gmsh) at SIZE where the\n"
+           "command has one, at gmsh's own size otherwise.\n\n"
            "--verbose shows the library's progress lines; --quiet hides the progress.\n"
            "--threads N runs the parallel loops on at most N threads (the results are\n"
            "the same on any number).\n"

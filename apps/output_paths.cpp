@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "apps/hex_remesh.h"
 #include "apps/input_check.h"
 #include "brep/hex_dominant_remesh.h"
 
@@ -68,12 +69,14 @@ void check_snapshot_folder(const fs::path& folder,
         throw InputError("--snapshots '" + folder.string() + "' is a file, not a folder");
     }
     const auto inside = resolved(folder);
+    const auto views = snapshot_view_names();
     for (const auto& file : files) {
         const auto path = resolved(file);
         const auto name = path.filename().string();
         if (path.parent_path() == inside &&
-            std::find(remesh_snapshot_names.begin(), remesh_snapshot_names.end(), name) !=
-                remesh_snapshot_names.end()) {
+            (std::find(remesh_snapshot_names.begin(), remesh_snapshot_names.end(), name) !=
+                 remesh_snapshot_names.end() ||
+             std::find(views.begin(), views.end(), name) != views.end())) {
             throw InputError("'" + file + "' would be replaced by the snapshot '" + name +
                              "' in --snapshots '" + folder.string() +
                              "': choose another folder");

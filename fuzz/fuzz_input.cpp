@@ -10,6 +10,7 @@
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/model/brep_topology_check.h"
+#include "platform/core/model/io/brep_vtu_input.h"
 #include "platform/core/model/io/msh_brep_input.h"
 #include "platform/core/model/io/msh_reader.h"
 #include "platform/core/model/io/native_brep_file.h"
@@ -43,6 +44,10 @@ void read(FuzzedFormat format, std::string_view data) {
             return;
         case FuzzedFormat::hybrid_solid:
             load_hybrid_solid(write_native_file("OSTRAHSO", ".vx_hso3d", data));
+            return;
+        case FuzzedFormat::vtu:
+            check_brep_topology(
+                build_model_from_vtu(parse_vtu_document(data, "fuzz.vtu"), "fuzz.vtu").brep);
             return;
     }
 }

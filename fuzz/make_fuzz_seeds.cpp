@@ -1,8 +1,9 @@
 // make_fuzz_seeds DATA_DIR OUT_DIR: the starting corpora of the fuzz targets,
 // made from the bundled models and from a one-cell box model (small inputs
 // keep the fuzzers fast): OUT_DIR/msh gets the .msh files, OUT_DIR/native_brep
-// the payload of each model saved natively, and OUT_DIR/hybrid_solid the
-// payload of each block mesh saved as a hybrid solid.
+// the payload of each model saved natively, OUT_DIR/hybrid_solid the
+// payload of each block mesh saved as a hybrid solid, and OUT_DIR/vtu each
+// model saved as .vtu.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/mesh_conversion.h"
+#include "platform/core/model/io/brep_vtu_output.h"
 #include "platform/core/model/io/msh_brep_input.h"
 #include "platform/core/model/io/msh_brep_output.h"
 #include "platform/core/model/io/native_brep_file.h"
@@ -32,6 +34,7 @@ void write_payload(const fs::path& native_file, const fs::path& seed) {
 
 void write_native_seeds(const ostra::BRep& brep, const std::string& stem,
                         const fs::path& out) {
+    ostra::save_brep_vtu(brep, (out / "vtu" / (stem + ".vtu")).string());
     const auto native = out / (stem + ".vx_brep");
     ostra::save_brep(brep, native.string());
     write_payload(native, out / "native_brep" / stem);
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     }
     ostra::OpenOstraModelLibrary::initialize();
     const fs::path out{argv[2]};
-    for (const auto* folder : {"msh", "native_brep", "hybrid_solid"}) {
+    for (const auto* folder : {"msh", "native_brep", "hybrid_solid", "vtu"}) {
         fs::create_directories(out / folder);
     }
     for (const auto& entry : fs::directory_iterator{argv[1]}) {

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # run_fuzz.sh TARGET SECONDS: builds the libFuzzer targets of the readers with
 # Debian's clang (AddressSanitizer and UndefinedBehaviorSanitizer on) in
-# build-fuzz/ and fuzzes TARGET (msh, native_brep or hybrid_solid) for SECONDS
+# build-fuzz/ and fuzzes TARGET (msh, native_brep, hybrid_solid or vtu) for SECONDS
 # in one process. The corpus grows in build-fuzz/corpus/TARGET, seeded from the
 # bundled models; an input that makes the reader crash is written to
 # build-fuzz/crashes/ and the script fails (copy it into
 # tests/fuzz/regressions/TARGET/ once fixed).
 set -euo pipefail
 if [ $# -ne 2 ]; then
-    echo "usage: run_fuzz.sh msh|native_brep|hybrid_solid SECONDS" >&2
+    echo "usage: run_fuzz.sh msh|native_brep|hybrid_solid|vtu SECONDS" >&2
     exit 2
 fi
 target="$1"
 seconds="$2"
-case "$target" in msh | native_brep | hybrid_solid) ;; *)
+case "$target" in msh | native_brep | hybrid_solid | vtu) ;; *)
     echo "run_fuzz.sh: unknown target '$target'" >&2
     exit 2
     ;;

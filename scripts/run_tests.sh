@@ -7,6 +7,6 @@ build_dir="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 cd "$build_dir"
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600
-for target in msh native_brep hybrid_solid; do
+for target in msh native_brep hybrid_solid vtu; do
     bash "$root/scripts/run_fuzz.sh" "$target" "${FUZZ_SECONDS:-5}"
 done

@@ -18,6 +18,7 @@ TEST(FuzzRegressions, EveryKeptInputIsReadOrRefusedCleanly) {
         {"msh", FuzzedFormat::msh},
         {"native_brep", FuzzedFormat::native_brep},
         {"hybrid_solid", FuzzedFormat::hybrid_solid},
+        {"vtu", FuzzedFormat::vtu},
     };
     const std::filesystem::path root{OSTRA_FUZZ_REGRESSIONS_DIR};
     int nb_inputs = 0;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/output_file.h"
 #include "platform/core/geometry/vector.h"
 #include "platform/core/mesh/edged_curve.h"
@@ -206,23 +207,65 @@ private:
     std::uint64_t size_{0};
 };
 
-std::string component_names(absl::Span<const NamedMesh> meshes) {
-    // VTK's ASCII string arrays: each string as its character codes, then 0.
+// VTK's ASCII string arrays: each string as its character codes, then 0.
+std::string string_array(std::string_view name, const std::vector<std::string>& strings) {
     std::string codes;
-    for (const auto& named : meshes) {
-        for (const char c : named.name)
+    for (const auto& text : strings) {
+        for (const char c : text)
             codes += std::to_string(static_cast<unsigned char>(c)) + " ";
         codes += "0 ";
     }
-    return "    <FieldData>\n      <DataArray type=\"String\" Name=\"component_names\" "
-           "NumberOfTuples=\"" +
-           std::to_string(meshes.size()) + "\" format=\"ascii\">\n        " + codes +
-           "\n      </DataArray>\n    </FieldData>\n";
+    return "      <DataArray type=\"String\" Name=\"" + xml_escaped(name) +
+           "\" NumberOfTuples=\"" + std::to_string(strings.size()) +
+           "\" format=\"ascii\">\n        " + codes + "\n      </DataArray>\n";
+}
+
+std::string integer_array(const VtuExtraArrays::Integers& array) {
+    std::string values;
+    for (const auto value : array.values) values += std::to_string(value) + " ";
+    const auto nb_tuples =
+        array.values.size() / static_cast<std::size_t>(std::max(array.nb_components, 1));
+    return "      <DataArray type=\"Int32\" Name=\"" + xml_escaped(array.name) +
+           "\" NumberOfComponents=\"" + std::to_string(array.nb_components) +
+           "\" NumberOfTuples=\"" + std::to_string(nb_tuples) +
+           "\" format=\"ascii\">\n        " + values + "\n      </DataArray>\n";
+}
+
+std::string field_data(absl::Span<const NamedMesh> meshes, const VtuExtraArrays& extra) {
+    std::vector<std::string> names;
+    for (const auto& named : meshes) names.push_back(named.name);
+    std::string arrays = string_array("component_names", names);
+    for (const auto& array : extra.field_integers) arrays += integer_array(array);
+    for (const auto& array : extra.field_strings)
+        arrays += string_array(array.name, array.values);
+    return "    <FieldData>\n" + arrays + "    </FieldData>\n";
+}
+
+// The extra point or cell arrays, each checked against the count it must hold.
+std::string extra_arrays(const std::vector<VtuExtraArrays::Integers>& arrays,
+                         std::size_t nb_tuples, AppendedData& appended) {
+    std::string elements;
+    for (const auto& array : arrays) {
+        if (array.values.size() != nb_tuples * static_cast<std::size_t>(array.nb_components)) {
+            throw OpenOstraPlatformException(
+                "IO", "[save_vtu] the array \"" + array.name + "\" holds " +
+                          std::to_string(array.values.size()) + " values for " +
+                          std::to_string(nb_tuples) + " tuples");
+        }
+        elements += "        " + appended.array("Int32", array.name, array.nb_components,
+                                                array.values);
+    }
+    return elements;
 }
 
 }  // namespace
 
 void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path) {
+    save_vtu(meshes, VtuExtraArrays{}, path);
+}
+
+void save_vtu(absl::Span<const NamedMesh> meshes, const VtuExtraArrays& extra,
+              std::string_view path) {
     std::vector<double> points;
     Cells cells;
     std::int64_t nb_points = 0;
@@ -242,9 +285,11 @@ void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path) {
         point_data += "        " + appended.array("Float64", array.name,
                                                   array.nb_components, array.values);
     }
+    point_data += extra_arrays(extra.point_data, static_cast<std::size_t>(nb_points), appended);
     const auto cell_data =
         "        " + appended.array("Int32", "component", 1, cells.components) +
-        "        " + appended.array("UInt8", "element_type", 1, cells.types);
+        "        " + appended.array("UInt8", "element_type", 1, cells.types) +
+        extra_arrays(extra.cell_data, cells.types.size(), appended);
     const auto points_array = "        " + appended.array("Float64", "", 3, points);
     const auto cells_arrays =
         "        " + appended.array("Int64", "connectivity", 1, cells.connectivity) +
@@ -258,7 +303,7 @@ void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path) {
            "byte_order=\"LittleEndian\" "
            "header_type=\"UInt64\">\n"
            "  <UnstructuredGrid>\n"
-        << component_names(meshes) << "    <Piece NumberOfPoints=\"" << nb_points
+        << field_data(meshes, extra) << "    <Piece NumberOfPoints=\"" << nb_points
         << "\" NumberOfCells=\"" << cells.types.size() << "\">\n"
         << "      <PointData>\n"
         << point_data << "      </PointData>\n"

@@ -2,8 +2,10 @@
 
 #include <absl/types/span.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/basic/export.h"
 #include "platform/core/mesh/solid_mesh.h"
@@ -36,6 +38,33 @@ struct NamedMesh {
 // The file appears at `path` only once complete (temporary file and rename).
 // Throws OpenOstraException when it cannot be written.
 OPENOSTRA_API void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path);
+
+// Integer and string arrays written beside those above, for readers that
+// rebuild more than the meshes (a model's components, relations, groups).
+struct VtuExtraArrays {
+    struct Integers {
+        std::string name;
+        int nb_components{1};
+        std::vector<std::int32_t> values;
+    };
+    struct Strings {
+        std::string name;
+        std::vector<std::string> values;
+    };
+    // Int32, after the vertex attributes: one tuple per point, in file order.
+    std::vector<Integers> point_data;
+    // Int32, after "component" and "element_type": one tuple per cell.
+    std::vector<Integers> cell_data;
+    // ASCII, after "component_names".
+    std::vector<Integers> field_integers;
+    std::vector<Strings> field_strings;
+};
+
+// As save_vtu above, with the extra arrays. Throws OpenOstraException when an
+// array's size does not match the points or cells, or when the file cannot be
+// written.
+OPENOSTRA_API void save_vtu(absl::Span<const NamedMesh> meshes,
+                            const VtuExtraArrays& extra, std::string_view path);
 
 // One solid, named "solid".
 OPENOSTRA_API void save_vtu(const SolidMesh<3>& solid, std::string_view path);

@@ -5,6 +5,7 @@
 #include <absl/strings/str_cat.h>
 
 #include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/model/io/brep_vtu_input.h"
 #include "platform/core/model/io/brep_vtu_output.h"
 #include "platform/core/model/io/msh_brep_input.h"
 #include "platform/core/model/io/msh_brep_output.h"
@@ -36,23 +37,36 @@ BRep load_brep_file(std::string_view path) {
     throw_unknown_extension(path, ".msh, .vx_brep");
 }
 
+GroupedModel load_model_file(std::string_view path) {
+    const auto suffix = extension(path);
+    if (suffix == ".msh") return import_msh_model(std::string{path});
+    if (suffix == ".vx_brep") return load_brep_model(path);
+    if (suffix == ".vtu") return load_brep_vtu(path);
+    throw_unknown_extension(path, ".msh, .vx_brep, .vtu");
+}
+
 void save_brep_file(const BRep& brep, std::string_view path) {
     save_brep_file(brep, path, ModelFileOptions{});
 }
 
 void save_brep_file(const BRep& brep, std::string_view path,
                     const ModelFileOptions& options) {
+    save_model_file(brep, {}, path, options);
+}
+
+void save_model_file(const BRep& brep, const PhysicalGroups& groups,
+                     std::string_view path, const ModelFileOptions& options) {
     const auto suffix = extension(path);
     if (suffix == ".vx_brep") {
-        save_brep(brep, path);
+        save_brep(brep, path, groups);
     } else if (suffix == ".vtu") {
-        save_brep_vtu(brep, path);
+        save_brep_vtu(brep, path, groups);
     } else if (suffix == ".msh") {
-        export_msh_brep(brep, path);
+        export_msh_brep(brep, path, groups);
     } else if (suffix == ".inp") {
-        export_inp_brep(brep, path, options.inp);
+        export_inp_brep(brep, path, options.inp, groups);
     } else if (suffix == ".foam") {
-        export_openfoam_brep(brep, path);
+        export_openfoam_brep(brep, path, groups);
     } else {
         throw_unknown_extension(path, ".msh, .vtu, .vx_brep, .inp, .foam");
     }

@@ -6,6 +6,7 @@
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/core/model/io/inp_brep_output.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -36,5 +37,15 @@ struct ModelFileOptions {
 
 OPENOSTRA_API void save_brep_file(const BRep& brep, std::string_view path,
                                   const ModelFileOptions& options);
+
+// As load_brep_file, with the physical groups the file carries (.msh,
+// .vx_brep and .vtu carry them), and also reading ".vtu" (load_brep_vtu).
+OPENOSTRA_API GroupedModel load_model_file(std::string_view path);
+
+// As save_brep_file with options, with the groups in every format: MSH
+// physical groups, .vx_brep groups, VTU cell arrays, OpenFOAM patches and
+// cell zones, .inp sets and surfaces.
+OPENOSTRA_API void save_model_file(const BRep& brep, const PhysicalGroups& groups,
+                                   std::string_view path, const ModelFileOptions& options);
 
 }  // namespace ostra

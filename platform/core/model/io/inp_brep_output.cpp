@@ -9,6 +9,7 @@
 #include "platform/core/basic/text_output.h"
 #include "platform/core/mesh/vertex_keys.h"
 #include "platform/core/model/io/solver_mesh.h"
+#include "platform/core/model/io/solver_names.h"
 
 namespace ostra {
 namespace {
@@ -55,8 +56,12 @@ constexpr std::size_t values_per_line = 16;
 
 class InpWriter {
 public:
-    InpWriter(const BRep& brep, std::string_view path, const InpOptions& options)
-        : mesh_(solver_mesh(brep)), out_(std::string{path}), options_(options) {}
+    InpWriter(const BRep& brep, std::string_view path, const InpOptions& options,
+              const PhysicalGroups& groups)
+        : mesh_(solver_mesh(brep)),
+          out_(std::string{path}),
+          options_(options),
+          groups_(component_groups(brep, groups)) {}
 
     void write() {
         out_ << "** Written by Ostra-Hybrid: " << mesh_.points.size() << " nodes, "
@@ -64,6 +69,7 @@ public:
         write_nodes();
         write_elements();
         write_surfaces();
+        write_groups();
         out_.commit();
     }
 
@@ -73,6 +79,48 @@ private:
         local_index_t face;
     };
 
+    // A group of blocks or surfaces by their positions in model order.
+    struct ComponentGroup {
+        int dimension;
+        std::string name;
+        std::vector<index_t> members;
+    };
+
+    // The block and surface groups, named so that no name meets a set the
+    // file already has.
+    std::vector<ComponentGroup> component_groups(const BRep& brep,
+                                                 const PhysicalGroups& groups) const {
+        std::vector<ComponentGroup> result;
+        std::vector<std::string> labels;
+        for (const auto& group : groups_in_model(groups, brep)) {
+            if (group.dimension < 2) continue;
+            ComponentGroup members{group.dimension, {}, {}};
+            const auto add_positions = [&](const auto& components) {
+                index_t position = 0;
+                for (const auto& component : components) {
+                    if (std::find(group.members.begin(), group.members.end(),
+                                  component.id()) != group.members.end())
+                        members.members.push_back(position);
+                    ++position;
+                }
+            };
+            if (group.dimension == 3) {
+                add_positions(brep.blocks());
+            } else {
+                add_positions(brep.surfaces());
+            }
+            result.push_back(std::move(members));
+            labels.push_back(physical_group_label(group));
+        }
+        std::vector<std::string_view> names{"NALL", "EALL"};
+        names.insert(names.end(), mesh_.block_names.begin(), mesh_.block_names.end());
+        names.insert(names.end(), mesh_.surface_names.begin(), mesh_.surface_names.end());
+        const auto nb_taken = names.size();
+        names.insert(names.end(), labels.begin(), labels.end());
+        const auto unique = solver_names(names, "group");
+        for (std::size_t g = 0; g < result.size(); ++g) result[g].name = unique[nb_taken + g];
+        return result;
+    }
     void write_nodes() {
         out_ << "*NODE, NSET=NALL\n";
         for (std::size_t point = 0; point < mesh_.points.size(); ++point) {
@@ -103,12 +151,11 @@ private:
     void write_elements() {
         surface_faces_.resize(mesh_.surface_names.size());
         index_t element = 0;
-        std::vector<std::array<index_t, 2>> block_ranges;
         std::size_t cell = 0;
         for (index_t block = 0; block < mesh_.block_names.size(); ++block) {
             const auto first_cell = cell;
             while (cell < mesh_.cells.size() && mesh_.cells[cell].block == block) ++cell;
-            block_ranges.push_back({element + 1, element});
+            block_ranges_.push_back({element + 1, element});
             for (const auto& type : INP_ELEMENTS) {
                 bool header = false;
                 for (auto member = first_cell; member < cell; ++member) {
@@ -120,10 +167,10 @@ private:
                     write_element(++element, mesh_.cells[member], type);
                 }
             }
-            block_ranges.back()[1] = element;
+            block_ranges_.back()[1] = element;
         }
-        for (index_t block = 0; block < block_ranges.size(); ++block) {
-            const auto [first, last] = block_ranges[block];
+        for (index_t block = 0; block < block_ranges_.size(); ++block) {
+            const auto [first, last] = block_ranges_[block];
             if (first > last) continue;
             out_ << "*ELSET, ELSET=" << mesh_.block_names[block] << ", GENERATE\n"
                  << first << ", " << last << ", 1\n";
@@ -170,13 +217,48 @@ private:
         for (index_t surface = 0; surface < surface_faces_.size(); ++surface) {
             const auto& faces = surface_faces_[surface];
             if (faces.empty()) continue;
-            const auto& name = mesh_.surface_names[surface];
-            out_ << "*NSET, NSET=" << name << '\n';
-            write_values(points[surface]);
-            out_ << "*SURFACE, NAME=" << name << ", TYPE=ELEMENT\n";
-            for (const auto& [element, face] : faces) {
-                out_ << element << ", S" << face + 1 << '\n';
+            write_surface(mesh_.surface_names[surface], points[surface], faces);
+        }
+    }
+
+    void write_surface(std::string_view name, const std::vector<index_t>& points,
+                       const std::vector<ElementFace>& faces) {
+        out_ << "*NSET, NSET=" << name << '\n';
+        write_values(points);
+        out_ << "*SURFACE, NAME=" << name << ", TYPE=ELEMENT\n";
+        for (const auto& [element, face] : faces) {
+            out_ << element << ", S" << face + 1 << '\n';
+        }
+    }
+
+    void write_groups() {
+        const auto points = surface_points();
+        for (const auto& group : groups_) {
+            if (group.dimension == 3) {
+                std::vector<index_t> elements;
+                for (const auto block : group.members) {
+                    const auto [first, last] = block_ranges_[block];
+                    for (auto element = first; element <= last; ++element)
+                        elements.push_back(element);
+                }
+                if (elements.empty()) continue;
+                out_ << "*ELSET, ELSET=" << group.name << '\n';
+                write_values(elements);
+                continue;
             }
+            std::vector<index_t> group_points;
+            std::vector<ElementFace> faces;
+            for (const auto surface : group.members) {
+                group_points.insert(group_points.end(), points[surface].begin(),
+                                    points[surface].end());
+                faces.insert(faces.end(), surface_faces_[surface].begin(),
+                             surface_faces_[surface].end());
+            }
+            if (faces.empty()) continue;
+            std::sort(group_points.begin(), group_points.end());
+            group_points.erase(std::unique(group_points.begin(), group_points.end()),
+                               group_points.end());
+            write_surface(group.name, group_points, faces);
         }
     }
 
@@ -206,6 +288,9 @@ private:
     SolverMesh mesh_;
     TextOutput out_;
     InpOptions options_;
+    std::vector<ComponentGroup> groups_;
+    // Per block, its first and last element numbers (first > last: none).
+    std::vector<std::array<index_t, 2>> block_ranges_;
     std::vector<std::vector<ElementFace>> surface_faces_;
 };
 
@@ -216,7 +301,12 @@ void export_inp_brep(const BRep& brep, std::string_view path) {
 }
 
 void export_inp_brep(const BRep& brep, std::string_view path, const InpOptions& options) {
-    InpWriter{brep, path, options}.write();
+    export_inp_brep(brep, path, options, {});
+}
+
+void export_inp_brep(const BRep& brep, std::string_view path, const InpOptions& options,
+                     const PhysicalGroups& groups) {
+    InpWriter{brep, path, options, groups}.write();
 }
 
 }  // namespace ostra

@@ -5,6 +5,7 @@
 
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -49,5 +50,15 @@ struct InpOptions {
 
 OPENOSTRA_API void export_inp_brep(const BRep& brep, std::string_view path,
                                    const InpOptions& options);
+
+// As above, and after the surfaces, per group (those of their members the
+// model has), named after it (physical_group_label made a solver name,
+// "_2"... where it meets a block's or surface's name): for a block group an
+// element set of its blocks' elements; for a surface group a node set and an
+// element face surface of its surfaces' faces. Groups of lines and corners
+// are left out (nothing in the file refers to them).
+OPENOSTRA_API void export_inp_brep(const BRep& brep, std::string_view path,
+                                   const InpOptions& options,
+                                   const PhysicalGroups& groups);
 
 }  // namespace ostra

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/strings/str_cat.h>
@@ -16,6 +18,7 @@
 #include "platform/core/mesh/surface_mesh_builder.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/io/msh_reader.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 namespace {
@@ -74,6 +77,34 @@ public:
         // of its mesh, and the model is to fail its topology check.
         if (!skipped_volume_) drop_unused_nodes();
         return std::move(brep_);
+    }
+
+    // The physical groups of the entities that became components, by
+    // dimension then tag; called after build().
+    PhysicalGroups physical_groups() const {
+        std::map<std::pair<int, int>, PhysicalGroup> groups;
+        for (const auto& named : document_.physical_names) {
+            groups[{named.dimension, named.tag}] = {named.dimension, named.tag, named.name, {}};
+        }
+        for (int dimension = 0; dimension < 4; ++dimension) {
+            for (const auto& entity : document_.entities[dimension]) {
+                const auto component = components_.find({dimension, entity.tag});
+                if (component == components_.end()) continue;
+                for (const int tag : entity.physical_tags) {
+                    auto& group = groups[{dimension, tag}];
+                    group.dimension = dimension;
+                    group.tag = tag;
+                    if (std::find(group.members.begin(), group.members.end(),
+                                  component->second.id()) == group.members.end())
+                        group.members.push_back(component->second.id());
+                }
+            }
+        }
+        PhysicalGroups result;
+        for (auto& [key, group] : groups) {
+            if (!group.members.empty()) result.push_back(std::move(group));
+        }
+        return result;
     }
 
 private:
@@ -285,17 +316,8 @@ private:
         register_component(key, block.component_id());
     }
 
-    // Made from the entity's dimension and tag: the same file gives the
-    // same uuids on every load, and so does all that is written from them.
     static uuid entity_uuid(const EntityKey& key) {
-        uuid::Bytes bytes{'g', 'm', 's', 'h'};
-        const auto dimension = static_cast<std::uint32_t>(key.dimension);
-        const auto tag = static_cast<std::uint64_t>(static_cast<std::int64_t>(key.tag));
-        for (std::size_t byte = 0; byte < 4; ++byte)
-            bytes[4 + byte] = static_cast<std::uint8_t>(dimension >> (8 * byte));
-        for (std::size_t byte = 0; byte < 8; ++byte)
-            bytes[8 + byte] = static_cast<std::uint8_t>(tag >> (8 * byte));
-        return uuid{bytes}.derived();
+        return msh_entity_uuid(key.dimension, key.tag);
     }
 
     void register_component(const EntityKey& key, const ComponentID& component) {
@@ -451,6 +473,29 @@ BRep build_brep_from_msh(const MshDocument& document, std::string_view name) {
 
 BRep import_msh_brep(const std::string& path) {
     return build_brep_from_msh(read_msh_document(path), path);
+}
+
+// Made from the entity's dimension and tag: the same file gives the same
+// uuids on every load, and so does all that is written from them.
+uuid msh_entity_uuid(int dimension, int tag) {
+    uuid::Bytes bytes{'g', 'm', 's', 'h'};
+    const auto dimension_bits = static_cast<std::uint32_t>(dimension);
+    const auto tag_bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(tag));
+    for (std::size_t byte = 0; byte < 4; ++byte)
+        bytes[4 + byte] = static_cast<std::uint8_t>(dimension_bits >> (8 * byte));
+    for (std::size_t byte = 0; byte < 8; ++byte)
+        bytes[8 + byte] = static_cast<std::uint8_t>(tag_bits >> (8 * byte));
+    return uuid{bytes}.derived();
+}
+
+GroupedModel build_model_from_msh(const MshDocument& document, std::string_view name) {
+    MshBRepBuilder builder{document, name};
+    auto brep = builder.build();
+    return {std::move(brep), builder.physical_groups()};
+}
+
+GroupedModel import_msh_model(const std::string& path) {
+    return build_model_from_msh(read_msh_document(path), path);
 }
 
 }  // namespace ostra

@@ -72,13 +72,14 @@ void for_each_element(const SolidMesh<3>& mesh, const Visit& visit) {
 
 class MshBRepWriter {
 public:
-    MshBRepWriter(const BRep& brep, std::string_view path)
-        : brep_(brep), out_(std::string{path}) {}
+    MshBRepWriter(const BRep& brep, std::string_view path, const PhysicalGroups& groups)
+        : brep_(brep), out_(std::string{path}), groups_(groups_in_model(groups, brep)) {}
 
     void write() {
         check_polygons();
         assign_node_tags();
         out_ << "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n";
+        write_physical_names();
         write_entities();
         write_nodes();
         write_elements();
@@ -147,6 +148,26 @@ private:
         });
     }
 
+    void write_physical_names() {
+        if (groups_.empty()) return;
+        out_ << "$PhysicalNames\n" << groups_.size() << '\n';
+        for (const auto& group : groups_) {
+            // A name ends at its closing quote and on its line.
+            auto name = physical_group_label(group);
+            std::replace_if(
+                name.begin(), name.end(), [](char c) { return c == '"' || c == '\n'; }, '_');
+            out_ << group.dimension << ' ' << group.tag << " \"" << name << "\"\n";
+        }
+        out_ << "$EndPhysicalNames\n";
+    }
+
+    // The count then the tags, as the entities list them.
+    void write_physical_tags(const uuid& component) {
+        const auto tags = physical_tags(groups_, component);
+        out_ << tags.size();
+        for (const auto tag : tags) out_ << ' ' << tag;
+    }
+
     void write_entities() {
         out_ << "$Entities\n";
         write_line(brep_.nb_corners(), brep_.nb_lines(), brep_.nb_surfaces(),
@@ -155,7 +176,9 @@ private:
         for (const auto& corner : brep_.corners()) {
             const auto& mesh = corner.mesh();
             const auto point = mesh.nb_vertices() > 0 ? mesh.point(0) : Point<3>{};
-            write_line(++tag, point[0], point[1], point[2], 0);
+            out_ << ++tag << ' ' << point[0] << ' ' << point[1] << ' ' << point[2] << ' ';
+            write_physical_tags(corner.id());
+            out_ << '\n';
         }
         write_bounded_entities(brep_.lines(), brep_.corners());
         write_bounded_entities(brep_.surfaces(), brep_.lines());
@@ -180,7 +203,9 @@ private:
             out_ << ++tag;
             for (const auto value : {min[0], min[1], min[2], max[0], max[1], max[2]})
                 out_ << ' ' << value;
-            out_ << ' ' << 0 << ' ' << bounding.size();
+            out_ << ' ';
+            write_physical_tags(component.id());
+            out_ << ' ' << bounding.size();
             for (const auto& boundary : bounding)
                 out_ << ' ' << boundary_tags.at(boundary.id());
             out_ << '\n';
@@ -272,6 +297,7 @@ private:
 
     const BRep& brep_;
     TextOutput out_;
+    PhysicalGroups groups_;
     absl::flat_hash_map<uuid, ComponentNodes> nodes_;
     std::uint64_t nb_nodes_{0};
     std::uint64_t min_node_tag_{UINT64_MAX};
@@ -281,7 +307,12 @@ private:
 }  // namespace
 
 void export_msh_brep(const BRep& brep, std::string_view path) {
-    MshBRepWriter{brep, path}.write();
+    export_msh_brep(brep, path, {});
+}
+
+void export_msh_brep(const BRep& brep, std::string_view path,
+                     const PhysicalGroups& groups) {
+    MshBRepWriter{brep, path, groups}.write();
 }
 
 }  // namespace ostra

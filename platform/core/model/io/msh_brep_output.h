@@ -4,6 +4,7 @@
 
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -29,5 +30,12 @@ namespace ostra {
 // surface polygon of more than four vertices, or when the file cannot be
 // written.
 OPENOSTRA_API void export_msh_brep(const BRep& brep, std::string_view path);
+
+// As above, with the groups (those of their members the model has) as
+// physical groups: each entity lists the tags of the groups holding its
+// component, and a $PhysicalNames section names them all (physical_group_label,
+// with '_' for a double quote or a line break, which MSH names cannot hold).
+OPENOSTRA_API void export_msh_brep(const BRep& brep, std::string_view path,
+                                   const PhysicalGroups& groups);
 
 }  // namespace ostra

@@ -36,12 +36,20 @@ struct MshDocument {
         index_t nb_elements() const { return static_cast<index_t>(element_tags.size()); }
     };
 
+    // A name of the $PhysicalNames section.
+    struct PhysicalName {
+        int dimension{0};
+        int tag{0};
+        std::string name;
+    };
+
     // entities[d]: the entities of dimension d (0 points, 1 curves, 2 surfaces, 3 volumes).
     std::array<std::vector<Entity>, 4> entities;
     // Node tags and their coordinates, in file order.
     std::vector<std::uint64_t> node_tags;
     std::vector<std::array<double, 3>> node_coordinates;
     std::vector<ElementBlock> element_blocks;
+    std::vector<PhysicalName> physical_names;
     bool binary{false};
 };
 

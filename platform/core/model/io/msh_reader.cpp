@@ -56,6 +56,8 @@ public:
                 read_nodes();
             } else if (section == "$Elements") {
                 read_elements();
+            } else if (section == "$PhysicalNames") {
+                read_physical_names();
             } else if (section == "$PartitionedEntities") {
                 fail("partitioned meshes are not supported");
             } else if (!section.empty() && section.front() == '$') {
@@ -241,6 +243,27 @@ private:
         std::vector<int> tags(count);
         for (auto& tag : tags) tag = read_int(absl::StrCat("a ", what));
         return tags;
+    }
+
+    // Always ASCII, binary files included; a name is quoted and may hold spaces.
+    void read_physical_names() {
+        const auto count = read_ascii<std::uint64_t>("the physical name count");
+        check_count(count, 6, "physical name");
+        for (std::uint64_t n = 0; n < count; ++n) {
+            auto& physical = document_.physical_names.emplace_back();
+            physical.dimension = read_ascii<int>("a physical group dimension");
+            if (physical.dimension < 0 || physical.dimension > 3)
+                fail("physical group dimension must be 0 to 3");
+            physical.tag = read_ascii<int>("a physical group tag");
+            skip_whitespace();
+            if (position_ >= content_.size() || content_[position_] != '"')
+                fail("expected a quoted physical group name");
+            const auto end = content_.find('"', position_ + 1);
+            if (end == absl::string_view::npos || content_.substr(position_, end - position_).find('\n') != absl::string_view::npos)
+                fail("the physical group name is not closed on its line");
+            physical.name = std::string{content_.substr(position_ + 1, end - position_ - 1)};
+            position_ = end + 1;
+        }
     }
 
     void read_nodes() {

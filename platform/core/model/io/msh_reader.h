@@ -9,7 +9,8 @@
 namespace ostra {
 
 // Reads a gmsh MSH 4.1 file, ASCII or binary (little-endian, 8-byte sizes).
-// Sections other than $MeshFormat, $Entities, $Nodes and $Elements are skipped.
+// Sections other than $MeshFormat, $PhysicalNames, $Entities, $Nodes and
+// $Elements are skipped.
 // Throws OpenOstraException naming the file and the line (ASCII) or the byte
 // offset (binary) of the first problem: a missing file, another MSH version, a
 // malformed or truncated section, an unsupported element type, counts that

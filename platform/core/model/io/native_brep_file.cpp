@@ -16,7 +16,10 @@ namespace ostra {
 namespace {
 
 constexpr std::string_view MAGIC = "OSTRABRP";
+// Version 2 adds the physical groups after the unique vertices; a model
+// without groups is still written as version 1, which every reader takes.
 constexpr std::uint32_t VERSION = 1;
+constexpr std::uint32_t VERSION_WITH_GROUPS = 2;
 constexpr std::string_view EXTENSION = ".vx_brep";
 
 void check_extension(std::string_view path, std::string_view caller) {
@@ -41,14 +44,17 @@ void for_each_component_type(const BRep& brep, const Action& action) {
 
 class BRepWriter {
 public:
-    BRepWriter(const BRep& brep, std::string_view path)
-        : brep_(brep), writer_(std::string{path}, MAGIC, VERSION) {}
+    BRepWriter(const BRep& brep, std::string_view path, const PhysicalGroups& groups)
+        : brep_(brep),
+          groups_(groups_in_model(groups, brep)),
+          writer_(std::string{path}, MAGIC, groups_.empty() ? VERSION : VERSION_WITH_GROUPS) {}
 
     void write() {
         for_each_component_type(
             brep_, [this](const auto& components) { write_components(components); });
         write_relations();
         write_unique_vertices();
+        if (!groups_.empty()) write_groups();
         writer_.commit();
     }
 
@@ -96,7 +102,21 @@ private:
         writer_.write_array(vertices);
     }
 
+    // Per group: dimension and tag (i32), name, member component positions.
+    void write_groups() {
+        writer_.write(static_cast<std::uint64_t>(groups_.size()));
+        for (const auto& group : groups_) {
+            writer_.write(static_cast<std::int32_t>(group.dimension));
+            writer_.write(static_cast<std::int32_t>(group.tag));
+            writer_.write_string(group.name);
+            std::vector<index_t> members;
+            for (const auto& member : group.members) members.push_back(positions_.at(member));
+            writer_.write_array(members);
+        }
+    }
+
     const BRep& brep_;
+    PhysicalGroups groups_;
     BinaryFileWriter writer_;
     // Position of each component over all types, in writing order.
     absl::flat_hash_map<uuid, index_t> positions_;
@@ -122,17 +142,18 @@ void add_component(BRepBuilder& builder, const uuid& id,
 class BRepReader {
 public:
     explicit BRepReader(std::string_view path)
-        : reader_(std::string{path}, MAGIC, VERSION), builder_(brep_) {}
+        : reader_(std::string{path}, MAGIC, VERSION_WITH_GROUPS), builder_(brep_) {}
 
-    BRep read() {
+    GroupedModel read() {
         read_components<Corner3D>();
         read_components<Line3D>();
         read_components<Surface3D>();
         read_components<Block3D>();
         read_relations();
         read_unique_vertices();
+        auto groups = reader_.version() >= VERSION_WITH_GROUPS ? read_groups() : PhysicalGroups{};
         reader_.expect_end();
-        return std::move(brep_);
+        return {std::move(brep_), std::move(groups)};
     }
 
 private:
@@ -220,6 +241,28 @@ private:
         }
     }
 
+    PhysicalGroups read_groups() {
+        PhysicalGroups groups;
+        const auto nb_groups = reader_.read_count(16, "physical group count");
+        for (std::uint64_t g = 0; g < nb_groups; ++g) {
+            PhysicalGroup group;
+            group.dimension = reader_.read<std::int32_t>("physical group dimension");
+            group.tag = reader_.read<std::int32_t>("physical group tag");
+            group.name = reader_.read_string("physical group name");
+            for (const auto position : reader_.read_array<index_t>("physical group members")) {
+                const auto& member = component(position).id;
+                if (static_cast<int>(member.type().dimension()) != group.dimension) {
+                    reader_.fail(absl::StrCat("a member of physical group ", group.tag,
+                                              " is not of the group's dimension ",
+                                              group.dimension));
+                }
+                group.members.push_back(member.id());
+            }
+            groups.push_back(std::move(group));
+        }
+        return groups;
+    }
+
     void bind(const ComponentMeshVertex& component_mesh_vertex, index_t nb_vertices,
               index_t unique_vertex) {
         if (component_mesh_vertex.vertex >= nb_vertices) {
@@ -244,12 +287,21 @@ private:
 }  // namespace
 
 std::vector<std::string> save_brep(const BRep& brep, std::string_view path) {
+    return save_brep(brep, path, {});
+}
+
+std::vector<std::string> save_brep(const BRep& brep, std::string_view path,
+                                   const PhysicalGroups& groups) {
     check_extension(path, "save_brep");
-    BRepWriter{brep, path}.write();
+    BRepWriter{brep, path, groups}.write();
     return {std::string{path}};
 }
 
 BRep load_brep(std::string_view path) {
+    return std::move(load_brep_model(path).brep);
+}
+
+GroupedModel load_brep_model(std::string_view path) {
     check_extension(path, "load_brep");
     return BRepReader{path}.read();
 }

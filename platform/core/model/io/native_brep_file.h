@@ -6,11 +6,12 @@
 
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
 // The native model file (".vx_brep"): the binary container of binary_file.h
-// (magic "OSTRABRP", version 1) holding
+// (magic "OSTRABRP", version 1, or 2 with physical groups) holding
 //   - per component type (corners, lines, surfaces, blocks): the component
 //     count (u64), then per component in model order its uuid (16 bytes),
 //     name (string) and mesh as mesh_file.h writes it (its class decides the
@@ -22,6 +23,10 @@ namespace ostra {
 //     vertices (u32 array), then those component mesh vertices one unique
 //     vertex after the other, in their order, as component positions and
 //     mesh vertices (two u32 arrays).
+//   - version 2 only, for a model with physical groups: the group count
+//     (u64), then per group its dimension and tag (i32), name (string) and
+//     member component positions (u32 array). Version 1 files read as models
+//     without groups.
 // The meshes' unique-vertex binding attribute is not stored with them: the
 // table above restores it.
 
@@ -40,5 +45,12 @@ OPENOSTRA_API std::vector<std::string> save_brep(const BRep& brep, std::string_v
 // vertices, a component mesh vertex bound twice, a relation the component
 // types do not allow, a uuid used twice).
 OPENOSTRA_API BRep load_brep(std::string_view path);
+
+// As save_brep and load_brep, with the model's physical groups (those of
+// their members the model has); load_brep_model also refuses a group member
+// of another dimension than its group.
+OPENOSTRA_API std::vector<std::string> save_brep(const BRep& brep, std::string_view path,
+                                                 const PhysicalGroups& groups);
+OPENOSTRA_API GroupedModel load_brep_model(std::string_view path);
 
 }  // namespace ostra

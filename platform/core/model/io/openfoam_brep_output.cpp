@@ -55,9 +55,53 @@ void write_header(TextOutput& out, std::string_view type, std::string_view locat
 
 constexpr std::string_view poly_mesh = "constant/polyMesh";
 
+// Where the surfaces' faces (patches) or the blocks' cells (zones) go: one
+// region per group of the components' dimension, in group order, then one
+// per component in no group.
+struct Regions {
+    std::vector<std::string> names;
+    // Per component in model order.
+    std::vector<index_t> of_component;
+};
+
+template <typename Range>
+Regions regions(const Range& components, const std::vector<std::string>& component_names,
+                const PhysicalGroups& groups, int dimension) {
+    Regions result;
+    std::vector<std::string> labels;
+    for (const auto& group : groups) {
+        if (group.dimension == dimension) labels.push_back(physical_group_label(group));
+    }
+    const auto nb_groups = static_cast<index_t>(labels.size());
+    index_t component = 0;
+    for (const auto& member : components) {
+        index_t region = 0;
+        for (const auto& group : groups) {
+            if (group.dimension != dimension) continue;
+            if (std::find(group.members.begin(), group.members.end(), member.id()) !=
+                group.members.end())
+                break;
+            ++region;
+        }
+        if (region == nb_groups) {
+            region = static_cast<index_t>(labels.size());
+            labels.push_back(component_names[component]);
+        }
+        result.of_component.push_back(region);
+        ++component;
+    }
+    // The component names are solver names already: unchanged without groups.
+    std::vector<std::string_view> names(labels.begin(), labels.end());
+    result.names = solver_names(names, dimension == 2 ? "patch" : "zone");
+    return result;
+}
+
 class FoamMesh {
 public:
-    explicit FoamMesh(const BRep& brep) : mesh_(solver_mesh(brep)) {
+    FoamMesh(const BRep& brep, const PhysicalGroups& groups) : mesh_(solver_mesh(brep)) {
+        const auto kept = groups_in_model(groups, brep);
+        patches_of_surfaces_ = regions(brep.surfaces(), mesh_.surface_names, kept, 2);
+        zones_of_blocks_ = regions(brep.blocks(), mesh_.block_names, kept, 3);
         find_faces();
         order_faces();
     }
@@ -81,7 +125,8 @@ private:
             }
         }
         std::sort(facets.begin(), facets.end());
-        const auto nb_surfaces = static_cast<index_t>(mesh_.surface_names.size());
+        const auto default_patch =
+            static_cast<index_t>(patches_of_surfaces_.names.size());
         for (std::size_t first = 0; first < facets.size();) {
             auto end = first + 1;
             while (end < facets.size() && facets[end].key == facets[first].key) ++end;
@@ -96,9 +141,11 @@ private:
                 faces_.push_back(
                     {owner.cell, facets[first + 1].cell, NO_ID, owner.facet});
             } else {
-                faces_.push_back({owner.cell, NO_ID,
-                                  mesh_.surface_of(owner.key).value_or(nb_surfaces),
-                                  owner.facet});
+                const auto surface = mesh_.surface_of(owner.key);
+                faces_.push_back(
+                    {owner.cell, NO_ID,
+                     surface ? patches_of_surfaces_.of_component[*surface] : default_patch,
+                     owner.facet});
             }
             first = end;
         }
@@ -116,18 +163,17 @@ private:
         nb_internal_faces_ = static_cast<index_t>(
             std::count_if(faces_.begin(), faces_.end(),
                           [](const Face& face) { return face.patch == NO_ID; }));
-        // The surface names are unique already: only the last one can change.
-        auto names = std::vector<std::string_view>(mesh_.surface_names.begin(),
-                                                   mesh_.surface_names.end());
+        // The patch names are unique already: only the last one can change.
+        const auto& patch_names = patches_of_surfaces_.names;
+        auto names = std::vector<std::string_view>(patch_names.begin(), patch_names.end());
         names.push_back("defaultFaces");
         const auto default_name = solver_names(names, "patch").back();
         for (index_t face = nb_internal_faces_; face < faces_.size(); ++face) {
             const auto patch = faces_[face].patch;
             if (face == nb_internal_faces_ || faces_[face - 1].patch != patch) {
-                patches_.push_back({patch < mesh_.surface_names.size()
-                                        ? mesh_.surface_names[patch]
-                                        : default_name,
-                                    face, 0});
+                patches_.push_back(
+                    {patch < patch_names.size() ? patch_names[patch] : default_name, face,
+                     0});
             }
             ++patches_.back().size;
         }
@@ -205,14 +251,15 @@ private:
     void write_cell_zones(const std::string& folder) const {
         TextOutput out{folder + "/cellZones"};
         write_header(out, "regIOobject", poly_mesh, "cellZones");
-        out << mesh_.block_names.size() << "\n(\n";
-        index_t cell = 0;
-        for (index_t block = 0; block < mesh_.block_names.size(); ++block) {
-            const auto first = cell;
-            while (cell < mesh_.cells.size() && mesh_.cells[cell].block == block) ++cell;
-            out << mesh_.block_names[block] << "\n{\n    type cellZone;\n"
-                << "    cellLabels List<label> " << cell - first << "\n(\n";
-            for (index_t member = first; member < cell; ++member) out << member << '\n';
+        const auto& zones = zones_of_blocks_;
+        out << zones.names.size() << "\n(\n";
+        std::vector<std::vector<index_t>> cells(zones.names.size());
+        for (index_t cell = 0; cell < mesh_.cells.size(); ++cell)
+            cells[zones.of_component[mesh_.cells[cell].block]].push_back(cell);
+        for (index_t zone = 0; zone < zones.names.size(); ++zone) {
+            out << zones.names[zone] << "\n{\n    type cellZone;\n"
+                << "    cellLabels List<label> " << cells[zone].size() << "\n(\n";
+            for (const auto cell : cells[zone]) out << cell << '\n';
             out << ")\n;\n}\n";
         }
         out << ")\n";
@@ -220,6 +267,8 @@ private:
     }
 
     SolverMesh mesh_;
+    Regions patches_of_surfaces_;
+    Regions zones_of_blocks_;
     std::vector<Face> faces_;
     index_t nb_internal_faces_{0};
     std::vector<Patch> patches_;
@@ -289,7 +338,12 @@ void write_missing_paraview_opener(const std::filesystem::path& folder,
 }  // namespace
 
 void export_openfoam_brep(const BRep& brep, std::string_view case_folder) {
-    const FoamMesh mesh{brep};
+    export_openfoam_brep(brep, case_folder, {});
+}
+
+void export_openfoam_brep(const BRep& brep, std::string_view case_folder,
+                          const PhysicalGroups& groups) {
+    const FoamMesh mesh{brep, groups};
     const std::filesystem::path case_path{case_folder};
     std::error_code ignored;
     const bool new_case = !std::filesystem::exists(case_path, ignored);

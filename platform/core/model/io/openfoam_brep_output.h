@@ -4,6 +4,7 @@
 
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/physical_groups.h"
 
 namespace ostra {
 
@@ -31,5 +32,16 @@ namespace ostra {
 // are kept. Throws OpenOstraException for a facet of more than two cells, or
 // when a file cannot be written.
 OPENOSTRA_API void export_openfoam_brep(const BRep& brep, std::string_view case_folder);
+
+// As above, with the groups (those of their members the model has) in place
+// of their members: one patch per surface group, named after the group
+// (physical_group_label as a solver name), holding the boundary faces of its
+// surfaces, then one per surface in no group, named after it; one cell zone
+// per block group, then one per block in no group. OpenFOAM puts a face in
+// one patch and a cell in one zone: a component in several groups goes to
+// the first (by dimension, then tag). Groups of lines and corners are left
+// out.
+OPENOSTRA_API void export_openfoam_brep(const BRep& brep, std::string_view case_folder,
+                                        const PhysicalGroups& groups);
 
 }  // namespace ostra
