@@ -64,7 +64,9 @@ void remesh_at_scale(BRep& model, const ConstantMetric<3>& metric,
         return;
     }
     const auto elements = compute(model, metric, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
+    if (options.between_phases) options.between_phases();
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining,
+                         options.between_phases);
 }
 
 // The options with the snapshots sent to `options.snapshot_folder`, created
@@ -84,6 +86,7 @@ void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& g
     const auto options = with_snapshot_folder(given);
     if (!options.check_output) {
         remesh_at_scale(model, metric, options, compute);
+        if (options.between_phases) options.between_phases();
         return;
     }
     auto remeshed = clone(model);
@@ -95,6 +98,7 @@ void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& g
             "left as it was):\n  ",
             absl::StrJoin(problems, "\n  ")));
     }
+    if (options.between_phases) options.between_phases();
     model = std::move(remeshed);
 }
 
