@@ -14,6 +14,8 @@ namespace py = pybind11;
 
 PYBIND11_MODULE(ostra_hybrid_py_analysis, module) {
     module.doc() = "Ostra-Hybrid mesh-quality report";
+    // Registers the model's Python type before the signatures below name it.
+    py::module_::import("ostra_py_model");
     ostra::python::translate_file_errors();
 
     // The dictionary has the keys and values of the tool's JSON report.

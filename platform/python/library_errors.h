@@ -29,10 +29,11 @@ inline void set_os_error(const std::error_code& error, const std::string& path,
         return;
     }
     const auto arguments = py::make_tuple(error.value(), error.message(), path);
-    const auto instance =
-        py::reinterpret_steal<py::object>(PyObject_CallObject(PyExc_OSError, arguments.ptr()));
-    if (instance) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())),
-                                  instance.ptr());
+    const auto instance = py::reinterpret_steal<py::object>(
+        PyObject_CallObject(PyExc_OSError, arguments.ptr()));
+    if (instance)
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())),
+                        instance.ptr());
 }
 
 // Registers, for the functions of the module being defined, the translation
@@ -44,7 +45,8 @@ inline void translate_file_errors() {
         } catch (const FileError& file_error) {
             set_os_error(file_error.error(), file_error.path(), file_error.what());
         } catch (const std::filesystem::filesystem_error& file_error) {
-            set_os_error(file_error.code(), file_error.path1().string(), file_error.what());
+            set_os_error(file_error.code(), file_error.path1().string(),
+                         file_error.what());
         }
     });
 }

@@ -210,7 +210,9 @@ void def_components(py::class_<ostra::BRep>& binding, const char* name,
                     const ostra::ComponentType& type, const char* doc) {
     binding.def(
         name,
-        [type](const ostra::BRep& brep) { return ostra::components_to_arrays(brep, type); },
+        [type](const ostra::BRep& brep) {
+            return ostra::components_to_arrays(brep, type);
+        },
         doc);
 }
 
@@ -224,12 +226,12 @@ void bind_brep(py::module_& module) {
                    "The surfaces as ComponentMesh, in model order");
     def_components(binding, "blocks", ostra::ComponentType::block(),
                    "The blocks as ComponentMesh, in model order");
-    binding
-        .def(py::init<>(), "An empty model")
-        .def_static("load", &load, py::arg("path"),
-                    "Reads a .msh (gmsh MSH 4.1) or .vx_brep file (a str or os.PathLike); "
-                    "OSError when it cannot be read, ValueError for another extension or "
-                    "content that is not a model")
+    binding.def(py::init<>(), "An empty model")
+        .def_static(
+            "load", &load, py::arg("path"),
+            "Reads a .msh (gmsh MSH 4.1) or .vx_brep file (a str or os.PathLike); "
+            "OSError when it cannot be read, ValueError for another extension or "
+            "content that is not a model")
         .def(
             "save",
             [](const ostra::BRep& brep, const std::filesystem::path& path) {
@@ -245,8 +247,9 @@ void bind_brep(py::module_& module) {
                 save(brep, path, {});
             },
             py::arg("path"), "As save, with the hexahedra of .inp files as C3D8")
-        .def("__copy__", [](const ostra::BRep& brep) { return ostra::clone(brep); },
-             "A copy sharing nothing with the model (a model has no shallow copy)")
+        .def(
+            "__copy__", [](const ostra::BRep& brep) { return ostra::clone(brep); },
+            "A copy sharing nothing with the model (a model has no shallow copy)")
         .def(
             "__deepcopy__",
             [](const ostra::BRep& brep, const py::dict&) { return ostra::clone(brep); },

@@ -45,9 +45,9 @@ inline void follow_python_log_level() {
                            .attr("getLogger")(logger_name)
                            .attr("getEffectiveLevel")()
                            .cast<int>();
-    for (const auto candidate : {Logger::Level::trace, Logger::Level::debug,
-                                 Logger::Level::info, Logger::Level::warn,
-                                 Logger::Level::error}) {
+    for (const auto candidate :
+         {Logger::Level::trace, Logger::Level::debug, Logger::Level::info,
+          Logger::Level::warn, Logger::Level::error}) {
         if (level <= python_level(candidate)) {
             Logger::set_level(candidate);
             return;
@@ -105,7 +105,8 @@ private:
         }
         if (lines.empty()) return 0;
         try {
-            const auto logger = py::module_::import("logging").attr("getLogger")(logger_name);
+            const auto logger =
+                py::module_::import("logging").attr("getLogger")(logger_name);
             for (const auto& [level, text] : lines)
                 logger.attr("log")(python_level(level), "%s", text);
         } catch (py::error_already_set& error) {

@@ -26,8 +26,10 @@ PYBIND11_MODULE(ostra_py_remeshing, module) {
     py::class_<ostra::ConstantMetric<3>, ostra::Metric<3>>(
         module, "ConstantMetric3D", "The same target edge length everywhere")
         .def(py::init([](double length) {
-                 return ostra::python::refusing_values(
-                     [length] { return std::make_unique<ostra::ConstantMetric<3>>(length); });
+                 return ostra::python::refusing_values([length] {
+                     return std::make_unique<ostra::ConstantMetric<3>>(length);
+                 });
              }),
-             py::arg("length"), "Raises ValueError unless the length is positive and finite");
+             py::arg("length"),
+             "Raises ValueError unless the length is positive and finite");
 }

@@ -15,7 +15,8 @@ namespace ostra::python {
 class TemporaryFolder {
 public:
     TemporaryFolder()
-        : path_((std::filesystem::temp_directory_path() / "ostra-hybrid-XXXXXX").string()) {
+        : path_(
+              (std::filesystem::temp_directory_path() / "ostra-hybrid-XXXXXX").string()) {
         auto pattern = path_.string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::filesystem::filesystem_error(

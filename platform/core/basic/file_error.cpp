@@ -11,7 +11,8 @@ FileError::FileError(std::string path, std::error_code error, const std::string&
 FileError::~FileError() = default;
 
 std::error_code FileError::last_system_error() {
-    return errno == 0 ? std::error_code{} : std::error_code{errno, std::generic_category()};
+    return errno == 0 ? std::error_code{}
+                      : std::error_code{errno, std::generic_category()};
 }
 
 }  // namespace ostra

@@ -40,8 +40,9 @@ void OutputFile::commit() {
     std::error_code error;
     std::filesystem::rename(temporary_path_, path_, error);
     if (error) {
-        throw FileError(path_, error,
-                        absl::StrCat(path_, ": cannot replace the file: ", error.message()));
+        throw FileError(
+            path_, error,
+            absl::StrCat(path_, ": cannot replace the file: ", error.message()));
     }
     committed_ = true;
 }
