@@ -15,13 +15,13 @@ def load_cad(path, size):
         raise FileNotFoundError(2, "No such file or directory", path)
     try:
         from . import cad
+        with tempfile.TemporaryDirectory(prefix="ostra-hybrid-cad-") as folder:
+            meshed = os.path.join(folder, "part.msh")
+            cad.mesh_cad_file(path, size, meshed)
+            return ostra_py_model.BRep.load(meshed)
     except ModuleNotFoundError as error:
         if error.name != "gmsh":
             raise
         raise ModuleNotFoundError(
             "meshing a CAD file needs gmsh's Python module: install Debian's "
             "python3-gmsh (and use /usr/bin/python3)", name="gmsh") from error
-    with tempfile.TemporaryDirectory(prefix="ostra-hybrid-cad-") as folder:
-        meshed = os.path.join(folder, "part.msh")
-        cad.mesh_cad_file(path, size, meshed)
-        return ostra_py_model.BRep.load(meshed)
