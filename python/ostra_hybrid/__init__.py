@@ -35,6 +35,8 @@ __all__ = ["BRep", "CellType", "ComponentMesh", "ConstantMetric3D", "RemeshInput
            "load_cad", "quality", "remesh", "to_meshio"]
 
 logging.getLogger("ostra_hybrid").addHandler(logging.NullHandler())
+# The library's finest lines come at level 5, below DEBUG.
+logging.addLevelName(5, "TRACE")
 ostra_py_model.OpenOstraModelLibrary.initialize()
 ostra_hybrid_py_brep.OstraHybridBRepLibrary.initialize()
 

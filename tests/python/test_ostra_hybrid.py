@@ -4,14 +4,18 @@ import inspect
 import io
 import logging
 import os
+import pathlib
 import pickle
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import textwrap
 import time
+import types
 import unittest
+import unittest.mock
 
 import meshio
 import numpy as np
@@ -89,6 +93,32 @@ class WorkflowTest(InFreshFolder):
         ostra_hybrid.to_meshio(model).write("box.exo")
         self.assertGreater(ostra_hybrid.quality(model)["polyhedra"]["hexahedra"], 0)
         self.assertEqual(sorted(os.listdir(".")), ["box.exo", "box.step"])
+
+    def test_load_cad_meshes_in_a_folder_of_its_own(self):
+        # A stand-in for gmsh's meshing: the calls and what is left behind.
+        calls = []
+
+        def mesh_cad_file(cad_path, size, msh_path):
+            calls.append((cad_path, size, os.path.dirname(msh_path)))
+            shutil.copy(data("cube.msh"), msh_path)
+
+        def without_gmsh(*arguments):
+            raise ModuleNotFoundError("No module named 'gmsh'", name="gmsh")
+
+        with open("part.step", "w") as part:
+            part.write("ISO-10303-21;")
+        stand_in = types.ModuleType("ostra_hybrid.cad")
+        with unittest.mock.patch.dict(sys.modules, {"ostra_hybrid.cad": stand_in}):
+            stand_in.mesh_cad_file = mesh_cad_file
+            model = ostra_hybrid.load_cad(pathlib.Path("part.step"), 0.2)
+            stand_in.mesh_cad_file = without_gmsh
+            with self.assertRaisesRegex(ModuleNotFoundError, "python3-gmsh"):
+                ostra_hybrid.load_cad("part.step", 0.2)
+        self.assertEqual(model.nb_blocks(), 1)
+        (cad_path, size, folder), = calls
+        self.assertEqual((cad_path, size), ("part.step", 0.2))
+        self.assertFalse(os.path.exists(folder))
+        self.assertEqual(os.listdir("."), ["part.step"])
 
     def test_snapshots_only_in_the_folder_asked(self):
         model = ostra_hybrid.load(data("cube.msh"))
