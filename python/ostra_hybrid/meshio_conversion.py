@@ -56,9 +56,9 @@ def to_meshio(model):
 
 def from_meshio(mesh, component_data="component"):
     """The model a meshio.Mesh describes: its cells grouped into components
-    by dimension and by the cell data named `component_data` (gmsh's
-    "gmsh:geometrical" serves as well; without it, one component per
-    dimension), every point a unique vertex shared by the components that use
+    by dimension and by the cell data named `component_data`
+    ("gmsh:geometrical" for a gmsh file read by meshio; without it, one
+    component per dimension), every point a unique vertex shared by the components that use
     it. Relations follow from shared vertices: a surface whose vertices all
     belong to a block bounds it, a line whose edges are edges of a surface
     bounds it (a seam as well: a line embedded inside a surface reads as

@@ -129,10 +129,15 @@ class WorkflowTest(InFreshFolder):
                                  "relax.vx_brep", "quad.vx_brep", "hex.vx_brep"]))
 
     def test_meshio_round_trip_keeps_components_and_relations(self):
-        for name in ("cube_internal_line.msh", "cylinder.msh", "sphere_in_cube.msh"):
-            with self.subTest(model=name):
+        cases = [(name, ostra_hybrid.to_meshio, "component")
+                 for name in ("cube_internal_line.msh", "cylinder.msh", "sphere_in_cube.msh")]
+        # gmsh's file as meshio reads it: gmsh's entities are the components.
+        cases.append(("l_part.msh", lambda model: meshio.read(data("l_part.msh")),
+                      "gmsh:geometrical"))
+        for name, to_meshio, component_data in cases:
+            with self.subTest(model=name, component_data=component_data):
                 model = ostra_hybrid.load(data(name))
-                back = ostra_hybrid.from_meshio(ostra_hybrid.to_meshio(model))
+                back = ostra_hybrid.from_meshio(to_meshio(model), component_data)
                 self.assertEqual(sorted(back.relations()), sorted(model.relations()))
                 # The same elements on the same unique vertices (each
                 # component numbers its own vertices afresh).
