@@ -83,7 +83,8 @@ RemeshOptions with_snapshot_folder(RemeshOptions options) {
 
 void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& given,
             const ElementComputation& compute) {
-    const auto options = with_snapshot_folder(given);
+    auto options = with_snapshot_folder(given);
+    options.sampling.between_steps = options.between_phases;
     if (!options.check_output) {
         remesh_at_scale(model, metric, options, compute);
         if (options.between_phases) options.between_phases();

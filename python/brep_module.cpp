@@ -124,5 +124,6 @@ specified: compute exactly as the library's function without options instead
 
 Raises RemeshInputError (a ValueError) for a model or size it refuses,
 RemeshOutputError when the result fails its check, KeyboardInterrupt when
-Ctrl-C arrives (seen between phases); in each case the model is as it was.)");
+Ctrl-C arrives (seen between phases and between the sampling's steps); in
+each case the model is as it was.)");
 }

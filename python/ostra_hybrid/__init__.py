@@ -52,8 +52,8 @@ def remesh(model, size, *, snapshots=None, specified=False):
     target edge length `size`, with the best settings (or, `specified`,
     exactly as the library's function without options). The debug snapshots
     go to the folder `snapshots` when given; nothing is written otherwise.
-    Ctrl-C stops it between phases with KeyboardInterrupt; then, and on any
-    error, the model is as it was."""
+    Ctrl-C stops it between phases (and between the sampling's steps) with
+    KeyboardInterrupt; then, and on any error, the model is as it was."""
     if isinstance(size, bool) or not isinstance(size, numbers.Real):
         raise TypeError(f"size must be a number, not {type(size).__name__}")
     ostra_hybrid_py_brep.remesh(model, ConstantMetric3D(float(size)), snapshots=snapshots,

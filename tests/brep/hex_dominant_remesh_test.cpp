@@ -177,8 +177,10 @@ TEST_F(HexDominantRemeshTest, AFailureLeavesTheModelAsItWas) {
     std::filesystem::remove(file);
 }
 
-// The caller's hook runs after each phase and once more before the result
-// replaces the model; stopping at any of them leaves the model as it was.
+// The caller's hook runs after the element computation, inside the sampling
+// phase (after the samplers, the decimation and each relaxation pass), after
+// it and once more before the result replaces the model; stopping at any of
+// them leaves the model as it was.
 TEST_F(HexDominantRemeshTest, StoppingBetweenPhasesLeavesTheModelAsItWas) {
     struct Stop {};
     const ConstantMetric<3> metric{0.5};
@@ -189,8 +191,9 @@ TEST_F(HexDominantRemeshTest, StoppingBetweenPhasesLeavesTheModelAsItWas) {
     options.between_phases = [&nb_calls] { ++nb_calls; };
     auto remeshed = create_tetrahedral_box_model({});
     hex_dominant_remesh(remeshed, metric, options);
-    EXPECT_EQ(nb_calls, 3);
-    for (int stop_at = 1; stop_at <= 3; ++stop_at) {
+    const int nb_steps = nb_calls;
+    EXPECT_GE(nb_steps, 3 + 3);
+    for (int stop_at = 1; stop_at <= nb_steps; ++stop_at) {
         SCOPED_TRACE(stop_at);
         auto model = create_tetrahedral_box_model({});
         const auto before = native_bytes(model);
