@@ -294,7 +294,7 @@ class SurfaceTest(unittest.TestCase):
 class InterruptionTest(unittest.TestCase):
     def test_ctrl_c_stops_the_remesh_and_leaves_the_model_as_it_was(self):
         # A remesh of a few seconds, mostly in its sampling phase: Ctrl-C
-        # comes during the first phases and is acted on at the next boundary.
+        # comes a second in and is acted on at the next step's end.
         script = textwrap.dedent(f"""
             import pickle, sys, time
             import ostra_hybrid
@@ -315,7 +315,7 @@ class InterruptionTest(unittest.TestCase):
             child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE,
                                      text=True, cwd=folder)
             self.assertEqual(child.stdout.readline(), "ready\n")
-            time.sleep(0.3)
+            time.sleep(1)
             child.send_signal(signal.SIGINT)
             output, _ = child.communicate(timeout=300)
             self.assertEqual(output, "interrupted True True\n")
