@@ -21,27 +21,34 @@ namespace py = pybind11;
 namespace {
 
 // Python's own signal handlers run between bytecodes, which a remesh holding
-// the interpreter lock never reaches: it lets them run between its phases
-// instead (with the log lines queued meanwhile), and stops with what they
-// raise, KeyboardInterrupt for Ctrl-C.
+// the interpreter lock never reaches: it lets them run between its steps
+// instead and stops with what they raise, KeyboardInterrupt for Ctrl-C.
 void run_python_signal_handlers() {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// As run_python_signal_handlers, also handing the log lines queued so far to
+// Python's logging: progress as the remesh goes, at the price of running
+// Python code, during which another Python thread may take the lock.
+void run_python_signal_handlers_and_log() {
     if (PyErr_CheckSignals() != 0 || Py_MakePendingCalls() != 0)
         throw py::error_already_set();
 }
 
-// The remesh behind both module functions: the best settings unless
+// The remesh behind the module functions: the best settings unless
 // `specified`; the snapshots in `snapshots` when given, else in a temporary
-// folder that goes with them. Stopped by a signal or failing, it leaves the
-// model as it was: the best settings remesh a copy already, the specified
-// ones are given one.
+// folder that goes with them; `between_steps` between the remesh's steps.
+// Stopped by a signal or failing, it leaves the model as it was: the best
+// settings remesh a copy already, the specified ones are given one.
 void remesh(ostra::BRep& model, const ostra::Metric<3>& metric,
-            const std::optional<std::filesystem::path>& snapshots, bool specified) {
+            const std::optional<std::filesystem::path>& snapshots, bool specified,
+            void (*between_steps)()) {
     ostra::python::follow_python_log_level();
     auto options = specified ? ostra::RemeshOptions{} : ostra::RemeshOptions::best();
     std::optional<ostra::python::TemporaryFolder> scratch;
     if (!snapshots) scratch.emplace();
     options.snapshot_folder = snapshots ? *snapshots : scratch->path();
-    options.between_phases = &run_python_signal_handlers;
+    options.between_phases = between_steps;
     if (options.check_output) {
         ostra::hex_dominant_remesh(model, metric, options);
         return;
@@ -99,11 +106,12 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
     register_remesh_errors(module);
 
     // Positional arguments only; the interpreter lock is kept for the whole
-    // remesh, as the model is the Python object's own.
+    // remesh, as the model is the Python object's own (the log lines reach
+    // Python when it returns).
     module.def(
         "hex_dominant_remesh",
         [](ostra::BRep& model, const ostra::Metric<3>& metric) {
-            remesh(model, metric, std::nullopt, false);
+            remesh(model, metric, std::nullopt, false, &run_python_signal_handlers);
         },
         "Remeshes the model in place into a hex-dominant mesh with the best settings; "
         "writes no file");
@@ -111,9 +119,16 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
                [](ostra::BRep& model, const ostra::Metric<3>& metric) {
                    ostra::hex_dominant_remesh(model, metric);
                });
-    module.def("remesh", &remesh, py::arg("model"), py::arg("metric"), py::kw_only(),
-               py::arg("snapshots") = py::none(), py::arg("specified") = false,
-               R"(Remeshes the model in place into a hex-dominant mesh.
+    module.def(
+        "remesh",
+        [](ostra::BRep& model, const ostra::Metric<3>& metric,
+           const std::optional<std::filesystem::path>& snapshots, bool specified) {
+            remesh(model, metric, snapshots, specified,
+                   &run_python_signal_handlers_and_log);
+        },
+        py::arg("model"), py::arg("metric"), py::kw_only(),
+        py::arg("snapshots") = py::none(), py::arg("specified") = false,
+        R"(Remeshes the model in place into a hex-dominant mesh.
 
 metric: a ConstantMetric3D, the target edge length.
 snapshots: a folder (str or os.PathLike) that receives the debug snapshots
@@ -121,6 +136,11 @@ snapshots: a folder (str or os.PathLike) that receives the debug snapshots
     hexes.vx_hso3d); None writes no file.
 specified: compute exactly as the library's function without options instead
     of with the best settings.
+
+The library's log lines reach Python's logging between the steps: that runs
+Python code, during which another Python thread may run for a moment
+(hex_dominant_remesh keeps the lock throughout and hands them over when it
+returns).
 
 Raises RemeshInputError (a ValueError) for a model or size it refuses,
 RemeshOutputError when the result fails its check, KeyboardInterrupt when

@@ -60,8 +60,8 @@ inline void follow_python_log_level() {
 // worker thread while the interpreter lock is held by the caller waiting for
 // it, so the sink never calls Python: it queues the line and asks the
 // interpreter to run the hand-over on its main thread (Py_AddPendingCall,
-// which needs no lock), where it runs between bytecodes or when a remesh
-// checks for signals.
+// which needs no lock), where it runs between bytecodes or between a
+// remesh's steps.
 class PythonLogForwarding {
 public:
     // Installs the sink; an exit hook hands the last lines over and removes

@@ -135,8 +135,11 @@ class BRepModuleTest(InFreshFolder):
         sampler.start()
         time.sleep(0.05)
         start = time.monotonic()
-        brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
-        duration = time.monotonic() - start
+        # Also while its progress goes to logging: the lines wait for the end.
+        with self.assertLogs("ostra_hybrid", "INFO") as logs:
+            brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
+            duration = time.monotonic() - start
+        self.assertTrue(any("Relaxing" in line for line in logs.output))
         time.sleep(0.05)
         stop.set()
         sampler.join()
