@@ -19,12 +19,11 @@ import numbers
 # The platform's modules first: the others' signatures name the types they
 # register (ostra_py_model.BRep rather than ostra::BRep).
 import ostra_py_model  # isort: skip
-import ostra_py_remeshing  # isort: skip
+from ostra_py_remeshing import ConstantMetric3D  # isort: skip
 import ostra_hybrid_py_analysis
 import ostra_hybrid_py_brep
 from ostra_hybrid_py_brep import RemeshInputError, RemeshOutputError
 from ostra_py_model import BRep, ComponentMesh
-from ostra_py_remeshing import ConstantMetric3D
 
 from .cad_loading import load_cad
 from .cell_types import CellType, cells, element_cell_types

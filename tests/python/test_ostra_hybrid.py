@@ -1,7 +1,6 @@
 """The ostra_hybrid package: what a Python user meets first."""
 import copy
 import inspect
-import io
 import logging
 import os
 import pathlib
