@@ -100,7 +100,9 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
     py::class_<ostra::OstraHybridBRepLibrary,
                std::unique_ptr<ostra::OstraHybridBRepLibrary>>(module,
                                                                "OstraHybridBRepLibrary")
-        .def_static("initialize", &ostra::OstraHybridBRepLibrary::initialize);
+        .def_static("initialize", &ostra::OstraHybridBRepLibrary::initialize,
+                    "Registers the remeshing library and those it builds on; call it "
+                    "before the first remesh (importing ostra_hybrid does)");
 
     ostra::python::translate_file_errors();
     register_remesh_errors(module);
@@ -115,10 +117,13 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
         },
         "Remeshes the model in place into a hex-dominant mesh with the best settings; "
         "writes no file");
-    module.def("hex_dominant_remesh_specified",
-               [](ostra::BRep& model, const ostra::Metric<3>& metric) {
-                   ostra::hex_dominant_remesh(model, metric);
-               });
+    module.def(
+        "hex_dominant_remesh_specified",
+        [](ostra::BRep& model, const ostra::Metric<3>& metric) {
+            ostra::hex_dominant_remesh(model, metric);
+        },
+        "Exactly the library's hex_dominant_remesh without options: its snapshots go "
+        "into the working directory, and a failure leaves the model as far as it got");
     module.def(
         "remesh",
         [](ostra::BRep& model, const ostra::Metric<3>& metric,

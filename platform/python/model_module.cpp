@@ -113,7 +113,7 @@ void bind_component_mesh(py::module_& module) {
         "assign a property to change it)");
     binding.def(py::init<>())
         .def_readwrite("id", &ComponentArrays::id, "uuid text; empty for a new one")
-        .def_readwrite("name", &ComponentArrays::name)
+        .def_readwrite("name", &ComponentArrays::name, "the component's name")
         .def_readwrite("mesh_type", &ComponentArrays::mesh_type,
                        "mesh class such as 'TetrahedralSolid3D'; empty picks one")
         .def_property(
@@ -130,10 +130,14 @@ void bind_component_mesh(py::module_& module) {
                       "(m, k) uint32 when every element has k vertices")
         .def_property_readonly(
             "nb_vertices",
-            [](const ComponentArrays& arrays) { return arrays.unique_vertices.size(); })
-        .def_property_readonly("nb_elements", [](const ComponentArrays& arrays) {
-            return arrays.element_offsets.size() - 1;
-        });
+            [](const ComponentArrays& arrays) { return arrays.unique_vertices.size(); },
+            "the number of vertices")
+        .def_property_readonly(
+            "nb_elements",
+            [](const ComponentArrays& arrays) {
+                return arrays.element_offsets.size() - 1;
+            },
+            "the number of elements (edges, polygons or polyhedra)");
     def_array(binding, "unique_vertices", &ComponentArrays::unique_vertices,
               "(n,) uint32 unique vertex of each vertex, 4294967295 when unbound");
     def_array(
