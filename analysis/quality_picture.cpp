@@ -11,7 +11,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/file_error.h"
 #include "platform/core/basic/removal_on_signal.h"
 #include "platform/core/basic/temporary_name.h"
 
@@ -197,12 +197,13 @@ void draw_quality_png(const BRep& model, const MeshQualityReport& report,
     const RemovalOnSignal removal{std::filesystem::absolute(temporary).string()};
     const auto status = cairo_surface_write_to_png(surface.get(), temporary.c_str());
     std::error_code error;
+    if (status != CAIRO_STATUS_SUCCESS) error = FileError::last_system_error();
     if (status == CAIRO_STATUS_SUCCESS) std::filesystem::rename(temporary, path, error);
     if (status != CAIRO_STATUS_SUCCESS || error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw OpenOstraPlatformException(
-            "Analysis",
+        throw FileError(
+            path, error,
             absl::StrCat("[draw_quality_png] cannot write ", path, ": ",
                          status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status)
                                                         : error.message()));

@@ -65,7 +65,9 @@ void remesh_at_scale(BRep& model, const ConstantMetric<3>& metric,
         return;
     }
     const auto elements = compute(model, metric, options.elements);
-    remesh_from_elements(model, metric, elements, options.sampling, options.combining);
+    if (options.between_phases) options.between_phases();
+    remesh_from_elements(model, metric, elements, options.sampling, options.combining,
+                         options.between_phases);
 }
 
 // The options with the snapshots sent to `options.snapshot_folder`, created
@@ -82,9 +84,11 @@ RemeshOptions with_snapshot_folder(RemeshOptions options) {
 
 void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& given,
             const ElementComputation& compute) {
-    const auto options = with_snapshot_folder(given);
+    auto options = with_snapshot_folder(given);
+    options.sampling.between_steps = options.between_phases;
     if (!options.check_output) {
         remesh_at_scale(model, metric, options, compute);
+        if (options.between_phases) options.between_phases();
         return;
     }
     auto remeshed = clone(model);
@@ -96,6 +100,7 @@ void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& g
             "left as it was):\n  ",
             absl::StrJoin(problems, "\n  ")));
     }
+    if (options.between_phases) options.between_phases();
     model = std::move(remeshed);
 }
 

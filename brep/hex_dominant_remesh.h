@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -64,6 +65,13 @@ struct RemeshOptions {
     // Where the debug snapshots go (created when missing); none: the
     // working directory.
     std::optional<std::filesystem::path> snapshot_folder;
+    // Called on the caller's thread after the element computation, inside
+    // the sampling phase between its steps (SamplingPhaseOptions::
+    // between_steps), after it and, once the result is complete (and
+    // checked), before it replaces the model: an exception it throws, such as a
+    // caller's request to stop, ends the remesh there, with the model as it
+    // was when check_output is on. Empty: nothing is called.
+    std::function<void()> between_phases{};
 
     static RemeshOptions best() {
         return {internal::ElementOptions::for_remesh(),

@@ -49,3 +49,12 @@ function(ostra_add_python_test FILE)
     set_tests_properties(python_${name} PROPERTIES ENVIRONMENT
         "PYTHONPATH=${OSTRA_PYTHON_DIR};OSTRA_DATA_DIR=${PROJECT_SOURCE_DIR}/data;OSTRA_TOOL=$<TARGET_FILE:ostra-hybrid>")
 endfunction()
+
+# ostra_add_python_files(FILES...): pure-Python files and type stubs, copied
+# beside the modules under the same relative path (a change is copied again
+# at the next build).
+function(ostra_add_python_files)
+    foreach(file ${ARGN})
+        configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${file} ${OSTRA_PYTHON_DIR}/${file} COPYONLY)
+    endforeach()
+endfunction()

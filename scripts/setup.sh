@@ -8,7 +8,7 @@ packages=(
     libabsl-dev libtbb-dev libeigen3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     pybind11-dev python3-dev python3-numpy fonts-dejavu-core
-    libcairo2-dev python3-gmsh
+    libcairo2-dev python3-gmsh python3-meshio python3-netcdf4
     clang libclang-rt-dev
 )
 

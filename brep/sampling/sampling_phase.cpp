@@ -38,8 +38,10 @@ void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
         data.modifier().lock_unique_vertices(element_vertices);
     }
     if (reference != nullptr) {
+        ModelRelaxerOptions relaxer;
+        relaxer.after_pass = options.between_steps;
         relax_model(data.model().brep(), data.modifier(), data.metric(), *reference,
-                    ModelRelaxerOptions{});
+                    relaxer);
     }
     relax_blocks(data.model().brep(), data.modifier());
     relax_surfaces(data.model().brep(), data.modifier(),
@@ -76,6 +78,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
     sample_lines(data);
     sample_surfaces(data);
     sample_blocks(data);
+    if (options.between_steps) options.between_steps();
     // The decimation's modifier and operator live as long as the model they
     // work on is held by the data.
     BackgroundBRepGeometricConstraintModifier constraint_modifier{
@@ -84,6 +87,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
             ConstraintModifier::BORDER_CONSTRAINT}};
     const BackgroundBRepAllNonMacroVertex decimation_operator{data.model()};
     decimate(data, constraint_modifier, decimation_operator, options.snapshots);
+    if (options.between_steps) options.between_steps();
     if (options.max_stray_line_edges > 0) {
         const auto nb_cleared = collapse_line_strays(data, options.max_stray_line_edges);
         Logger::debug("[SamplingPhase] Element line edges cleared of old vertices: ",

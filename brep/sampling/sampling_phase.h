@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct SamplingPhaseOptions {
     // the quadrangles along the line can be made; 0 leaves them.
     std::size_t max_stray_line_edges{0};
     Snapshots snapshots{};
+    // Called after the samplers, after the decimation and after each pass of
+    // the relaxation that adapts the edge lengths: what it throws (a caller's
+    // request to stop) ends the phase there. Empty: nothing is called.
+    std::function<void()> between_steps{};
 
     static SamplingPhaseOptions best() {
         return {.keep_element_vertices = true,

@@ -2,12 +2,21 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 #include "platform/core/model/brep_arrays.h"
+#include "platform/core/model/brep_clone.h"
 #include "platform/core/model/io/brep_file.h"
+#include "platform/core/model/io/native_brep_file.h"
 #include "platform/core/model/open_ostra_model_library.h"
+#include "platform/python/library_errors.h"
+#include "platform/python/python_logging.h"
+#include "platform/python/temporary_folder.h"
 
 namespace py = pybind11;
 
@@ -15,6 +24,7 @@ namespace {
 
 using ostra::ComponentArrays;
 using ostra::index_t;
+using ostra::python::refusing_values;
 
 template <typename T>
 using InputArray = py::array_t<T, py::array::c_style | py::array::forcecast>;
@@ -60,8 +70,8 @@ py::array_t<index_t> elements_of_one_size(const ComponentArrays& arrays) {
     for (py::ssize_t e = 0; e < nb_elements; ++e) {
         if (static_cast<py::ssize_t>(offsets[e + 1] - offsets[e]) != size) {
             throw py::value_error(
-                "the elements differ in size: use element_offsets and "
-                "element_vertices");
+                "the elements differ in size: ostra_hybrid.cells(mesh) gives one array "
+                "per cell type, element_offsets and element_vertices all of them");
         }
     }
     return to_numpy(arrays.element_vertices, {nb_elements, size});
@@ -103,7 +113,7 @@ void bind_component_mesh(py::module_& module) {
         "assign a property to change it)");
     binding.def(py::init<>())
         .def_readwrite("id", &ComponentArrays::id, "uuid text; empty for a new one")
-        .def_readwrite("name", &ComponentArrays::name)
+        .def_readwrite("name", &ComponentArrays::name, "the component's name")
         .def_readwrite("mesh_type", &ComponentArrays::mesh_type,
                        "mesh class such as 'TetrahedralSolid3D'; empty picks one")
         .def_property(
@@ -120,10 +130,14 @@ void bind_component_mesh(py::module_& module) {
                       "(m, k) uint32 when every element has k vertices")
         .def_property_readonly(
             "nb_vertices",
-            [](const ComponentArrays& arrays) { return arrays.unique_vertices.size(); })
-        .def_property_readonly("nb_elements", [](const ComponentArrays& arrays) {
-            return arrays.element_offsets.size() - 1;
-        });
+            [](const ComponentArrays& arrays) { return arrays.unique_vertices.size(); },
+            "the number of vertices")
+        .def_property_readonly(
+            "nb_elements",
+            [](const ComponentArrays& arrays) {
+                return arrays.element_offsets.size() - 1;
+            },
+            "the number of elements (edges, polygons or polyhedra)");
     def_array(binding, "unique_vertices", &ComponentArrays::unique_vertices,
               "(n,) uint32 unique vertex of each vertex, 4294967295 when unbound");
     def_array(
@@ -133,8 +147,9 @@ void bind_component_mesh(py::module_& module) {
               "uint32 vertices of all elements, one after the other");
     def_array(
         binding, "element_types", &ComponentArrays::element_types,
-        "(m,) uint8 cell type of each block element: 0 tetrahedron, 1 pyramid, 2 prism, "
-        "3 hexahedron");
+        "(m,) uint8 cell type of each block element in the library's own codes: "
+        "0 tetrahedron, 1 pyramid, 2 prism, 3 hexahedron (ostra_hybrid.CellType has "
+        "VTK's numbers and converts)");
 }
 
 ostra::BRep from_arrays(
@@ -146,56 +161,111 @@ ostra::BRep from_arrays(
     ostra::BRepArrays arrays;
     arrays.components = {std::move(corners), std::move(lines), std::move(surfaces),
                          std::move(blocks)};
-    for (const auto& relation : relations)
-        arrays.relations.push_back(relation_from_tuple(relation));
     arrays.nb_unique_vertices = nb_unique_vertices;
-    return ostra::brep_from_arrays(arrays);
+    return refusing_values([&] {
+        for (const auto& relation : relations)
+            arrays.relations.push_back(relation_from_tuple(relation));
+        return ostra::brep_from_arrays(arrays);
+    });
+}
+
+ostra::BRep load(const std::filesystem::path& path) {
+    ostra::python::follow_python_log_level();
+    return refusing_values([&] { return ostra::load_brep_file(path.string()); });
+}
+
+void save(const ostra::BRep& brep, const std::filesystem::path& path,
+          const ostra::ModelFileOptions& options) {
+    ostra::python::follow_python_log_level();
+    refusing_values([&] { ostra::save_brep_file(brep, path.string(), options); });
+}
+
+// A pickled model is its native file's bytes: everything the file keeps
+// (uuids, names, meshes with their attributes, relations, unique vertices)
+// comes back.
+py::bytes native_bytes(const ostra::BRep& brep) {
+    const ostra::python::TemporaryFolder folder;
+    const auto path = (folder.path() / "model.vx_brep").string();
+    ostra::save_brep(brep, path);
+    std::ifstream file{path, std::ios::binary};
+    return std::string{std::istreambuf_iterator<char>{file}, {}};
+}
+
+ostra::BRep from_native_bytes(const py::bytes& bytes) {
+    const ostra::python::TemporaryFolder folder;
+    const auto path = (folder.path() / "model.vx_brep").string();
+    {
+        std::ofstream file{path, std::ios::binary};
+        file << std::string_view{bytes};
+    }
+    return refusing_values([&] { return ostra::load_brep(path); });
+}
+
+std::string description(const ostra::BRep& brep) {
+    return "<BRep: " + std::to_string(brep.nb_corners()) + " corners, " +
+           std::to_string(brep.nb_lines()) + " lines, " +
+           std::to_string(brep.nb_surfaces()) + " surfaces, " +
+           std::to_string(brep.nb_blocks()) + " blocks, " +
+           std::to_string(brep.nb_unique_vertices()) + " unique vertices>";
+}
+
+// Binds `name`: the components of `type` as ComponentMesh copies, in model order.
+void def_components(py::class_<ostra::BRep>& binding, const char* name,
+                    const ostra::ComponentType& type, const char* doc) {
+    binding.def(
+        name,
+        [type](const ostra::BRep& brep) {
+            return ostra::components_to_arrays(brep, type);
+        },
+        doc);
 }
 
 void bind_brep(py::module_& module) {
-    py::class_<ostra::BRep>(module, "BRep", "A boundary-representation model")
-        .def(py::init<>())
+    py::class_<ostra::BRep> binding(module, "BRep", "A boundary-representation model");
+    def_components(binding, "corners", ostra::ComponentType::corner(),
+                   "The corners as ComponentMesh, in model order");
+    def_components(binding, "lines", ostra::ComponentType::line(),
+                   "The lines as ComponentMesh, in model order");
+    def_components(binding, "surfaces", ostra::ComponentType::surface(),
+                   "The surfaces as ComponentMesh, in model order");
+    def_components(binding, "blocks", ostra::ComponentType::block(),
+                   "The blocks as ComponentMesh, in model order");
+    binding.def(py::init<>(), "An empty model")
         .def_static(
-            "load", [](const std::string& path) { return ostra::load_brep_file(path); },
-            py::arg("path"), "Reads a .msh (gmsh MSH 4.1) or .vx_brep file")
+            "load", &load, py::arg("path"),
+            "Reads a .msh (gmsh MSH 4.1) or .vx_brep file (a str or os.PathLike); "
+            "OSError when it cannot be read, ValueError for another extension or "
+            "content that is not a model")
         .def(
             "save",
-            [](const ostra::BRep& brep, const std::string& path) {
-                ostra::save_brep_file(brep, path, ostra::ModelFileOptions::best());
+            [](const ostra::BRep& brep, const std::filesystem::path& path) {
+                save(brep, path, ostra::ModelFileOptions::best());
             },
             py::arg("path"),
             "Writes a .vx_brep, .msh, .vtu or .inp (Abaqus, CalculiX; hexahedra as "
-            "C3D8I) file, or an OpenFOAM case folder named *.foam")
+            "C3D8I) file, or an OpenFOAM case folder named *.foam; OSError when it "
+            "cannot be written, ValueError for another extension")
         .def(
             "save_specified",
-            [](const ostra::BRep& brep, const std::string& path) {
-                ostra::save_brep_file(brep, path);
+            [](const ostra::BRep& brep, const std::filesystem::path& path) {
+                save(brep, path, {});
             },
             py::arg("path"), "As save, with the hexahedra of .inp files as C3D8")
-        .def("nb_corners", &ostra::BRep::nb_corners)
-        .def("nb_lines", &ostra::BRep::nb_lines)
-        .def("nb_surfaces", &ostra::BRep::nb_surfaces)
-        .def("nb_blocks", &ostra::BRep::nb_blocks)
-        .def("nb_unique_vertices", &ostra::BRep::nb_unique_vertices)
         .def(
-            "corners",
-            [](const ostra::BRep& brep) {
-                return ostra::components_to_arrays(brep, ostra::ComponentType::corner());
-            },
-            "The corners as ComponentMesh, in model order")
-        .def("lines",
-             [](const ostra::BRep& brep) {
-                 return ostra::components_to_arrays(brep, ostra::ComponentType::line());
-             })
-        .def("surfaces",
-             [](const ostra::BRep& brep) {
-                 return ostra::components_to_arrays(brep,
-                                                    ostra::ComponentType::surface());
-             })
-        .def("blocks",
-             [](const ostra::BRep& brep) {
-                 return ostra::components_to_arrays(brep, ostra::ComponentType::block());
-             })
+            "__copy__", [](const ostra::BRep& brep) { return ostra::clone(brep); },
+            "A copy sharing nothing with the model (a model has no shallow copy)")
+        .def(
+            "__deepcopy__",
+            [](const ostra::BRep& brep, const py::dict&) { return ostra::clone(brep); },
+            py::arg("memo"), "A copy sharing nothing with the model")
+        .def(py::pickle(&native_bytes, &from_native_bytes))
+        .def("__repr__", &description)
+        .def("nb_corners", &ostra::BRep::nb_corners, "The number of corners")
+        .def("nb_lines", &ostra::BRep::nb_lines, "The number of lines")
+        .def("nb_surfaces", &ostra::BRep::nb_surfaces, "The number of surfaces")
+        .def("nb_blocks", &ostra::BRep::nb_blocks, "The number of blocks")
+        .def("nb_unique_vertices", &ostra::BRep::nb_unique_vertices,
+             "The number of unique vertices (the points the components share)")
         .def(
             "relations",
             [](const ostra::BRep& brep) {
@@ -225,6 +295,8 @@ PYBIND11_MODULE(ostra_py_model, module) {
         .def_static("initialize", &ostra::OpenOstraModelLibrary::initialize,
                     "Registers the core model library; call it once before the rest");
 
+    ostra::python::translate_file_errors();
+    ostra::python::PythonLogForwarding::install();
     bind_component_mesh(module);
     bind_brep(module);
 }

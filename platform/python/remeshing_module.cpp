@@ -2,6 +2,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <memory>
+
+#include "platform/python/library_errors.h"
 #include "platform/remeshing/constant_metric.h"
 
 namespace py = pybind11;
@@ -22,6 +25,11 @@ PYBIND11_MODULE(ostra_py_remeshing, module) {
 
     py::class_<ostra::ConstantMetric<3>, ostra::Metric<3>>(
         module, "ConstantMetric3D", "The same target edge length everywhere")
-        .def(py::init<double>(), py::arg("length"),
-             "Raises RuntimeError unless the length is positive and finite");
+        .def(py::init([](double length) {
+                 return ostra::python::refusing_values([length] {
+                     return std::make_unique<ostra::ConstantMetric<3>>(length);
+                 });
+             }),
+             py::arg("length"),
+             "Raises ValueError unless the length is positive and finite");
 }

@@ -434,6 +434,7 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
         statistics.nb_collapses += nb_collapses;
         statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;
         statistics.nb_moves += blocks.nb_moves + surfaces.nb_moves + nb_moves;
+        if (options.after_pass) options.after_pass();
         if (nb_splits + nb_collapses + blocks.nb_swaps + surfaces.nb_swaps + nb_moves ==
             0) {
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
 #include "platform/modification/brep_geometric_modifier.h"
@@ -32,6 +34,9 @@ struct ModelRelaxerOptions {
     // target length cubed: sliding a vertex off a crease of a faceted surface
     // cuts across it, and such moves add up.
     double max_move_volume_change{0.0002};
+    // Called after each pass: what it throws (a caller's request to stop)
+    // ends the relaxation there. Empty: nothing is called.
+    std::function<void()> after_pass{};
 };
 
 struct ModelRelaxationStatistics {

@@ -203,6 +203,37 @@ TEST_F(HexDominantRemeshTest, SnapshotsAreInTheModelsUnits) {
     std::filesystem::remove_all(folder);
 }
 
+// The caller's hook runs after the element computation, inside the sampling
+// phase (after the samplers, the decimation and each relaxation pass), after
+// it and once more before the result replaces the model; stopping at any of
+// them leaves the model as it was.
+TEST_F(HexDominantRemeshTest, StoppingBetweenPhasesLeavesTheModelAsItWas) {
+    struct Stop {};
+    const ConstantMetric<3> metric{0.5};
+    auto options = RemeshOptions::best();
+    options.snapshot_folder = std::filesystem::temp_directory_path() /
+                              ("between_phases_" + std::to_string(::getpid()));
+    int nb_calls = 0;
+    options.between_phases = [&nb_calls] { ++nb_calls; };
+    auto remeshed = create_tetrahedral_box_model({});
+    hex_dominant_remesh(remeshed, metric, options);
+    const int nb_steps = nb_calls;
+    EXPECT_GE(nb_steps, 3 + 3);
+    for (int stop_at = 1; stop_at <= nb_steps; ++stop_at) {
+        SCOPED_TRACE(stop_at);
+        auto model = create_tetrahedral_box_model({});
+        const auto before = native_bytes(model);
+        nb_calls = 0;
+        options.between_phases = [&nb_calls, stop_at] {
+            if (++nb_calls == stop_at) throw Stop{};
+        };
+        EXPECT_THROW(hex_dominant_remesh(model, metric, options), Stop);
+        EXPECT_EQ(nb_calls, stop_at);
+        EXPECT_TRUE(native_bytes(model) == before);
+    }
+    std::filesystem::remove_all(*options.snapshot_folder);
+}
+
 // What the result must pass before it replaces the model, on broken meshes
 // made from a sound one.
 TEST_F(HexDominantRemeshTest, TheOutputCheckFindsOpenAndSharedFacets) {

@@ -171,7 +171,7 @@ class QualityReportTest(unittest.TestCase):
             analysis.draw_quality_png(model.BRep.load(os.path.join(DATA, "two_cubes.msh")), path)
             with open(path, "rb") as png:
                 self.assertEqual(png.read(8), b"\x89PNG\r\n\x1a\n")
-            with self.assertRaisesRegex(RuntimeError, "cannot write"):
+            with self.assertRaises(FileNotFoundError):
                 analysis.draw_quality_png(model.BRep(), os.path.join(folder, "no", "q.png"))
             # Written under a temporary name and renamed: nothing else is left.
             self.assertEqual(os.listdir(folder), ["quality.png"])

@@ -2,7 +2,6 @@
 import os
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -12,6 +11,7 @@ import numpy as np
 import ostra_hybrid_py_brep as brep_module
 import ostra_py_model as model
 import ostra_py_remeshing as remeshing
+from fresh_folder import InFreshFolder
 
 DATA = os.environ["OSTRA_DATA_DIR"]
 
@@ -20,21 +20,12 @@ def block_arrays(brep):
     return [(block.points, block.element_vertices) for block in brep.blocks()]
 
 
-class BRepModuleTest(unittest.TestCase):
+# The specified remesh writes its debug snapshots into the working directory.
+class BRepModuleTest(InFreshFolder):
     @classmethod
     def setUpClass(cls):
         model.OpenOstraModelLibrary.initialize()
         brep_module.OstraHybridBRepLibrary.initialize()
-
-    def setUp(self):
-        # The remesh writes its debug snapshots into the working directory.
-        self.folder = tempfile.TemporaryDirectory()
-        self.previous = os.getcwd()
-        os.chdir(self.folder.name)
-
-    def tearDown(self):
-        os.chdir(self.previous)
-        self.folder.cleanup()
 
     def test_module_surface(self):
         self.assertEqual(brep_module.__doc__, "Ostra-Hybrid Python binding for brep")
@@ -65,11 +56,8 @@ class BRepModuleTest(unittest.TestCase):
         self.assertIsNone(brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.25)))
         after = brep.blocks()[0]
         self.assertNotEqual(after.points.shape, before.points.shape)
-        # The snapshots go to a new folder of the run, not over the user's files.
-        self.assertFalse(os.path.exists("hexes.vx_hso3d"))
-        runs = [name for name in os.listdir(".") if name.startswith("ostra-hybrid-run-")]
-        self.assertEqual(len(runs), 1)
-        self.assertTrue(os.path.exists(os.path.join(runs[0], "hexes.vx_hso3d")))
+        # No snapshot is written unless asked (remesh's snapshots argument).
+        self.assertEqual(os.listdir("."), [])
 
     def test_a_users_file_named_like_a_snapshot_is_kept(self):
         with open("param.vx_brep", "w") as mine:
@@ -147,8 +135,11 @@ class BRepModuleTest(unittest.TestCase):
         sampler.start()
         time.sleep(0.05)
         start = time.monotonic()
-        brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
-        duration = time.monotonic() - start
+        # Also while its progress goes to logging: the lines wait for the end.
+        with self.assertLogs("ostra_hybrid", "INFO") as logs:
+            brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
+            duration = time.monotonic() - start
+        self.assertTrue(any("Relaxing" in line for line in logs.output))
         time.sleep(0.05)
         stop.set()
         sampler.join()

@@ -4,6 +4,7 @@
 
 #include <absl/strings/str_cat.h>
 
+#include "platform/core/basic/file_error.h"
 #include "platform/core/basic/open_ostra_exception.h"
 
 namespace ostra {
@@ -73,14 +74,16 @@ BinaryFileReader::BinaryFileReader(const std::string& path, std::string_view mag
     : path_(path) {
     std::ifstream file{path, std::ios::binary};
     if (!file) {
-        throw OpenOstraPlatformException("IO", absl::StrCat(path, ": cannot open the file"));
+        throw FileError(path, FileError::last_system_error(),
+                        absl::StrCat(path, ": cannot open the file"));
     }
     file.seekg(0, std::ios::end);
     content_.resize(static_cast<std::size_t>(file.tellg()));
     file.seekg(0, std::ios::beg);
     file.read(content_.data(), static_cast<std::streamsize>(content_.size()));
     if (!file) {
-        throw OpenOstraPlatformException("IO", absl::StrCat(path, ": cannot read the file"));
+        throw FileError(path, FileError::last_system_error(),
+                        absl::StrCat(path, ": cannot read the file"));
     }
     if (content_.size() < header_size + sizeof(std::uint64_t) ||
         std::string_view{content_}.substr(0, magic_size) != magic) {

@@ -5,7 +5,7 @@
 
 #include <absl/strings/str_cat.h>
 
-#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/file_error.h"
 #include "platform/core/basic/temporary_name.h"
 
 namespace ostra {
@@ -16,8 +16,8 @@ OutputFile::OutputFile(std::string path)
       removal_(std::filesystem::absolute(temporary_path_).string()),
       stream_(temporary_path_, std::ios::binary | std::ios::trunc) {
     if (!stream_) {
-        throw OpenOstraPlatformException(
-            "IO",
+        throw FileError(
+            path_, FileError::last_system_error(),
             absl::StrCat(path_, ": cannot create the file (is the folder writable?)"));
     }
 }
@@ -34,14 +34,15 @@ void OutputFile::commit() {
     const bool written = static_cast<bool>(stream_);
     stream_.close();
     if (!written || stream_.fail()) {
-        throw OpenOstraPlatformException(
-            "IO", absl::StrCat(path_, ": writing failed (disk full?)"));
+        throw FileError(path_, FileError::last_system_error(),
+                        absl::StrCat(path_, ": writing failed (disk full?)"));
     }
     std::error_code error;
     std::filesystem::rename(temporary_path_, path_, error);
     if (error) {
-        throw OpenOstraPlatformException(
-            "IO", absl::StrCat(path_, ": cannot replace the file: ", error.message()));
+        throw FileError(
+            path_, error,
+            absl::StrCat(path_, ": cannot replace the file: ", error.message()));
     }
     committed_ = true;
 }

@@ -4,7 +4,7 @@
 
 #include <absl/strings/str_cat.h>
 
-#include "platform/core/basic/open_ostra_exception.h"
+#include "platform/core/basic/file_error.h"
 #include "platform/core/basic/temporary_name.h"
 
 namespace ostra {
@@ -24,8 +24,9 @@ OutputFolder::OutputFolder(std::string path)
     std::error_code error;
     std::filesystem::create_directories(temporary_path_, error);
     if (error) {
-        throw OpenOstraPlatformException(
-            "IO", absl::StrCat(path_, ": cannot create the folder: ", error.message()));
+        throw FileError(
+            path_, error,
+            absl::StrCat(path_, ": cannot create the folder: ", error.message()));
     }
 }
 
@@ -50,8 +51,9 @@ void OutputFolder::commit() {
         }
     }
     if (error) {
-        throw OpenOstraPlatformException(
-            "IO", absl::StrCat(path_, ": cannot replace the folder: ", error.message()));
+        throw FileError(
+            path_, error,
+            absl::StrCat(path_, ": cannot replace the folder: ", error.message()));
     }
     committed_ = true;
     if (replacing) std::filesystem::remove_all(previous, error);

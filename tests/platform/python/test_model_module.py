@@ -90,9 +90,9 @@ class ModelModuleTest(unittest.TestCase):
         brep.save(self.path("model.vtu"))
         with open(self.path("model.vtu")) as vtu:
             self.assertIn("UnstructuredGrid", vtu.read(300))
-        with self.assertRaisesRegex(RuntimeError, "Unknown model file extension '.stl'"):
+        with self.assertRaisesRegex(ValueError, "Unknown model file extension '.stl'"):
             brep.save(self.path("model.stl"))
-        with self.assertRaisesRegex(RuntimeError, "cannot open"):
+        with self.assertRaises(FileNotFoundError):
             model.BRep.load(self.path("missing.msh"))
 
     def test_solver_formats(self):
@@ -150,15 +150,15 @@ class ModelModuleTest(unittest.TestCase):
                 block = hexahedron_model().blocks()[0]
                 block.id = good.id
                 setattr(block, field, value)
-                with self.assertRaisesRegex(RuntimeError, message):
+                with self.assertRaisesRegex(ValueError, message):
                     model.BRep.from_arrays([], [], [], [block], [], 8)
-        with self.assertRaisesRegex(RuntimeError, "Block 1 of 1"):
+        with self.assertRaisesRegex(ValueError, "Block 1 of 1"):
             model.BRep.from_arrays([], [], [], [good], [("internal", "Block", 1, "Block", 0)], 8)
         with self.assertRaisesRegex(ValueError, "'boundary' or 'internal'"):
             model.BRep.from_arrays([], [], [], [good], [("inside", "Block", 0, "Block", 0)], 8)
-        with self.assertRaisesRegex(RuntimeError, "vertex 3 is bound to unique vertex 3 of 3"):
+        with self.assertRaisesRegex(ValueError, "vertex 3 is bound to unique vertex 3 of 3"):
             model.BRep.from_arrays([], [], [], [good], [], 3)
-        with self.assertRaisesRegex(RuntimeError, "used twice"):
+        with self.assertRaisesRegex(ValueError, "used twice"):
             model.BRep.from_arrays([], [], [], [good, good], [], 8)
         with self.assertRaisesRegex(ValueError, "points has the wrong shape"):
             good.points = np.zeros((8, 2))
@@ -174,7 +174,7 @@ class MetricModuleTest(unittest.TestCase):
         self.assertIsInstance(metric, remeshing.Metric3D)
         self.assertAlmostEqual(metric.length([1, 2, 3], [0, 0, 1]), 0.25)
         for length in (0.0, -1.0, float("inf"), float("nan")):
-            with self.subTest(length=length), self.assertRaises(RuntimeError):
+            with self.subTest(length=length), self.assertRaises(ValueError):
                 remeshing.ConstantMetric3D(length)
         with self.assertRaises(TypeError):
             remeshing.Metric3D()

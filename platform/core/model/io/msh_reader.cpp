@@ -9,6 +9,7 @@
 
 #include <absl/strings/str_cat.h>
 
+#include "platform/core/basic/file_error.h"
 #include "platform/core/basic/open_ostra_exception.h"
 
 namespace ostra {
@@ -371,14 +372,16 @@ MshDocument parse_msh_document(std::string_view content, std::string_view name) 
 MshDocument read_msh_document(const std::string& path) {
     std::ifstream file{path, std::ios::binary};
     if (!file) {
-        throw OpenOstraPlatformException("IO", absl::StrCat(path, ": cannot open the file"));
+        throw FileError(path, FileError::last_system_error(),
+                        absl::StrCat(path, ": cannot open the file"));
     }
     file.seekg(0, std::ios::end);
     std::string content(static_cast<std::size_t>(file.tellg()), '\0');
     file.seekg(0, std::ios::beg);
     file.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (!file) {
-        throw OpenOstraPlatformException("IO", absl::StrCat(path, ": cannot read the file"));
+        throw FileError(path, FileError::last_system_error(),
+                        absl::StrCat(path, ": cannot read the file"));
     }
     return parse_msh_document(content, path);
 }

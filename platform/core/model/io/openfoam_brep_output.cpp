@@ -9,6 +9,7 @@
 
 #include <absl/strings/str_cat.h>
 
+#include "platform/core/basic/file_error.h"
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/output_folder.h"
 #include "platform/core/basic/text_output.h"
@@ -278,8 +279,8 @@ void make_folder(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) {
-        throw OpenOstraPlatformException(
-            "IO",
+        throw FileError(
+            path.string(), error,
             absl::StrCat(path.string(), ": cannot create the folder: ", error.message()));
     }
 }
