@@ -3,6 +3,7 @@
 #include "brep/transitions/cap_removal.h"
 #include "brep/transitions/flat_pyramid_removal.h"
 #include "brep/transitions/free_vertex_smoothing.h"
+#include "brep/transitions/orthogonality_flips.h"
 #include "brep/transitions/sliver_removal.h"
 
 namespace ostra::internal {
@@ -38,6 +39,13 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
                               .min_tetrahedron_quality = options.sliver_quality,
                               .max_split_volume_share = options.max_split_volume_share});
         improve_free_vertices(model, builder, options, reference);
+    }
+    // Last, as the moves above only see the cells' shapes.
+    if (options.max_non_orthogonality > 0) {
+        flip_non_orthogonal_facets(
+            model, builder,
+            {.max_non_orthogonality = options.max_non_orthogonality,
+             .min_tetrahedron_quality = options.orthogonal_flip_quality});
     }
 }
 
