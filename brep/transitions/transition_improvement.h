@@ -32,8 +32,10 @@ struct TransitionImprovementOptions {
     // the line joining its cells' centres (what solvers call
     // non-orthogonality) are flipped where that lowers their most leaning
     // facet and leaves no tetrahedron below orthogonal_flip_quality
-    // (flip_non_orthogonal_facets); 0 leaves them. best() keeps a margin below
-    // snappyHexMesh's 65 degrees.
+    // (flip_non_orthogonal_facets); then, with smoothing_quality, the free
+    // vertices move for such facets as for their worst cells
+    // (smooth_free_vertices) and the flips run again. 0 leaves them. best()
+    // keeps a margin below snappyHexMesh's 65 degrees.
     double max_non_orthogonality{0};
     double orthogonal_flip_quality{0};
 
