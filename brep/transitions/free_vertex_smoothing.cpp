@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "brep/transitions/facet_orthogonality.h"
 #include "brep/transitions/pyramid_corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
@@ -102,10 +103,11 @@ struct FreeVertex {
 class FreeVertexSmoothing {
 public:
     FreeVertexSmoothing(const BRep& model, BRepBuilder& builder, double max_quality,
-                        const ReferenceGeometry* reference)
+                        const ReferenceGeometry* reference, double max_non_orthogonality)
         : model_(model),
           builder_(builder),
           max_quality_(max_quality),
+          max_non_orthogonality_(max_non_orthogonality),
           reference_(reference) {
         for (const auto& block : model.blocks()) {
             block_ids_.push_back(block.id());
@@ -251,13 +253,12 @@ private:
         return floors;
     }
 
-    // The worst cell around the vertex standing at `position`; none when a
-    // cell would not be positively oriented or a pyramid would fall below
-    // its floor.
-    static std::optional<double> worst_quality(const FreeVertex& free,
-                                               const Point<3>& position,
-                                               const std::vector<double>& floors) {
-        double worst = 1.;
+    // The worst cell around the vertex standing at `position`, or the rating
+    // of its most leaning facet if lower; none when a cell would not be
+    // positively oriented or a pyramid would fall below its floor.
+    std::optional<double> worst_quality(const FreeVertex& free, const Point<3>& position,
+                                        const std::vector<double>& floors) const {
+        double worst = orthogonality_rating(free, position);
         std::size_t pyramid = 0;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
@@ -276,6 +277,46 @@ private:
             }
         }
         return worst;
+    }
+
+    // The facets of the vertex's cells, with the vertex at `position`, rated
+    // by how far they lean from the line joining their cells' centres:
+    // max_quality_ for a facet leaning as far as allowed, down to 0 for one
+    // along that line, so that a vertex moves for its most leaning facet as
+    // for its worst cell. 1 when the lean is not limited.
+    double orthogonality_rating(const FreeVertex& free, const Point<3>& position) const {
+        if (max_non_orthogonality_ <= 0) return 1;
+        double leaning = 0;
+        for (const auto& at : free.blocks) {
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                const auto& descriptor =
+                    at.solid->polyhedron_descriptor(corner.polyhedron);
+                const auto points = cell_points(at, corner.polyhedron, position);
+                const auto centre = cell_centre(descriptor, points);
+                for (local_index_t f = 0; f < descriptor.nb_facets; ++f) {
+                    const auto other =
+                        at.solid->polyhedron_adjacent({corner.polyhedron, f});
+                    if (!other) continue;
+                    absl::InlinedVector<Point<3>, 4> facet;
+                    for (local_index_t v = 0; v < descriptor.facet_sizes[f]; ++v)
+                        facet.push_back(points[descriptor.facet_vertices[f][v]]);
+                    leaning = std::max(
+                        leaning, non_orthogonality(facet, centre,
+                                                   centre_of(at, *other, position)));
+                }
+            }
+        }
+        return max_quality_ * (90 - leaning) / (90 - max_non_orthogonality_);
+    }
+
+    // A cell's centre with the vertex at `position`.
+    static Point<3> centre_of(const BlockVertex& at, index_t cell,
+                              const Point<3>& position) {
+        const auto vertices = at.solid->polyhedron_vertices(cell);
+        if (std::find(vertices.begin(), vertices.end(), at.vertex) == vertices.end())
+            return cell_centre(*at.solid, cell);
+        return cell_centre(at.solid->polyhedron_descriptor(cell),
+                           cell_points(at, cell, position));
     }
 
     // The mean of the vertex's ideal positions over its tetrahedra's
@@ -387,9 +428,9 @@ private:
     // neighbours: where the targets above are each worse for some cell (a
     // vertex wedged between cells that pull it different ways), a short step
     // that the worst cell gains from still is.
-    static absl::InlinedVector<Point<3>, 4> uphill_steps(
+    absl::InlinedVector<Point<3>, 4> uphill_steps(
         const FreeVertex& free, const Point<3>& position,
-        absl::Span<const Point<3>> neighbours, const std::vector<double>& floors) {
+        absl::Span<const Point<3>> neighbours, const std::vector<double>& floors) const {
         double scale = 0;
         for (const auto& neighbour : neighbours)
             scale += Vector<3>{position, neighbour}.length();
@@ -457,6 +498,7 @@ private:
     const BRep& model_;
     BRepBuilder& builder_;
     double max_quality_;
+    double max_non_orthogonality_;
     const ReferenceGeometry* reference_;
     // Per block, in the model's order: its id, how much its volume may
     // change, and how much the moves changed it.
@@ -468,8 +510,10 @@ private:
 }  // namespace
 
 void smooth_free_vertices(const BRep& model, BRepBuilder& builder, double max_quality,
-                          const ReferenceGeometry* reference) {
-    FreeVertexSmoothing{model, builder, max_quality, reference}.apply();
+                          const ReferenceGeometry* reference,
+                          double max_non_orthogonality) {
+    FreeVertexSmoothing{model, builder, max_quality, reference, max_non_orthogonality}
+        .apply();
 }
 
 }  // namespace ostra::internal

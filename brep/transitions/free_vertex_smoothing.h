@@ -22,10 +22,14 @@ namespace ostra::internal {
 // up the slope of its worst cell) when that raises its worst cell; every
 // cell stays positively oriented (exact orientation of tetrahedra and of
 // pyramids' corner tetrahedra), and no pyramid falls below 0.3 unless it was
-// already. Unique vertices are taken
+// already. With `max_non_orthogonality` (degrees; 0: no limit), a facet of
+// the vertex's cells leaning further than that from the line joining its
+// two cells' centres (non_orthogonality) counts as a cell below
+// `max_quality`, the lower the further it leans. Unique vertices are taken
 // in index order, three times.
 OSTRA_HYBRID_API void smooth_free_vertices(const BRep& model, BRepBuilder& builder,
                                            double max_quality,
-                                           const ReferenceGeometry* reference = nullptr);
+                                           const ReferenceGeometry* reference = nullptr,
+                                           double max_non_orthogonality = 0);
 
 }  // namespace ostra::internal

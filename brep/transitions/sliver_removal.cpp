@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/transitions/tetrahedra_replacement.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/modification/tetrahedral_flips.h"
@@ -26,19 +27,12 @@ public:
           max_quality_(max_quality) {}
 
     void apply() {
-        std::vector<bool> to_delete(solid_.nb_polyhedra(), false);
-        for (int pass = 0; pass < NB_PASSES; ++pass) {
-            const auto nb_polyhedra = solid_.nb_polyhedra();
-            for (index_t polyhedron = 0; polyhedron < nb_polyhedra; ++polyhedron) {
-                if (!is_active_tetrahedron(polyhedron)) continue;
-                if (detail::tetrahedron_quality(solid_, polyhedron) >= max_quality_)
-                    continue;
-                remove(polyhedron, to_delete);
-            }
-        }
-        to_delete.resize(solid_.nb_polyhedra(), false);
-        builder_.delete_polyhedra(to_delete);
-        builder_.compute_polyhedron_adjacencies();
+        visit_tetrahedra(
+            solid_, builder_, NB_PASSES,
+            [this](index_t tetrahedron, std::vector<bool>& to_delete) {
+                if (detail::tetrahedron_quality(solid_, tetrahedron) < max_quality_)
+                    remove(tetrahedron, to_delete);
+            });
     }
 
 private:
@@ -71,7 +65,7 @@ private:
             const auto [i, j] = TETRAHEDRON_DESCRIPTOR.edge_vertices[e];
             const auto plan = flips_.plan_edge_removal(vertices[i], vertices[j]);
             if (plan && plan->old_tetrahedra.size() <= MAX_RING_SIZE && improves(*plan)) {
-                replace(*plan, to_delete);
+                replace_tetrahedra(builder_, *plan, to_delete);
                 return;
             }
         }
@@ -80,24 +74,10 @@ private:
             if (!beyond || !is_active_tetrahedron(*beyond)) continue;
             const auto plan = flips_.plan_flip23({tetrahedron, f});
             if (plan && improves(*plan)) {
-                replace(*plan, to_delete);
+                replace_tetrahedra(builder_, *plan, to_delete);
                 return;
             }
         }
-    }
-
-    void replace(const detail::TetrahedraReplacement& replacement,
-                 std::vector<bool>& to_delete) {
-        for (const auto t : replacement.old_tetrahedra) {
-            to_delete[t] = true;
-            builder_.deactivate_polyhedron(t);
-        }
-        std::vector<index_t> created;
-        for (const auto& t : replacement.new_tetrahedra) {
-            created.push_back(builder_.create_tetrahedron(t));
-        }
-        to_delete.resize(solid_.nb_polyhedra(), false);
-        builder_.compute_polyhedron_adjacencies(created);
     }
 
     detail::BlockFlips flips_;

@@ -3,6 +3,7 @@
 #include "brep/transitions/cap_removal.h"
 #include "brep/transitions/flat_pyramid_removal.h"
 #include "brep/transitions/free_vertex_smoothing.h"
+#include "brep/transitions/orthogonality_flips.h"
 #include "brep/transitions/sliver_removal.h"
 
 namespace ostra::internal {
@@ -38,6 +39,19 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
                               .min_tetrahedron_quality = options.sliver_quality,
                               .max_split_volume_share = options.max_split_volume_share});
         improve_free_vertices(model, builder, options, reference);
+    }
+    // Last, as the moves above only see the cells' shapes: flips, then the
+    // free vertices moved for the facets' lean too, which frees more flips.
+    if (options.max_non_orthogonality > 0) {
+        const OrthogonalityFlipOptions flips{
+            .max_non_orthogonality = options.max_non_orthogonality,
+            .min_tetrahedron_quality = options.orthogonal_flip_quality};
+        flip_non_orthogonal_facets(model, builder, flips);
+        if (options.smoothing_quality > 0) {
+            smooth_free_vertices(model, builder, options.smoothing_quality, reference,
+                                 options.max_non_orthogonality);
+            flip_non_orthogonal_facets(model, builder, flips);
+        }
     }
 }
 

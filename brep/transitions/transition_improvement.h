@@ -28,12 +28,24 @@ struct TransitionImprovementOptions {
     // improved again around the new vertices. 0 keeps the hexahedra.
     double flat_pyramid_quality{0};
     double max_split_volume_share{0};
+    // Last, tetrahedra with a facet leaning more than this many degrees from
+    // the line joining its cells' centres (what solvers call
+    // non-orthogonality) are flipped where that lowers their most leaning
+    // facet and leaves no tetrahedron below orthogonal_flip_quality
+    // (flip_non_orthogonal_facets); then, with smoothing_quality, the free
+    // vertices move for such facets as for their worst cells
+    // (smooth_free_vertices) and the flips run again. 0 leaves them. best()
+    // keeps a margin below snappyHexMesh's 65 degrees.
+    double max_non_orthogonality{0};
+    double orthogonal_flip_quality{0};
 
     static TransitionImprovementOptions best() {
         return {.sliver_quality = 0.3,
                 .smoothing_quality = 0.5,
                 .flat_pyramid_quality = 0.3,
-                .max_split_volume_share = 0.008};
+                .max_split_volume_share = 0.008,
+                .max_non_orthogonality = 60,
+                .orthogonal_flip_quality = 0.1};
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brep/transitions/facet_orthogonality.h"
 #include "platform/core/geometry/point_distance.h"
 #include "tests/brep/hybrid_block_fixture.h"
 
@@ -121,6 +122,38 @@ TEST_F(SmoothingTest, ALineVertexSlidesAlongItsLineOnlyWithAReference) {
     EXPECT_GT(moved.value(0), 0.2);
     EXPECT_EQ(moved.value(1), 0.);
     EXPECT_EQ(moved.value(2), 0.);
+}
+
+// Two fair tetrahedra (quality 0.37) on the triangle a, b, c, their far
+// vertices shifted opposite ways: the line joining their centres leans 72
+// degrees from the triangle's normal. Only the top vertex is free.
+class LeaningFacetSmoothingTest : public test::HybridBlockTest {
+protected:
+    enum Vertex : index_t { a, b, c, top, bottom };
+
+    LeaningFacetSmoothingTest() {
+        build({{0, 0, 0}, {1, 0, 0}, {0.5, 0.9, 0}, {1.1, 0.3, 0.2}, {-0.1, 0.3, -0.2}},
+              {{a, b, c, top}, {a, b, c, bottom}});
+        hold({a, b, c, bottom});
+    }
+
+    double lean() const {
+        return internal::non_orthogonality(
+            std::array{mesh().point(a), mesh().point(b), mesh().point(c)},
+            internal::cell_centre(mesh(), 0), internal::cell_centre(mesh(), 1));
+    }
+};
+
+TEST_F(LeaningFacetSmoothingTest, TheFreeVertexMovesForTheLeanOnlyWhenAsked) {
+    ASSERT_GT(lean(), 70);
+    const auto before = mesh().point(top);
+
+    internal::smooth_free_vertices(model_, builder_, 0.3);
+    EXPECT_EQ(mesh().point(top), before);
+
+    internal::smooth_free_vertices(model_, builder_, 0.3, nullptr, 60);
+    EXPECT_LT(lean(), 60);
+    EXPECT_GT(worst_tetrahedron_quality(), 0.3);
 }
 
 }  // namespace
