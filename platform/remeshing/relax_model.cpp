@@ -6,6 +6,7 @@
 
 #include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/progress_logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/modification/edge_collapse.h"
@@ -412,6 +413,7 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
                                       detail::StarChanges& changes) {
     using Step = detail::StarChanges::Step;
     ModelRelaxationStatistics statistics;
+    ProgressLogger rounds{1, "rounds"};
     for (index_t pass = 0; pass < options.nb_passes; ++pass) {
         const Timer timer;
         const auto nb_splits =
@@ -434,6 +436,7 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
         statistics.nb_collapses += nb_collapses;
         statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;
         statistics.nb_moves += blocks.nb_moves + surfaces.nb_moves + nb_moves;
+        rounds.increment();
         if (nb_splits + nb_collapses + blocks.nb_swaps + surfaces.nb_swaps + nb_moves ==
             0) {
             break;
