@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/basic/output_file.h"
 #include "platform/core/geometry/vector.h"
 #include "platform/core/mesh/edged_curve.h"
@@ -220,20 +221,67 @@ std::string component_names(absl::Span<const NamedMesh> meshes) {
            "\n      </DataArray>\n    </FieldData>\n";
 }
 
+// Each array's values one mesh after the other, NaN for the meshes it leaves
+// out.
+std::vector<std::vector<double>> flat_cell_arrays(
+    absl::Span<const CellArray> cell_arrays, const std::vector<std::size_t>& nb_cells_per_mesh) {
+    std::vector<std::vector<double>> flat;
+    for (const auto& array : cell_arrays) {
+        auto& values = flat.emplace_back();
+        for (std::size_t mesh = 0; mesh < nb_cells_per_mesh.size(); ++mesh) {
+            const auto nb_cells = nb_cells_per_mesh[mesh];
+            if (mesh >= array.per_mesh.size() || array.per_mesh[mesh].empty()) {
+                values.insert(values.end(), nb_cells, std::numeric_limits<double>::quiet_NaN());
+                continue;
+            }
+            if (array.per_mesh[mesh].size() != nb_cells) {
+                throw OpenOstraPlatformException(
+                    "Mesh", "[save_vtu] cell array '" + array.name + "' has " +
+                                std::to_string(array.per_mesh[mesh].size()) +
+                                " values for a mesh of " + std::to_string(nb_cells) +
+                                " cells");
+            }
+            values.insert(values.end(), array.per_mesh[mesh].begin(),
+                          array.per_mesh[mesh].end());
+        }
+    }
+    return flat;
+}
+
+std::string cell_arrays_data(absl::Span<const CellArray> cell_arrays,
+                             const std::vector<std::vector<double>>& values,
+                             AppendedData& appended) {
+    std::string data;
+    for (std::size_t array = 0; array < cell_arrays.size(); ++array) {
+        data += "        " +
+                appended.array("Float64", cell_arrays[array].name, 1, values[array]);
+    }
+    return data;
+}
+
 }  // namespace
 
 void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path) {
+    save_vtu(meshes, {}, path);
+}
+
+void save_vtu(absl::Span<const NamedMesh> meshes, absl::Span<const CellArray> cell_arrays,
+              std::string_view path) {
     std::vector<double> points;
     Cells cells;
     std::int64_t nb_points = 0;
+    std::vector<std::size_t> nb_cells_per_mesh;
     for (std::size_t component = 0; component < meshes.size(); ++component) {
         const auto& mesh = meshes[component].mesh;
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             for (local_index_t k = 0; k < 3; ++k) points.push_back(mesh.point(vertex)[k]);
         }
+        const auto nb_cells_before = cells.types.size();
         add_cells(mesh, nb_points, static_cast<std::int32_t>(component), cells);
+        nb_cells_per_mesh.push_back(cells.types.size() - nb_cells_before);
         nb_points += mesh.nb_vertices();
     }
+    const auto cell_values = flat_cell_arrays(cell_arrays, nb_cells_per_mesh);
     const auto arrays = point_arrays(meshes);
 
     AppendedData appended;
@@ -244,7 +292,8 @@ void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path) {
     }
     const auto cell_data =
         "        " + appended.array("Int32", "component", 1, cells.components) +
-        "        " + appended.array("UInt8", "element_type", 1, cells.types);
+        "        " + appended.array("UInt8", "element_type", 1, cells.types) +
+        cell_arrays_data(cell_arrays, cell_values, appended);
     const auto points_array = "        " + appended.array("Float64", "", 3, points);
     const auto cells_arrays =
         "        " + appended.array("Int64", "connectivity", 1, cells.connectivity) +

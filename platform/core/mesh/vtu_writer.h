@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/basic/export.h"
 #include "platform/core/mesh/solid_mesh.h"
@@ -36,6 +37,19 @@ struct NamedMesh {
 // The file appears at `path` only once complete (temporary file and rename).
 // Throws OpenOstraException when it cannot be written.
 OPENOSTRA_API void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path);
+
+// Values of one cell data array, per mesh: `per_mesh[i]` holds a value per
+// cell of meshes[i] in the order above, or is empty (its cells get NaN).
+struct CellArray {
+    std::string name;
+    std::vector<std::vector<double>> per_mesh;
+};
+
+// As above, with `cell_arrays` written as Float64 cell data after
+// "element_type". Throws OpenOstraException when an array's values do not
+// match the cells of a mesh.
+OPENOSTRA_API void save_vtu(absl::Span<const NamedMesh> meshes,
+                            absl::Span<const CellArray> cell_arrays, std::string_view path);
 
 // One solid, named "solid".
 OPENOSTRA_API void save_vtu(const SolidMesh<3>& solid, std::string_view path);

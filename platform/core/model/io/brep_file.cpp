@@ -46,7 +46,7 @@ void save_brep_file(const BRep& brep, std::string_view path,
     if (suffix == ".vx_brep") {
         save_brep(brep, path);
     } else if (suffix == ".vtu") {
-        save_brep_vtu(brep, path);
+        save_brep_vtu(brep, path, options.vtu_cell_measures);
     } else if (suffix == ".msh") {
         export_msh_brep(brep, path);
     } else if (suffix == ".inp") {
