@@ -1,8 +1,6 @@
 #include "apps/hex_remesh.h"
 
-#include <optional>
-
-#include "apps/phase_display.h"
+#include "analysis/figure_text.h"
 #include "brep/scratch_directory.h"
 #include "brep/hex_dominant_remesh.h"
 #include "brep/ostra_hybrid_brep_library.h"
@@ -17,7 +15,6 @@ void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
     const ScratchDirectory scratch{options.snapshots};
     const Timer timer;
     const ConstantMetric<3> metric{target_size};
-    std::optional<PhaseDisplay> display{std::in_place};
     if (options.following_attribute) {
         hex_dominant_remesh_following_attribute(brep, metric,
                                                 *options.following_attribute,
@@ -25,8 +22,7 @@ void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
     } else {
         hex_dominant_remesh(brep, metric, options.remesh);
     }
-    display.reset();
-    progress << "Remeshed in " << timer.duration() << std::endl;
+    progress << "Remeshed in " << seconds_text(timer.elapsed_seconds()) << std::endl;
     if (options.snapshots)
         progress << "Snapshots kept in " << scratch.path().string() << '\n';
 }

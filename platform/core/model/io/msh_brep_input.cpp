@@ -285,17 +285,8 @@ private:
         register_component(key, block.component_id());
     }
 
-    // Made from the entity's dimension and tag: the same file gives the
-    // same uuids on every load, and so does all that is written from them.
     static uuid entity_uuid(const EntityKey& key) {
-        uuid::Bytes bytes{'g', 'm', 's', 'h'};
-        const auto dimension = static_cast<std::uint32_t>(key.dimension);
-        const auto tag = static_cast<std::uint64_t>(static_cast<std::int64_t>(key.tag));
-        for (std::size_t byte = 0; byte < 4; ++byte)
-            bytes[4 + byte] = static_cast<std::uint8_t>(dimension >> (8 * byte));
-        for (std::size_t byte = 0; byte < 8; ++byte)
-            bytes[8 + byte] = static_cast<std::uint8_t>(tag >> (8 * byte));
-        return uuid{bytes}.derived();
+        return msh_entity_uuid(key.dimension, key.tag);
     }
 
     void register_component(const EntityKey& key, const ComponentID& component) {
@@ -444,6 +435,17 @@ private:
 };
 
 }  // namespace
+
+uuid msh_entity_uuid(int dimension_value, int tag_value) {
+    uuid::Bytes bytes{'g', 'm', 's', 'h'};
+    const auto dimension = static_cast<std::uint32_t>(dimension_value);
+    const auto tag = static_cast<std::uint64_t>(static_cast<std::int64_t>(tag_value));
+    for (std::size_t byte = 0; byte < 4; ++byte)
+        bytes[4 + byte] = static_cast<std::uint8_t>(dimension >> (8 * byte));
+    for (std::size_t byte = 0; byte < 8; ++byte)
+        bytes[8 + byte] = static_cast<std::uint8_t>(tag >> (8 * byte));
+    return uuid{bytes}.derived();
+}
 
 BRep build_brep_from_msh(const MshDocument& document, std::string_view name) {
     return MshBRepBuilder{document, name}.build();
