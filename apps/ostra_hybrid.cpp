@@ -271,7 +271,8 @@ const std::vector<Command>& commands() {
 
 void print_usage(std::ostream& out) {
     out << "Usage: ostra-hybrid [--verbose | --quiet] [--no-check] [--threads N] COMMAND "
-           "[ARGUMENTS]\n\n"
+           "[ARGUMENTS]\n"
+           "       ostra-hybrid --version | --help\n\n"
            "Options go anywhere on the line.\n"
            "--verbose shows the library's detailed lines; --quiet hides the progress.\n"
            "--threads N runs the parallel loops on at most N threads (the results are\n"
