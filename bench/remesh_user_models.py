@@ -29,10 +29,10 @@ SIZES = {"30k": 30000, "100k": 100000, "300k": 300000, "1M": 1000000}
 
 # With --verbose, the library's lines at the start and end of each phase and of
 # each step inside one ("[trace] Relaxation: started", "[trace] surfaces: started,
-# 7 steps", "[trace] Relaxation: done 0 in 13s 2ms"); the tool's own line at a
+# 7 steps", "[trace] Relaxation: done in 13s 2ms"); the tool's own line at a
 # phase's end ("Relaxation (13.2 s)") says nothing more.
 STEP_START = re.compile(r"^\[\w+\] (.+): started(, |$)")
-STEP_DONE = re.compile(r"^\[\w+\] (.+): done \d+(/\d+)? in ")
+STEP_DONE = re.compile(r"^\[\w+\] (.+): done( \d+(/\d+)?)? in ")
 
 
 def peak_memory_mb(pid):

@@ -71,9 +71,12 @@ ProgressLogger::~ProgressLogger() {
     report(ProgressReport::Stage::end);
     if (display_ == Display::none) return;
     if (display_ == Display::bar) Logger::set_status("");
-    const std::string total = nb_steps_ == NO_ID ? "" : absl::StrCat("/", nb_steps_);
-    Logger::log(level_, message_, ": done ", nb_steps_done_, total, " in ",
-                timer_.duration(), result_.empty() ? "" : ": ", result_);
+    // A phase that counts no step of its own says only when it ended.
+    const std::string counts = nb_steps_ != NO_ID ? absl::StrCat(" ", nb_steps_done_, "/", nb_steps_)
+                               : nb_steps_done_ > 0 ? absl::StrCat(" ", nb_steps_done_)
+                                                    : "";
+    Logger::log(level_, message_, ": done", counts, " in ", timer_.duration(),
+                result_.empty() ? "" : ": ", result_);
 }
 
 void ProgressLogger::increment() {

@@ -101,6 +101,8 @@ TEST_F(ProgressLoggerTest, UnknownTotalCountsSteps) {
     EXPECT_THAT(lines_[2], StartsWith("Relaxation rounds: 2 done in "));
     EXPECT_THAT(lines_.back(), StartsWith("Relaxation rounds: done 2 in "));
     EXPECT_THAT(lines_.back(), HasSubstr(": nothing left to change"));
+    { const ProgressLogger phase{0, "Frame field"}; }
+    EXPECT_THAT(lines_.back(), StartsWith("Frame field: done in "));
 }
 
 // A program that draws progress itself gets every report, nested tasks
