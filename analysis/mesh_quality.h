@@ -45,7 +45,7 @@ struct MeshQualityReport {
     // scores 1.
     QualityMeasure hexahedron_scaled_jacobian;
     QualityMeasure pyramid_scaled_jacobian;
-    // Three times the inradius over the circumradius, signed by the
+    // 3 r / R: three times the inradius over the circumradius, signed by the
     // orientation: 1 for the regular tetrahedron, 0 for a flat one.
     QualityMeasure tetrahedron_quality;
     // Polyhedra with a corner tetrahedron (a corner and the three vertices
@@ -74,7 +74,7 @@ struct MeshQualityReport {
                   hexahedron_scaled_jacobian},
                  {"pyramid_scaled_jacobian", "Pyramids, scaled Jacobian",
                   pyramid_scaled_jacobian},
-                 {"tetrahedron_quality", "Tetrahedra, 3 inradius / circumradius",
+                 {"tetrahedron_quality", "Tetrahedra, 3 r / R",
                   tetrahedron_quality}}};
     }
 };

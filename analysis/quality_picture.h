@@ -6,10 +6,12 @@
 
 namespace ostra {
 
-// Draws into one PNG file the polyhedra cut by the horizontal plane through
-// the model's middle (seen from above, coloured by type), the report's
-// counts and the histograms of the scaled Jacobians and the tetrahedron
-// quality. Throws OpenOstraException when the file cannot be written.
+// Draws into one PNG file three orthogonal cuts through the centre of the
+// worst polyhedron (smallest reported_quality), coloured by type, with that
+// polyhedron outlined in black and those of poor quality in red; below, the
+// report's counts and the histograms of the scaled Jacobians and of the
+// tetrahedra's 3 r / R, counts on a log scale. Throws OpenOstraException when
+// the file cannot be written.
 OSTRA_HYBRID_API void draw_quality_png(const BRep& model, const MeshQualityReport& report,
                                        const std::string& path);
 

@@ -1,11 +1,9 @@
 #include "apps/hex_remesh.h"
 
-#include <optional>
-
-#include "apps/phase_display.h"
-#include "brep/scratch_directory.h"
+#include "analysis/figure_text.h"
 #include "brep/hex_dominant_remesh.h"
 #include "brep/ostra_hybrid_brep_library.h"
+#include "brep/scratch_directory.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/model/io/brep_vtu_output.h"
 #include "platform/core/model/io/native_brep_file.h"
@@ -34,8 +32,9 @@ std::vector<std::string> snapshot_view_names() {
     std::vector<std::string> names;
     for (const auto name : remesh_snapshot_names) {
         if (!name.ends_with(snapshot_extension)) continue;
-        names.push_back(std::string{name.substr(0, name.size() - snapshot_extension.size())} +
-                        ".vtu");
+        names.push_back(
+            std::string{name.substr(0, name.size() - snapshot_extension.size())} +
+            ".vtu");
     }
     return names;
 }
@@ -46,16 +45,13 @@ void hex_remesh(BRep& brep, double target_size, const HexRemeshOptions& options,
     const ScratchDirectory scratch{options.snapshots};
     const Timer timer;
     const ConstantMetric<3> metric{target_size};
-    std::optional<PhaseDisplay> display{std::in_place};
     if (options.following_attribute) {
-        hex_dominant_remesh_following_attribute(brep, metric,
-                                                *options.following_attribute,
-                                                options.remesh);
+        hex_dominant_remesh_following_attribute(
+            brep, metric, *options.following_attribute, options.remesh);
     } else {
         hex_dominant_remesh(brep, metric, options.remesh);
     }
-    display.reset();
-    progress << "Remeshed in " << timer.duration() << std::endl;
+    progress << "Remeshed in " << seconds_text(timer.elapsed_seconds()) << std::endl;
     if (options.snapshots) {
         write_snapshot_views(scratch.path());
         progress << "Snapshots kept in " << scratch.path().string()

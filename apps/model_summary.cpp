@@ -1,6 +1,18 @@
 #include "apps/model_summary.h"
 
+#include <absl/container/flat_hash_set.h>
+#include <absl/strings/str_cat.h>
+
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/figure_text.h"
+#include "platform/core/geometry/point_distance.h"
+#include "platform/core/model/io/msh_brep_input.h"
 
 #include "platform/core/geometry/bounding_box.h"
 #include "platform/core/mesh/edged_curve.h"
@@ -34,26 +46,40 @@ std::string counted(index_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string name_of(const Component& component) {
-    return component.name().empty() ? component.id().string()
-                                    : std::string{component.name()};
+// How gmsh names the entity a component was read from ("volume 2"), found
+// among the uuids the MSH reader makes from entity tags. Gmsh numbers each
+// dimension's entities from 1 up, mostly without gaps, so the search stops
+// well before its bound.
+std::optional<std::string> gmsh_label(const Component& component, int dimension,
+                                      index_t nb_of_dimension) {
+    constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface", "volume"};
+    const int last_tag = static_cast<int>(4 * nb_of_dimension + 1000);
+    for (int tag = 1; tag <= last_tag; ++tag) {
+        if (msh_entity_uuid(dimension, tag) == component.id())
+            return absl::StrCat(entity_names[dimension], " ", tag);
+    }
+    return std::nullopt;
 }
 
-void write_block(const Block3D& block, std::ostream& out) {
+// Its name, else its gmsh entity, else its uuid.
+std::string name_of(const Component& component, int dimension, index_t nb_of_dimension) {
+    if (!component.name().empty()) return std::string{component.name()};
+    return gmsh_label(component, dimension, nb_of_dimension).value_or(component.id().string());
+}
+
+void write_block(const Block3D& block, const std::string& name, std::ostream& out) {
     const auto& mesh = block.mesh();
     std::array<index_t, 4> per_type{};
     for (index_t p = 0; p < mesh.nb_polyhedra(); ++p) {
         ++per_type[static_cast<std::size_t>(mesh.polyhedron_type(p))];
     }
-    out << "  Block " << name_of(block) << ": " << mesh.type_name() << ", "
+    out << "  Block " << name << ": " << mesh.type_name() << ", "
         << mesh.nb_vertices() << " vertices, " << mesh.nb_polyhedra() << " polyhedra";
     for (std::size_t type = 0; type < per_type.size(); ++type) {
         if (per_type[type] == 0) continue;
-        constexpr std::array<const char*, 4> plurals{"tetrahedra", "pyramids", "prisms",
-                                                     "hexahedra"};
+        const auto cell_type = static_cast<CellType>(type);
         out << ", " << per_type[type] << " "
-            << (per_type[type] > 1 ? plurals[type]
-                                   : cell_type_name(static_cast<CellType>(type)).data());
+            << (per_type[type] > 1 ? cell_type_plural(cell_type) : cell_type_name(cell_type));
     }
     out << '\n';
 }
@@ -74,6 +100,69 @@ void write_surfaces(const BRep& brep, std::ostream& out) {
         << " other)\n";
 }
 
+// Smallest, median and largest of a set of lengths, for people.
+std::string length_spread(std::vector<double> lengths) {
+    if (lengths.empty()) return "none";
+    const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    const auto [smallest, largest] = std::minmax_element(lengths.begin(), lengths.end());
+    return absl::StrCat(figure_text(*smallest), " / ", figure_text(*middle), " / ",
+                        figure_text(*largest));
+}
+
+// Every edge of the meshes once per mesh (an edge two polyhedra or polygons
+// share counts once).
+class EdgeLengths {
+public:
+    void add(const VertexSet<3>& mesh, index_t a, index_t b) {
+        if (!seen_.insert({std::min(a, b), std::max(a, b)}).second) return;
+        lengths_.push_back(point_point_distance(mesh.point(a), mesh.point(b)));
+    }
+    void next_mesh() { seen_.clear(); }
+    std::vector<double> take() { return std::move(lengths_); }
+
+private:
+    absl::flat_hash_set<std::pair<index_t, index_t>> seen_;
+    std::vector<double> lengths_;
+};
+
+void write_edge_lengths(const BRep& brep, std::ostream& out) {
+    EdgeLengths lines;
+    for (const auto& line : brep.lines()) {
+        const auto& mesh = line.mesh();
+        for (index_t edge = 0; edge < mesh.nb_edges(); ++edge) {
+            const auto vertices = mesh.edge_vertices(edge);
+            lines.add(mesh, vertices[0], vertices[1]);
+        }
+        lines.next_mesh();
+    }
+    EdgeLengths surfaces;
+    for (const auto& surface : brep.surfaces()) {
+        const auto& mesh = surface.mesh();
+        for (index_t polygon = 0; polygon < mesh.nb_polygons(); ++polygon) {
+            const auto size = mesh.nb_polygon_vertices(polygon);
+            for (local_index_t k = 0; k < size; ++k) {
+                surfaces.add(mesh, mesh.polygon_vertex({polygon, k}),
+                             mesh.polygon_vertex({polygon, static_cast<local_index_t>((k + 1) % size)}));
+            }
+        }
+        surfaces.next_mesh();
+    }
+    EdgeLengths blocks;
+    for (const auto& block : brep.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
+            for (const auto& edge : mesh.polyhedron_edges_vertices(polyhedron))
+                blocks.add(mesh, edge[0], edge[1]);
+        }
+        blocks.next_mesh();
+    }
+    out << "Edge lengths, smallest / median / largest (SIZE is a target edge length):\n"
+        << "  Lines: " << length_spread(lines.take()) << '\n'
+        << "  Surfaces: " << length_spread(surfaces.take()) << '\n'
+        << "  Blocks: " << length_spread(blocks.take()) << '\n';
+}
+
 }  // namespace
 
 void write_model_summary(const BRep& brep, std::ostream& out) {
@@ -90,11 +179,13 @@ void write_model_summary(const BRep& brep, std::ostream& out) {
             << ")\n";
     }
     out << "Meshes:\n";
-    for (const auto& block : brep.blocks()) write_block(block, out);
+    for (const auto& block : brep.blocks())
+        write_block(block, name_of(block, 3, brep.nb_blocks()), out);
     write_surfaces(brep, out);
     index_t edges = 0;
     for (const auto& line : brep.lines()) edges += line.mesh().nb_edges();
     out << "  Lines: " << edges << " edges\n";
+    write_edge_lengths(brep, out);
 }
 
 void write_group_summary(const PhysicalGroups& groups, std::ostream& out) {

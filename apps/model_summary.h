@@ -8,8 +8,10 @@
 namespace ostra {
 
 // Writes what `ostra-hybrid info` shows of a model: its components, relations
-// and unique vertices, its bounding box, and the size of each block mesh and
-// of the surface, line and corner meshes taken together.
+// and unique vertices, its bounding box, the size of each block mesh (named
+// after its gmsh volume when read from .msh) and of the surface, line and
+// corner meshes taken together, and the spread of the edge lengths of lines,
+// surfaces and blocks, to choose a target size from.
 void write_model_summary(const BRep& brep, std::ostream& out);
 
 // One line per physical group: dimension, tag, name and member count;

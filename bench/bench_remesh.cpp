@@ -122,9 +122,9 @@ void BM_Remesh(benchmark::State& state) {
         state.ResumeTiming();
         PhaseClock clock{state};
         const StepClock steps{state,
-                              {{"Decimating", "decimation"},
-                               {"Relaxing", "relaxation"},
-                               {"Building block pyramids", "pyramids"}}};
+                              {{"Decimation", "decimation"},
+                               {"Relaxation", "relaxation"},
+                               {"Pyramids", "pyramids"}}};
         std::optional<ostra::ExtractedElements> elements;
         {
             auto field = clock.run("frame_field", [&] {

@@ -32,21 +32,22 @@ survey() {
     local model="$1" size="$2" name
     name="$(basename "$model" .msh)"
     local before report status start seconds
-    before="$(field "$("$tool" quality "$model" 2>&1)" '^Volume: \([-0-9.e+]*\).*')"
+    "$tool" quality "$model" --report "$output/before.json" >/dev/null 2>&1
+    before="$(field "$(cat "$output/before.json")" '^  "volume": \([-0-9.e+]*\),')"
     start=$(date +%s.%N)
-    report="$("$tool" remesh "$model" "$size" "$output/out.msh" 2>&1)"
+    report="$("$tool" remesh "$model" "$size" "$output/out.msh" --report "$output/after.json" 2>&1)"
     status=$?
     seconds=$(echo "$(date +%s.%N) - $start" | bc)
     local clean=no
     grep -q "Inverted or flat polyhedra: 0" <<<"$report" &&
         grep -q "open facets: 0; quadrangles against triangles: 0" <<<"$report" && clean=yes
     local volume share built hexahedra pyramids tetrahedra
-    volume="$(field "$report" '^Volume: \([-0-9.e+]*\).*')"
+    volume="$(field "$(cat "$output/after.json" 2>/dev/null)" '^  "volume": \([-0-9.e+]*\),')"
     share="$(field "$report" '^Volume: .*, \([0-9.]*\)% of the volume).*')"
-    built="$(field "$report" '.*\[Combining\] \([0-9]* of the [0-9]*\) element hexahedra.*')"
+    built="$(field "$report" ".*: \([0-9]* of the element model's [0-9]*\) hexahedra built.*")"
     hexahedra="$(field "$report" '^Hexahedra, scaled Jacobian: smallest \([^,]*\),.*')"
     pyramids="$(field "$report" '^Pyramids, scaled Jacobian: smallest \([^,]*\),.*')"
-    tetrahedra="$(field "$report" '^Tetrahedra, 3 inradius \/ circumradius: smallest \(.*\)')"
+    tetrahedra="$(field "$report" '^Tetrahedra, 3 r \/ R: smallest \(.*\)')"
     local orthogonality
     orthogonality="$(/usr/bin/python3 "$root/bench/face_orthogonality.py" "$output/out.msh" 2>/dev/null |
         sed -n 's/.*non-orthogonality max *\([0-9.]*\) above 65: [0-9]* above 70: \([0-9]*\).*/\1 (\2)/p')"
@@ -54,9 +55,9 @@ survey() {
     local change
     change="$(awk -v a="$before" -v b="$volume" 'BEGIN { if (a == "" || b == "") print "-"; else printf "%.1e", (b - a) / a }')"
     printf "%-18s %6s exit %d clean %-3s %6.2f s  built %-12s hexahedra %6s %%  volume %8s  SJ hex %-8s pyr %-8s  tet %-28s  non-orth %s\n" \
-        "$name" "$size" "$status" "$clean" "$seconds" "${built// of the /\/}" "${share:--}" "$change" \
+        "$name" "$size" "$status" "$clean" "$seconds" "${built// of the element model\'s /\/}" "${share:--}" "$change" \
         "${hexahedra:--}" "${pyramids:--}" "${tetrahedra:--}" "${orthogonality:--}"
-    rm -f "$output/out.msh"
+    rm -f "$output/out.msh" "$output/before.json" "$output/after.json"
 }
 
 if [ $# -gt 3 ]; then

@@ -27,11 +27,12 @@ ROOT = os.path.dirname(HERE)
 PARTS = ["box", "cylinder", "two_blocks", "holed_part", "torus"]
 SIZES = {"30k": 30000, "100k": 100000, "300k": 300000, "1M": 1000000}
 
-# The tool's phase lines ("Phase 2: FrameFieldParameterization at 1s 3ms") and the
-# library's steps ("[info] Relaxing: started, 1 steps", "[info] Relaxing: done 1/1 in ...").
-PHASE = re.compile(r"^Phase \d+: (\S+) at ")
-STEP_START = re.compile(r"^\[\w+\] (.+): started, ")
-STEP_DONE = re.compile(r"^\[\w+\] (.+): done \d+/\d+ in ")
+# With --verbose, the library's lines at the start and end of each phase and of
+# each step inside one ("[trace] Relaxation: started", "[trace] surfaces: started,
+# 7 steps", "[trace] Relaxation: done in 13s 2ms"); the tool's own line at a
+# phase's end ("Relaxation (13.2 s)") says nothing more.
+STEP_START = re.compile(r"^\[\w+\] (.+): started(, |$)")
+STEP_DONE = re.compile(r"^\[\w+\] (.+): done( \d+(/\d+)?)? in ")
 
 
 def peak_memory_mb(pid):
@@ -80,7 +81,7 @@ def remesh(tool, threads, model, size, output):
     for line in process.stderr:
         now = time.monotonic()
         peak = peak_memory_mb(process.pid)
-        if match := PHASE.match(line) or STEP_START.match(line):
+        if match := STEP_START.match(line):
             begin(match.group(1), now, peak)
         elif match := STEP_DONE.match(line):
             begin(f"after {match.group(1)}", now, peak)

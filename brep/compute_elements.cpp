@@ -2,7 +2,10 @@
 
 #include <optional>
 
+#include <absl/strings/str_cat.h>
+
 #include "frame_field/frame_field_parameterization.h"
+#include "platform/core/basic/progress_logger.h"
 
 namespace ostra::internal {
 namespace {
@@ -15,12 +18,22 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
                               const ElementOptions& options) {
     FrameField field{model};
     {
+        const ProgressLogger phase{0, "Frame field"};
         FrameFieldSmoother smoother{field};
         smooth_for_elements(smoother, attribute_name);
     }
     FrameFieldParameterization parameterization{field, metric, options.parameterization};
-    parameterization.compute_parameterization();
-    return parameterization.extract_elements();
+    {
+        const ProgressLogger phase{0, "Parameterization"};
+        parameterization.compute_parameterization();
+    }
+    ProgressLogger phase{0, "Hexahedra"};
+    auto elements = parameterization.extract_elements();
+    index_t nb_hexahedra = 0;
+    for (const auto& block : elements.brep.blocks())
+        nb_hexahedra += block.mesh().nb_polyhedra();
+    phase.set_result(absl::StrCat(nb_hexahedra, " hexahedra in the element model"));
+    return elements;
 }
 
 }  // namespace

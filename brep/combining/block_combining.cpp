@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/container/inlined_vector.h>
+#include <absl/strings/str_cat.h>
 
 #include <algorithm>
 #include <limits>
@@ -573,8 +574,10 @@ void combining_blocks(BRepCombiningData& data) {
 }
 
 void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& options) {
-    ProgressLogger progress{0, "Combining blocks", data.model().nb_blocks()};
+    ProgressLogger progress{0, "Hexahedra from tetrahedra", data.model().nb_blocks()};
     HexMisses misses{};
+    index_t nb_found = 0;
+    index_t nb_element_hexes = 0;
     for (const auto& block : data.model().blocks()) {
         HexCombiner combiner{data, block, options};
         // The flips that recover one hexahedron's edges and facets may undo
@@ -589,6 +592,8 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         };
         search_records(data.nb_hexes(block), options.nb_repair_rounds, combiner.misses(),
                        search, is_whole, options.keep_whole_hexes);
+        for (index_t i = 0; i < data.nb_hexes(block); ++i) nb_found += is_whole(i) ? 1 : 0;
+        nb_element_hexes += data.nb_hexes(block);
         misses += combiner.misses();
         progress.increment();
     }
@@ -598,10 +603,12 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
          "boundary quadrangle missing", "boundary triangles missing", "inner facet",
          "facet on several surfaces or quadrangles"},
         misses);
+    progress.set_result(absl::StrCat(nb_found, " of the element model's ", nb_element_hexes,
+                                     " hexahedra found among the tetrahedra"));
 }
 
 void build_blocks_hexes(BRepCombiningData& data) {
-    ProgressLogger progress{0, "Building block hexes", data.model().nb_blocks()};
+    ProgressLogger progress{1, "block hexahedra", data.model().nb_blocks()};
     index_t nb_built = 0;
     index_t nb_element_hexes = 0;
     for (const auto& block : data.model().blocks()) {
@@ -609,8 +616,8 @@ void build_blocks_hexes(BRepCombiningData& data) {
         nb_element_hexes += data.nb_hexes(block);
         progress.increment();
     }
-    Logger::info("[Combining] ", nb_built, " of the ", nb_element_hexes,
-                 " element hexahedra built");
+    Logger::debug("[Combining] ", nb_built, " of the ", nb_element_hexes,
+                  " element hexahedra built");
 }
 
 }  // namespace ostra::internal

@@ -1,5 +1,12 @@
 #include "brep/combining/combining_phase.h"
 
+#include <absl/strings/str_cat.h>
+#include <absl/strings/str_join.h>
+
+#include <string>
+#include <vector>
+
+#include "brep/combining/block_cell_counts.h"
 #include "brep/combining/block_combining.h"
 #include "brep/combining/brep_combining_data.h"
 #include "brep/combining/combining_consistency.h"
@@ -10,6 +17,7 @@
 #include "brep/transitions/pyramid_layer.h"
 #include "brep/transitions/transition_improvement.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/progress_logger.h"
 #include "platform/remeshing/chord_balancing.h"
 
 namespace ostra::internal {
@@ -23,6 +31,22 @@ void compose_vertex_mapping(BRepCombiningData& data,
     for (const auto& [element_vertex, sampled_vertex] : sampled_mapping.in_map()) {
         mapping.map(element_vertex, renumbered.at(updated.at(sampled_vertex)));
     }
+}
+
+constexpr auto hexahedron = static_cast<std::size_t>(CellType::hexahedron);
+
+// "hexahedra 1805 -> 1766, pyramids 0 -> 620": the counts a phase changed,
+// so that the element model's figures and the final report's add up.
+std::string cell_changes(const std::array<index_t, 4>& before,
+                         const std::array<index_t, 4>& after) {
+    std::vector<std::string> changes;
+    for (std::size_t type = before.size(); type-- > 0;) {
+        if (before[type] == after[type]) continue;
+        const auto name = cell_type_plural(static_cast<CellType>(type));
+        changes.push_back(absl::StrCat(absl::string_view{name.data(), name.size()}, " ",
+                                       before[type], " -> ", after[type]));
+    }
+    return changes.empty() ? "no polyhedron count changed" : absl::StrJoin(changes, ", ");
 }
 
 }  // namespace
@@ -51,22 +75,39 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         combining_surfaces(data, options.surfaces);
         combining_blocks(data, options.blocks);
     }
-    data.clean();
-    data.convert_to_hybrid_storage();
-    const auto closings =
-        drop_nonconforming_records(data, options.blocks, options.surfaces);
-    close_quads(model, data.builder(), closings);
-    build_surfaces_quads(data);
-    save_snapshot(model, "quad.vx_brep", options.snapshots);
-    build_blocks_hexes(data);
-    save_snapshot(model, "hex.vx_brep", options.snapshots);
-    build_pyramid_layer(model, data.builder(), options.pyramids);
-    improve_transitions(model, data.builder(), options.transitions, reference);
+    {
+        ProgressLogger phase{0, "Replacing triangles and tetrahedra"};
+        data.clean();
+        data.convert_to_hybrid_storage();
+        const auto closings =
+            drop_nonconforming_records(data, options.blocks, options.surfaces);
+        close_quads(model, data.builder(), closings);
+        build_surfaces_quads(data);
+        save_snapshot(model, "quad.vx_brep", options.snapshots);
+        build_blocks_hexes(data);
+        save_snapshot(model, "hex.vx_brep", options.snapshots);
+        phase.set_result(absl::StrCat(
+            count_block_cells(model)[hexahedron], " of the element model's ",
+            count_block_cells(elements.brep)[hexahedron], " hexahedra built"));
+    }
+    {
+        ProgressLogger phase{0, "Pyramids"};
+        const auto before = count_block_cells(model);
+        build_pyramid_layer(model, data.builder(), options.pyramids);
+        phase.set_result(cell_changes(before, count_block_cells(model)));
+    }
+    {
+        ProgressLogger phase{0, "Transition improvement"};
+        const auto before = count_block_cells(model);
+        improve_transitions(model, data.builder(), options.transitions, reference);
+        phase.set_result(cell_changes(before, count_block_cells(model)));
+    }
     if (options.balance_chords && reference) {
+        ProgressLogger phase{0, "Chord balancing"};
         const auto balancing =
             balance_chords(model, data.builder(), *reference, options.chords);
-        Logger::debug("[Combining] Chords balanced: ", balancing.nb_moved, " moves, ",
-                      balancing.nb_refused, " refused");
+        phase.set_result(absl::StrCat(balancing.nb_moved, " moves, ", balancing.nb_refused,
+                                      " refused"));
     }
     remove_isolated_block_vertices(model, data.builder());
 }

@@ -1,6 +1,7 @@
 #include "brep/combining/surface_combining.h"
 
 #include <absl/container/inlined_vector.h>
+#include <absl/strings/str_cat.h>
 
 #include <algorithm>
 #include <vector>
@@ -449,7 +450,7 @@ void combining_surfaces(BRepCombiningData& data) {
 }
 
 void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& options) {
-    ProgressLogger progress{0, "Combining surfaces", data.model().nb_surfaces()};
+    ProgressLogger progress{0, "Quadrangles", data.model().nb_surfaces()};
     index_t nb_found{0};
     index_t nb_element_quads{0};
     QuadMisses misses{};
@@ -477,12 +478,12 @@ void combining_surfaces(BRepCombiningData& data, const SurfaceCombiningOptions& 
         {"corner without image", "side on a line", "side inside the surface",
          "leaking fill", "vertices left inside"},
         misses);
-    Logger::info("[Combining] ", nb_found, " of the ", nb_element_quads,
-                 " element quadrangles found");
+    progress.set_result(absl::StrCat(nb_found, " of the element model's ", nb_element_quads,
+                                     " quadrangles found among the triangles"));
 }
 
 void build_surfaces_quads(BRepCombiningData& data) {
-    ProgressLogger progress{0, "Building surface quads", data.model().nb_surfaces()};
+    ProgressLogger progress{1, "surface quadrangles", data.model().nb_surfaces()};
     for (const auto& surface : data.model().surfaces()) {
         build_quads(data, surface);
         progress.increment();

@@ -63,7 +63,7 @@ private:
 
 void sample_blocks(HybridSamplingData<BRep>& data) {
     const auto& model = data.model().brep();
-    ProgressLogger progress{0, "Sampling blocks", model.nb_blocks()};
+    ProgressLogger progress{1, "blocks", model.nb_blocks()};
     for (const auto& block : model.blocks()) {
         const auto& elements = data.elements();
         const auto& element_block = elements.brep.block(

@@ -146,7 +146,7 @@ void sample_corners(HybridSamplingData<BRep>& data) {
 
 void sample_lines(HybridSamplingData<BRep>& data) {
     const auto& model = data.model().brep();
-    ProgressLogger progress{0, "Sampling lines", model.nb_lines()};
+    ProgressLogger progress{1, "lines", model.nb_lines()};
     for (const auto& line : model.lines()) {
         LineSampler{data, line}.sample();
         progress.increment();

@@ -19,7 +19,7 @@ void decimate(HybridSamplingData<BRep>& data,
               BackgroundBRepGeometricConstraintModifier& modifier,
               const BackgroundBRepAllNonMacroVertex& decimation_operator,
               const Snapshots& snapshots) {
-    ProgressLogger progress{0, "Decimating", 1};
+    ProgressLogger progress{0, "Decimation", 1};
     decimate_background_brep(modifier, decimation_operator);
     progress.increment();
     Logger::debug("\"End decimate\"", " = ", "End decimate");
@@ -28,7 +28,7 @@ void decimate(HybridSamplingData<BRep>& data,
 
 void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
            const ReferenceGeometry* reference) {
-    ProgressLogger progress{0, "Relaxing", 1};
+    const ProgressLogger phase{0, "Relaxation"};
     if (options.keep_element_vertices || reference != nullptr) {
         std::vector<index_t> element_vertices;
         for (const auto& [element_vertex, sampled_vertex] :
@@ -46,7 +46,6 @@ void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
     relax_blocks(data.model().brep(), data.modifier());
     relax_surfaces(data.model().brep(), data.modifier(),
                    SurfaceRelaxerOptions<3>{false, true, 0});
-    progress.increment();
 }
 
 absl::FixedArray<index_t> updated_unique_vertices(HybridSamplingData<BRep>& data) {
@@ -74,10 +73,13 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                                ? std::make_shared<const ReferenceGeometry>(model)
                                : nullptr;
     HybridSamplingData<BRep> data{model, metric, elements};
-    sample_corners(data);
-    sample_lines(data);
-    sample_surfaces(data);
-    sample_blocks(data);
+    {
+        const ProgressLogger phase{0, "Resampling"};
+        sample_corners(data);
+        sample_lines(data);
+        sample_surfaces(data);
+        sample_blocks(data);
+    }
     if (options.between_steps) options.between_steps();
     // The decimation's modifier and operator live as long as the model they
     // work on is held by the data.

@@ -89,7 +89,7 @@ private:
 
 void sample_surfaces(HybridSamplingData<BRep>& data) {
     const auto& model = data.model().brep();
-    ProgressLogger progress{0, "Sampling surfaces", model.nb_surfaces()};
+    ProgressLogger progress{1, "surfaces", model.nb_surfaces()};
     for (const auto& surface : model.surfaces()) {
         const auto& elements = data.elements();
         const auto& element_surface = elements.brep.surface(

@@ -327,7 +327,7 @@ void build_pyramid_layer(const BRep& model, BRepBuilder& builder) {
 
 void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
                          const PyramidLayerOptions& options) {
-    ProgressLogger progress{0, "Building block pyramids", model.nb_blocks()};
+    ProgressLogger progress{1, "blocks", model.nb_blocks()};
     for (const auto& block : model.blocks()) {
         auto& modifiable = builder.modifiable_block(block.id());
         auto& solid = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());

@@ -6,6 +6,7 @@
 
 #include "platform/background/collapse_targets.h"
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/progress_logger.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/point_distance.h"
 #include "platform/modification/edge_collapse.h"
@@ -412,6 +413,7 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
                                       detail::StarChanges& changes) {
     using Step = detail::StarChanges::Step;
     ModelRelaxationStatistics statistics;
+    ProgressLogger rounds{1, "rounds"};
     for (index_t pass = 0; pass < options.nb_passes; ++pass) {
         const Timer timer;
         const auto nb_splits =
@@ -426,14 +428,15 @@ ModelRelaxationStatistics relax_model(const BRep& model, BRepGeometricModifier& 
         const auto surfaces = relax_surfaces(model, modifier, surface_options, changes);
         const auto nb_moves = smooth_vertices(model, modifier, metric, reference, options,
                                               changes.take(model, modifier, Step::moves));
-        Logger::debug("[Relaxation] Pass ", pass, ": ", nb_splits, " splits, ", nb_collapses,
-                      " collapses, ", blocks.nb_swaps + surfaces.nb_swaps, " flips, ",
-                      blocks.nb_moves + surfaces.nb_moves + nb_moves, " moves in ",
-                      timer.duration());
+        Logger::debug("[Relaxation] Pass ", pass, ": ", nb_splits, " splits, ",
+                      nb_collapses, " collapses, ", blocks.nb_swaps + surfaces.nb_swaps,
+                      " flips, ", blocks.nb_moves + surfaces.nb_moves + nb_moves,
+                      " moves in ", timer.duration());
         statistics.nb_splits += nb_splits;
         statistics.nb_collapses += nb_collapses;
         statistics.nb_flips += blocks.nb_swaps + surfaces.nb_swaps;
         statistics.nb_moves += blocks.nb_moves + surfaces.nb_moves + nb_moves;
+        rounds.increment();
         if (options.after_pass) options.after_pass();
         if (nb_splits + nb_collapses + blocks.nb_swaps + surfaces.nb_swaps + nb_moves ==
             0) {

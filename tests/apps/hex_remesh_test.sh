@@ -8,9 +8,10 @@
 set -u
 source "$(dirname "$0")/tool_checks.sh"
 
-# volume REPORT: the volume the quality report gives.
+# volume REPORT.json: the volume the JSON quality report gives (the printed
+# one is rounded for people).
 volume() {
-    sed -n 's/^Volume: \([-0-9.e+]*\).*/\1/p' <<<"$1"
+    sed -n 's/^  "volume": \([-0-9.e+]*\),$/\1/p' "$1"
 }
 
 # remesh MODEL SIZE [FLAGS...]: runs remesh twice and checks its result; the
@@ -19,15 +20,18 @@ remesh() {
     local model="$1" size="$2"
     shift 2
     local name="$model at $size${*:+ ($*)}" output="$work/$model.msh" report info
-    report="$("$tool" --quiet "$@" remesh "$data/$model.msh" "$size" "$output" 2>&1)"
+    rm -f "$work/before.json" "$work/after.json"
+    report="$("$tool" --quiet "$@" remesh "$data/$model.msh" "$size" "$output" \
+        --report "$work/after.json" 2>&1)"
     check "$name: remesh succeeds" "[ $? -eq 0 ]"
     for clean in "Inverted or flat polyhedra: 0" "more than two polyhedra: 0; open facets: 0" \
         "quadrangles against triangles: 0"; do
         check "$name: $clean" "grep -q '$clean' <<<\"\$report\""
     done
     local before after
-    before="$(volume "$("$tool" quality "$data/$model.msh" 2>&1)")"
-    after="$(volume "$report")"
+    "$tool" quality "$data/$model.msh" --report "$work/before.json" >/dev/null 2>&1
+    before="$(volume "$work/before.json")"
+    after="$(volume "$work/after.json")"
     check "$name: volume kept within $VOLUME_TOLERANCE ($before -> $after)" \
         "awk -v a='$before' -v b='$after' -v t='$VOLUME_TOLERANCE' 'BEGIN { d = (b - a) / a; exit !(d < t && d > -t) }'"
     info="$("$tool" info "$output" 2>&1)"

@@ -21,7 +21,7 @@ remesh() {
     change="$(sed -n 's/.*relative change \(.*\))/\1/p' <<<"$report")"
     check "$model at $size: volume kept within 1e-3 ($change)" \
         "awk -v c='$change' 'BEGIN { exit !(c < 1e-3 && c > -1e-3) }'"
-    share="$(sed -n 's/^Edges within \[0.7, 1.4\] x size: \([0-9.]*\) %.*/\1/p' <<<"$report")"
+    share="$(sed -n 's/^Edges within \[0.7, 1.4\] x size: \([0-9.]*\)%.*/\1/p' <<<"$report")"
     check "$model at $size: most edges near the size ($share %)" \
         "awk -v s='$share' 'BEGIN { exit !(s >= $MIN_EDGE_SHARE) }'"
     echo "$model at $size: $(grep -E 'quality|Edges within|Tetrahedra:' <<<"$report" | tr '\n' ' ')"

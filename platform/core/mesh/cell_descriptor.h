@@ -117,4 +117,11 @@ inline constexpr std::string_view cell_type_name(CellType type) {
     return names[static_cast<std::size_t>(type)];
 }
 
+// "tetrahedra", ... for counts other than one.
+inline constexpr std::string_view cell_type_plural(CellType type) {
+    constexpr std::array<std::string_view, 4> names{"tetrahedra", "pyramids", "prisms",
+                                                    "hexahedra"};
+    return names[static_cast<std::size_t>(type)];
+}
+
 }  // namespace ostra

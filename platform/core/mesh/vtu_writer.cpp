@@ -246,7 +246,8 @@ std::string extra_arrays(const std::vector<VtuExtraArrays::Integers>& arrays,
                          std::size_t nb_tuples, AppendedData& appended) {
     std::string elements;
     for (const auto& array : arrays) {
-        if (array.values.size() != nb_tuples * static_cast<std::size_t>(array.nb_components)) {
+        if (array.values.size() !=
+            nb_tuples * static_cast<std::size_t>(array.nb_components)) {
             throw OpenOstraPlatformException(
                 "IO", "[save_vtu] the array \"" + array.name + "\" holds " +
                           std::to_string(array.values.size()) + " values for " +
@@ -256,6 +257,46 @@ std::string extra_arrays(const std::vector<VtuExtraArrays::Integers>& arrays,
                                                 array.values);
     }
     return elements;
+}
+
+// Each array's values one mesh after the other, NaN for the meshes it leaves
+// out.
+std::vector<std::vector<double>> flat_cell_arrays(
+    absl::Span<const CellArray> cell_arrays,
+    const std::vector<std::size_t>& nb_cells_per_mesh) {
+    std::vector<std::vector<double>> flat;
+    for (const auto& array : cell_arrays) {
+        auto& values = flat.emplace_back();
+        for (std::size_t mesh = 0; mesh < nb_cells_per_mesh.size(); ++mesh) {
+            const auto nb_cells = nb_cells_per_mesh[mesh];
+            if (mesh >= array.per_mesh.size() || array.per_mesh[mesh].empty()) {
+                values.insert(values.end(), nb_cells,
+                              std::numeric_limits<double>::quiet_NaN());
+                continue;
+            }
+            if (array.per_mesh[mesh].size() != nb_cells) {
+                throw OpenOstraPlatformException(
+                    "Mesh", "[save_vtu] cell array '" + array.name + "' has " +
+                                std::to_string(array.per_mesh[mesh].size()) +
+                                " values for a mesh of " + std::to_string(nb_cells) +
+                                " cells");
+            }
+            values.insert(values.end(), array.per_mesh[mesh].begin(),
+                          array.per_mesh[mesh].end());
+        }
+    }
+    return flat;
+}
+
+std::string cell_arrays_data(absl::Span<const CellArray> cell_arrays,
+                             const std::vector<std::vector<double>>& values,
+                             AppendedData& appended) {
+    std::string data;
+    for (std::size_t array = 0; array < cell_arrays.size(); ++array) {
+        data += "        " +
+                appended.array("Float64", cell_arrays[array].name, 1, values[array]);
+    }
+    return data;
 }
 
 }  // namespace
@@ -269,14 +310,18 @@ void save_vtu(absl::Span<const NamedMesh> meshes, const VtuExtraArrays& extra,
     std::vector<double> points;
     Cells cells;
     std::int64_t nb_points = 0;
+    std::vector<std::size_t> nb_cells_per_mesh;
     for (std::size_t component = 0; component < meshes.size(); ++component) {
         const auto& mesh = meshes[component].mesh;
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             for (local_index_t k = 0; k < 3; ++k) points.push_back(mesh.point(vertex)[k]);
         }
+        const auto nb_cells_before = cells.types.size();
         add_cells(mesh, nb_points, static_cast<std::int32_t>(component), cells);
+        nb_cells_per_mesh.push_back(cells.types.size() - nb_cells_before);
         nb_points += mesh.nb_vertices();
     }
+    const auto cell_values = flat_cell_arrays(extra.measure_cell_data, nb_cells_per_mesh);
     const auto arrays = point_arrays(meshes);
 
     AppendedData appended;
@@ -285,11 +330,13 @@ void save_vtu(absl::Span<const NamedMesh> meshes, const VtuExtraArrays& extra,
         point_data += "        " + appended.array("Float64", array.name,
                                                   array.nb_components, array.values);
     }
-    point_data += extra_arrays(extra.point_data, static_cast<std::size_t>(nb_points), appended);
+    point_data +=
+        extra_arrays(extra.point_data, static_cast<std::size_t>(nb_points), appended);
     const auto cell_data =
         "        " + appended.array("Int32", "component", 1, cells.components) +
         "        " + appended.array("UInt8", "element_type", 1, cells.types) +
-        extra_arrays(extra.cell_data, cells.types.size(), appended);
+        extra_arrays(extra.cell_data, cells.types.size(), appended) +
+        cell_arrays_data(extra.measure_cell_data, cell_values, appended);
     const auto points_array = "        " + appended.array("Float64", "", 3, points);
     const auto cells_arrays =
         "        " + appended.array("Int64", "connectivity", 1, cells.connectivity) +

@@ -39,6 +39,13 @@ struct NamedMesh {
 // Throws OpenOstraException when it cannot be written.
 OPENOSTRA_API void save_vtu(absl::Span<const NamedMesh> meshes, std::string_view path);
 
+// Values of one cell data array, per mesh: `per_mesh[i]` holds a value per
+// cell of meshes[i] in the order above, or is empty (its cells get NaN).
+struct CellArray {
+    std::string name;
+    std::vector<std::vector<double>> per_mesh;
+};
+
 // Integer and string arrays written beside those above, for readers that
 // rebuild more than the meshes (a model's components, relations, groups).
 struct VtuExtraArrays {
@@ -55,6 +62,8 @@ struct VtuExtraArrays {
     std::vector<Integers> point_data;
     // Int32, after "component" and "element_type": one tuple per cell.
     std::vector<Integers> cell_data;
+    // Float64, after the Int32 cell data (measures such as a cell's quality).
+    std::vector<CellArray> measure_cell_data;
     // ASCII, after "component_names".
     std::vector<Integers> field_integers;
     std::vector<Strings> field_strings;

@@ -60,7 +60,7 @@ void save_model_file(const BRep& brep, const PhysicalGroups& groups,
     if (suffix == ".vx_brep") {
         save_brep(brep, path, groups);
     } else if (suffix == ".vtu") {
-        save_brep_vtu(brep, path, groups);
+        save_brep_vtu(brep, path, groups, options.vtu_cell_measures);
     } else if (suffix == ".msh") {
         export_msh_brep(brep, path, groups);
     } else if (suffix == ".inp") {

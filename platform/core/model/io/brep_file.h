@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/basic/export.h"
 #include "platform/core/model/brep.h"
+#include "platform/core/model/io/brep_vtu_output.h"
 #include "platform/core/model/io/inp_brep_output.h"
 #include "platform/core/model/physical_groups.h"
 
@@ -31,8 +33,11 @@ OPENOSTRA_API void save_brep_file(const BRep& brep, std::string_view path);
 // save_brep_file without options, best() their best settings.
 struct ModelFileOptions {
     InpOptions inp;
+    // Written as cell data of ".vtu" files (see save_brep_vtu); the measures
+    // live with the programs that compute them, so best() has none.
+    std::vector<PolyhedronMeasure> vtu_cell_measures;
 
-    static ModelFileOptions best() { return {InpOptions::best()}; }
+    static ModelFileOptions best() { return {InpOptions::best(), {}}; }
 };
 
 OPENOSTRA_API void save_brep_file(const BRep& brep, std::string_view path,

@@ -12,10 +12,18 @@
 namespace ostra {
 namespace {
 
-index_t nb_cells(const PointSet<3>& mesh) { return mesh.nb_vertices(); }
-index_t nb_cells(const EdgedCurve<3>& mesh) { return mesh.nb_edges(); }
-index_t nb_cells(const SurfaceMesh<3>& mesh) { return mesh.nb_polygons(); }
-index_t nb_cells(const SolidMesh<3>& mesh) { return mesh.nb_polyhedra(); }
+index_t nb_cells(const PointSet<3>& mesh) {
+    return mesh.nb_vertices();
+}
+index_t nb_cells(const EdgedCurve<3>& mesh) {
+    return mesh.nb_edges();
+}
+index_t nb_cells(const SurfaceMesh<3>& mesh) {
+    return mesh.nb_polygons();
+}
+index_t nb_cells(const SolidMesh<3>& mesh) {
+    return mesh.nb_polyhedra();
+}
 
 // What a reader needs to rebuild the model from the meshes save_vtu writes.
 class ModelArrays {
@@ -26,8 +34,9 @@ public:
         arrays_.field_integers = {
             {std::string{brep_vtu_array::component_dimensions}, 1, {}},
             {std::string{brep_vtu_array::component_point_counts}, 1, {}}};
-        arrays_.field_strings = {{std::string{brep_vtu_array::component_uuids}, {}},
-                                 {std::string{brep_vtu_array::component_model_names}, {}}};
+        arrays_.field_strings = {
+            {std::string{brep_vtu_array::component_uuids}, {}},
+            {std::string{brep_vtu_array::component_model_names}, {}}};
         for (const auto& group : groups_) {
             arrays_.cell_data.push_back(
                 {std::string{brep_vtu_array::group_prefix} + physical_group_label(group),
@@ -49,7 +58,8 @@ public:
     }
 
     VtuExtraArrays finish() {
-        auto relations = VtuExtraArrays::Integers{std::string{brep_vtu_array::relations}, 3, {}};
+        auto relations =
+            VtuExtraArrays::Integers{std::string{brep_vtu_array::relations}, 3, {}};
         for (const auto& relation : brep_.relations().relations()) {
             relations.values.push_back(static_cast<std::int32_t>(relation.type));
             relations.values.push_back(positions_.at(relation.from.id()));
@@ -57,8 +67,10 @@ public:
         }
         arrays_.field_integers.push_back(std::move(relations));
         if (!groups_.empty()) {
-            auto keys = VtuExtraArrays::Integers{std::string{brep_vtu_array::group_keys}, 2, {}};
-            auto names = VtuExtraArrays::Strings{std::string{brep_vtu_array::group_names}, {}};
+            auto keys =
+                VtuExtraArrays::Integers{std::string{brep_vtu_array::group_keys}, 2, {}};
+            auto names =
+                VtuExtraArrays::Strings{std::string{brep_vtu_array::group_names}, {}};
             for (const auto& group : groups_) {
                 keys.values.push_back(group.dimension);
                 keys.values.push_back(group.tag);
@@ -89,8 +101,8 @@ private:
         const auto count = nb_cells(mesh);
         for (std::size_t g = 0; g < groups_.size(); ++g) {
             const auto& members = groups_[g].members;
-            const std::int32_t member =
-                std::find(members.begin(), members.end(), component.id()) != members.end();
+            const std::int32_t member = std::find(members.begin(), members.end(),
+                                                  component.id()) != members.end();
             auto& values = arrays_.cell_data[g].values;
             values.insert(values.end(), count, member);
         }
@@ -108,14 +120,27 @@ void save_brep_vtu(const BRep& brep, std::string_view path) {
     save_brep_vtu(brep, path, {});
 }
 
-void save_brep_vtu(const BRep& brep, std::string_view path, const PhysicalGroups& groups) {
+void save_brep_vtu(const BRep& brep, std::string_view path, const PhysicalGroups& groups,
+                   const std::vector<PolyhedronMeasure>& measures) {
     std::vector<NamedMesh> meshes;
     ModelArrays arrays{brep, groups};
     arrays.add(brep.corners(), meshes);
     arrays.add(brep.lines(), meshes);
     arrays.add(brep.surfaces(), meshes);
+    const auto first_block = meshes.size();
     arrays.add(brep.blocks(), meshes);
-    save_vtu(meshes, arrays.finish(), path);
+    auto extra = arrays.finish();
+    for (const auto& measure : measures) {
+        auto& array = extra.measure_cell_data.emplace_back(CellArray{measure.name, {}});
+        array.per_mesh.resize(first_block);
+        for (const auto& block : brep.blocks()) {
+            const auto& mesh = block.mesh();
+            auto& values = array.per_mesh.emplace_back(mesh.nb_polyhedra());
+            for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron)
+                values[polyhedron] = measure.value(mesh, polyhedron);
+        }
+    }
+    save_vtu(meshes, extra, path);
 }
 
 }  // namespace ostra

@@ -467,6 +467,17 @@ private:
 
 }  // namespace
 
+uuid msh_entity_uuid(int dimension_value, int tag_value) {
+    uuid::Bytes bytes{'g', 'm', 's', 'h'};
+    const auto dimension = static_cast<std::uint32_t>(dimension_value);
+    const auto tag = static_cast<std::uint64_t>(static_cast<std::int64_t>(tag_value));
+    for (std::size_t byte = 0; byte < 4; ++byte)
+        bytes[4 + byte] = static_cast<std::uint8_t>(dimension >> (8 * byte));
+    for (std::size_t byte = 0; byte < 8; ++byte)
+        bytes[8 + byte] = static_cast<std::uint8_t>(tag >> (8 * byte));
+    return uuid{bytes}.derived();
+}
+
 BRep build_brep_from_msh(const MshDocument& document, std::string_view name) {
     return MshBRepBuilder{document, name}.build();
 }

@@ -30,6 +30,12 @@ namespace ostra {
 // entities the file does not define.
 OPENOSTRA_API BRep import_msh_brep(const std::string& path);
 
+// The uuid import_msh_brep gives the component of the gmsh entity of
+// `dimension` (0 point, 1 curve, 2 surface, 3 volume) and `tag`: made from
+// them alone, so that the same file gives the same uuids on every load and
+// a program can tell which entity a component came from.
+OPENOSTRA_API uuid msh_entity_uuid(int dimension, int tag);
+
 // As import_msh_brep, from a document already read; `name` is used in messages.
 OPENOSTRA_API BRep build_brep_from_msh(const MshDocument& document, std::string_view name);
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "absl/strings/str_cat.h"
 #include "platform/core/basic/logger.h"
 
 namespace ostra {
@@ -86,6 +87,52 @@ TEST_F(ProgressLoggerTest, ConcurrentIncrementsAreAllCounted) {
     }
     ASSERT_EQ(lines_.size(), 11u);
     EXPECT_THAT(lines_.back(), HasSubstr("done 2000/2000"));
+}
+
+TEST_F(ProgressLoggerTest, UnknownTotalCountsSteps) {
+    {
+        ProgressLogger progress{0, "Relaxation rounds"};
+        progress.increment();
+        progress.increment();
+        progress.set_result("nothing left to change");
+    }
+    ASSERT_EQ(lines_.size(), 4u);
+    EXPECT_EQ(lines_.front(), "Relaxation rounds: started");
+    EXPECT_THAT(lines_[2], StartsWith("Relaxation rounds: 2 done in "));
+    EXPECT_THAT(lines_.back(), StartsWith("Relaxation rounds: done 2 in "));
+    EXPECT_THAT(lines_.back(), HasSubstr(": nothing left to change"));
+    { const ProgressLogger phase{0, "Frame field"}; }
+    EXPECT_THAT(lines_.back(), StartsWith("Frame field: done in "));
+}
+
+// A program that draws progress itself gets every report, nested tasks
+// included, whatever the threshold; the tasks' own lines drop to trace.
+TEST_F(ProgressLoggerTest, ObserverReceivesNestedTasksAndTheirResults) {
+    std::vector<std::string> reports;
+    ProgressLogger::set_observer([&reports](const ProgressReport& report) {
+        constexpr const char* stages[] = {"start", "step", "end"};
+        reports.push_back(absl::StrCat(
+            stages[static_cast<int>(report.stage)], " ", std::string{report.task}, " ",
+            report.nb_steps_done, "/",
+            report.nb_steps == NO_ID ? "?" : absl::StrCat(report.nb_steps), " ",
+            std::string{report.result}));
+    });
+    Logger::set_level(Logger::Level::warn);
+    {
+        ProgressLogger phase{1, "Resampling"};
+        {
+            ProgressLogger surfaces{0, "surfaces", 2};
+            surfaces.increment();
+            surfaces.increment();
+        }
+        phase.set_result("7 surfaces");
+    }
+    ProgressLogger::set_observer({});
+    EXPECT_TRUE(lines_.empty());
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "start Resampling 0/? ", "start surfaces 0/2 ",
+                           "step surfaces 1/2 ", "step surfaces 2/2 ",
+                           "end surfaces 2/2 ", "end Resampling 0/? 7 surfaces"}));
 }
 
 }  // namespace

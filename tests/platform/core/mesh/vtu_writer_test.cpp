@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/point_set_builder.h"
 #include "tests/platform/core/mesh/mesh_fixtures.h"
@@ -148,6 +149,23 @@ TEST(VtuWriterTest, MeshesOfEveryKindBecomeOnePieceWithTheirCellsAndData) {
     EXPECT_EQ(std::vector<std::string>(arrays["component_names"].values.begin(),
                                        arrays["component_names"].values.begin() + 12),
               words("98 108 111 99 107 0 112 114 105 115 109 0"));
+}
+
+// Cell data for some meshes only (the program's per-cell measures on blocks):
+// NaN on the cells of the others, and a count that does not fit refused.
+TEST(VtuWriterTest, CellArraysFollowTheirMeshesWithNanElsewhere) {
+    if (std::system("python3 -c pass") != 0)
+        GTEST_SKIP() << "python3 is needed to read the file";
+    const auto block = test::hexahedron_pyramid_tetrahedron();
+    const auto surface = test::quadrangle_and_triangle();
+    const std::vector<NamedMesh> meshes{{"surface", *surface}, {"block", *block}};
+    const auto path = testing::TempDir() + "cell_arrays.vtu";
+    VtuExtraArrays extra;
+    extra.measure_cell_data = {{"quality", {{}, {0.5, -1, 1}}}};
+    save_vtu(meshes, extra, path);
+    EXPECT_EQ(decode(path)["quality"].values, words("nan nan 0.5 -1.0 1.0"));
+    extra.measure_cell_data = {{"quality", {{}, {0.5}}}};
+    EXPECT_THROW(save_vtu(meshes, extra, path), OpenOstraException);
 }
 
 }  // namespace
