@@ -28,10 +28,15 @@ std::size_t type_size(std::string_view type) {
 }
 
 template <typename T>
-double load(const char* bytes) {
+T raw(const char* bytes) {
     T value;
     std::memcpy(&value, bytes, sizeof(T));
-    return static_cast<double>(value);
+    return value;
+}
+
+template <typename T>
+double load(const char* bytes) {
+    return static_cast<double>(raw<T>(bytes));
 }
 
 double decode(std::string_view type, const char* bytes) {
@@ -288,8 +293,9 @@ private:
         if (offset > content_.size() || start > content_.size() ||
             content_.size() - start < header_bytes_)
             fail_at_byte(start, absl::StrCat("array '", array.name, "' starts past the end of the file"));
-        const std::uint64_t bytes = header_bytes_ == 8 ? load<std::uint64_t>(content_.data() + start)
-                                                       : load<std::uint32_t>(content_.data() + start);
+        const std::uint64_t bytes = header_bytes_ == 8
+                                        ? raw<std::uint64_t>(content_.data() + start)
+                                        : raw<std::uint32_t>(content_.data() + start);
         const auto size = type_size(array.type);
         const auto data = start + header_bytes_;
         if (bytes > content_.size() - data || bytes % size != 0)
