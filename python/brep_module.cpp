@@ -41,7 +41,8 @@ void run_python_signal_handlers_and_log() {
 // Stopped by a signal or failing, it leaves the model as it was: the best
 // settings remesh a copy already, the specified ones are given one.
 void remesh(ostra::BRep& model, const ostra::Metric<3>& metric,
-            const std::optional<std::filesystem::path>& snapshots, bool specified,
+            const std::optional<std::filesystem::path>& snapshots,
+            const std::optional<std::string>& following_attribute, bool specified,
             void (*between_steps)()) {
     ostra::python::follow_python_log_level();
     auto options = specified ? ostra::RemeshOptions{} : ostra::RemeshOptions::best();
@@ -49,12 +50,22 @@ void remesh(ostra::BRep& model, const ostra::Metric<3>& metric,
     if (!snapshots) scratch.emplace();
     options.snapshot_folder = snapshots ? *snapshots : scratch->path();
     options.between_phases = between_steps;
+    const auto remesh_in_place = [&](ostra::BRep& remeshed) {
+        if (following_attribute) {
+            ostra::hex_dominant_remesh_following_attribute(remeshed, metric,
+                                                           *following_attribute, options);
+        } else {
+            ostra::hex_dominant_remesh(remeshed, metric, options);
+        }
+    };
+    // The options remesh works on a copy of its own; the specified one is
+    // given a copy, so that a stop leaves the model as it was.
     if (options.check_output) {
-        ostra::hex_dominant_remesh(model, metric, options);
+        remesh_in_place(model);
         return;
     }
     auto remeshed = ostra::clone(model);
-    ostra::hex_dominant_remesh(remeshed, metric, options);
+    remesh_in_place(remeshed);
     model = std::move(remeshed);
 }
 
@@ -113,7 +124,8 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
     module.def(
         "hex_dominant_remesh",
         [](ostra::BRep& model, const ostra::Metric<3>& metric) {
-            remesh(model, metric, std::nullopt, false, &run_python_signal_handlers);
+            remesh(model, metric, std::nullopt, std::nullopt, false,
+                   &run_python_signal_handlers);
         },
         "Remeshes the model in place into a hex-dominant mesh with the best settings; "
         "writes no file");
@@ -127,18 +139,23 @@ PYBIND11_MODULE(ostra_hybrid_py_brep, module) {
     module.def(
         "remesh",
         [](ostra::BRep& model, const ostra::Metric<3>& metric,
-           const std::optional<std::filesystem::path>& snapshots, bool specified) {
-            remesh(model, metric, snapshots, specified,
+           const std::optional<std::filesystem::path>& snapshots,
+           const std::optional<std::string>& following_attribute, bool specified) {
+            remesh(model, metric, snapshots, following_attribute, specified,
                    &run_python_signal_handlers_and_log);
         },
         py::arg("model"), py::arg("metric"), py::kw_only(),
-        py::arg("snapshots") = py::none(), py::arg("specified") = false,
+        py::arg("snapshots") = py::none(), py::arg("following_attribute") = py::none(),
+        py::arg("specified") = false,
         R"(Remeshes the model in place into a hex-dominant mesh.
 
 metric: a ConstantMetric3D, the target edge length.
 snapshots: a folder (str or os.PathLike) that receives the debug snapshots
     (param.vx_brep, decim.vx_brep, relax.vx_brep, quad.vx_brep, hex.vx_brep,
     hexes.vx_hso3d); None writes no file.
+following_attribute: the name of a double vertex attribute of the blocks
+    whose gradient the hexahedra also follow; RemeshInputError when no block
+    has it.
 specified: compute exactly as the library's function without options instead
     of with the best settings.
 

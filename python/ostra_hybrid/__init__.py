@@ -46,16 +46,19 @@ def load(path):
     return BRep.load(path)
 
 
-def remesh(model, size, *, snapshots=None, specified=False):
+def remesh(model, size, *, snapshots=None, following_attribute=None, specified=False):
     """Remeshes `model` in place into a conforming hex-dominant mesh of
     target edge length `size`, with the best settings (or, `specified`,
     exactly as the library's function without options). The debug snapshots
     go to the folder `snapshots` when given; nothing is written otherwise.
+    With `following_attribute`, the name of a double vertex attribute of the
+    blocks, the hexahedra also follow its gradient.
     Ctrl-C stops it between phases (and between the sampling's steps) with
     KeyboardInterrupt; then, and on any error, the model is as it was."""
     if isinstance(size, bool) or not isinstance(size, numbers.Real):
         raise TypeError(f"size must be a number, not {type(size).__name__}")
     ostra_hybrid_py_brep.remesh(model, ConstantMetric3D(float(size)), snapshots=snapshots,
+                                following_attribute=following_attribute,
                                 specified=specified)
 
 

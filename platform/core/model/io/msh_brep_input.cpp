@@ -486,19 +486,6 @@ BRep import_msh_brep(const std::string& path) {
     return build_brep_from_msh(read_msh_document(path), path);
 }
 
-// Made from the entity's dimension and tag: the same file gives the same
-// uuids on every load, and so does all that is written from them.
-uuid msh_entity_uuid(int dimension, int tag) {
-    uuid::Bytes bytes{'g', 'm', 's', 'h'};
-    const auto dimension_bits = static_cast<std::uint32_t>(dimension);
-    const auto tag_bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(tag));
-    for (std::size_t byte = 0; byte < 4; ++byte)
-        bytes[4 + byte] = static_cast<std::uint8_t>(dimension_bits >> (8 * byte));
-    for (std::size_t byte = 0; byte < 8; ++byte)
-        bytes[8 + byte] = static_cast<std::uint8_t>(tag_bits >> (8 * byte));
-    return uuid{bytes}.derived();
-}
-
 GroupedModel build_model_from_msh(const MshDocument& document, std::string_view name) {
     MshBRepBuilder builder{document, name};
     auto brep = builder.build();

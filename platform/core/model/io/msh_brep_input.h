@@ -39,10 +39,6 @@ OPENOSTRA_API uuid msh_entity_uuid(int dimension, int tag);
 // As import_msh_brep, from a document already read; `name` is used in messages.
 OPENOSTRA_API BRep build_brep_from_msh(const MshDocument& document, std::string_view name);
 
-// The uuid of the component made from the entity of that dimension and tag:
-// the same on every load of the file.
-OPENOSTRA_API uuid msh_entity_uuid(int dimension, int tag);
-
 // As import_msh_brep, with the physical groups of the entities that became
 // components (their names from $PhysicalNames; a group none of whose
 // entities became a component is left out).
