@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "brep/combining/record_search.h"
@@ -475,6 +476,29 @@ void add_flat_tetrahedra(const SolidMesh<3>& mesh, const std::array<index_t, 4>&
     }
 }
 
+// The facet with the triangle's vertices in its orientation: the first met
+// around its first vertex.
+std::optional<PolyhedronFacet> oriented_facet(const SolidMesh<3>& mesh,
+                                              const Triangle& triangle) {
+    for (const auto& around : mesh.polyhedra_around_vertex(triangle[0])) {
+        // Most polyhedra around the vertex miss another one: skip them
+        // before reading their facets.
+        const auto corners = mesh.polyhedron_vertices(around.polyhedron);
+        const auto holds = [&corners](index_t vertex) {
+            return std::find(corners.begin(), corners.end(), vertex) != corners.end();
+        };
+        if (!holds(triangle[1]) || !holds(triangle[2])) continue;
+        for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(around.polyhedron); ++f) {
+            const PolyhedronFacet facet{around.polyhedron, f};
+            const auto vertices = mesh.polyhedron_facet_vertices(facet);
+            if (vertices.size() == 3 && same_oriented_triangle(vertices, triangle)) {
+                return facet;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 HexBoundary hex_boundary(const SolidMesh<3>& mesh, const Hex& hex) {
@@ -483,19 +507,13 @@ HexBoundary hex_boundary(const SolidMesh<3>& mesh, const Hex& hex) {
         const auto corners = hex_facet_corners(hex.vertices, f);
         add_flat_tetrahedra(mesh, corners, boundary.flat);
         for (int t = 0; t < 2; ++t) {
-            const auto triangle = pattern_triangle(corners, hex.diagonals[f], t);
-            for (const auto& facet : mesh.polyhedra_from_facet_vertices(
-                     {triangle[0], triangle[1], triangle[2]})) {
-                if (!same_oriented_triangle(mesh.polyhedron_facet_vertices(facet),
-                                            triangle)) {
-                    continue;
-                }
-                boundary.inside.push_back(facet.polyhedron);
-                if (const auto outside = mesh.polyhedron_adjacent(facet)) {
-                    boundary.outside.push_back(*outside);
-                    boundary.across[2 * f + t] = *outside;
-                }
-                break;
+            const auto facet =
+                oriented_facet(mesh, pattern_triangle(corners, hex.diagonals[f], t));
+            if (!facet) continue;
+            boundary.inside.push_back(facet->polyhedron);
+            if (const auto outside = mesh.polyhedron_adjacent(*facet)) {
+                boundary.outside.push_back(*outside);
+                boundary.across[2 * f + t] = *outside;
             }
         }
     }
@@ -561,10 +579,21 @@ index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     return static_cast<index_t>(created.size());
 }
 
-// Whether the hexahedron recorded for the element has its twelve triangles.
+// Whether the hexahedron recorded for the element has its twelve triangles
+// (its boundary is closed): asked of every record in each repair round, it
+// stops at the first triangle missing.
 bool is_whole_hex(const BRepCombiningData& data, const Block3D& block, index_t element) {
     const auto& hex = data.hex(block, element);
-    return hex && hex_boundary(block.mesh(), *hex).is_closed();
+    if (!hex) return false;
+    for (local_index_t f = 0; f < 6; ++f) {
+        const auto corners = hex_facet_corners(hex->vertices, f);
+        for (int t = 0; t < 2; ++t) {
+            if (!oriented_facet(block.mesh(),
+                                pattern_triangle(corners, hex->diagonals[f], t)))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/modification/tetrahedral_crossings.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 
 #include "platform/core/geometry/orientation_predicates.h"
@@ -159,13 +162,11 @@ private:
     std::vector<TetrahedralCrossing> crossings_;
 };
 
-}  // namespace
-
-TriangleCrossing segment_triangle_crossing(const Point<3>& x, const Point<3>& y,
-                                           const OwnerTriangle<3>& triangle) {
+// How the segment x-y meets the triangle, its ends' sides of the triangle's
+// plane known.
+TriangleCrossing crossing_from_sides(const Point<3>& x, const Point<3>& y, Sign side_x,
+                                     Sign side_y, const OwnerTriangle<3>& triangle) {
     const auto& [t0, t1, t2] = triangle.vertices();
-    const auto side_x = orient3d(t0, t1, t2, x);
-    const auto side_y = orient3d(t0, t1, t2, y);
     if (side_x == side_y) return TriangleCrossing::none;
     const auto s0 = orient3d(x, y, t0, t1);
     const auto s1 = orient3d(x, y, t1, t2);
@@ -180,6 +181,49 @@ TriangleCrossing segment_triangle_crossing(const Point<3>& x, const Point<3>& y,
         return TriangleCrossing::touching;
     }
     return TriangleCrossing::inside;
+}
+
+// How the mesh's edges meet a triangle. The tetrahedra flooded around a
+// triangle share most of their edges and all of their vertices: each
+// vertex's side of the plane and each edge's crossing is decided once.
+class EdgeCrossings {
+public:
+    EdgeCrossings(const SolidMesh<3>& mesh, const OwnerTriangle<3>& triangle)
+        : mesh_(mesh), triangle_(triangle) {}
+
+    TriangleCrossing operator()(index_t a, index_t b) {
+        const auto [it, is_new] = crossings_.try_emplace(
+            std::uint64_t{std::min(a, b)} << 32 | std::max(a, b), TriangleCrossing::none);
+        if (is_new) {
+            it->second = crossing_from_sides(mesh_.point(a), mesh_.point(b), side(a),
+                                             side(b), triangle_);
+        }
+        return it->second;
+    }
+
+private:
+    Sign side(index_t vertex) {
+        const auto [it, is_new] = sides_.try_emplace(vertex, Sign::zero);
+        if (is_new) {
+            const auto& [t0, t1, t2] = triangle_.vertices();
+            it->second = orient3d(t0, t1, t2, mesh_.point(vertex));
+        }
+        return it->second;
+    }
+
+    const SolidMesh<3>& mesh_;
+    const OwnerTriangle<3>& triangle_;
+    absl::flat_hash_map<index_t, Sign> sides_;
+    absl::flat_hash_map<std::uint64_t, TriangleCrossing> crossings_;
+};
+
+}  // namespace
+
+TriangleCrossing segment_triangle_crossing(const Point<3>& x, const Point<3>& y,
+                                           const OwnerTriangle<3>& triangle) {
+    const auto& [t0, t1, t2] = triangle.vertices();
+    return crossing_from_sides(x, y, orient3d(t0, t1, t2, x), orient3d(t0, t1, t2, y),
+                               triangle);
 }
 
 std::optional<std::vector<TetrahedralCrossing>> segment_crossings(const BlockFlips& flips,
@@ -209,6 +253,7 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
     const auto is_corner = [&vertices](index_t v) {
         return std::find(vertices.begin(), vertices.end(), v) != vertices.end();
     };
+    EdgeCrossings crossing_of{mesh, triangle};
     std::vector<std::array<index_t, 2>> edges;
     while (!queue.empty()) {
         const auto t = queue.front();
@@ -216,8 +261,7 @@ std::optional<std::vector<std::array<index_t, 2>>> triangle_crossing_edges(
         bool crossed = false;
         for (auto edge : mesh.polyhedron_edges_vertices(t)) {
             if (is_corner(edge[0]) && is_corner(edge[1])) continue;
-            const auto crossing = segment_triangle_crossing(
-                mesh.point(edge[0]), mesh.point(edge[1]), triangle);
+            const auto crossing = crossing_of(edge[0], edge[1]);
             if (crossing == TriangleCrossing::none) continue;
             if (crossing == TriangleCrossing::touching) {
                 // An edge from a corner may lie along the triangle's plane

@@ -343,10 +343,15 @@ std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
     // ring[i..j]; split[i][j]: the apex k of its triangle on side i-j.
     std::vector<double> best(n * n, std::numeric_limits<double>::infinity());
     std::vector<std::size_t> split(n * n, 0);
-    const auto triangle_quality = [&](std::size_t i, std::size_t k, std::size_t j) {
+    // The smallest quality of the triangle's two tetrahedra when above
+    // `floor` (the second is not measured when the first is not).
+    const auto triangle_quality = [&](std::size_t i, std::size_t k, std::size_t j,
+                                      double floor) {
         if (crosses_chord(i, k) || crosses_chord(k, j) || crosses_chord(i, j))
             return none;
-        return std::min(tetrahedron_quality(mesh_, {ring[i], ring[k], ring[j], b}),
+        const auto first = tetrahedron_quality(mesh_, {ring[i], ring[k], ring[j], b});
+        if (first <= floor) return first;
+        return std::min(first,
                         tetrahedron_quality(mesh_, {ring[i], ring[j], ring[k], a}));
     };
     for (std::size_t length = 2; length < n; ++length) {
@@ -355,8 +360,12 @@ std::optional<std::vector<TetrahedronVertices>> BlockFlips::triangulate_fan(
             auto& value = best[i * n + j];
             value = none;
             for (std::size_t k = i + 1; k < j; ++k) {
-                const auto candidate = std::min(
-                    {best[i * n + k], best[k * n + j], triangle_quality(i, k, j)});
+                // A triangle only lowers the smallest quality of its sides'
+                // triangulations: when those do not beat the best apex so
+                // far, it is not measured.
+                const auto sides = std::min(best[i * n + k], best[k * n + j]);
+                if (sides <= value) continue;
+                const auto candidate = std::min(sides, triangle_quality(i, k, j, value));
                 if (candidate > value) {
                     value = candidate;
                     split[i * n + j] = k;

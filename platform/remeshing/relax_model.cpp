@@ -238,11 +238,11 @@ index_t split_long_edges(const BRep& model, BRepGeometricModifier& modifier,
 // none when the element holds `to` (a collapse onto `to` removes it).
 template <std::size_t N, typename Mesh>
 std::optional<std::array<Point<3>, N>> collapsed_points(
-    const BRep& model, const ComponentID& component, const Mesh& mesh,
+    absl::Span<const index_t> unique_vertices, const Mesh& mesh,
     absl::Span<const index_t> vertices, index_t from, index_t to, const Point<3>& point) {
     std::array<Point<3>, N> points;
     for (std::size_t k = 0; k < N; ++k) {
-        const auto u = model.unique_vertex({component, vertices[k]});
+        const auto u = unique_vertices[vertices[k]];
         if (u == to) return std::nullopt;
         points[k] = u == from ? point : mesh.point(vertices[k]);
     }
@@ -258,21 +258,25 @@ double worst_quality_after_collapse(const BRep& model, index_t from, index_t to,
     double worst_triangle = std::numeric_limits<double>::max();
     for (const auto& vertex : model.component_mesh_vertices(from)) {
         const auto& id = vertex.component_id;
+        if (id.type() != ComponentType::block() && id.type() != ComponentType::surface())
+            continue;
+        const auto unique_vertices =
+            model.vertex_identifier().component_unique_vertices(id);
         if (id.type() == ComponentType::block()) {
             const auto& mesh = model.block(id.id()).mesh();
             for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
                 const auto p = collapsed_points<4>(
-                    model, id, mesh, mesh.polyhedron_vertices(around.polyhedron), from,
-                    to, point);
+                    unique_vertices, mesh, mesh.polyhedron_vertices(around.polyhedron),
+                    from, to, point);
                 if (!p) continue;
                 worst_tetrahedron =
                     std::min(worst_tetrahedron, tetrahedron_quality(OwnerTetrahedron{
                                                     (*p)[0], (*p)[1], (*p)[2], (*p)[3]}));
             }
-        } else if (id.type() == ComponentType::surface()) {
+        } else {
             const auto& mesh = model.surface(id.id()).mesh();
             for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
-                const auto p = collapsed_points<3>(model, id, mesh,
+                const auto p = collapsed_points<3>(unique_vertices, mesh,
                                                    mesh.polygon_vertices(around.polygon),
                                                    from, to, point);
                 if (!p) continue;

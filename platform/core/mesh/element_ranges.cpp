@@ -6,11 +6,13 @@
 
 namespace ostra {
 
-ElementRanges::ElementRanges(index_t stride) : stride_(stride) {
-    if (stride != 0 && std::has_single_bit(stride)) {
-        shift_ = static_cast<index_t>(std::countr_zero(stride));
-    }
+index_t ElementRanges::shift_of(index_t size) {
+    return std::has_single_bit(size) ? static_cast<index_t>(std::countr_zero(size))
+                                     : NO_SHIFT;
 }
+
+ElementRanges::ElementRanges(index_t stride)
+    : stride_(stride), shift_(shift_of(stride)) {}
 
 ElementRanges ElementRanges::fixed(index_t stride) {
     assert(stride != 0);
@@ -40,6 +42,11 @@ void ElementRanges::compact(const std::vector<bool>& to_delete) {
         }
         offsets_[nb_kept] = offset;
         offsets_.resize(nb_kept + 1);
+        shift_ = nb_kept == 0 ? NO_SHIFT : shift_of(offsets_[1]);
+        for (index_t element = 1; element < nb_kept && shift_ != NO_SHIFT; ++element) {
+            if (offsets_[element + 1] - offsets_[element] != offsets_[1])
+                shift_ = NO_SHIFT;
+        }
     } else {
         nb_kept =
             static_cast<index_t>(std::count(to_delete.begin(), to_delete.end(), false));

@@ -39,7 +39,14 @@ public:
     // Appends an element; `size` must equal the stride of fixed ranges.
     void push_back(index_t size) {
         assert(stride_ == 0 || size == stride_);
-        if (stride_ == 0) offsets_.push_back(offsets_.back() + size);
+        if (stride_ == 0) {
+            offsets_.push_back(offsets_.back() + size);
+            if (nb_elements_ == 0) {
+                shift_ = shift_of(size);
+            } else if (shift_ != NO_SHIFT && size != index_t{1} << shift_) {
+                shift_ = NO_SHIFT;
+            }
+        }
         ++nb_elements_;
     }
     // Moves the slots of `values` (one per slot of these ranges) so that the
@@ -61,12 +68,18 @@ public:
 private:
     // A division costs tens of cycles, a shift one: strides that are powers
     // of two (tetrahedra, hexahedra, edges) find a slot's element by shifting.
+    // So do variable ranges while all their elements have one such size (a
+    // hybrid solid holding only tetrahedra), where a search through the
+    // offsets would cost a cache miss per step.
     static constexpr index_t NO_SHIFT{32};
+    // The shift for elements of `size` slots, NO_SHIFT when not a power of two.
+    static index_t shift_of(index_t size);
 
     explicit ElementRanges(index_t stride);
     index_t element_of_variable(index_t slot) const;
 
     index_t stride_;
+    // Every element has 2^shift_ slots, unless NO_SHIFT.
     index_t shift_{NO_SHIFT};
     index_t nb_elements_{0};
     // Variable ranges only: nb_elements_ + 1 offsets, starting at 0.

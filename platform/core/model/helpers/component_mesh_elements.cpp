@@ -54,8 +54,18 @@ LinkedHashMap<uuid, std::vector<PolyhedronFacet>> block_component_mesh_facets(
         [&](const ComponentID& component, index_t vertex, const auto& add) {
             const auto& block = model.block(component.id());
             const auto& mesh = block.mesh();
+            const auto table =
+                model.vertex_identifier().component_unique_vertices(component);
             for (const auto& around : mesh.polyhedra_around_vertex(vertex)) {
                 const auto polyhedron = around.polyhedron;
+                // Most polyhedra around the vertex miss another of the
+                // vertices: skip them before reading their facets.
+                const auto corners = mesh.polyhedron_vertices(polyhedron);
+                const auto holds = [&](index_t target) {
+                    return std::any_of(corners.begin(), corners.end(),
+                                       [&](index_t v) { return table[v] == target; });
+                };
+                if (!std::all_of(targets.begin(), targets.end(), holds)) continue;
                 for (local_index_t facet = 0;
                      facet < mesh.nb_polyhedron_facets(polyhedron); ++facet) {
                     const PolyhedronFacet polyhedron_facet{polyhedron, facet};

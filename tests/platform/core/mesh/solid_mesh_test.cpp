@@ -341,6 +341,31 @@ TEST(SolidMeshTest, DeletingFromHybridSolidKeepsTypesAndOffsets) {
         EXPECT_TRUE(solid->is_polyhedron_facet_on_border({1, f}));
 }
 
+// A hybrid solid of tetrahedra only finds a slot's polyhedron by its size
+// alone: a larger cell after them, and deleting the larger cells again, must
+// each change how slots are read.
+TEST(SolidMeshTest, HybridSolidReadsSlotsAsItsCellSizesMixAndUnmix) {
+    auto solid = HybridSolid<3>::create();
+    auto builder = HybridSolidBuilder<3>::create(*solid);
+    for (const auto& p :
+         {test::point(0, 0, 0), test::point(1, 0, 0), test::point(1, 1, 0),
+          test::point(0, 1, 0), test::point(0, 0, 1), test::point(1, 0, 1),
+          test::point(1, 1, 1), test::point(0, 1, 1), test::point(0.5, 0.5, -1)}) {
+        builder->create_point(p);
+    }
+    builder->create_tetrahedron({0, 1, 3, 8});
+    builder->create_tetrahedron({1, 2, 3, 8});
+    EXPECT_EQ(solid->polyhedra_around_vertex(2), (PolyhedraAroundVertex{{1, 1}}));
+    builder->create_hexahedron({0, 1, 2, 3, 4, 5, 6, 7});
+    builder->create_tetrahedron({1, 3, 8, 4});
+    EXPECT_EQ(solid->polyhedra_around_vertex(6), (PolyhedraAroundVertex{{2, 6}}));
+    EXPECT_EQ(solid->polyhedra_around_vertex(4), (PolyhedraAroundVertex{{2, 4}, {3, 3}}));
+    builder->delete_polyhedra({true, false, true, false});
+    ASSERT_EQ(solid->nb_polyhedra(), 2u);
+    EXPECT_EQ(solid->polyhedra_around_vertex(2), (PolyhedraAroundVertex{{0, 1}}));
+    EXPECT_EQ(solid->polyhedra_around_vertex(4), (PolyhedraAroundVertex{{1, 3}}));
+}
+
 TEST(SolidMeshTest, CreationChecksVertices) {
     auto solid = TetrahedralSolid<3>::create();
     auto builder = TetrahedralSolidBuilder<3>::create(*solid);
