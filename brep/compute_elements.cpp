@@ -1,8 +1,10 @@
 #include "brep/compute_elements.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "frame_field/frame_field_parameterization.h"
+#include "frame_field/long_edge_refinement.h"
 
 namespace ostra::internal {
 namespace {
@@ -13,6 +15,11 @@ namespace {
 ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
                               std::optional<std::string_view> attribute_name,
                               const ElementOptions& options) {
+    if (options.refinement_fraction > 0.) {
+        const auto lengths = metric.grid_lengths();
+        refine_long_edges(model, options.refinement_fraction *
+                                     *std::min_element(lengths.begin(), lengths.end()));
+    }
     FrameField field{model};
     {
         FrameFieldSmoother smoother{field};

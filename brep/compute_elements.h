@@ -26,8 +26,14 @@ OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
 // best on curved models (more of their volume covered by hexahedra).
 struct ElementOptions {
     ParameterizationOptions parameterization;
+    // When above 0, the model's tetrahedra are first split in place until no
+    // edge is longer than this fraction of the metric's smallest length
+    // (refine_long_edges: the model keeps its components and its shape), so
+    // that the field and the parameterization resolve walls only a few
+    // target sizes across or in radius.
+    double refinement_fraction{0.};
 
-    static ElementOptions best() { return {ParameterizationOptions::best()}; }
+    static ElementOptions best() { return {ParameterizationOptions::best(), 1.}; }
 
     // For a remesh that follows the elements: no two hexahedra of the
     // element model overlap (each of their vertices becomes a model vertex,
