@@ -26,11 +26,13 @@ OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
 // best on curved models (more of their volume covered by hexahedra).
 struct ElementOptions {
     ParameterizationOptions parameterization;
-    // When above 0, the model's tetrahedra are first split in place until no
-    // edge is longer than this fraction of the metric's smallest length
-    // (refine_long_edges: the model keeps its components and its shape), so
-    // that the field and the parameterization resolve walls only a few
-    // target sizes across or in radius.
+    // When above 0, the elements are also computed on a copy of the model
+    // whose tetrahedra are split until no edge is longer than this fraction
+    // of the metric's smallest length (refine_long_edges: the copy keeps the
+    // model's components and shape), where the field and the
+    // parameterization resolve walls only a few target sizes across or in
+    // radius; when those elements cover more volume, the refined copy
+    // replaces the model and its elements are returned.
     double refinement_fraction{0.};
 
     static ElementOptions best() { return {ParameterizationOptions::best(), 1.}; }

@@ -35,13 +35,15 @@ public:
         }
     }
 
-    void run() {
+    index_t run() {
+        index_t nb_splits = 0;
         while (!queue_.empty()) {
             const auto [length, block, a, b] = queue_.top();
             queue_.pop();
-            split(block, a, b);
+            if (split(block, a, b)) ++nb_splits;
         }
         modifier_.clean();
+        return nb_splits;
     }
 
 private:
@@ -56,7 +58,7 @@ private:
 
     // An edge already split, or queued twice, is held by no active
     // tetrahedron any more and is passed over.
-    void split(index_t block_index, index_t a, index_t b) {
+    bool split(index_t block_index, index_t a, index_t b) {
         const auto& block = *blocks_[block_index];
         const auto& mesh = block.mesh();
         for (const auto& around : mesh.polyhedra_around_vertex(a)) {
@@ -73,8 +75,9 @@ private:
                     for (const auto t : record.end_elements) push_edges(changed->second, t);
                 }
             }
-            return;
+            return true;
         }
+        return false;
     }
 
     BRep& model_;
@@ -87,9 +90,9 @@ private:
 
 }  // namespace
 
-void refine_long_edges(BRep& model, double max_length) {
+index_t refine_long_edges(BRep& model, double max_length) {
     BRepBuilder builder{model};
-    LongEdgeRefinement{model, builder, max_length}.run();
+    return LongEdgeRefinement{model, builder, max_length}.run();
 }
 
 }  // namespace ostra

@@ -13,7 +13,8 @@ namespace ostra {
 // old edges). A frame field and a parameterization computed on tetrahedra
 // of a fraction of the target size follow curved walls that the target size
 // only spans two or three times. Requires blocks meshed with tetrahedra and
-// `max_length` > 0; errors of the splits propagate.
-OSTRA_HYBRID_API void refine_long_edges(BRep& model, double max_length);
+// `max_length` > 0; errors of the splits propagate. Returns the number of
+// edges split.
+OSTRA_HYBRID_API index_t refine_long_edges(BRep& model, double max_length);
 
 }  // namespace ostra
