@@ -51,7 +51,12 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
     auto elements = field_elements(model, metric, attribute_name, options);
     if (nb_splits == 0) return elements;
     auto refined_elements = field_elements(refined, metric, attribute_name, options);
-    if (hexahedra_volume(refined_elements) <= hexahedra_volume(elements)) return elements;
+    // A lattice covers the same volume either way, up to the rounding of the
+    // sum: the model's own tetrahedra are kept then (the gmsh box at 0.05 loses
+    // 5 of its 8000 hexahedra on the refined ones).
+    constexpr double rounding = 1e-9;
+    if (hexahedra_volume(refined_elements) <= hexahedra_volume(elements) * (1. + rounding))
+        return elements;
     model = std::move(refined);
     return refined_elements;
 }
