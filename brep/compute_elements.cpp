@@ -1,10 +1,13 @@
 #include "brep/compute_elements.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <absl/strings/str_cat.h>
 
 #include "frame_field/frame_field_parameterization.h"
+#include "frame_field/long_edge_refinement.h"
+#include "platform/core/model/brep_clone.h"
 #include "platform/core/basic/progress_logger.h"
 
 namespace ostra::internal {
@@ -13,9 +16,9 @@ namespace {
 // The smoother goes once the frames are saved in the field: its solver's
 // levels would otherwise stay through the parameterization, the peak of the
 // whole computation (a quarter of a gigabyte on 1.8M tetrahedra).
-ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
-                              std::optional<std::string_view> attribute_name,
-                              const ElementOptions& options) {
+ExtractedElements field_elements(BRep& model, const ConstantMetric<3>& metric,
+                                 std::optional<std::string_view> attribute_name,
+                                 const ElementOptions& options) {
     FrameField field{model};
     {
         const ProgressLogger phase{0, "Frame field"};
@@ -34,6 +37,41 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
         nb_hexahedra += block.mesh().nb_polyhedra();
     phase.set_result(absl::StrCat(nb_hexahedra, " hexahedra in the element model"));
     return elements;
+}
+
+double hexahedra_volume(const ExtractedElements& elements) {
+    double volume = 0;
+    for (const auto& block : elements.brep.blocks()) {
+        for (index_t h = 0; h < block.mesh().nb_polyhedra(); ++h)
+            volume += block.mesh().polyhedron_volume(h);
+    }
+    return volume;
+}
+
+// Flat walls a target size or two thick can lose their single layer of
+// hexahedra on the finer tetrahedra (the parameterization's integer levels
+// fall elsewhere across them), hence both computations and the better kept.
+ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
+                              std::optional<std::string_view> attribute_name,
+                              const ElementOptions& options) {
+    if (options.refinement_fraction <= 0.)
+        return field_elements(model, metric, attribute_name, options);
+    auto refined = clone(model);
+    const auto lengths = metric.grid_lengths();
+    const auto nb_splits = refine_long_edges(
+        refined,
+        options.refinement_fraction * *std::min_element(lengths.begin(), lengths.end()));
+    auto elements = field_elements(model, metric, attribute_name, options);
+    if (nb_splits == 0) return elements;
+    auto refined_elements = field_elements(refined, metric, attribute_name, options);
+    // A lattice covers the same volume either way, up to the rounding of the
+    // sum: the model's own tetrahedra are kept then (the gmsh box at 0.05 loses
+    // 5 of its 8000 hexahedra on the refined ones).
+    constexpr double rounding = 1e-9;
+    if (hexahedra_volume(refined_elements) <= hexahedra_volume(elements) * (1. + rounding))
+        return elements;
+    model = std::move(refined);
+    return refined_elements;
 }
 
 }  // namespace

@@ -26,8 +26,16 @@ OSTRA_HYBRID_API ExtractedElements compute_elements(BRep& model,
 // best on curved models (more of their volume covered by hexahedra).
 struct ElementOptions {
     ParameterizationOptions parameterization;
+    // When above 0, the elements are also computed on a copy of the model
+    // whose tetrahedra are split until no edge is longer than this fraction
+    // of the metric's smallest length (refine_long_edges: the copy keeps the
+    // model's components and shape), where the field and the
+    // parameterization resolve walls only a few target sizes across or in
+    // radius; when those elements cover more volume, the refined copy
+    // replaces the model and its elements are returned.
+    double refinement_fraction{0.};
 
-    static ElementOptions best() { return {ParameterizationOptions::best()}; }
+    static ElementOptions best() { return {ParameterizationOptions::best(), 1.}; }
 
     // For a remesh that follows the elements: no two hexahedra of the
     // element model overlap (each of their vertices becomes a model vertex,

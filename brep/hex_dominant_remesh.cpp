@@ -93,7 +93,17 @@ void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& g
     }
     auto remeshed = clone(model);
     remesh_at_scale(remeshed, metric, options, compute);
-    const auto problems = find_output_problems(remeshed);
+    auto problems = find_output_problems(remeshed);
+    if (!problems.empty() && options.elements.refinement_fraction > 0.) {
+        // The elements of the refined tetrahedra have left a few models
+        // (two nested spheres at 0.1) with a facet stage two could not
+        // close; those of the model's own tetrahedra are tried before giving up.
+        auto plain = options;
+        plain.elements.refinement_fraction = 0.;
+        remeshed = clone(model);
+        remesh_at_scale(remeshed, metric, plain, compute);
+        problems = find_output_problems(remeshed);
+    }
     if (!problems.empty()) {
         throw RemeshOutputError(absl::StrCat(
             "[hex_dominant_remesh] The remeshed model is not usable (the input is "

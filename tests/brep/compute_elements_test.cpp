@@ -117,16 +117,20 @@ double hexahedra_volume(const ExtractedElements& elements) {
     return volume;
 }
 
-// A cylinder of radius 0.5 and height 2: the settings for curved models
-// cover more of it with hexahedra than the specified computation.
+// A cylinder of radius 0.5 and height 2: the parameterization's settings for
+// curved models cover more of it with hexahedra than the specified
+// computation (on the model's own tetrahedra: the refinement has its test
+// below).
 TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
     const ConstantMetric<3> metric{0.1};
     auto specified_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto specified =
         hexahedra_volume(internal::compute_elements(specified_model, metric));
     auto improved_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    const auto improved = hexahedra_volume(internal::compute_elements(
-        improved_model, metric, internal::ElementOptions::best()));
+    auto options = internal::ElementOptions::best();
+    options.refinement_fraction = 0.;
+    const auto improved =
+        hexahedra_volume(internal::compute_elements(improved_model, metric, options));
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);
@@ -139,6 +143,7 @@ TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
     const auto problems = [](bool settle) {
         auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
         auto options = internal::ElementOptions::best();
+        options.refinement_fraction = 0.;
         options.parameterization.settle_shared_facets = settle;
         const auto elements =
             internal::compute_elements(model, ConstantMetric<3>{0.15}, options);
@@ -148,6 +153,42 @@ TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
         problems(false),
         testing::Contains(testing::HasSubstr("shared by more than two polyhedra")));
     EXPECT_THAT(problems(true), testing::IsEmpty());
+}
+
+// The cylinder at twice its mesh size (a radius of two and a half target
+// sizes): stage one on tetrahedra split to the target size covers more than
+// twice the volume it covers on the model's own (about 61 % against 21 %),
+// and the refined model keeps its components, each with its element-model
+// image, so the remesh can follow them.
+TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
+    const ConstantMetric<3> metric{0.2};
+    auto unrefined_options = internal::ElementOptions::best();
+    unrefined_options.refinement_fraction = 0.;
+    auto unrefined_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const auto unrefined = hexahedra_volume(
+        internal::compute_elements(unrefined_model, metric, unrefined_options));
+
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const auto nb_vertices = model.nb_unique_vertices();
+    const auto elements =
+        internal::compute_elements(model, metric, internal::ElementOptions::best());
+    const double cylinder = std::numbers::pi * 0.25 * 2.;
+    EXPECT_GT(hexahedra_volume(elements), 2. * unrefined);
+    EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.5);
+
+    EXPECT_GT(model.nb_unique_vertices(), 4 * nb_vertices);
+    EXPECT_THAT(check_brep_topology(model), testing::IsEmpty());
+    const auto& mapping = elements.component_mapping;
+    EXPECT_EQ(elements.brep.nb_lines(), model.nb_lines());
+    EXPECT_EQ(elements.brep.nb_surfaces(), model.nb_surfaces());
+    for (const auto& line : model.lines())
+        EXPECT_NO_THROW(elements.brep.line(mapping.mapping("Line").in_to_out(line.id())));
+    for (const auto& surface : model.surfaces()) {
+        EXPECT_NO_THROW(
+            elements.brep.surface(mapping.mapping("Surface").in_to_out(surface.id())));
+    }
+    for (const auto& block : model.blocks())
+        EXPECT_NO_THROW(elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
 }
 
 // Following an attribute registers its gradient (x) with weight 0.4 on the
