@@ -21,7 +21,7 @@ fi
 # The plate less the hole and the fillets' corners: 7137 mm3.
 expect 0 "Volume: 71[34][0-9]" remesh "$work/bracket.step" 2.5 "$work/bracket.msh"
 expect 0 "Topology check: no problem found" info "$work/bracket.msh"
-expect 0 "hexahedra: 100%" remesh "$work/pair.step" 0.25 "$work/pair.inp"
+expect 0 "hexahedra: 100.0%" remesh "$work/pair.step" 0.25 "$work/pair.inp"
 # Eleven faces, the shared one once, each named after its OpenCASCADE tag.
 check "pair: 11 surfaces named after the CAD's entities" \
     "[ \"\$(grep -c '^\*SURFACE, NAME=surface_[0-9]*, TYPE=ELEMENT' '$work/pair.inp')\" = 11 ]"

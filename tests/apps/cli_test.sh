@@ -39,7 +39,7 @@ cases=(
     "0|Wrote .*e.json|elements $data/cube.msh 0.25 $work/e.vtu --report $work/e.json --png $work/e.png"
     "2|the target size 'big' is not a number|elements $data/two_cubes.msh big $work/e.vtu"
     # remesh: the phase lines add up to the report.
-    "0|^Pyramids \(.*\): hexahedra 12 -> 11, pyramids 0 -> 20, tetrahedra 277 -> 281$|remesh $data/cube_internal_line.msh 0.3 $work/pyramids.vtu"
+    "0|^Pyramids \(.*\): hexahedra 11 -> 10, pyramids 0 -> 20, tetrahedra 266 -> 249$|remesh $data/cube_internal_line.msh 0.3 $work/pyramids.vtu"
     "0|Wrote .*remeshed.vx_brep|remesh $data/two_cubes.msh 0.25 $work/remeshed.vx_brep --snapshots $work/snapshots"
     "0|Topology check: no problem found|info $work/remeshed.vx_brep"
     "0|^Relaxation \(|remesh $data/cube.msh 0.3 $work/cube_remeshed.vtu --report $work/r.json"
@@ -108,8 +108,10 @@ check "the input is untouched" "cmp -s '$data/cube.msh' '$work/cube.msh'"
 progress="$("$tool" remesh "$data/cube.msh" 0.3 "$work/p.vtu" 2>&1 >/dev/null)"
 check "off a terminal, each phase is one line" \
     "[ \"\$(grep -c '^Resampling (' <<<\"\$progress\")\" -eq 1 ] && ! grep -q 'started\|\[info\]' <<<\"\$progress\""
-check "off a terminal, a remesh prints at most 16 progress lines ($(wc -l <<<"$progress"))" \
-    "[ \"\$(wc -l <<<\"\$progress\")\" -le 16 ]"
+# (The element model's three phases show twice where the refined stage one
+# is tried beside the plain one.)
+check "off a terminal, a remesh prints at most 20 progress lines ($(wc -l <<<"$progress"))" \
+    "[ \"\$(wc -l <<<\"\$progress\")\" -le 20 ]"
 check "--quiet shows no phase" \
     "! '$tool' --quiet elements '$data/cube.msh' 0.25 '$work/c.vtu' 2>&1 | grep -q 'Frame field'"
 # On a terminal: the phase lines, and a status line redrawn in place ("\r"

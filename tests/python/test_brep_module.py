@@ -135,14 +135,16 @@ class BRepModuleTest(InFreshFolder):
         sampler.start()
         time.sleep(0.05)
         start = time.monotonic()
-        # Also while its progress goes to logging: the lines wait for the end.
-        with self.assertLogs("ostra_hybrid", "INFO") as logs:
-            brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
-            duration = time.monotonic() - start
-        self.assertTrue(any("Relaxing" in line for line in logs.output))
-        time.sleep(0.05)
-        stop.set()
-        sampler.join()
+        try:
+            # Also while its progress goes to logging: the lines wait for the end.
+            with self.assertLogs("ostra_hybrid", "INFO") as logs:
+                brep_module.hex_dominant_remesh(brep, remeshing.ConstantMetric3D(0.3))
+                duration = time.monotonic() - start
+            time.sleep(0.05)
+        finally:
+            stop.set()
+            sampler.join()
+        self.assertTrue(any("Relaxation" in line for line in logs.output))
         # Another Python thread cannot run while the remesh holds the lock.
         longest_gap = max(b - a for a, b in zip(samples, samples[1:]))
         self.assertGreaterEqual(longest_gap, 0.9 * duration)

@@ -107,7 +107,10 @@ class WorkflowTest(InFreshFolder):
         with open("part.step", "w") as part:
             part.write("ISO-10303-21;")
         stand_in = types.ModuleType("ostra_hybrid.cad")
-        with unittest.mock.patch.dict(sys.modules, {"ostra_hybrid.cad": stand_in}):
+        # The package's attribute too: once the real module is imported,
+        # `from . import cad` finds it there.
+        with unittest.mock.patch.dict(sys.modules, {"ostra_hybrid.cad": stand_in}), \
+                unittest.mock.patch.object(ostra_hybrid, "cad", stand_in, create=True):
             stand_in.mesh_cad_file = mesh_cad_file
             model = ostra_hybrid.load_cad(pathlib.Path("part.step"), 0.2)
             stand_in.mesh_cad_file = without_gmsh
@@ -217,12 +220,13 @@ class ErrorTest(InFreshFolder):
 class SurfaceTest(unittest.TestCase):
     def test_help_shows_real_signatures_and_docstrings(self):
         signature = inspect.signature(ostra_hybrid.remesh)
-        self.assertEqual(list(signature.parameters), ["model", "size", "snapshots", "specified"])
+        self.assertEqual(list(signature.parameters), ["model", "size", "snapshots", "following_attribute", "specified"])
         self.assertEqual(signature.parameters["snapshots"].kind, inspect.Parameter.KEYWORD_ONLY)
         compiled = [
             (ostra_hybrid_py_brep.remesh,
              "remesh(model: ostra_py_model.BRep, metric: ostra_py_remeshing.Metric3D, *, "
-             "snapshots: Optional[os.PathLike] = None, specified: bool = False) -> None"),
+             "snapshots: Optional[os.PathLike] = None, following_attribute: Optional[str] = "
+             "None, specified: bool = False) -> None"),
             (ostra_py_model.BRep.load, "load(path: os.PathLike) -> ostra_py_model.BRep"),
             (ostra_py_model.BRep.save, "save(self: ostra_py_model.BRep, path: os.PathLike)"),
             (ostra_py_model.BRep.nb_blocks, "nb_blocks(self: ostra_py_model.BRep) -> int"),
@@ -281,7 +285,7 @@ class SurfaceTest(unittest.TestCase):
         model = ostra_hybrid.load(data("cube.msh"))
         with self.assertLogs("ostra_hybrid", logging.INFO) as logs:
             ostra_hybrid.remesh(model, 0.5)
-        self.assertTrue(any("Sampling lines" in line for line in logs.output))
+        self.assertTrue(any("Relaxation" in line for line in logs.output))
         # A model whose reading warns, remeshed with logging left alone.
         script = textwrap.dedent(f"""
             import ostra_hybrid
