@@ -1,5 +1,6 @@
 #include "apps/model_summary.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <absl/strings/str_cat.h>
 
@@ -46,25 +47,43 @@ std::string counted(index_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// How gmsh names the entity a component was read from ("volume 2"), found
-// among the uuids the MSH reader makes from entity tags. Gmsh numbers each
-// dimension's entities from 1 up, mostly without gaps, so the search stops
-// well before its bound.
-std::optional<std::string> gmsh_label(const Component& component, int dimension,
-                                      index_t nb_of_dimension) {
-    constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface", "volume"};
-    const int last_tag = static_cast<int>(4 * nb_of_dimension + 1000);
-    for (int tag = 1; tag <= last_tag; ++tag) {
-        if (msh_entity_uuid(dimension, tag) == component.id())
-            return absl::StrCat(entity_names[dimension], " ", tag);
+// How gmsh names the entities the components were read from ("volume 2"),
+// by uuid, found among the uuids the MSH reader makes from entity tags. Gmsh
+// numbers each dimension's entities from 1 up, mostly without gaps, so tags
+// up to a bound well above the component count are enough.
+absl::flat_hash_map<uuid, std::string> gmsh_labels(const BRep& brep) {
+    constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface",
+                                                      "volume"};
+    const std::array<index_t, 4> counts{brep.nb_corners(), brep.nb_lines(),
+                                        brep.nb_surfaces(), brep.nb_blocks()};
+    absl::flat_hash_map<uuid, std::string> tagged;
+    for (int dimension = 0; dimension < 4; ++dimension) {
+        const int last_tag = static_cast<int>(4 * counts[dimension] + 1000);
+        for (int tag = 1; tag <= last_tag; ++tag)
+            tagged.emplace(msh_entity_uuid(dimension, tag),
+                           absl::StrCat(entity_names[dimension], " ", tag));
     }
-    return std::nullopt;
+    absl::flat_hash_map<uuid, std::string> labels;
+    const auto add = [&](const auto& components) {
+        for (const auto& component : components) {
+            if (!component.name().empty()) continue;
+            const auto found = tagged.find(component.id());
+            if (found != tagged.end()) labels.emplace(component.id(), found->second);
+        }
+    };
+    add(brep.corners());
+    add(brep.lines());
+    add(brep.surfaces());
+    add(brep.blocks());
+    return labels;
 }
 
 // Its name, else its gmsh entity, else its uuid.
-std::string name_of(const Component& component, int dimension, index_t nb_of_dimension) {
+std::string name_of(const Component& component,
+                    const absl::flat_hash_map<uuid, std::string>& labels) {
     if (!component.name().empty()) return std::string{component.name()};
-    return gmsh_label(component, dimension, nb_of_dimension).value_or(component.id().string());
+    const auto label = labels.find(component.id());
+    return label != labels.end() ? label->second : component.id().string();
 }
 
 void write_block(const Block3D& block, const std::string& name, std::ostream& out) {
@@ -73,13 +92,14 @@ void write_block(const Block3D& block, const std::string& name, std::ostream& ou
     for (index_t p = 0; p < mesh.nb_polyhedra(); ++p) {
         ++per_type[static_cast<std::size_t>(mesh.polyhedron_type(p))];
     }
-    out << "  Block " << name << ": " << mesh.type_name() << ", "
-        << mesh.nb_vertices() << " vertices, " << mesh.nb_polyhedra() << " polyhedra";
+    out << "  Block " << name << ": " << mesh.type_name() << ", " << mesh.nb_vertices()
+        << " vertices, " << mesh.nb_polyhedra() << " polyhedra";
     for (std::size_t type = 0; type < per_type.size(); ++type) {
         if (per_type[type] == 0) continue;
         const auto cell_type = static_cast<CellType>(type);
         out << ", " << per_type[type] << " "
-            << (per_type[type] > 1 ? cell_type_plural(cell_type) : cell_type_name(cell_type));
+            << (per_type[type] > 1 ? cell_type_plural(cell_type)
+                                   : cell_type_name(cell_type));
     }
     out << '\n';
 }
@@ -143,7 +163,8 @@ void write_edge_lengths(const BRep& brep, std::ostream& out) {
             const auto size = mesh.nb_polygon_vertices(polygon);
             for (local_index_t k = 0; k < size; ++k) {
                 surfaces.add(mesh, mesh.polygon_vertex({polygon, k}),
-                             mesh.polygon_vertex({polygon, static_cast<local_index_t>((k + 1) % size)}));
+                             mesh.polygon_vertex(
+                                 {polygon, static_cast<local_index_t>((k + 1) % size)}));
             }
         }
         surfaces.next_mesh();
@@ -179,13 +200,28 @@ void write_model_summary(const BRep& brep, std::ostream& out) {
             << ")\n";
     }
     out << "Meshes:\n";
+    const auto labels = gmsh_labels(brep);
     for (const auto& block : brep.blocks())
-        write_block(block, name_of(block, 3, brep.nb_blocks()), out);
+        write_block(block, name_of(block, labels), out);
     write_surfaces(brep, out);
     index_t edges = 0;
     for (const auto& line : brep.lines()) edges += line.mesh().nb_edges();
     out << "  Lines: " << edges << " edges\n";
     write_edge_lengths(brep, out);
+}
+
+std::vector<std::string> with_gmsh_labels(const BRep& brep,
+                                          std::vector<std::string> lines) {
+    const auto labels = gmsh_labels(brep);
+    for (auto& line : lines) {
+        for (const auto& [id, label] : labels) {
+            const auto text = id.string();
+            for (auto at = line.find(text); at != std::string::npos;
+                 at = line.find(text, at))
+                line.replace(at, text.size(), label);
+        }
+    }
+    return lines;
 }
 
 void write_group_summary(const PhysicalGroups& groups, std::ostream& out) {

@@ -117,7 +117,8 @@ int info(const std::vector<std::string>& arguments) {
               << ostra::seconds_text(timer.elapsed_seconds()) << ")\n";
     ostra::write_model_summary(brep, std::cout);
     ostra::write_group_summary(groups, std::cout);
-    const auto problems = ostra::check_brep_topology(brep, settings.topology);
+    const auto problems = ostra::with_gmsh_labels(
+        brep, ostra::check_brep_topology(brep, settings.topology));
     if (problems.empty()) {
         std::cout << "Topology check: no problem found\n";
         return 0;

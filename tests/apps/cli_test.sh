@@ -17,6 +17,7 @@ cases=(
     "0|curve 13 has no elements; it is skipped|info $data/sphere_in_cube.msh"
     "0|Components: 10 corners, 13 lines, 7 surfaces, 2 blocks|info $data/sphere_in_cube.msh"
     "0|Block volume 2: TetrahedralSolid3D|info $data/two_cubes.msh"
+    "1|  Block volume 1: [0-9]+ polyhedra have a facet on the block's boundary that lies on no surface|info $(dirname "$0")/../data/box_groups_only.msh"
     "0|  Blocks: 0\.[0-9]+ / 0\.[0-9]+ / 0\.[0-9]+$|info $data/cube.msh"
     "0|Topology check: no problem found|info $data/two_cubes_binary.msh"
     # convert, every format.
