@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,9 +62,14 @@ int run(const std::vector<std::string>& command, const std::filesystem::path& lo
     std::vector<char*> arguments;
     for (const auto& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
     arguments.push_back(nullptr);
+    const auto parent = ::getpid();
     const auto child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
+        // gmsh ends with the tool however the tool ends: a signal's handler
+        // removes the scratch folder and ends the process without waiting.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(127);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);
@@ -99,10 +106,18 @@ void name_components(BRep& brep, const std::filesystem::path& names) {
             }
         };
         switch (dimension) {
-            case 0: name(brep.corners(), ComponentType::corner()); break;
-            case 1: name(brep.lines(), ComponentType::line()); break;
-            case 2: name(brep.surfaces(), ComponentType::surface()); break;
-            default: name(brep.blocks(), ComponentType::block()); break;
+            case 0:
+                name(brep.corners(), ComponentType::corner());
+                break;
+            case 1:
+                name(brep.lines(), ComponentType::line());
+                break;
+            case 2:
+                name(brep.surfaces(), ComponentType::surface());
+                break;
+            default:
+                name(brep.blocks(), ComponentType::block());
+                break;
         }
     }
 }
@@ -124,8 +139,8 @@ GroupedModel mesh_cad_file(const std::string& path, double size) {
         throw InputError(absl::StrCat(path, ": cannot open the file"));
     }
     if (!std::filesystem::exists(python, error)) {
-        throw InputError(absl::StrCat("cannot mesh ", path, ": ", python,
-                                      " is missing; ", missing_gmsh));
+        throw InputError(absl::StrCat("cannot mesh ", path, ": ", python, " is missing; ",
+                                      missing_gmsh));
     }
     const auto script = mesher_script();
     const auto input = std::filesystem::absolute(path).string();
@@ -151,8 +166,8 @@ GroupedModel mesh_cad_file(const std::string& path, double size) {
         name_components(model.brep, names);
         return model;
     } catch (const OpenOstraException& failure) {
-        throw InputError(absl::StrCat(path, ": the mesh gmsh made cannot be read: ",
-                                      failure.what()));
+        throw InputError(
+            absl::StrCat(path, ": the mesh gmsh made cannot be read: ", failure.what()));
     }
 }
 

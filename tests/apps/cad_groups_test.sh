@@ -68,4 +68,20 @@ expect 0 "Hexahedra, scaled Jacobian" quality "$work/out.vtu"
 head -c 600 "$work/out.vtu" >"$work/cut.vtu"
 expect 2 "cut.vtu:line [0-9]+:" info "$work/cut.vtu"
 
+# A SIGTERM while gmsh meshes ends gmsh too: the mesher is the tool's child
+# and follows it.
+# (Meshed at 0.7 mm, gmsh takes seconds: long enough to outlive the tool.)
+"$tool" elements "$work/bracket.step" 0.7 "$work/never.vtu" >/dev/null 2>&1 &
+tool_pid=$!
+for _ in $(seq 100); do
+    mesher="$(pgrep -P "$tool_pid" -f cad.py)" && break
+    sleep 0.05
+done
+kill -TERM "$tool_pid"
+wait "$tool_pid" 2>/dev/null
+sleep 0.5
+# (An ended process nobody reaps stays a zombie: it counts as gone.)
+check "SIGTERM during the CAD meshing leaves no gmsh process" \
+    "[ -n '${mesher:-}' ] && ! ps -o stat= -p '${mesher:-0}' | grep -qv Z"
+
 finish
