@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include <absl/strings/str_cat.h>
 
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/long_edge_refinement.h"
-#include "platform/core/model/brep_clone.h"
 #include "platform/core/basic/progress_logger.h"
+#include "platform/core/model/brep_clone.h"
 
 namespace ostra::internal {
 namespace {
@@ -16,21 +17,24 @@ namespace {
 // The smoother goes once the frames are saved in the field: its solver's
 // levels would otherwise stay through the parameterization, the peak of the
 // whole computation (a quarter of a gigabyte on 1.8M tetrahedra).
+// `tetrahedra` tells the phases apart where both the model's own tetrahedra
+// and the refined ones are tried ("" or ", refined tetrahedra").
 ExtractedElements field_elements(BRep& model, const ConstantMetric<3>& metric,
                                  std::optional<std::string_view> attribute_name,
-                                 const ElementOptions& options) {
+                                 const ElementOptions& options,
+                                 const std::string& tetrahedra = {}) {
     FrameField field{model};
     {
-        const ProgressLogger phase{0, "Frame field"};
+        const ProgressLogger phase{0, "Frame field" + tetrahedra};
         FrameFieldSmoother smoother{field};
         smooth_for_elements(smoother, attribute_name);
     }
     FrameFieldParameterization parameterization{field, metric, options.parameterization};
     {
-        const ProgressLogger phase{0, "Parameterization"};
+        const ProgressLogger phase{0, "Parameterization" + tetrahedra};
         parameterization.compute_parameterization();
     }
-    ProgressLogger phase{0, "Hexahedra"};
+    ProgressLogger phase{0, "Hexahedra" + tetrahedra};
     auto elements = parameterization.extract_elements();
     index_t nb_hexahedra = 0;
     for (const auto& block : elements.brep.blocks())
@@ -58,17 +62,19 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
         return field_elements(model, metric, attribute_name, options);
     auto refined = clone(model);
     const auto lengths = metric.grid_lengths();
-    const auto nb_splits = refine_long_edges(
-        refined,
-        options.refinement_fraction * *std::min_element(lengths.begin(), lengths.end()));
+    const auto nb_splits =
+        refine_long_edges(refined, options.refinement_fraction *
+                                       *std::min_element(lengths.begin(), lengths.end()));
     auto elements = field_elements(model, metric, attribute_name, options);
     if (nb_splits == 0) return elements;
-    auto refined_elements = field_elements(refined, metric, attribute_name, options);
+    auto refined_elements =
+        field_elements(refined, metric, attribute_name, options, ", refined tetrahedra");
     // A lattice covers the same volume either way, up to the rounding of the
     // sum: the model's own tetrahedra are kept then (the gmsh box at 0.05 loses
     // 5 of its 8000 hexahedra on the refined ones).
     constexpr double rounding = 1e-9;
-    if (hexahedra_volume(refined_elements) <= hexahedra_volume(elements) * (1. + rounding))
+    if (hexahedra_volume(refined_elements) <=
+        hexahedra_volume(elements) * (1. + rounding))
         return elements;
     model = std::move(refined);
     return refined_elements;
