@@ -47,40 +47,8 @@ std::string counted(index_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// How gmsh names the entities the components were read from ("volume 2"),
-// by uuid, found among the uuids the MSH reader makes from entity tags. Gmsh
-// numbers each dimension's entities from 1 up, mostly without gaps, so tags
-// up to a bound well above the component count are enough.
-absl::flat_hash_map<uuid, std::string> gmsh_labels(const BRep& brep) {
-    constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface",
-                                                      "volume"};
-    const std::array<index_t, 4> counts{brep.nb_corners(), brep.nb_lines(),
-                                        brep.nb_surfaces(), brep.nb_blocks()};
-    absl::flat_hash_map<uuid, std::string> tagged;
-    for (int dimension = 0; dimension < 4; ++dimension) {
-        const int last_tag = static_cast<int>(4 * counts[dimension] + 1000);
-        for (int tag = 1; tag <= last_tag; ++tag)
-            tagged.emplace(msh_entity_uuid(dimension, tag),
-                           absl::StrCat(entity_names[dimension], " ", tag));
-    }
-    absl::flat_hash_map<uuid, std::string> labels;
-    const auto add = [&](const auto& components) {
-        for (const auto& component : components) {
-            if (!component.name().empty()) continue;
-            const auto found = tagged.find(component.id());
-            if (found != tagged.end()) labels.emplace(component.id(), found->second);
-        }
-    };
-    add(brep.corners());
-    add(brep.lines());
-    add(brep.surfaces());
-    add(brep.blocks());
-    return labels;
-}
-
 // Its name, else its gmsh entity, else its uuid.
-std::string name_of(const Component& component,
-                    const absl::flat_hash_map<uuid, std::string>& labels) {
+std::string name_of(const Component& component, const GmshLabels& labels) {
     if (!component.name().empty()) return std::string{component.name()};
     const auto label = labels.find(component.id());
     return label != labels.end() ? label->second : component.id().string();
@@ -186,7 +154,34 @@ void write_edge_lengths(const BRep& brep, std::ostream& out) {
 
 }  // namespace
 
-void write_model_summary(const BRep& brep, std::ostream& out) {
+GmshLabels gmsh_labels(const BRep& brep) {
+    constexpr std::array<const char*, 4> entity_names{"point", "curve", "surface",
+                                                      "volume"};
+    const std::array<index_t, 4> counts{brep.nb_corners(), brep.nb_lines(),
+                                        brep.nb_surfaces(), brep.nb_blocks()};
+    absl::flat_hash_map<uuid, std::string> tagged;
+    for (int dimension = 0; dimension < 4; ++dimension) {
+        const int last_tag = static_cast<int>(4 * counts[dimension] + 1000);
+        for (int tag = 1; tag <= last_tag; ++tag)
+            tagged.emplace(msh_entity_uuid(dimension, tag),
+                           absl::StrCat(entity_names[dimension], " ", tag));
+    }
+    GmshLabels labels;
+    const auto add = [&](const auto& components) {
+        for (const auto& component : components) {
+            if (!component.name().empty()) continue;
+            const auto found = tagged.find(component.id());
+            if (found != tagged.end()) labels.emplace(component.id(), found->second);
+        }
+    };
+    add(brep.corners());
+    add(brep.lines());
+    add(brep.surfaces());
+    add(brep.blocks());
+    return labels;
+}
+
+void write_model_summary(const BRep& brep, const GmshLabels& labels, std::ostream& out) {
     out << "Components: " << counted(brep.nb_corners(), "corner") << ", "
         << counted(brep.nb_lines(), "line") << ", "
         << counted(brep.nb_surfaces(), "surface") << ", "
@@ -200,7 +195,6 @@ void write_model_summary(const BRep& brep, std::ostream& out) {
             << ")\n";
     }
     out << "Meshes:\n";
-    const auto labels = gmsh_labels(brep);
     for (const auto& block : brep.blocks())
         write_block(block, name_of(block, labels), out);
     write_surfaces(brep, out);
@@ -210,9 +204,8 @@ void write_model_summary(const BRep& brep, std::ostream& out) {
     write_edge_lengths(brep, out);
 }
 
-std::vector<std::string> with_gmsh_labels(const BRep& brep,
+std::vector<std::string> with_gmsh_labels(const GmshLabels& labels,
                                           std::vector<std::string> lines) {
-    const auto labels = gmsh_labels(brep);
     for (auto& line : lines) {
         for (const auto& [id, label] : labels) {
             const auto text = id.string();

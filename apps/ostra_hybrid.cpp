@@ -115,10 +115,11 @@ int info(const std::vector<std::string>& arguments) {
     const auto [brep, groups] = ostra::load_input(arguments[0]);
     std::cout << "Model: " << arguments[0] << " (read in "
               << ostra::seconds_text(timer.elapsed_seconds()) << ")\n";
-    ostra::write_model_summary(brep, std::cout);
+    const auto labels = ostra::gmsh_labels(brep);
+    ostra::write_model_summary(brep, labels, std::cout);
     ostra::write_group_summary(groups, std::cout);
     const auto problems = ostra::with_gmsh_labels(
-        brep, ostra::check_brep_topology(brep, settings.topology));
+        labels, ostra::check_brep_topology(brep, settings.topology));
     if (problems.empty()) {
         std::cout << "Topology check: no problem found\n";
         return 0;

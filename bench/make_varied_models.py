@@ -89,20 +89,12 @@ def sphere():
     gmsh.model.occ.addSphere(0, 0, 0, 1)
 
 
-def stacked():
-    occ = gmsh.model.occ
-    bottom = occ.addBox(0, 0, 0, 1, 1, 0.5)
-    middle = occ.addBox(0, 0, 0.5, 1, 1, 0.5)
-    top = occ.addBox(0.25, 0.25, 1, 0.5, 0.5, 0.5)
-    occ.fragment([(3, bottom)], [(3, middle), (3, top)])
-
-
 MODELS = [("torus", torus, 0.12), ("cone", cone, 0.1), ("box_hole", box_hole, 0.1),
           ("nested_spheres", nested_spheres, 0.15), ("thin_plate", thin_plate, 0.08),
           ("wedge", wedge, 0.1), ("mm_bracket", mm_bracket, 4.0),
           ("embedded_surface", embedded_surface, 0.12), ("rotated_box", rotated_box, 0.12),
           ("two_apart", two_apart, 0.15), ("tiny_hole", tiny_hole, 0.08),
-          ("sphere", sphere, 0.15), ("stacked", stacked, 0.1)]
+          ("sphere", sphere, 0.15), ("stacked", make_samples.stacked_boxes, 0.1)]
 
 
 def main():

@@ -9,6 +9,7 @@
 #include "frame_field/hexes_filter.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/vector.h"
+#include "platform/core/mesh/vertex_keys.h"
 
 namespace ostra::detail {
 namespace {
@@ -20,20 +21,6 @@ struct FacetUse {
     local_index_t facet;
 };
 
-// The facet's normal (Newell's sum) as its first user orders its vertices:
-// one reference for every hexahedron sharing the facet.
-Vector<3> facet_normal(const HybridSolid<3>& hexes, const FacetUse& use) {
-    const auto vertices = hexes.polyhedron_facet_vertices({use.hexahedron, use.facet});
-    Vector<3> normal;
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const auto& a = hexes.point(vertices[i]);
-        const auto& b = hexes.point(vertices[(i + 1) % vertices.size()]);
-        normal += Vector<3>{{(a[1] - b[1]) * (a[2] + b[2]), (a[2] - b[2]) * (a[0] + b[0]),
-                             (a[0] - b[0]) * (a[1] + b[1])}};
-    }
-    return normal;
-}
-
 }  // namespace
 
 index_t settle_shared_facets(HexSet& set) {
@@ -43,21 +30,24 @@ index_t settle_shared_facets(HexSet& set) {
         for (local_index_t f = 0; f < hexes.nb_polyhedron_facets(p); ++f) {
             const auto vertices = hexes.polyhedron_facet_vertices({p, f});
             if (vertices.size() != 4) continue;
-            FacetKey key{vertices[0], vertices[1], vertices[2], vertices[3]};
-            std::sort(key.begin(), key.end());
-            uses[key].push_back({p, f});
+            uses[sorted_key(FacetKey{vertices[0], vertices[1], vertices[2], vertices[3]})]
+                .push_back({p, f});
         }
     }
     std::vector<bool> to_delete(hexes.nb_polyhedra(), false);
     index_t nb_removed = 0;
     for (const auto& [key, facet_uses] : uses) {
         if (facet_uses.size() <= 2) continue;
-        const auto normal = facet_normal(hexes, facet_uses.front());
-        const auto center = hexes.polyhedron_facet_barycenter(
-            {facet_uses.front().hexahedron, facet_uses.front().facet});
+        const FacetUse& first = facet_uses.front();
+        const auto normal =
+            hexes.polyhedron_facet_normal({first.hexahedron, first.facet});
+        // A degenerate facet has no sides to judge.
+        if (!normal) continue;
+        const auto center =
+            hexes.polyhedron_facet_barycenter({first.hexahedron, first.facet});
         const auto side_of = [&](const FacetUse& use) {
-            return normal.dot(Vector<3>{center,
-                                        hexes.polyhedron_barycenter(use.hexahedron)}) > 0;
+            return normal->dot(Vector<3>{
+                       center, hexes.polyhedron_barycenter(use.hexahedron)}) > 0;
         };
         for (const bool side : {false, true}) {
             std::vector<FacetUse> same_side;
