@@ -52,6 +52,15 @@ double hexahedra_volume(const ExtractedElements& elements) {
     return volume;
 }
 
+double blocks_volume(const BRep& model) {
+    double volume = 0;
+    for (const auto& block : model.blocks()) {
+        for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t)
+            volume += block.mesh().polyhedron_volume(t);
+    }
+    return volume;
+}
+
 // Flat walls a target size or two thick can lose their single layer of
 // hexahedra on the finer tetrahedra (the parameterization's integer levels
 // fall elsewhere across them), hence both computations and the better kept.
@@ -60,12 +69,15 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
                               const ElementOptions& options) {
     if (options.refinement_fraction <= 0.)
         return field_elements(model, metric, attribute_name, options);
+    // The copy is taken before the frame field refines the model next to its features.
     auto refined = clone(model);
+    auto elements = field_elements(model, metric, attribute_name, options);
+    if (hexahedra_volume(elements) >= options.refinement_below_coverage * blocks_volume(refined))
+        return elements;
     const auto lengths = metric.grid_lengths();
     const auto nb_splits =
         refine_long_edges(refined, options.refinement_fraction *
                                        *std::min_element(lengths.begin(), lengths.end()));
-    auto elements = field_elements(model, metric, attribute_name, options);
     if (nb_splits == 0) return elements;
     auto refined_elements =
         field_elements(refined, metric, attribute_name, options, ", refined tetrahedra");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -34,8 +35,15 @@ struct ElementOptions {
     // radius; when those elements cover more volume, the refined copy
     // replaces the model and its elements are returned.
     double refinement_fraction{0.};
+    // The refined copy is computed only when the elements of the model's own
+    // tetrahedra cover less than this fraction of its blocks' volume: above
+    // it, the refined ones could cover at most the rest more (a lattice-shaped
+    // part covered whole is then computed once). Infinite: always computed.
+    double refinement_below_coverage{std::numeric_limits<double>::infinity()};
 
-    static ElementOptions best() { return {ParameterizationOptions::best(), 1.}; }
+    static ElementOptions best() {
+        return {ParameterizationOptions::best(), 1., 0.995};
+    }
 
     // For a remesh that follows the elements: no two hexahedra of the
     // element model overlap (each of their vertices becomes a model vertex,

@@ -1,10 +1,12 @@
 #include "frame_field/long_edge_refinement.h"
 
+#include <algorithm>
 #include <queue>
 #include <tuple>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "platform/core/geometry/vector.h"
 #include "platform/core/model/brep_builder.h"
@@ -51,18 +53,26 @@ private:
         const auto& mesh = blocks_[block]->mesh();
         for (const auto& [a, b] : mesh.polyhedron_edges_vertices(tetrahedron)) {
             const auto length = Vector<3>{mesh.point(a), mesh.point(b)}.length2();
-            if (length > max_squared_length_)
-                queue_.emplace(length, block, std::min(a, b), std::max(a, b));
+            if (length <= max_squared_length_) continue;
+            const auto low = std::min(a, b);
+            const auto high = std::max(a, b);
+            // A split edge never comes back (a split only joins the new
+            // vertex to the old ones), so an edge queued once is never
+            // queued again: each of its tetrahedra would add it once more.
+            if (queued_.insert({block, low, high}).second)
+                queue_.emplace(length, block, low, high);
         }
     }
 
-    // An edge already split, or queued twice, is held by no active
-    // tetrahedron any more and is passed over.
+    // False when no active tetrahedron holds the edge.
     bool split(index_t block_index, index_t a, index_t b) {
         const auto& block = *blocks_[block_index];
         const auto& mesh = block.mesh();
         for (const auto& around : mesh.polyhedra_around_vertex(a)) {
             if (!modifier_.is_tetrahedron_active(block, around.polyhedron)) continue;
+            // Most tetrahedra around `a` miss `b`: skipped before their edges are searched.
+            const auto corners = mesh.polyhedron_vertices(around.polyhedron);
+            if (std::find(corners.begin(), corners.end(), b) == corners.end()) continue;
             const auto edge = mesh.polyhedron_facet_edge_from_vertices({a, b}, around.polyhedron);
             if (!edge) continue;
             const auto middle = (mesh.point(a) + mesh.point(b)) * 0.5;
@@ -86,6 +96,7 @@ private:
     std::vector<const Block3D*> blocks_;
     absl::flat_hash_map<uuid, index_t> block_indices_;
     std::priority_queue<LongEdge> queue_;
+    absl::flat_hash_set<std::tuple<index_t, index_t, index_t>> queued_;
 };
 
 }  // namespace

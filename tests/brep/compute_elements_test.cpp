@@ -15,6 +15,7 @@
 #include "brep/ostra_hybrid_brep_library.h"
 #include "frame_field/ostra_hybrid_frame_field_library.h"
 #include "platform/core/basic/attribute.h"
+#include "platform/core/basic/progress_logger.h"
 #include "platform/core/mesh/solid_mesh.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
@@ -189,6 +190,27 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     }
     for (const auto& block : model.blocks())
         EXPECT_NO_THROW(elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
+}
+
+// The refined tetrahedra are tried only where the model's own leave volume
+// uncovered: the cube is covered whole at 0.2, the coarse cylinder is not
+// (frame field, parameterization and hexahedra on the refined ones).
+TEST_F(ComputeElementsTest, RefinedTetrahedraTriedOnlyWhereVolumeIsLeftUncovered) {
+    const auto refined_phases = [](const std::string& name) {
+        index_t nb_phases = 0;
+        ProgressLogger::set_observer([&nb_phases](const ProgressReport& report) {
+            if (report.stage == ProgressReport::Stage::start &&
+                report.task.find("refined") != std::string_view::npos)
+                ++nb_phases;
+        });
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/" + name + ".msh");
+        internal::compute_elements(model, ConstantMetric<3>{0.2},
+                                   internal::ElementOptions::best());
+        ProgressLogger::set_observer({});
+        return nb_phases;
+    };
+    EXPECT_EQ(refined_phases("cube"), 0);
+    EXPECT_EQ(refined_phases("cylinder"), 3);
 }
 
 // Following an attribute registers its gradient (x) with weight 0.4 on the
