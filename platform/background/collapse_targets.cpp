@@ -11,47 +11,73 @@
 
 namespace ostra::detail {
 
-std::vector<index_t> component_vertex_neighbours(const BRep& model,
-                                                 const BRepGeometricModifier& modifier,
-                                                 const ComponentMeshVertex& vertex) {
-    std::vector<index_t> mesh_vertices;
+namespace {
+
+// Calls `visit` with the unique vertex at the other end of each active edge
+// of the component mesh at the vertex (once per element holding the edge)
+// until it returns true; returns whether one did.
+template <typename Visit>
+bool visit_component_neighbours(const BRep& model, const BRepGeometricModifier& modifier,
+                                const ComponentMeshVertex& vertex, const Visit& visit) {
     const auto& id = vertex.component_id.id();
     const auto& type = vertex.component_id.type();
+    const auto unique_vertices =
+        model.vertex_identifier().component_unique_vertices(vertex.component_id);
+    const auto at = [&](index_t mesh_vertex) { return visit(unique_vertices[mesh_vertex]); };
     if (type == ComponentType::line()) {
         const auto& line = model.line(id);
         for (const auto& around : line.mesh().edges_around_vertex(vertex.vertex)) {
             if (!modifier.is_edge_active(line, around.edge)) continue;
-            mesh_vertices.push_back(line.mesh().edge_vertex(
-                {around.edge, static_cast<local_index_t>(1 - around.vertex_id)}));
+            if (at(line.mesh().edge_vertex(
+                    {around.edge, static_cast<local_index_t>(1 - around.vertex_id)})))
+                return true;
         }
     } else if (type == ComponentType::surface()) {
         const auto& surface = model.surface(id);
         const auto& mesh = surface.mesh();
         for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
             if (!modifier.is_polygon_active(surface, around.polygon)) continue;
-            mesh_vertices.push_back(
-                mesh.polygon_vertex(mesh.next_polygon_vertex(around)));
-            mesh_vertices.push_back(
-                mesh.polygon_vertex(mesh.previous_polygon_vertex(around)));
+            if (at(mesh.polygon_vertex(mesh.next_polygon_vertex(around))) ||
+                at(mesh.polygon_vertex(mesh.previous_polygon_vertex(around))))
+                return true;
         }
     } else if (type == ComponentType::block()) {
         const auto& block = model.block(id);
         for (const auto& around : block.mesh().polyhedra_around_vertex(vertex.vertex)) {
             if (!modifier.is_tetrahedron_active(block, around.polyhedron)) continue;
             for (const auto other : block.mesh().polyhedron_vertices(around.polyhedron)) {
-                if (other != vertex.vertex) mesh_vertices.push_back(other);
+                if (other != vertex.vertex && at(other)) return true;
             }
         }
     }
-    // Each mesh neighbour comes once per element around the vertex; one
-    // sort after the mapping removes the repeats.
-    const auto unique_vertices =
-        model.vertex_identifier().component_unique_vertices(vertex.component_id);
-    for (auto& neighbour : mesh_vertices) neighbour = unique_vertices[neighbour];
-    std::sort(mesh_vertices.begin(), mesh_vertices.end());
-    mesh_vertices.erase(std::unique(mesh_vertices.begin(), mesh_vertices.end()),
-                        mesh_vertices.end());
-    return mesh_vertices;
+    return false;
+}
+
+}  // namespace
+
+std::vector<index_t> component_vertex_neighbours(const BRep& model,
+                                                 const BRepGeometricModifier& modifier,
+                                                 const ComponentMeshVertex& vertex) {
+    // Each neighbour comes once per element around the vertex; one sort
+    // removes the repeats.
+    std::vector<index_t> neighbours;
+    visit_component_neighbours(model, modifier, vertex, [&neighbours](index_t neighbour) {
+        neighbours.push_back(neighbour);
+        return false;
+    });
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    return neighbours;
+}
+
+bool are_unique_vertices_joined(const BRep& model, const BRepGeometricModifier& modifier,
+                                index_t unique_vertex, index_t other) {
+    for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
+        if (visit_component_neighbours(model, modifier, vertex,
+                                       [other](index_t neighbour) { return neighbour == other; }))
+            return true;
+    }
+    return false;
 }
 
 const Point<3>& unique_vertex_point(const BRep& model, index_t unique_vertex) {

@@ -29,6 +29,13 @@ OPENOSTRA_API std::vector<index_t> component_vertex_neighbours(
 OPENOSTRA_API std::vector<index_t> unique_vertex_neighbours(
     const BRep& model, const BRepGeometricModifier& modifier, index_t unique_vertex);
 
+// Whether an active edge of some component mesh joins the two unique
+// vertices (the same as finding `other` among unique_vertex_neighbours,
+// without gathering them).
+OPENOSTRA_API bool are_unique_vertices_joined(const BRep& model,
+                                              const BRepGeometricModifier& modifier,
+                                              index_t unique_vertex, index_t other);
+
 // Whether collapsing `unique_vertex` onto `target` leaves every line and
 // surface holding it where it was: in each, the removed vertex lies on one
 // of the edges or triangles that replace its own (with it moved onto the

@@ -190,8 +190,7 @@ std::optional<index_t> split_unique_edge(const BRep& model,
 
 bool are_joined(const BRep& model, const BRepGeometricModifier& modifier,
                 const UniqueEdge& edge) {
-    const auto neighbours = detail::unique_vertex_neighbours(model, modifier, edge[0]);
-    return std::binary_search(neighbours.begin(), neighbours.end(), edge[1]);
+    return detail::are_unique_vertices_joined(model, modifier, edge[0], edge[1]);
 }
 
 // The middle of a chord lies off a curved line or surface: a vertex placed
