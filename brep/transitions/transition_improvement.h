@@ -21,6 +21,14 @@ struct TransitionImprovementOptions {
     // they had before the remesh), and the slivers are looked at again, in
     // two rounds; 0 leaves them.
     double smoothing_quality{0};
+    // With smoothing, the vertices hexahedra share with tetrahedra and
+    // pyramids move too, no hexahedron falling below this smallest scaled
+    // Jacobian (nor below where it stood, if lower), and the hexahedra of a
+    // block losing at most max_hexahedron_volume_loss of its volume over all
+    // the smoothing runs (FreeVertexSmoothingOptions); 0 keeps the
+    // hexahedra's vertices where they are.
+    double min_hexahedron_jacobian{0};
+    double max_hexahedron_volume_loss{0};
     // Then a pyramid rated below this (pyramid_rating) on a hexahedron's
     // facet costs that hexahedron when the split leaves no tetrahedron below
     // sliver_quality, within a budget of the block's volume, worst pyramids
@@ -42,6 +50,8 @@ struct TransitionImprovementOptions {
     static TransitionImprovementOptions best() {
         return {.sliver_quality = 0.3,
                 .smoothing_quality = 0.5,
+                .min_hexahedron_jacobian = 0.7,
+                .max_hexahedron_volume_loss = 0.001,
                 .flat_pyramid_quality = 0.3,
                 .max_split_volume_share = 0.008,
                 .max_non_orthogonality = 60,
