@@ -94,6 +94,14 @@ struct VolumeChange {
     double hexahedra{0};
 };
 
+// What the moves of a vertex keep: the lowest rating of each pyramid and
+// hexahedron around it (in the order of its blocks and of the cells around
+// it), and the number of quadrangles of its cells that solvers cannot cut.
+struct Limits {
+    std::vector<double> floors;
+    index_t nb_folded_quadrangles;
+};
+
 // A unique vertex that may move, and how.
 struct FreeVertex {
     index_t unique_vertex;
@@ -143,8 +151,9 @@ private:
         std::vector<std::pair<double, std::size_t>> order;
         for (std::size_t k = 0; k < vertices.size(); ++k) {
             const auto& at = vertices[k].blocks.front();
-            const auto quality = worst_quality(vertices[k], at.solid->point(at.vertex),
-                                               cell_floors(vertices[k]));
+            const auto quality =
+                worst_quality(vertices[k], at.solid->point(at.vertex),
+                              limits(vertices[k], at.solid->point(at.vertex)));
             if (quality && *quality < options_.max_quality)
                 order.emplace_back(*quality, k);
         }
@@ -271,6 +280,42 @@ private:
         return smallest_corner_jacobian(points, HEXAHEDRON_CORNER_TETRAHEDRA);
     }
 
+    // What the moves of a vertex standing at `position` must keep.
+    Limits limits(const FreeVertex& free, const Point<3>& position) const {
+        return {cell_floors(free), nb_folded_quadrangles(free, position)};
+    }
+
+    // The quadrangles of the vertex's cells, with the vertex at `position`,
+    // that solvers cannot cut between their cells' centres
+    // (fans_between_centres), counted once per cell around the vertex.
+    static index_t nb_folded_quadrangles(const FreeVertex& free,
+                                         const Point<3>& position) {
+        index_t nb_folded = 0;
+        for (const auto& at : free.blocks) {
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                const auto& descriptor =
+                    at.solid->polyhedron_descriptor(corner.polyhedron);
+                if (descriptor.type == CellType::tetrahedron) continue;
+                const auto points = cell_points(at, corner.polyhedron, position);
+                const auto centre = cell_centre(descriptor, points);
+                for (local_index_t f = 0; f < descriptor.nb_facets; ++f) {
+                    if (descriptor.facet_sizes[f] != 4) continue;
+                    std::array<Point<3>, 4> facet;
+                    for (local_index_t v = 0; v < 4; ++v)
+                        facet[v] = points[descriptor.facet_vertices[f][v]];
+                    std::optional<Point<3>> other_centre;
+                    if (const auto other =
+                            at.solid->polyhedron_adjacent({corner.polyhedron, f}))
+                        other_centre = centre_of(at, *other, position);
+                    if (!fans_between_centres(facet, centre,
+                                              other_centre ? &*other_centre : nullptr))
+                        ++nb_folded;
+                }
+            }
+        }
+        return nb_folded;
+    }
+
     // The lowest rating each pyramid and hexahedron around the vertex may
     // fall to, in the order of the blocks and of the cells around the vertex.
     std::vector<double> cell_floors(const FreeVertex& free) const {
@@ -292,10 +337,11 @@ private:
 
     // The worst cell around the vertex standing at `position`, or the rating
     // of its most leaning facet if lower; none when a cell would not be
-    // positively oriented or a pyramid or hexahedron would fall below its
-    // floor.
+    // positively oriented, a pyramid or hexahedron would fall below its
+    // floor, or more quadrangles be folded than the limits allow.
     std::optional<double> worst_quality(const FreeVertex& free, const Point<3>& position,
-                                        const std::vector<double>& floors) const {
+                                        const Limits& limits) const {
+        const auto& floors = limits.floors;
         double worst = orthogonality_rating(free, position);
         std::size_t floored = 0;
         for (const auto& at : free.blocks) {
@@ -314,6 +360,8 @@ private:
                 worst = std::min(worst, *quality);
             }
         }
+        if (nb_folded_quadrangles(free, position) > limits.nb_folded_quadrangles)
+            return std::nullopt;
         return worst;
     }
 
@@ -488,9 +536,10 @@ private:
     // neighbours: where the targets above are each worse for some cell (a
     // vertex wedged between cells that pull it different ways), a short step
     // that the worst cell gains from still is.
-    absl::InlinedVector<Point<3>, 4> uphill_steps(
-        const FreeVertex& free, const Point<3>& position,
-        absl::Span<const Point<3>> neighbours, const std::vector<double>& floors) const {
+    absl::InlinedVector<Point<3>, 4> uphill_steps(const FreeVertex& free,
+                                                  const Point<3>& position,
+                                                  absl::Span<const Point<3>> neighbours,
+                                                  const Limits& limits) const {
         double scale = 0;
         for (const auto& neighbour : neighbours)
             scale += Vector<3>{position, neighbour}.length();
@@ -500,8 +549,8 @@ private:
         for (local_index_t axis = 0; axis < 3; ++axis) {
             Vector<3> offset;
             offset.set_value(axis, delta);
-            const auto ahead = worst_quality(free, position + offset, floors);
-            const auto behind = worst_quality(free, position - offset, floors);
+            const auto ahead = worst_quality(free, position + offset, limits);
+            const auto behind = worst_quality(free, position - offset, limits);
             if (!ahead || !behind) return {};
             slope.set_value(axis, (*ahead - *behind) / (2 * delta));
         }
@@ -516,8 +565,8 @@ private:
     void improve(const FreeVertex& free) {
         const auto& at = free.blocks.front();
         const auto position = at.solid->point(at.vertex);
-        const auto floors = cell_floors(free);
-        const auto current = worst_quality(free, position, floors);
+        const auto limits = this->limits(free, position);
+        const auto current = worst_quality(free, position, limits);
         if (!current || *current >= options_.max_quality) return;
         absl::InlinedVector<Point<3>, 8> candidates;
         if (const auto ideal = ideal_position(free, position))
@@ -527,7 +576,7 @@ private:
         const auto nb_targets = candidates.size();
         for (std::size_t k = 0; k < nb_targets; ++k)
             candidates.push_back((position + candidates[k]) * 0.5);
-        for (const auto& step : uphill_steps(free, position, neighbours, floors))
+        for (const auto& step : uphill_steps(free, position, neighbours, limits))
             candidates.push_back(step);
         std::optional<Vector<3>> normal;
         if (free.motion == Motion::in_plane) normal = plane_normal(free);
@@ -540,7 +589,7 @@ private:
             } else if (free.motion == Motion::on_reference) {
                 candidate = reference_->project(model_, free.unique_vertex, candidate);
             }
-            const auto quality = worst_quality(free, candidate, floors);
+            const auto quality = worst_quality(free, candidate, limits);
             if (!quality || *quality <= best) continue;
             auto changes = volume_changes(free, candidate);
             if (!fits_budgets(free, changes)) continue;
