@@ -23,9 +23,9 @@ struct FlatPyramidRemovalOptions {
 // of its merges gives four positively oriented tetrahedra (exact
 // orientation) good enough, and its pyramids on the other facets can be cut
 // by solvers against the cells beyond (fans_between_centres): a hexahedron
-// splits for a better transition, never for a worse one. Hexahedra are taken by their worst flat pyramid,
-// worst first (ties by index), while the volume budget lasts. Each new
-// vertex gets a unique vertex of its own.
+// splits for a better transition, never for a worse one. Hexahedra are taken by their
+// worst flat pyramid, worst first (ties by index), while the volume budget lasts. Each
+// new vertex gets a unique vertex of its own.
 OSTRA_HYBRID_API void remove_flat_pyramids(const BRep& model, BRepBuilder& builder,
                                            const FlatPyramidRemovalOptions& options);
 

@@ -23,6 +23,8 @@ namespace ostra::internal {
 namespace {
 
 constexpr int NB_PASSES = 3;
+// The base facet of a pyramid, in PYRAMID_DESCRIPTOR.
+constexpr local_index_t PYRAMID_BASE = 0;
 // The differences that give the slope of a vertex's worst cell, and the
 // steps taken up it, per mean distance to its neighbours.
 constexpr double GRADIENT_STEP = 1e-4;
@@ -107,6 +109,7 @@ struct FreeVertex {
     index_t unique_vertex;
     Motion motion{Motion::free};
     absl::InlinedVector<BlockVertex, 2> blocks{};
+    bool holds_hexahedra{false};
     // Its line's mesh and vertex, if any.
     const EdgedCurve<3>* line{nullptr};
     index_t line_vertex{NO_ID};
@@ -154,7 +157,7 @@ private:
             const auto quality =
                 worst_quality(vertices[k], at.solid->point(at.vertex),
                               limits(vertices[k], at.solid->point(at.vertex)));
-            if (quality && *quality < options_.max_quality)
+            if (quality && *quality < max_quality(vertices[k]))
                 order.emplace_back(*quality, k);
         }
         std::sort(order.begin(), order.end());
@@ -188,10 +191,16 @@ private:
         return cells;
     }
 
-    bool moves_hexahedra() const { return options_.min_hexahedron_jacobian > 0; }
+    // The rating of its worst cell below which the vertex moves.
+    double max_quality(const FreeVertex& free) const {
+        return free.holds_hexahedra ? options_.max_hexahedron_vertex_quality
+                                    : options_.max_quality;
+    }
 
-    // Vertices of tetrahedra and pyramids, and with a hexahedron floor also
-    // those of hexahedra that a tetrahedron or pyramid holds too; of
+    bool moves_hexahedra() const { return options_.max_hexahedron_vertex_quality > 0; }
+
+    // Vertices of tetrahedra and pyramids, and if asked also those of
+    // hexahedra that a tetrahedron or pyramid holds too; of
     // triangles only on their surfaces unless hexahedra move; on no corner.
     // With a reference shape they may be on a line or on a surface; without,
     // only on one surface whose polygons around them are coplanar.
@@ -208,6 +217,7 @@ private:
                 if (cells.others || (cells.hexahedra && !moves_hexahedra()))
                     return std::nullopt;
                 transition = transition || cells.transition;
+                free.holds_hexahedra = free.holds_hexahedra || cells.hexahedra;
                 free.blocks.push_back({block_index(component.id()), &solid, vertex});
             } else if (type == ComponentType::surface()) {
                 const auto& mesh = model_.surface(component.id()).mesh();
@@ -285,32 +295,29 @@ private:
         return {cell_floors(free), nb_folded_quadrangles(free, position)};
     }
 
-    // The quadrangles of the vertex's cells, with the vertex at `position`,
+    // The pyramid bases of the vertex's cells, with the vertex at `position`,
     // that solvers cannot cut between their cells' centres
-    // (fans_between_centres), counted once per cell around the vertex.
+    // (fans_between_centres). A quadrangle between hexahedra, whose centres
+    // stand well off it, does not fold: only pyramids are looked at.
     static index_t nb_folded_quadrangles(const FreeVertex& free,
                                          const Point<3>& position) {
         index_t nb_folded = 0;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
-                const auto& descriptor =
-                    at.solid->polyhedron_descriptor(corner.polyhedron);
-                if (descriptor.type == CellType::tetrahedron) continue;
+                if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
+                    continue;
                 const auto points = cell_points(at, corner.polyhedron, position);
-                const auto centre = cell_centre(descriptor, points);
-                for (local_index_t f = 0; f < descriptor.nb_facets; ++f) {
-                    if (descriptor.facet_sizes[f] != 4) continue;
-                    std::array<Point<3>, 4> facet;
-                    for (local_index_t v = 0; v < 4; ++v)
-                        facet[v] = points[descriptor.facet_vertices[f][v]];
-                    std::optional<Point<3>> other_centre;
-                    if (const auto other =
-                            at.solid->polyhedron_adjacent({corner.polyhedron, f}))
-                        other_centre = centre_of(at, *other, position);
-                    if (!fans_between_centres(facet, centre,
-                                              other_centre ? &*other_centre : nullptr))
-                        ++nb_folded;
-                }
+                const auto centre = cell_centre(PYRAMID_DESCRIPTOR, points);
+                const auto other =
+                    at.solid->polyhedron_adjacent({corner.polyhedron, PYRAMID_BASE});
+                std::optional<Point<3>> other_centre;
+                if (other) other_centre = centre_of(at, *other, position);
+                std::array<Point<3>, 4> base;
+                for (local_index_t v = 0; v < 4; ++v)
+                    base[v] = points[PYRAMID_DESCRIPTOR.facet_vertices[PYRAMID_BASE][v]];
+                if (!fans_between_centres(base, centre,
+                                          other_centre ? &*other_centre : nullptr))
+                    ++nb_folded;
             }
         }
         return nb_folded;
@@ -567,7 +574,7 @@ private:
         const auto position = at.solid->point(at.vertex);
         const auto limits = this->limits(free, position);
         const auto current = worst_quality(free, position, limits);
-        if (!current || *current >= options_.max_quality) return;
+        if (!current || *current >= max_quality(free)) return;
         absl::InlinedVector<Point<3>, 8> candidates;
         if (const auto ideal = ideal_position(free, position))
             candidates.push_back(*ideal);

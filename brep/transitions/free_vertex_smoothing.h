@@ -37,11 +37,13 @@ struct FreeVertexSmoothingOptions {
     double max_quality{0.3};
     double max_non_orthogonality{0};
     // The vertices that hexahedra share with tetrahedra or pyramids move
-    // too, on the same terms, even on surfaces with quadrangles: a
-    // tetrahedron wedged between hexahedra has no other vertex to move. A
-    // hexahedron counts as a cell rated by its smallest scaled Jacobian and
-    // never falls below this (nor below where it stood, if lower); 0 keeps
-    // the hexahedra as they are.
+    // too, when their worst cell is below this (0: they stay), even on
+    // surfaces with quadrangles: a tetrahedron wedged between hexahedra has
+    // no other vertex to move. Below max_quality, the hexahedra bend for the
+    // poorest cells only.
+    double max_hexahedron_vertex_quality{0};
+    // A hexahedron counts as a cell rated by its smallest scaled Jacobian
+    // and never falls below this (nor below where it stood, if lower).
     double min_hexahedron_jacobian{0};
     // The moves may shrink each block's hexahedra by at most this share of
     // the block's volume, in all: what the transition gains, the hexahedra's

@@ -20,6 +20,7 @@ FreeVertexSmoothingOptions smoothing(const TransitionImprovementOptions& options
                         (options.max_non_orthogonality > 0 ? 1 : 0);
     return {.max_quality = options.smoothing_quality,
             .max_non_orthogonality = max_non_orthogonality,
+            .max_hexahedron_vertex_quality = options.hexahedron_vertex_quality,
             .min_hexahedron_jacobian = options.min_hexahedron_jacobian,
             .max_hexahedron_volume_loss = options.max_hexahedron_volume_loss / nb_runs};
 }

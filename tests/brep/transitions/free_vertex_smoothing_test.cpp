@@ -205,6 +205,7 @@ TEST_F(HexahedronVertexSmoothingTest, HexahedronVerticesMoveOnlyWhenAllowed) {
     internal::smooth_free_vertices(
         model_, builder_,
         internal::FreeVertexSmoothingOptions{.max_quality = 0.5,
+                                             .max_hexahedron_vertex_quality = 0.5,
                                              .min_hexahedron_jacobian = 0.7,
                                              .max_hexahedron_volume_loss = 1});
     EXPECT_GT(worst_tetrahedron_quality(), before + 0.1);
@@ -219,6 +220,7 @@ TEST_F(HexahedronVertexSmoothingTest, TheHexahedraShrinkWithinTheirBudget) {
     internal::smooth_free_vertices(
         model_, builder_,
         internal::FreeVertexSmoothingOptions{.max_quality = 0.5,
+                                             .max_hexahedron_vertex_quality = 0.5,
                                              .min_hexahedron_jacobian = 0.7,
                                              .max_hexahedron_volume_loss = 0.002});
 
