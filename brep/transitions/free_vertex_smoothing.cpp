@@ -96,12 +96,16 @@ struct VolumeChange {
     double hexahedra{0};
 };
 
+// Per pyramid around a vertex (in the order of its blocks and of the cells
+// around it), whether solvers cannot cut its base between its cells.
+using FoldedBases = absl::InlinedVector<bool, 16>;
+
 // What the moves of a vertex keep: the lowest rating of each pyramid and
 // hexahedron around it (in the order of its blocks and of the cells around
-// it), and the number of quadrangles of its cells that solvers cannot cut.
+// it), and the pyramid bases around it that solvers can cut.
 struct Limits {
     std::vector<double> floors;
-    index_t nb_folded_quadrangles;
+    FoldedBases folded;
 };
 
 // A unique vertex that may move, and how.
@@ -292,16 +296,15 @@ private:
 
     // What the moves of a vertex standing at `position` must keep.
     Limits limits(const FreeVertex& free, const Point<3>& position) const {
-        return {cell_floors(free), nb_folded_quadrangles(free, position)};
+        return {cell_floors(free), folded_bases(free, position)};
     }
 
-    // The pyramid bases of the vertex's cells, with the vertex at `position`,
-    // that solvers cannot cut between their cells' centres
+    // Which pyramid bases of the vertex's cells, with the vertex at
+    // `position`, solvers cannot cut between their cells' centres
     // (fans_between_centres). A quadrangle between hexahedra, whose centres
     // stand well off it, does not fold: only pyramids are looked at.
-    static index_t nb_folded_quadrangles(const FreeVertex& free,
-                                         const Point<3>& position) {
-        index_t nb_folded = 0;
+    static FoldedBases folded_bases(const FreeVertex& free, const Point<3>& position) {
+        FoldedBases folded;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
                 if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
@@ -315,12 +318,11 @@ private:
                 std::array<Point<3>, 4> base;
                 for (local_index_t v = 0; v < 4; ++v)
                     base[v] = points[PYRAMID_DESCRIPTOR.facet_vertices[PYRAMID_BASE][v]];
-                if (!fans_between_centres(base, centre,
-                                          other_centre ? &*other_centre : nullptr))
-                    ++nb_folded;
+                folded.push_back(!fans_between_centres(
+                    base, centre, other_centre ? &*other_centre : nullptr));
             }
         }
-        return nb_folded;
+        return folded;
     }
 
     // The lowest rating each pyramid and hexahedron around the vertex may
@@ -345,7 +347,7 @@ private:
     // The worst cell around the vertex standing at `position`, or the rating
     // of its most leaning facet if lower; none when a cell would not be
     // positively oriented, a pyramid or hexahedron would fall below its
-    // floor, or more quadrangles be folded than the limits allow.
+    // floor, or a pyramid base fold that solvers could cut.
     std::optional<double> worst_quality(const FreeVertex& free, const Point<3>& position,
                                         const Limits& limits) const {
         const auto& floors = limits.floors;
@@ -367,8 +369,10 @@ private:
                 worst = std::min(worst, *quality);
             }
         }
-        if (nb_folded_quadrangles(free, position) > limits.nb_folded_quadrangles)
-            return std::nullopt;
+        const auto folded = folded_bases(free, position);
+        for (std::size_t k = 0; k < folded.size(); ++k) {
+            if (folded[k] && !limits.folded[k]) return std::nullopt;
+        }
         return worst;
     }
 
