@@ -12,7 +12,10 @@ Reads a .msh (any version gmsh reads) or .vtu through python3-gmsh.
 Usage: bench/face_orthogonality.py [--worst N] MESH [MESH...]
 Prints one line per mesh: max non-orthogonality, faces above 65 and 70
 degrees, max internal and boundary skewness, the cell counts; with --worst,
-then the N least orthogonal faces, with the types of their two cells."""
+then the N least orthogonal faces, with the types of their two cells, what
+their vertices are (H a hexahedron's, C on a corner, L on a line, S on a
+surface, A a pyramid's apex, F free in a block; the first that applies) and
+the tetrahedra's 3 r / R: the vertices a move may take."""
 
 import sys
 
@@ -51,6 +54,25 @@ def face_geometry(points):
     return centre, area
 
 
+def tetrahedron_quality(points):
+    """3 r / R: 1 for a regular tetrahedron, 0 for a flat one."""
+    a, b, c, d = points
+    volume = abs(np.dot(b - a, np.cross(c - a, d - a))) / 6
+    if volume == 0:
+        return 0.
+    area = sum(np.linalg.norm(np.cross(points[j] - points[i], points[k] - points[i])) / 2
+               for i, j, k in ((0, 1, 2), (0, 1, 3), (0, 2, 3), (1, 2, 3)))
+    # The circumradius from the products of opposite edges (a triangle's
+    # sides, Crelle's formula).
+    sides = [np.linalg.norm(b - a) * np.linalg.norm(c - d),
+             np.linalg.norm(c - a) * np.linalg.norm(b - d),
+             np.linalg.norm(d - a) * np.linalg.norm(b - c)]
+    half = sum(sides) / 2
+    product = half * (half - sides[0]) * (half - sides[1]) * (half - sides[2])
+    circumradius = np.sqrt(max(product, 0)) / (6 * volume)
+    return 3 * (3 * volume / area) / circumradius
+
+
 def measure(path, nb_worst=0):
     gmsh.initialize()
     gmsh.option.setNumber("General.Terminal", 0)
@@ -58,6 +80,16 @@ def measure(path, nb_worst=0):
     tags, coords, _ = gmsh.model.mesh.getNodes()
     position = np.zeros((int(tags.max()) + 1, 3))
     position[tags.astype(np.int64)] = coords.reshape(-1, 3)
+    # The lowest dimension of an entity each node lies on.
+    node_dimension = np.full(len(position), 3)
+    for dimension in (2, 1, 0):
+        for _, tag in gmsh.model.getEntities(dimension):
+            on, _, _ = gmsh.model.mesh.getNodes(dimension, tag, includeBoundary=True)
+            on = on.astype(np.int64)
+            node_dimension[on] = np.minimum(node_dimension[on], dimension)
+    hexahedron_nodes = np.zeros(len(position), dtype=bool)
+    apex_nodes = np.zeros(len(position), dtype=bool)
+    cell_nodes = []
     counts = {}
     cell_centres = []
     nb_cells = 0
@@ -74,6 +106,11 @@ def measure(path, nb_worst=0):
         cells = nodes.astype(np.int64).reshape(-1, k)
         counts[NAMES[element_type]] = len(cells)
         cell_types += [NAMES[element_type]] * len(cells)
+        cell_nodes += list(cells)
+        if element_type == 5:
+            hexahedron_nodes[cells.ravel()] = True
+        if element_type == 7:
+            apex_nodes[cells[:, 4]] = True
         first = nb_cells
         nb_cells += len(cells)
         centres_of_faces = []
@@ -149,8 +186,20 @@ def measure(path, nb_worst=0):
     bd = normal * np.einsum("ij,ij->i", normal, fc[boundary] - bc)[:, None]
     boundary_skew = skewness(boundary, bc, bd)
     cells = " ".join(f"{name} {counts[name]}" for name in sorted(counts))
-    worst = [f"\n  {angle[k]:6.2f} degrees between {cell_types[owner_of[first[k]]]} and "
-             f"{cell_types[owner_of[second[k]]]} at {np.round(fc[first[k]], 4)}"
+    def kind(node):
+        if hexahedron_nodes[node]:
+            return "H"
+        if node_dimension[node] < 3:
+            return "CLS"[node_dimension[node]]
+        return "A" if apex_nodes[node] else "F"
+
+    def described(cell):
+        nodes = cell_nodes[cell]
+        text = f"{cell_types[cell]}[{''.join(sorted(kind(n) for n in nodes))}]"
+        return text + (f" {tetrahedron_quality(position[nodes]):.3f}" if len(nodes) == 4 else "")
+
+    worst = [f"\n  {angle[k]:6.2f} degrees between {described(owner_of[first[k]])} and "
+             f"{described(owner_of[second[k]])} at {np.round(fc[first[k]], 4)}"
              for k in np.argsort(-angle)[:nb_worst]]
     return (f"non-orthogonality max {angle.max():6.2f} above 65: {int((angle > 65).sum())} "
             f"above 70: {int((angle > 70).sum())}  skewness internal {internal_skew.max():6.2f} "

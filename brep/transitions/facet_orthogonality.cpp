@@ -11,6 +11,11 @@
 namespace ostra::internal {
 namespace {
 
+// The smallest share of the fan's volume a tetrahedron of it may hold: a
+// margin over the solvers' strict sign, whose cell centres differ slightly
+// on warped facets.
+constexpr double MIN_PIECE_SHARE = 1e-4;
+
 Point<3> mean(absl::Span<const Point<3>> points) {
     Point<3> sum;
     for (const auto& point : points) sum += point;
@@ -58,6 +63,34 @@ Point<3> cell_centre(const SolidMesh<3>& mesh, index_t polyhedron) {
     for (const auto vertex : mesh.polyhedron_vertices(polyhedron))
         corners.push_back(mesh.point(vertex));
     return cell_centre(mesh.polyhedron_descriptor(polyhedron), corners);
+}
+
+bool fans_between_centres(absl::Span<const Point<3>> facet, const Point<3>& centre,
+                          const Point<3>* other_centre) {
+    // The side of the fan's tetrahedra with `apex`: +1 or -1 when all are
+    // clearly on one side, 0 otherwise.
+    const auto side = [&facet](std::size_t base, const Point<3>& apex) {
+        absl::InlinedVector<double, 4> pieces;
+        double sum = 0;
+        for (std::size_t k = 1; k + 1 < facet.size(); ++k) {
+            pieces.push_back(OwnerTetrahedron{apex, facet[base],
+                                              facet[(base + k) % facet.size()],
+                                              facet[(base + k + 1) % facet.size()]}
+                                 .signed_volume());
+            sum += pieces.back();
+        }
+        const bool clear =
+            sum != 0 && std::all_of(pieces.begin(), pieces.end(), [sum](double piece) {
+                return piece / sum > MIN_PIECE_SHARE;
+            });
+        return clear ? (sum > 0 ? 1 : -1) : 0;
+    };
+    for (std::size_t base = 0; base < facet.size(); ++base) {
+        const auto own = side(base, centre);
+        if (own == 0) continue;
+        if (!other_centre || side(base, *other_centre) == -own) return true;
+    }
+    return false;
 }
 
 double non_orthogonality(absl::Span<const Point<3>> facet, const Point<3>& centre,

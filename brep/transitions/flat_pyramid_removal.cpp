@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "brep/transitions/facet_orthogonality.h"
 #include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/pyramid_corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
@@ -55,7 +56,8 @@ public:
                 }
                 merged.insert(merged.end(), tetrahedra->begin(), tetrahedra->end());
             }
-            if (merged.empty()) continue;
+            if (merged.empty() || !unfolded_pyramids(hexahedron, pyramids, apex))
+                continue;
             split(hexahedron, pyramids, apex, merged, to_delete);
             budget -= volume;
         }
@@ -126,6 +128,34 @@ private:
             tetrahedra[k] = {a, b, vertices[4], NO_ID};
         }
         return tetrahedra;
+    }
+
+    // Whether the pyramids the split leaves on the hexahedron's other facets
+    // (apex at `apex`) can be cut by solvers against the cells beyond
+    // (fans_between_centres): against a flat pyramid on a warped facet, the
+    // two may want different diagonals.
+    bool unfolded_pyramids(index_t hexahedron, const std::vector<FlatPyramid>& pyramids,
+                           const Point<3>& apex) const {
+        const auto facets = solid_.polyhedron_facets_vertices(hexahedron);
+        for (local_index_t facet = 0; facet < 6; ++facet) {
+            if (std::any_of(pyramids.begin(), pyramids.end(),
+                            [facet](const FlatPyramid& pyramid) {
+                                return pyramid.hexahedron_facet == facet;
+                            }))
+                continue;
+            std::array<Point<3>, 5> points;
+            for (local_index_t v = 0; v < 4; ++v)
+                points[v] = solid_.point(facets[facet][v]);
+            points[4] = apex;
+            const auto centre = cell_centre(PYRAMID_DESCRIPTOR, points);
+            std::optional<Point<3>> beyond;
+            if (const auto other = solid_.polyhedron_adjacent({hexahedron, facet}))
+                beyond = cell_centre(solid_, *other);
+            if (!fans_between_centres(absl::MakeConstSpan(points.data(), 4), centre,
+                                      beyond ? &*beyond : nullptr))
+                return false;
+        }
+        return true;
     }
 
     void split(index_t hexahedron, const std::vector<FlatPyramid>& pyramids,

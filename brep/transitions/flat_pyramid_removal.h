@@ -21,10 +21,11 @@ struct FlatPyramidRemovalOptions {
 // new pyramid on the flat one's base is merged with it into four tetrahedra
 // around the edge joining their apexes. A hexahedron is split only when each
 // of its merges gives four positively oriented tetrahedra (exact
-// orientation) good enough: a hexahedron splits for a better transition,
-// never for a worse one. Hexahedra are taken by their worst flat pyramid,
-// worst first (ties by index), while the volume budget lasts. Each new
-// vertex gets a unique vertex of its own.
+// orientation) good enough, and its pyramids on the other facets can be cut
+// by solvers against the cells beyond (fans_between_centres): a hexahedron
+// splits for a better transition, never for a worse one. Hexahedra are taken by their
+// worst flat pyramid, worst first (ties by index), while the volume budget lasts. Each
+// new vertex gets a unique vertex of its own.
 OSTRA_HYBRID_API void remove_flat_pyramids(const BRep& model, BRepBuilder& builder,
                                            const FlatPyramidRemovalOptions& options);
 

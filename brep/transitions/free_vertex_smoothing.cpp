@@ -10,6 +10,7 @@
 
 #include "brep/transitions/facet_orthogonality.h"
 #include "brep/transitions/pyramid_corner_jacobian.h"
+#include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/cell_descriptor.h"
@@ -22,6 +23,8 @@ namespace ostra::internal {
 namespace {
 
 constexpr int NB_PASSES = 3;
+// The base facet of a pyramid, in PYRAMID_DESCRIPTOR.
+constexpr local_index_t PYRAMID_BASE = 0;
 // The differences that give the slope of a vertex's worst cell, and the
 // steps taken up it, per mean distance to its neighbours.
 constexpr double GRADIENT_STEP = 1e-4;
@@ -87,11 +90,30 @@ enum class Motion : std::uint8_t {
     on_reference,
 };
 
+// How a move changes a block's volume and its hexahedra's.
+struct VolumeChange {
+    double block{0};
+    double hexahedra{0};
+};
+
+// Per pyramid around a vertex (in the order of its blocks and of the cells
+// around it), whether solvers cannot cut its base between its cells.
+using FoldedBases = absl::InlinedVector<bool, 16>;
+
+// What the moves of a vertex keep: the lowest rating of each pyramid and
+// hexahedron around it (in the order of its blocks and of the cells around
+// it), and the pyramid bases around it that solvers can cut.
+struct Limits {
+    std::vector<double> floors;
+    FoldedBases folded;
+};
+
 // A unique vertex that may move, and how.
 struct FreeVertex {
     index_t unique_vertex;
     Motion motion{Motion::free};
     absl::InlinedVector<BlockVertex, 2> blocks{};
+    bool holds_hexahedra{false};
     // Its line's mesh and vertex, if any.
     const EdgedCurve<3>* line{nullptr};
     index_t line_vertex{NO_ID};
@@ -102,13 +124,10 @@ struct FreeVertex {
 
 class FreeVertexSmoothing {
 public:
-    FreeVertexSmoothing(const BRep& model, BRepBuilder& builder, double max_quality,
-                        const ReferenceGeometry* reference, double max_non_orthogonality)
-        : model_(model),
-          builder_(builder),
-          max_quality_(max_quality),
-          max_non_orthogonality_(max_non_orthogonality),
-          reference_(reference) {
+    FreeVertexSmoothing(const BRep& model, BRepBuilder& builder,
+                        const ReferenceGeometry* reference,
+                        const FreeVertexSmoothingOptions& options)
+        : model_(model), builder_(builder), options_(options), reference_(reference) {
         for (const auto& block : model.blocks()) {
             block_ids_.push_back(block.id());
             double volume = 0;
@@ -116,8 +135,9 @@ public:
             for (index_t cell = 0; cell < solid.nb_polyhedra(); ++cell)
                 volume += solid.polyhedron_volume(cell);
             volume_budgets_.push_back(MAX_RELATIVE_VOLUME_CHANGE * volume);
+            hexahedron_budgets_.push_back(options.max_hexahedron_volume_loss * volume);
         }
-        volume_drifts_.assign(block_ids_.size(), 0.);
+        drifts_.assign(block_ids_.size(), {});
     }
 
     void apply() {
@@ -138,9 +158,11 @@ private:
         std::vector<std::pair<double, std::size_t>> order;
         for (std::size_t k = 0; k < vertices.size(); ++k) {
             const auto& at = vertices[k].blocks.front();
-            const auto quality = worst_quality(vertices[k], at.solid->point(at.vertex),
-                                               pyramid_floors(vertices[k]));
-            if (quality && *quality < max_quality_) order.emplace_back(*quality, k);
+            const auto quality =
+                worst_quality(vertices[k], at.solid->point(at.vertex),
+                              limits(vertices[k], at.solid->point(at.vertex)));
+            if (quality && *quality < max_quality(vertices[k]))
+                order.emplace_back(*quality, k);
         }
         std::sort(order.begin(), order.end());
         return order;
@@ -151,33 +173,60 @@ private:
                                     block_ids_.begin());
     }
 
-    static bool holds_tetrahedra_and_pyramids(const SolidMesh<3>& solid, index_t vertex) {
-        const auto around = solid.polyhedra_around_vertex(vertex);
-        return !around.empty() &&
-               std::all_of(
-                   around.begin(), around.end(), [&](const PolyhedronVertex& corner) {
-                       const auto type = solid.polyhedron_type(corner.polyhedron);
-                       return type == CellType::tetrahedron || type == CellType::pyramid;
-                   });
+    // The kinds of cells around a block vertex.
+    struct CellsAround {
+        bool transition{false};
+        bool hexahedra{false};
+        bool others{false};
+    };
+
+    static CellsAround cells_around(const SolidMesh<3>& solid, index_t vertex) {
+        CellsAround cells;
+        for (const auto& corner : solid.polyhedra_around_vertex(vertex)) {
+            const auto type = solid.polyhedron_type(corner.polyhedron);
+            if (type == CellType::tetrahedron || type == CellType::pyramid) {
+                cells.transition = true;
+            } else if (type == CellType::hexahedron) {
+                cells.hexahedra = true;
+            } else {
+                cells.others = true;
+            }
+        }
+        return cells;
     }
 
-    // Vertices of tetrahedra and pyramids only, of triangles only on their
-    // surfaces, on no corner. With a reference shape they may be on a line
-    // or on a surface; without, only on one surface whose triangles around
-    // them are coplanar.
+    // The rating of its worst cell below which the vertex moves.
+    double max_quality(const FreeVertex& free) const {
+        return free.holds_hexahedra ? options_.max_hexahedron_vertex_quality
+                                    : options_.max_quality;
+    }
+
+    bool moves_hexahedra() const { return options_.max_hexahedron_vertex_quality > 0; }
+
+    // Vertices of tetrahedra and pyramids, and if asked also those of
+    // hexahedra that a tetrahedron or pyramid holds too; of
+    // triangles only on their surfaces unless hexahedra move; on no corner.
+    // With a reference shape they may be on a line or on a surface; without,
+    // only on one surface whose polygons around them are coplanar.
     std::optional<FreeVertex> free_vertex(index_t unique) const {
         FreeVertex free{unique};
         index_t nb_surfaces = 0;
+        bool transition = false;
         for (const auto& [component, vertex] : model_.component_mesh_vertices(unique)) {
             const auto type = component.type();
             if (type == ComponentType::block()) {
                 const auto& solid = dynamic_cast<const HybridSolid<3>&>(
                     model_.block(component.id()).mesh());
-                if (!holds_tetrahedra_and_pyramids(solid, vertex)) return std::nullopt;
+                const auto cells = cells_around(solid, vertex);
+                if (cells.others || (cells.hexahedra && !moves_hexahedra()))
+                    return std::nullopt;
+                transition = transition || cells.transition;
+                free.holds_hexahedra = free.holds_hexahedra || cells.hexahedra;
                 free.blocks.push_back({block_index(component.id()), &solid, vertex});
             } else if (type == ComponentType::surface()) {
                 const auto& mesh = model_.surface(component.id()).mesh();
-                if (!holds_triangles(mesh, vertex)) return std::nullopt;
+                if (!moves_hexahedra() && !holds_triangles(mesh, vertex))
+                    return std::nullopt;
                 if (nb_surfaces++ == 0) {
                     free.surface = &mesh;
                     free.surface_vertex = vertex;
@@ -189,7 +238,7 @@ private:
                 return std::nullopt;
             }
         }
-        if (free.blocks.empty()) return std::nullopt;
+        if (!transition) return std::nullopt;
         if (free.line || (free.surface && !plane_normal(free))) {
             if (!reference_) return std::nullopt;
             free.motion = Motion::on_reference;
@@ -228,26 +277,68 @@ private:
     }
 
     // The cell's points with `vertex` at `position`.
-    static absl::InlinedVector<Point<3>, 5> cell_points(const BlockVertex& at,
+    static absl::InlinedVector<Point<3>, 8> cell_points(const BlockVertex& at,
                                                         index_t cell,
                                                         const Point<3>& position) {
-        absl::InlinedVector<Point<3>, 5> points;
+        absl::InlinedVector<Point<3>, 8> points;
         for (const auto other : at.solid->polyhedron_vertices(cell))
             points.push_back(other == at.vertex ? position : at.solid->point(other));
         return points;
     }
 
-    // The lowest rating each pyramid around the vertex may fall to, in the
-    // order of the blocks and of the cells around the vertex.
-    static std::vector<double> pyramid_floors(const FreeVertex& free) {
-        std::vector<double> floors;
+    // A pyramid's (pyramid_rating) or hexahedron's (smallest scaled
+    // Jacobian) rating; none when it is not positively oriented.
+    static std::optional<double> rating(CellType type,
+                                        absl::Span<const Point<3>> points) {
+        if (type == CellType::pyramid) return pyramid_rating(points);
+        return smallest_corner_jacobian(points, HEXAHEDRON_CORNER_TETRAHEDRA);
+    }
+
+    // What the moves of a vertex standing at `position` must keep.
+    Limits limits(const FreeVertex& free, const Point<3>& position) const {
+        return {cell_floors(free), folded_bases(free, position)};
+    }
+
+    // Which pyramid bases of the vertex's cells, with the vertex at
+    // `position`, solvers cannot cut between their cells' centres
+    // (fans_between_centres). A quadrangle between hexahedra, whose centres
+    // stand well off it, does not fold: only pyramids are looked at.
+    static FoldedBases folded_bases(const FreeVertex& free, const Point<3>& position) {
+        FoldedBases folded;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
                 if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
                     continue;
-                const auto quality = pyramid_rating(
-                    cell_points(at, corner.polyhedron, at.solid->point(at.vertex)));
-                floors.push_back(std::min(quality.value_or(0.), PYRAMID_FLOOR));
+                const auto points = cell_points(at, corner.polyhedron, position);
+                const auto centre = cell_centre(PYRAMID_DESCRIPTOR, points);
+                const auto other =
+                    at.solid->polyhedron_adjacent({corner.polyhedron, PYRAMID_BASE});
+                std::optional<Point<3>> other_centre;
+                if (other) other_centre = centre_of(at, *other, position);
+                std::array<Point<3>, 4> base;
+                for (local_index_t v = 0; v < 4; ++v)
+                    base[v] = points[PYRAMID_DESCRIPTOR.facet_vertices[PYRAMID_BASE][v]];
+                folded.push_back(!fans_between_centres(
+                    base, centre, other_centre ? &*other_centre : nullptr));
+            }
+        }
+        return folded;
+    }
+
+    // The lowest rating each pyramid and hexahedron around the vertex may
+    // fall to, in the order of the blocks and of the cells around the vertex.
+    std::vector<double> cell_floors(const FreeVertex& free) const {
+        std::vector<double> floors;
+        for (const auto& at : free.blocks) {
+            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
+                const auto type = at.solid->polyhedron_type(corner.polyhedron);
+                if (type == CellType::tetrahedron) continue;
+                const auto quality = rating(
+                    type, cell_points(at, corner.polyhedron, at.solid->point(at.vertex)));
+                const auto floor = type == CellType::pyramid
+                                       ? PYRAMID_FLOOR
+                                       : options_.min_hexahedron_jacobian;
+                floors.push_back(std::min(quality.value_or(0.), floor));
             }
         }
         return floors;
@@ -255,37 +346,43 @@ private:
 
     // The worst cell around the vertex standing at `position`, or the rating
     // of its most leaning facet if lower; none when a cell would not be
-    // positively oriented or a pyramid would fall below its floor.
+    // positively oriented, a pyramid or hexahedron would fall below its
+    // floor, or a pyramid base fold that solvers could cut.
     std::optional<double> worst_quality(const FreeVertex& free, const Point<3>& position,
-                                        const std::vector<double>& floors) const {
+                                        const Limits& limits) const {
+        const auto& floors = limits.floors;
         double worst = orthogonality_rating(free, position);
-        std::size_t pyramid = 0;
+        std::size_t floored = 0;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
                 const auto p = cell_points(at, corner.polyhedron, position);
-                if (at.solid->polyhedron_type(corner.polyhedron) ==
-                    CellType::tetrahedron) {
+                const auto type = at.solid->polyhedron_type(corner.polyhedron);
+                if (type == CellType::tetrahedron) {
                     if (orient3d(p[0], p[1], p[2], p[3]) != Sign::positive)
                         return std::nullopt;
                     worst = std::min(worst, tetrahedron_quality(OwnerTetrahedron{
                                                 p[0], p[1], p[2], p[3]}));
                     continue;
                 }
-                const auto quality = pyramid_rating(p);
-                if (!quality || *quality < floors[pyramid++]) return std::nullopt;
+                const auto quality = rating(type, p);
+                if (!quality || *quality < floors[floored++]) return std::nullopt;
                 worst = std::min(worst, *quality);
             }
+        }
+        const auto folded = folded_bases(free, position);
+        for (std::size_t k = 0; k < folded.size(); ++k) {
+            if (folded[k] && !limits.folded[k]) return std::nullopt;
         }
         return worst;
     }
 
     // The facets of the vertex's cells, with the vertex at `position`, rated
     // by how far they lean from the line joining their cells' centres:
-    // max_quality_ for a facet leaning as far as allowed, down to 0 for one
+    // options_.max_quality for a facet leaning as far as allowed, down to 0 for one
     // along that line, so that a vertex moves for its most leaning facet as
     // for its worst cell. 1 when the lean is not limited.
     double orthogonality_rating(const FreeVertex& free, const Point<3>& position) const {
-        if (max_non_orthogonality_ <= 0) return 1;
+        if (options_.max_non_orthogonality <= 0) return 1;
         double leaning = 0;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
@@ -306,7 +403,8 @@ private:
                 }
             }
         }
-        return max_quality_ * (90 - leaning) / (90 - max_non_orthogonality_);
+        return options_.max_quality * (90 - leaning) /
+               (90 - options_.max_non_orthogonality);
     }
 
     // A cell's centre with the vertex at `position`.
@@ -327,9 +425,10 @@ private:
         index_t nb_ideals = 0;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
-                const bool tetrahedron =
-                    at.solid->polyhedron_type(corner.polyhedron) == CellType::tetrahedron;
-                if (!tetrahedron && corner.vertex_id != 4) continue;
+                const auto type = at.solid->polyhedron_type(corner.polyhedron);
+                const bool tetrahedron = type == CellType::tetrahedron;
+                if (!tetrahedron && (type != CellType::pyramid || corner.vertex_id != 4))
+                    continue;
                 absl::InlinedVector<Point<3>, 4> facet;
                 const auto vertices = at.solid->polyhedron_vertices(corner.polyhedron);
                 for (local_index_t v = 0; v < vertices.size(); ++v) {
@@ -384,43 +483,63 @@ private:
         return points;
     }
 
-    // The change of each of the vertex's blocks' volume (in the order of
-    // its blocks) when it moves to `position`: its cells' changes.
-    static absl::InlinedVector<double, 2> volume_changes(const FreeVertex& free,
-                                                         const Point<3>& position) {
-        absl::InlinedVector<double, 2> changes;
+    // The change of each of the vertex's blocks' volume and of its
+    // hexahedra's (in the order of its blocks) when it moves to `position`.
+    static absl::InlinedVector<VolumeChange, 2> volume_changes(const FreeVertex& free,
+                                                               const Point<3>& position) {
+        absl::InlinedVector<VolumeChange, 2> changes;
         for (const auto& at : free.blocks) {
-            double change = 0;
+            VolumeChange change;
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
-                change += cell_volume(cell_points(at, corner.polyhedron, position)) -
-                          cell_volume(cell_points(at, corner.polyhedron,
-                                                  at.solid->point(at.vertex)));
+                const auto& descriptor =
+                    at.solid->polyhedron_descriptor(corner.polyhedron);
+                const auto cell_change =
+                    cell_volume(descriptor,
+                                cell_points(at, corner.polyhedron, position)) -
+                    cell_volume(descriptor, cell_points(at, corner.polyhedron,
+                                                        at.solid->point(at.vertex)));
+                change.block += cell_change;
+                if (descriptor.type == CellType::hexahedron)
+                    change.hexahedra += cell_change;
             }
             changes.push_back(change);
         }
         return changes;
     }
 
-    // Whether the changes keep every block within its volume budget.
-    bool fits_budget(const FreeVertex& free,
-                     const absl::InlinedVector<double, 2>& changes) const {
+    // Whether the changes keep every block within its budgets: its volume
+    // (for a vertex on a curved line or surface) and its hexahedra's loss.
+    bool fits_budgets(const FreeVertex& free,
+                      const absl::InlinedVector<VolumeChange, 2>& changes) const {
         for (std::size_t k = 0; k < changes.size(); ++k) {
             const auto block = free.blocks[k].block;
-            if (std::fabs(volume_drifts_[block] + changes[k]) > volume_budgets_[block])
+            const auto& drift = drifts_[block];
+            if (free.motion == Motion::on_reference &&
+                std::fabs(drift.block + changes[k].block) > volume_budgets_[block])
+                return false;
+            if (changes[k].hexahedra < 0 &&
+                drift.hexahedra + changes[k].hexahedra < -hexahedron_budgets_[block])
                 return false;
         }
         return true;
     }
 
-    // A tetrahedron's or pyramid's signed volume (a pyramid's base cut by
-    // its first diagonal).
-    static double cell_volume(absl::Span<const Point<3>> p) {
-        const auto tetrahedron = [&p](std::size_t a, std::size_t b, std::size_t c,
-                                      std::size_t d) {
-            return OwnerTetrahedron{p[a], p[b], p[c], p[d]}.signed_volume();
-        };
-        if (p.size() == 4) return tetrahedron(0, 1, 2, 3);
-        return tetrahedron(0, 1, 2, 4) + tetrahedron(0, 2, 3, 4);
+    // A cell's volume: its facets cut into triangles from their first
+    // vertex, each joined to the cell's mean point (a pyramid's base cut by
+    // its first diagonal). The moves keep the cells positively oriented.
+    static double cell_volume(const CellDescriptor& descriptor,
+                              absl::Span<const Point<3>> p) {
+        const auto inside = centroid(p);
+        double volume = 0;
+        for (local_index_t f = 0; f < descriptor.nb_facets; ++f) {
+            const auto& facet = descriptor.facet_vertices[f];
+            for (local_index_t v = 2; v < descriptor.facet_sizes[f]; ++v) {
+                volume +=
+                    OwnerTetrahedron{p[facet[0]], p[facet[v - 1]], p[facet[v]], inside}
+                        .signed_volume();
+            }
+        }
+        return std::fabs(volume);
     }
 
     // Steps from `position` up the slope of its worst cell (central
@@ -428,9 +547,10 @@ private:
     // neighbours: where the targets above are each worse for some cell (a
     // vertex wedged between cells that pull it different ways), a short step
     // that the worst cell gains from still is.
-    absl::InlinedVector<Point<3>, 4> uphill_steps(
-        const FreeVertex& free, const Point<3>& position,
-        absl::Span<const Point<3>> neighbours, const std::vector<double>& floors) const {
+    absl::InlinedVector<Point<3>, 4> uphill_steps(const FreeVertex& free,
+                                                  const Point<3>& position,
+                                                  absl::Span<const Point<3>> neighbours,
+                                                  const Limits& limits) const {
         double scale = 0;
         for (const auto& neighbour : neighbours)
             scale += Vector<3>{position, neighbour}.length();
@@ -440,8 +560,8 @@ private:
         for (local_index_t axis = 0; axis < 3; ++axis) {
             Vector<3> offset;
             offset.set_value(axis, delta);
-            const auto ahead = worst_quality(free, position + offset, floors);
-            const auto behind = worst_quality(free, position - offset, floors);
+            const auto ahead = worst_quality(free, position + offset, limits);
+            const auto behind = worst_quality(free, position - offset, limits);
             if (!ahead || !behind) return {};
             slope.set_value(axis, (*ahead - *behind) / (2 * delta));
         }
@@ -456,9 +576,9 @@ private:
     void improve(const FreeVertex& free) {
         const auto& at = free.blocks.front();
         const auto position = at.solid->point(at.vertex);
-        const auto floors = pyramid_floors(free);
-        const auto current = worst_quality(free, position, floors);
-        if (!current || *current >= max_quality_) return;
+        const auto limits = this->limits(free, position);
+        const auto current = worst_quality(free, position, limits);
+        if (!current || *current >= max_quality(free)) return;
         absl::InlinedVector<Point<3>, 8> candidates;
         if (const auto ideal = ideal_position(free, position))
             candidates.push_back(*ideal);
@@ -467,53 +587,64 @@ private:
         const auto nb_targets = candidates.size();
         for (std::size_t k = 0; k < nb_targets; ++k)
             candidates.push_back((position + candidates[k]) * 0.5);
-        for (const auto& step : uphill_steps(free, position, neighbours, floors))
+        for (const auto& step : uphill_steps(free, position, neighbours, limits))
             candidates.push_back(step);
         std::optional<Vector<3>> normal;
         if (free.motion == Motion::in_plane) normal = plane_normal(free);
         double best = *current;
         std::optional<Point<3>> chosen;
-        absl::InlinedVector<double, 2> chosen_changes;
+        absl::InlinedVector<VolumeChange, 2> chosen_changes;
         for (auto candidate : candidates) {
             if (normal) {
                 candidate = candidate - *normal * normal->dot({position, candidate});
             } else if (free.motion == Motion::on_reference) {
                 candidate = reference_->project(model_, free.unique_vertex, candidate);
             }
-            const auto quality = worst_quality(free, candidate, floors);
+            const auto quality = worst_quality(free, candidate, limits);
             if (!quality || *quality <= best) continue;
             auto changes = volume_changes(free, candidate);
-            if (free.motion == Motion::on_reference && !fits_budget(free, changes))
-                continue;
+            if (!fits_budgets(free, changes)) continue;
             best = *quality;
             chosen = candidate;
             chosen_changes = std::move(changes);
         }
         if (!chosen) return;
         builder_.set_point(free.unique_vertex, *chosen);
-        for (std::size_t k = 0; k < chosen_changes.size(); ++k)
-            volume_drifts_[free.blocks[k].block] += chosen_changes[k];
+        for (std::size_t k = 0; k < chosen_changes.size(); ++k) {
+            auto& drift = drifts_[free.blocks[k].block];
+            drift.block += chosen_changes[k].block;
+            drift.hexahedra += chosen_changes[k].hexahedra;
+        }
     }
 
     const BRep& model_;
     BRepBuilder& builder_;
-    double max_quality_;
-    double max_non_orthogonality_;
+    const FreeVertexSmoothingOptions& options_;
     const ReferenceGeometry* reference_;
     // Per block, in the model's order: its id, how much its volume may
-    // change, and how much the moves changed it.
+    // change, how much its hexahedra's may shrink, and how much the moves
+    // changed both.
     std::vector<uuid> block_ids_;
     std::vector<double> volume_budgets_;
-    std::vector<double> volume_drifts_;
+    std::vector<double> hexahedron_budgets_;
+    std::vector<VolumeChange> drifts_;
 };
 
 }  // namespace
 
+void smooth_free_vertices(const BRep& model, BRepBuilder& builder,
+                          const FreeVertexSmoothingOptions& options,
+                          const ReferenceGeometry* reference) {
+    FreeVertexSmoothing{model, builder, reference, options}.apply();
+}
+
 void smooth_free_vertices(const BRep& model, BRepBuilder& builder, double max_quality,
                           const ReferenceGeometry* reference,
                           double max_non_orthogonality) {
-    FreeVertexSmoothing{model, builder, max_quality, reference, max_non_orthogonality}
-        .apply();
+    smooth_free_vertices(
+        model, builder,
+        {.max_quality = max_quality, .max_non_orthogonality = max_non_orthogonality},
+        reference);
 }
 
 }  // namespace ostra::internal

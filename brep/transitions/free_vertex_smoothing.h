@@ -32,4 +32,28 @@ OSTRA_HYBRID_API void smooth_free_vertices(const BRep& model, BRepBuilder& build
                                            const ReferenceGeometry* reference = nullptr,
                                            double max_non_orthogonality = 0);
 
+struct FreeVertexSmoothingOptions {
+    // As smooth_free_vertices' arguments of these names.
+    double max_quality{0.3};
+    double max_non_orthogonality{0};
+    // The vertices that hexahedra share with tetrahedra or pyramids move
+    // too, when their worst cell is below this (0: they stay), even on
+    // surfaces with quadrangles: a tetrahedron wedged between hexahedra has
+    // no other vertex to move. Below max_quality, the hexahedra bend for the
+    // poorest cells only.
+    double max_hexahedron_vertex_quality{0};
+    // A hexahedron counts as a cell rated by its smallest scaled Jacobian
+    // and never falls below this (nor below where it stood, if lower).
+    double min_hexahedron_jacobian{0};
+    // The moves may shrink each block's hexahedra by at most this share of
+    // the block's volume, in all: what the transition gains, the hexahedra's
+    // share of the volume loses.
+    double max_hexahedron_volume_loss{0};
+};
+
+// smooth_free_vertices with options.
+OSTRA_HYBRID_API void smooth_free_vertices(const BRep& model, BRepBuilder& builder,
+                                           const FreeVertexSmoothingOptions& options,
+                                           const ReferenceGeometry* reference = nullptr);
+
 }  // namespace ostra::internal

@@ -11,11 +11,25 @@ namespace {
 
 constexpr int NB_ROUNDS = 2;
 
+// The smoothing of every run; `max_non_orthogonality` 0 for the runs that
+// only see the cells' shapes. The hexahedra's volume budget is spread
+// evenly over the runs, so that the last ones still have some.
+FreeVertexSmoothingOptions smoothing(const TransitionImprovementOptions& options,
+                                     double max_non_orthogonality) {
+    const int nb_runs = NB_ROUNDS + (options.flat_pyramid_quality > 0 ? 1 : 0) +
+                        (options.max_non_orthogonality > 0 ? 1 : 0);
+    return {.max_quality = options.smoothing_quality,
+            .max_non_orthogonality = max_non_orthogonality,
+            .max_hexahedron_vertex_quality = options.hexahedron_vertex_quality,
+            .min_hexahedron_jacobian = options.min_hexahedron_jacobian,
+            .max_hexahedron_volume_loss = options.max_hexahedron_volume_loss / nb_runs};
+}
+
 void improve_free_vertices(const BRep& model, BRepBuilder& builder,
                            const TransitionImprovementOptions& options,
                            const ReferenceGeometry* reference) {
     if (options.smoothing_quality <= 0) return;
-    smooth_free_vertices(model, builder, options.smoothing_quality, reference);
+    smooth_free_vertices(model, builder, smoothing(options, 0), reference);
     if (options.sliver_quality > 0)
         remove_slivers(model, builder, options.sliver_quality);
 }
@@ -48,8 +62,9 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
             .min_tetrahedron_quality = options.orthogonal_flip_quality};
         flip_non_orthogonal_facets(model, builder, flips);
         if (options.smoothing_quality > 0) {
-            smooth_free_vertices(model, builder, options.smoothing_quality, reference,
-                                 options.max_non_orthogonality);
+            smooth_free_vertices(model, builder,
+                                 smoothing(options, options.max_non_orthogonality),
+                                 reference);
             flip_non_orthogonal_facets(model, builder, flips);
         }
     }

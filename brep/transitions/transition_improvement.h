@@ -21,6 +21,16 @@ struct TransitionImprovementOptions {
     // they had before the remesh), and the slivers are looked at again, in
     // two rounds; 0 leaves them.
     double smoothing_quality{0};
+    // With smoothing, the vertices hexahedra share with tetrahedra and
+    // pyramids move too when their worst cell is below
+    // hexahedron_vertex_quality (0 keeps them where they are), no hexahedron
+    // falling below a smallest scaled Jacobian of min_hexahedron_jacobian
+    // (nor below where it stood, if lower), and the hexahedra of a block
+    // losing at most max_hexahedron_volume_loss of its volume over all the
+    // smoothing runs (FreeVertexSmoothingOptions).
+    double hexahedron_vertex_quality{0};
+    double min_hexahedron_jacobian{0};
+    double max_hexahedron_volume_loss{0};
     // Then a pyramid rated below this (pyramid_rating) on a hexahedron's
     // facet costs that hexahedron when the split leaves no tetrahedron below
     // sliver_quality, within a budget of the block's volume, worst pyramids
@@ -42,6 +52,9 @@ struct TransitionImprovementOptions {
     static TransitionImprovementOptions best() {
         return {.sliver_quality = 0.3,
                 .smoothing_quality = 0.5,
+                .hexahedron_vertex_quality = 0.4,
+                .min_hexahedron_jacobian = 0.7,
+                .max_hexahedron_volume_loss = 0.001,
                 .flat_pyramid_quality = 0.3,
                 .max_split_volume_share = 0.008,
                 .max_non_orthogonality = 60,
@@ -51,7 +64,7 @@ struct TransitionImprovementOptions {
 
 // The tetrahedra and pyramids of the model's blocks (meshes HybridSolid3D)
 // improved as `options` say; hexahedra change only where a flat pyramid
-// costs one.
+// costs one, or where their vertices move with the transition's.
 OSTRA_HYBRID_API void improve_transitions(const BRep& model, BRepBuilder& builder,
                                           const TransitionImprovementOptions& options,
                                           const ReferenceGeometry* reference = nullptr);

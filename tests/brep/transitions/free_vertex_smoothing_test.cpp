@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "brep/transitions/facet_orthogonality.h"
+#include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/point_distance.h"
+#include "platform/core/mesh/cell_descriptor.h"
 #include "tests/brep/hybrid_block_fixture.h"
 
 namespace ostra {
@@ -154,6 +156,77 @@ TEST_F(LeaningFacetSmoothingTest, TheFreeVertexMovesForTheLeanOnlyWhenAsked) {
     internal::smooth_free_vertices(model_, builder_, 0.3, nullptr, 60);
     EXPECT_LT(lean(), 60);
     EXPECT_GT(worst_tetrahedron_quality(), 0.3);
+}
+
+// A unit cube's hexahedron with a pyramid on its top facet and a flat
+// tetrahedron on the pyramid's side over the top edge 4-5, its far vertex
+// nearly in the plane of that side: only the hexahedron's vertices 4 and 5
+// can lift it.
+class HexahedronVertexSmoothingTest : public test::HybridBlockTest {
+protected:
+    static constexpr index_t APEX = 8;
+    static constexpr index_t FAR = 9;
+
+    HexahedronVertexSmoothingTest() {
+        // The unit cube's corners in hexahedron order, bottom then top.
+        std::vector<std::array<double, 3>> points;
+        for (index_t corner = 0; corner < 8; ++corner) {
+            const auto side = corner % 4;
+            points.push_back({side == 1 || side == 2 ? 1. : 0., side >= 2 ? 1. : 0.,
+                              static_cast<double>(corner / 4)});
+        }
+        points.push_back({0.5, 0.5, 1.5});
+        points.push_back({0.5, -0.32, 0.72});
+        build(points, {{4, 5, APEX, FAR}}, {{4, 5, 6, 7, APEX}},
+              {{0, 1, 2, 3, 4, 5, 6, 7}});
+        hold({0, 1, 2, 3, 6, 7, APEX, FAR});
+    }
+
+    double hexahedron_jacobian() const {
+        std::vector<Point<3>> corners;
+        for (const auto vertex : mesh().polyhedron_vertices(HEXAHEDRON))
+            corners.push_back(mesh().point(vertex));
+        return smallest_corner_jacobian<std::array<std::array<local_index_t, 4>, 8>>(
+                   corners, HEXAHEDRON_CORNER_TETRAHEDRA)
+            .value_or(-1);
+    }
+
+    static constexpr index_t HEXAHEDRON = 2;
+};
+
+TEST_F(HexahedronVertexSmoothingTest, HexahedronVerticesMoveOnlyWhenAllowed) {
+    ASSERT_EQ(mesh().polyhedron_type(HEXAHEDRON), CellType::hexahedron);
+    const auto before = worst_tetrahedron_quality();
+    ASSERT_LT(before, 0.1);
+
+    internal::smooth_free_vertices(model_, builder_, 0.5);
+    EXPECT_EQ(worst_tetrahedron_quality(), before);
+
+    internal::smooth_free_vertices(
+        model_, builder_,
+        internal::FreeVertexSmoothingOptions{.max_quality = 0.5,
+                                             .max_hexahedron_vertex_quality = 0.5,
+                                             .min_hexahedron_jacobian = 0.7,
+                                             .max_hexahedron_volume_loss = 1});
+    EXPECT_GT(worst_tetrahedron_quality(), before + 0.1);
+    EXPECT_GE(hexahedron_jacobian(), 0.7);
+    EXPECT_EQ(mesh().point(0), Point<3>({0, 0, 0}));
+}
+
+TEST_F(HexahedronVertexSmoothingTest, TheHexahedraShrinkWithinTheirBudget) {
+    const auto hexahedron_volume = mesh().polyhedron_volume(HEXAHEDRON);
+    const auto block_volume = volume();
+
+    internal::smooth_free_vertices(
+        model_, builder_,
+        internal::FreeVertexSmoothingOptions{.max_quality = 0.5,
+                                             .max_hexahedron_vertex_quality = 0.5,
+                                             .min_hexahedron_jacobian = 0.7,
+                                             .max_hexahedron_volume_loss = 0.002});
+
+    EXPECT_GE(mesh().polyhedron_volume(HEXAHEDRON),
+              hexahedron_volume - 0.002 * block_volume - 1e-12);
+    EXPECT_NEAR(volume(), block_volume, 1e-12);
 }
 
 }  // namespace
