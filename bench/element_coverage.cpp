@@ -27,6 +27,7 @@
 #include "frame_field/block_boundary.h"
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/frame_field_smoother.h"
+#include "frame_field/long_edge_refinement.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/timer.h"
 #include "platform/core/geometry/aabb_tree.h"
@@ -79,6 +80,9 @@ double scaled_jacobian(const SolidMesh<3>& mesh, index_t hexahedron) {
 // whose frames do not close up, else deeper inside.
 struct Loss {
     double near_surface{0};
+    // Of it, within half a cell of the surface: a band that holds no whole
+    // cell unless the surface lies at an integer level.
+    double within_half_cell{0};
     double near_singularity{0};
     double inside{0};
 };
@@ -142,12 +146,15 @@ Loss measure_loss(const BRep& model, const BRep& elements,
                 })) {
                 continue;
             }
-            (boundary.distance(centre) <= size ? loss.near_surface
-             : near_singularity(centre)        ? loss.near_singularity
-                                               : loss.inside) += volume;
+            const auto depth = boundary.distance(centre);
+            if (depth <= size / 2) loss.within_half_cell += volume;
+            (depth <= size                ? loss.near_surface
+             : near_singularity(centre) ? loss.near_singularity
+                                        : loss.inside) += volume;
         }
     }
     loss.near_surface /= total;
+    loss.within_half_cell /= total;
     loss.near_singularity /= total;
     loss.inside /= total;
     return loss;
@@ -177,10 +184,13 @@ bool frames_close_up(const FrameField& field, const std::array<index_t, 3>& face
     return true;
 }
 
+// `refined`: on the model's tetrahedra split to the target size, where the
+// tool's settings take them for walls a few sizes across.
 Row measure(const std::filesystem::path& path, double size,
-            const ParameterizationOptions& options) {
+            const ParameterizationOptions& options, bool refined = false) {
     auto model = load_brep_file(path.string());
     const auto volume = model_volume(model);
+    if (refined) refine_long_edges(model, size);
     const Timer timer;
     const ConstantMetric<3> metric{size};
     Row row;
@@ -232,39 +242,62 @@ Row measure(const std::filesystem::path& path, double size,
     return row;
 }
 
+void print_header() {
+    std::printf("%-16s %-9s %9s %9s %9s %8s %8s %8s %7s %8s %9s %8s %8s\n", "model",
+                "settings", "coverage", "rot.sing", "oth.sing", "hexes", "min SJ",
+                "mean SJ", "time s", "lost.srf", "lost.half", "lost.sng", "lost.in");
+}
+
+void print_row(const std::string& name, const char* setting, const Row& row) {
+    std::printf(
+        "%-16s %-9s %8.1f%% %9u %9u %8u %8.3f %8.3f %7.1f %7.1f%% %8.1f%% %7.1f%% "
+        "%7.1f%%\n",
+        name.c_str(), setting, 100 * row.coverage, row.nb_rotation_singular,
+        row.nb_translation_singular, row.nb_hexahedra, row.smallest_jacobian,
+        row.mean_jacobian, row.seconds, 100 * row.loss.near_surface,
+        100 * row.loss.within_half_cell, 100 * row.loss.near_singularity,
+        100 * row.loss.inside);
+    std::fflush(stdout);
+}
+
 }  // namespace
 }  // namespace ostra
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "Usage: element_coverage FOLDER [SIZE]\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: element_coverage FOLDER [SIZE] | MODEL.msh:SIZE...\n");
         return 2;
     }
-    const auto folder = std::filesystem::absolute(argv[1]);
-    const double size = argc == 3 ? std::stod(argv[2]) : 0.05;
+    const std::string first = argv[1];
+    const bool per_model = first.find(".msh:") != std::string::npos;
+    std::vector<std::pair<std::filesystem::path, double>> models;
+    if (per_model) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string entry = argv[i];
+            const auto colon = entry.rfind(':');
+            models.emplace_back(std::filesystem::absolute(entry.substr(0, colon)),
+                                std::stod(entry.substr(colon + 1)));
+        }
+    } else {
+        const auto folder = std::filesystem::absolute(argv[1]);
+        const double size = argc >= 3 ? std::stod(argv[2]) : 0.05;
+        for (const auto* name : {"cylinder", "disk_with_holes", "sphere_in_box", "l_part"})
+            models.emplace_back(folder / (std::string{name} + ".msh"), size);
+    }
     ostra::OstraHybridBRepLibrary::initialize();
     // The extraction leaves a snapshot in the working directory.
     const auto scratch = std::filesystem::temp_directory_path() / "ostra-hybrid-coverage";
     std::filesystem::create_directories(scratch);
     std::filesystem::current_path(scratch);
-    std::printf("%-16s %-9s %9s %9s %9s %8s %8s %8s %7s %8s %8s %8s\n", "model",
-                "settings", "coverage", "rot.sing", "oth.sing", "hexes", "min SJ",
-                "mean SJ", "time s", "lost.srf", "lost.sng", "lost.in");
-    const std::vector<std::pair<const char*, ostra::ParameterizationOptions>> settings{
-        {"specified", ostra::ParameterizationOptions{}},
+    ostra::print_header();
+    std::vector<std::pair<const char*, ostra::ParameterizationOptions>> settings{
         {"best", ostra::ParameterizationOptions::best()}};
-    for (const auto* name : {"cylinder", "disk_with_holes", "sphere_in_box", "l_part"}) {
+    if (!per_model)
+        settings.insert(settings.begin(), {"specified", ostra::ParameterizationOptions{}});
+    for (const auto& [path, size] : models) {
         for (const auto& [setting, options] : settings) {
-            const auto row =
-                ostra::measure(folder / (std::string{name} + ".msh"), size, options);
-            std::printf(
-                "%-16s %-9s %8.1f%% %9u %9u %8u %8.3f %8.3f %7.1f %7.1f%% %7.1f%% "
-                "%7.1f%%\n",
-                name, setting, 100 * row.coverage, row.nb_rotation_singular,
-                row.nb_translation_singular, row.nb_hexahedra, row.smallest_jacobian,
-                row.mean_jacobian, row.seconds, 100 * row.loss.near_surface,
-                100 * row.loss.near_singularity, 100 * row.loss.inside);
-            std::fflush(stdout);
+            ostra::print_row(path.stem().string(), setting,
+                             ostra::measure(path, size, options, per_model));
         }
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "frame_field/singular_tetrahedra.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/index_loop.h"
+#include "platform/core/basic/logger.h"
 #include "platform/core/geometry/barycentric_coordinates.h"
 #include "platform/core/geometry/bounding_box.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
@@ -65,6 +66,8 @@ struct HexCell {
     BoundingBox<3> box;
     absl::flat_hash_map<index_t, ChartPoints> chart_cache;
     bool valid{false};
+    // The search met a singular tetrahedron reaching into the cell.
+    bool stopped{false};
 
     explicit HexCell(const Point<3>& centre) {
         for (std::size_t i = 0; i < 8; ++i)
@@ -198,11 +201,13 @@ public:
         HexSet set{HybridSolid<3>::create(), {}};
         auto builder = HybridSolidBuilder<3>::create(*set.hexes);
         CellGrid built{grid_spacing()};
+        std::array<index_t, nb_states> outcomes{};
         for (index_t first = 0; first < solid_.nb_polyhedra(); first += window_size) {
             const auto last = std::min(solid_.nb_polyhedra(), first + window_size);
             auto candidates = candidates_of(first, last);
             settle(candidates, built);
             for (const auto& candidate : candidates) {
+                ++outcomes[static_cast<std::size_t>(candidate.state)];
                 if (candidate.state != Candidate::State::built) continue;
                 built.insert(candidate.position);
                 const auto first_vertex = builder->create_vertices(8);
@@ -216,6 +221,7 @@ public:
                                    field_.block_element(candidate.tetrahedron).mesh_id);
             }
         }
+        log_outcomes(outcomes);
         return set;
     }
 
@@ -225,7 +231,17 @@ private:
     static constexpr index_t window_size = 16384;
 
     struct Candidate {
-        enum class State : std::uint8_t { pending, skipped, failed, built };
+        // A failed search ends stopped by a singular tetrahedron, without
+        // every corner located, or with a face cutting a chord off a
+        // curved boundary.
+        enum class State : std::uint8_t {
+            pending,
+            skipped,
+            stopped,
+            unlocated,
+            off_boundary,
+            built
+        };
         index_t tetrahedron;
         Point<3> centre;
         // In the model, and the radius within which a built cell is this one.
@@ -237,6 +253,8 @@ private:
         // Once built.
         std::array<Point<3>, 8> corners{};
     };
+    static constexpr std::size_t nb_states =
+        static_cast<std::size_t>(Candidate::State::built) + 1;
 
     // The cell candidates of the tetrahedra from `first` to `last`, in order.
     std::vector<Candidate> candidates_of(index_t first, index_t last) const {
@@ -316,12 +334,31 @@ private:
                         auto& candidate = candidates[ready[i]];
                         const auto cell =
                             build_cell(candidate.centre, candidate.tetrahedron);
-                        const bool kept = cell.valid && rests_on_boundary(cell);
-                        candidate.state = kept ? State::built : State::failed;
+                        candidate.state = outcome(cell);
                         candidate.corners = cell.positions;
                     }
                 });
         }
+    }
+
+    Candidate::State outcome(const HexCell& cell) const {
+        using State = Candidate::State;
+        if (cell.stopped) return State::stopped;
+        if (!cell.valid) return State::unlocated;
+        return rests_on_boundary(cell) ? State::built : State::off_boundary;
+    }
+
+    // Where the extraction loses cells: searched candidates by outcome (a
+    // cell is searched again from every tetrahedron near it until built).
+    static void log_outcomes(const std::array<index_t, nb_states>& outcomes) {
+        const auto count = [&](Candidate::State state) {
+            return outcomes[static_cast<std::size_t>(state)];
+        };
+        Logger::trace("[CellHexes] ", count(Candidate::State::built),
+                      " cells built; searches stopped by a singular tetrahedron: ",
+                      count(Candidate::State::stopped), ", with a corner not located: ",
+                      count(Candidate::State::unlocated), ", cutting a curved boundary: ",
+                      count(Candidate::State::off_boundary));
     }
 
     // The median radius of the tetrahedra with a chart: a lookup then visits
@@ -437,7 +474,10 @@ private:
                 located = place_corners(tetrahedron, cell);
             }
             const auto reached = expand_cell(tetrahedron, cell);
-            if (!reached) return cell;
+            if (!reached) {
+                cell.stopped = true;
+                return cell;
+            }
             for (const auto next : *reached) {
                 queue.push_back(next);
             }

@@ -69,10 +69,13 @@ struct ParameterizationOptions {
     // boundary (all four corners within a fifth of the cell of it) follows
     // that boundary within this share of the cell at its edge midpoints and
     // centre. Without it the element model lays such faces flat on a curved
-    // boundary and the remesh loses the volume between them (0.9 % on a
-    // cylinder of about three cells' radius at a reach of 0.35); with 0.03
-    // the remesh keeps the volume as without a reach. 0: every reaching
-    // cell is built.
+    // boundary; the remesh's chord balancing gives back most of the volume
+    // between them, and best() asks only 0.2: that still turns down faces
+    // cut across a fillet (the gmsh L-part at 0.1 keeps 89.8 % of hexahedra
+    // instead of 86.1 % with every reaching cell), while a tube 2.5 target
+    // sizes in radius keeps the cells on its wall that 0.03 turned down (the
+    // torus at 0.14: 60.7 % of hexahedra instead of 48.7 %, the volume within
+    // 1.6e-3 instead of 5.5e-4). 0: every reaching cell is built.
     double reach_chord_share{0.};
     // In the filters: the welding tolerance as a share of a cell (specified:
     // a fifth), and, when positive, the smallest scaled Jacobian a kept
@@ -153,7 +156,7 @@ struct ParameterizationOptions {
         options.nb_layer_passes = 2;
         options.layer_vertex_reach = 0.6;
         options.corner_reach = 0.35;
-        options.reach_chord_share = 0.03;
+        options.reach_chord_share = 0.2;
         options.weld_share = 0.35;
         options.min_scaled_jacobian = 0.55;
         options.min_element_jacobian = 0.5;
