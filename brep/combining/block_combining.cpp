@@ -302,14 +302,30 @@ private:
             // mostly the block's own; a check on the few on the boundary
             // cost hexahedra on every curved model measured.
             return collapse_clearing_neighbours(
-                cutter_, mapping_, unique_vertex, unique_ends,
-                options_.nb_cleared_neighbours, std::numeric_limits<double>::infinity());
+                       cutter_, mapping_, unique_vertex, unique_ends,
+                       options_.nb_cleared_neighbours,
+                       std::numeric_limits<double>::infinity()) ||
+                   (options_.collapse_into_any_neighbour &&
+                    collapse_into_nearest(cutter_, mapping_, unique_vertex,
+                                          block_neighbours(unique_vertex)));
         }
         std::vector<index_t> targets;
         for (const auto end : unique_ends) {
             if (keeps_shape(unique_vertex, end)) targets.push_back(end);
         }
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
+    }
+
+    // The unique vertices of the block's tetrahedra around the vertex but
+    // itself, in index order.
+    std::vector<index_t> block_neighbours(index_t unique_vertex) const {
+        std::vector<index_t> neighbours;
+        for (const auto vertex : block_vertices(unique_vertex)) {
+            for (const auto v : vertices_around({vertex}))
+                neighbours.push_back(model_.unique_vertex({block_.component_id(), v}));
+        }
+        sort_unique(neighbours);
+        return neighbours;
     }
 
     // Collapses into one of `targets` the candidate nearest the segment or

@@ -67,6 +67,13 @@ struct BlockCombiningOptions {
     // spans a junction of surfaces) is left to the tetrahedra, and counted as
     // missed, instead of ending the remesh.
     bool skip_ambiguous_facets{false};
+    // A free vertex inside the block in the way of an inner edge or facet
+    // (see nb_blocking_collapses) that no end takes, its tetrahedra folding
+    // over each, goes into the nearest of its neighbours that takes it: it
+    // only has to leave the way. Where stage one found an exact
+    // lattice, the vertices the relaxation left next to its planes block
+    // facets otherwise.
+    bool collapse_into_any_neighbour{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -78,7 +85,8 @@ struct BlockCombiningOptions {
                 .try_other_diagonal = true,
                 .keep_found_hexes = true,
                 .keep_whole_hexes = true,
-                .skip_ambiguous_facets = true};
+                .skip_ambiguous_facets = true,
+                .collapse_into_any_neighbour = true};
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "brep/transitions/diagonal_shell.h"
 #include "brep/transitions/facet_cavity.h"
+#include "brep/transitions/moved_apex.h"
 #include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/oriented_triangle.h"
 #include "platform/core/basic/progress_logger.h"
@@ -195,6 +196,8 @@ private:
             auto retiling = retile_diagonal_shell(solid_, facet, quality,
                                                   ShellApexes::away_from_hexahedra);
             if (!retiling) retiling = retile_facet_cavity(solid_, facet, quality, kept_);
+            if (!retiling && options_.move_ring_apexes)
+                retiling = retile_with_moved_apex(solid_, facet, quality, kept_);
             if (retiling) return retiling;
         }
         if (!apex_on_hexahedra_) return std::nullopt;
