@@ -68,6 +68,8 @@ public:
     }
 
 private:
+    // Inside the solid, on no kept feature, among tetrahedra and pyramids
+    // only.
     bool may_move(index_t vertex) const {
         if (kept_.vertex && kept_.vertex(vertex)) return false;
         for (const auto& corner : solid_.polyhedra_around_vertex(vertex)) {
@@ -76,9 +78,15 @@ private:
             for (local_index_t f = 0; f < solid_.nb_polyhedron_facets(corner.polyhedron);
                  ++f) {
                 const PolyhedronFacet facet{corner.polyhedron, f};
-                if (!solid_.is_polyhedron_facet_on_border(facet)) continue;
                 const auto v = solid_.polyhedron_facet_vertices(facet);
-                if (std::find(v.begin(), v.end(), vertex) != v.end()) return false;
+                if (std::find(v.begin(), v.end(), vertex) == v.end()) continue;
+                if (solid_.is_polyhedron_facet_on_border(facet)) return false;
+                if (v.size() == 3 && kept_.triangle && kept_.triangle({v[0], v[1], v[2]}))
+                    return false;
+                for (const auto other : v) {
+                    if (other != vertex && kept_.edge && kept_.edge(vertex, other))
+                        return false;
+                }
             }
         }
         return true;
