@@ -50,7 +50,7 @@ void sort_unique(std::vector<index_t>& values) {
 // corner without image, an edge inside the block or on a surface that could
 // not be made, a boundary facet whose quadrangle or triangles are missing,
 // an inner facet that could not be made, a facet on several surfaces or
-// quadrangles.
+// quadrangles, an inner facet whose model triangles lie on a surface.
 enum HexMiss : std::size_t {
     no_image,
     inner_edge,
@@ -59,6 +59,7 @@ enum HexMiss : std::size_t {
     boundary_facet,
     inner_facet,
     ambiguous_facet,
+    inner_facet_on_surface,
     nb_hex_misses
 };
 using HexMisses = MissCounts<nb_hex_misses>;
@@ -146,6 +147,11 @@ private:
             detail::surface_component_mesh_polygons(elements_.brep, element_facet);
         if (surfaces.empty()) {
             auto pattern = make_inner_facet(model_facet);
+            if (pattern && options_.skip_inner_facets_on_surfaces &&
+                lies_on_surface(model_facet, *pattern)) {
+                ++misses_[inner_facet_on_surface];
+                return std::nullopt;
+            }
             if (!pattern) ++misses_[inner_facet];
             return pattern;
         }
@@ -169,6 +175,19 @@ private:
         auto pattern = find_boundary_facet(model_facet);
         if (!pattern) ++misses_[boundary_facet];
         return pattern;
+    }
+
+    // Whether a triangle of the facet on the diagonal of `pattern` is a
+    // surface's.
+    bool lies_on_surface(const std::array<index_t, 4>& corners,
+                         std::uint8_t pattern) const {
+        for (int t = 0; t < 2; ++t) {
+            if (!component_mesh_polygons(model_, pattern_triangle(corners, pattern, t))
+                     .surface_polygons.empty()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The block-mesh edge from a vertex of `first` to a vertex of `second`,
@@ -646,7 +665,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         "Hexahedra",
         {"corner without image", "inner edge", "surface edge",
          "boundary quadrangle missing", "boundary triangles missing", "inner facet",
-         "facet on several surfaces or quadrangles"},
+         "facet on several surfaces or quadrangles", "inner facet on a surface"},
         misses);
     progress.set_result(absl::StrCat(nb_found, " of the element model's ", nb_element_hexes,
                                      " hexahedra found among the tetrahedra"));

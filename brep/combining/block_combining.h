@@ -74,6 +74,12 @@ struct BlockCombiningOptions {
     // lattice, the vertices the relaxation left next to its planes block
     // facets otherwise.
     bool collapse_into_any_neighbour{false};
+    // An element hexahedron whose facet lies inside its block in the element
+    // model while its model triangles lie on a surface (stage one can miss a
+    // surface between two blocks) is left to the tetrahedra: built, it would
+    // meet the surface's two triangles with a quadrangle, and the other
+    // block's cells with an open facet.
+    bool skip_inner_facets_on_surfaces{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -86,7 +92,8 @@ struct BlockCombiningOptions {
                 .keep_found_hexes = true,
                 .keep_whole_hexes = true,
                 .skip_ambiguous_facets = true,
-                .collapse_into_any_neighbour = true};
+                .collapse_into_any_neighbour = true,
+                .skip_inner_facets_on_surfaces = true};
     }
 };
 
