@@ -95,9 +95,11 @@ void remesh(BRep& model, const ConstantMetric<3>& metric, const RemeshOptions& g
     remesh_at_scale(remeshed, metric, options, compute);
     auto problems = find_output_problems(remeshed);
     if (!problems.empty() && options.elements.refinement_fraction > 0.) {
-        // The elements of the refined tetrahedra have left a few models
-        // (two nested spheres at 0.1) with a facet stage two could not
-        // close; those of the model's own tetrahedra are tried before giving up.
+        // A safety net: the elements of the refined tetrahedra have left
+        // models with a facet stage two could not close (two nested spheres
+        // at 0.1, before hexahedra with an inner facet on a surface were
+        // left to the tetrahedra); those of the model's own tetrahedra are
+        // tried before giving up.
         auto plain = options;
         plain.elements.refinement_fraction = 0.;
         remeshed = clone(model);

@@ -50,7 +50,7 @@ void sort_unique(std::vector<index_t>& values) {
 // corner without image, an edge inside the block or on a surface that could
 // not be made, a boundary facet whose quadrangle or triangles are missing,
 // an inner facet that could not be made, a facet on several surfaces or
-// quadrangles.
+// quadrangles, an inner facet whose model triangles lie on a surface.
 enum HexMiss : std::size_t {
     no_image,
     inner_edge,
@@ -59,6 +59,7 @@ enum HexMiss : std::size_t {
     boundary_facet,
     inner_facet,
     ambiguous_facet,
+    inner_facet_on_surface,
     nb_hex_misses
 };
 using HexMisses = MissCounts<nb_hex_misses>;
@@ -146,6 +147,11 @@ private:
             detail::surface_component_mesh_polygons(elements_.brep, element_facet);
         if (surfaces.empty()) {
             auto pattern = make_inner_facet(model_facet);
+            if (pattern && options_.skip_inner_facets_on_surfaces &&
+                lies_on_surface(model_facet, *pattern)) {
+                ++misses_[inner_facet_on_surface];
+                return std::nullopt;
+            }
             if (!pattern) ++misses_[inner_facet];
             return pattern;
         }
@@ -169,6 +175,19 @@ private:
         auto pattern = find_boundary_facet(model_facet);
         if (!pattern) ++misses_[boundary_facet];
         return pattern;
+    }
+
+    // Whether a triangle of the facet on the diagonal of `pattern` is a
+    // surface's.
+    bool lies_on_surface(const std::array<index_t, 4>& corners,
+                         std::uint8_t pattern) const {
+        for (int t = 0; t < 2; ++t) {
+            if (!component_mesh_polygons(model_, pattern_triangle(corners, pattern, t))
+                     .surface_polygons.empty()) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The block-mesh edge from a vertex of `first` to a vertex of `second`,
@@ -302,14 +321,30 @@ private:
             // mostly the block's own; a check on the few on the boundary
             // cost hexahedra on every curved model measured.
             return collapse_clearing_neighbours(
-                cutter_, mapping_, unique_vertex, unique_ends,
-                options_.nb_cleared_neighbours, std::numeric_limits<double>::infinity());
+                       cutter_, mapping_, unique_vertex, unique_ends,
+                       options_.nb_cleared_neighbours,
+                       std::numeric_limits<double>::infinity()) ||
+                   (options_.collapse_into_any_neighbour &&
+                    collapse_into_nearest(cutter_, mapping_, unique_vertex,
+                                          block_neighbours(unique_vertex)));
         }
         std::vector<index_t> targets;
         for (const auto end : unique_ends) {
             if (keeps_shape(unique_vertex, end)) targets.push_back(end);
         }
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
+    }
+
+    // The unique vertices of the block's tetrahedra around the vertex but
+    // itself, in index order.
+    std::vector<index_t> block_neighbours(index_t unique_vertex) const {
+        std::vector<index_t> neighbours;
+        for (const auto vertex : block_vertices(unique_vertex)) {
+            for (const auto v : vertices_around({vertex}))
+                neighbours.push_back(model_.unique_vertex({block_.component_id(), v}));
+        }
+        sort_unique(neighbours);
+        return neighbours;
     }
 
     // Collapses into one of `targets` the candidate nearest the segment or
@@ -630,7 +665,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         "Hexahedra",
         {"corner without image", "inner edge", "surface edge",
          "boundary quadrangle missing", "boundary triangles missing", "inner facet",
-         "facet on several surfaces or quadrangles"},
+         "facet on several surfaces or quadrangles", "inner facet on a surface"},
         misses);
     progress.set_result(absl::StrCat(nb_found, " of the element model's ", nb_element_hexes,
                                      " hexahedra found among the tetrahedra"));

@@ -67,6 +67,19 @@ struct BlockCombiningOptions {
     // spans a junction of surfaces) is left to the tetrahedra, and counted as
     // missed, instead of ending the remesh.
     bool skip_ambiguous_facets{false};
+    // A free vertex inside the block in the way of an inner edge or facet
+    // (see nb_blocking_collapses) that no end takes, its tetrahedra folding
+    // over each, goes into the nearest of its neighbours that takes it: it
+    // only has to leave the way. Where stage one found an exact
+    // lattice, the vertices the relaxation left next to its planes block
+    // facets otherwise.
+    bool collapse_into_any_neighbour{false};
+    // An element hexahedron whose facet lies inside its block in the element
+    // model while its model triangles lie on a surface (stage one can miss a
+    // surface between two blocks) is left to the tetrahedra: built, it would
+    // meet the surface's two triangles with a quadrangle, and the other
+    // block's cells with an open facet.
+    bool skip_inner_facets_on_surfaces{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -78,7 +91,9 @@ struct BlockCombiningOptions {
                 .try_other_diagonal = true,
                 .keep_found_hexes = true,
                 .keep_whole_hexes = true,
-                .skip_ambiguous_facets = true};
+                .skip_ambiguous_facets = true,
+                .collapse_into_any_neighbour = true,
+                .skip_inner_facets_on_surfaces = true};
     }
 };
 

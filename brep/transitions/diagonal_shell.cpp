@@ -41,8 +41,8 @@ ShellRetiling pyramid_retiling(const CoveredFacet& facet, const Shell& shell,
     return retiling;
 }
 
-// The apex on ring vertex `apex`; the ring triangles on either side of it
-// fanned from the ring's ends, each joined to both diagonal ends.
+}  // namespace
+
 ShellRetiling retiling_on_ring(const CoveredFacet& facet, const Shell& shell,
                                std::size_t apex) {
     const auto& f = facet.vertices;
@@ -58,6 +58,8 @@ ShellRetiling retiling_on_ring(const CoveredFacet& facet, const Shell& shell,
     fan(ring.back(), apex, ring.size() - 2);
     return retiling;
 }
+
+namespace {
 
 // A new apex `height` facet edge lengths in front of the facet's centre,
 // joined to every outer triangle of the shell: each shell tetrahedron

@@ -57,6 +57,12 @@ struct ShellRetiling {
 std::optional<detail::EdgeFan> diagonal_shell(const HybridSolid<3>& solid,
                                               const CoveredFacet& facet);
 
+// The shell retiled with its pyramid's apex on ring vertex `apex` (neither
+// end of the ring); the ring triangles on either side of it fanned from the
+// ring's ends, each joined to both diagonal ends. Unrated.
+ShellRetiling retiling_on_ring(const CoveredFacet& facet, const detail::EdgeFan& shell,
+                               std::size_t apex);
+
 // A retiling's pyramid's smallest corner (scaled Jacobian), and the smallest
 // of that and its tetrahedra's quality.
 struct RetilingRating {

@@ -10,6 +10,7 @@
 
 #include "brep/transitions/diagonal_shell.h"
 #include "brep/transitions/facet_cavity.h"
+#include "brep/transitions/moved_apex.h"
 #include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/oriented_triangle.h"
 #include "platform/core/basic/progress_logger.h"
@@ -195,6 +196,8 @@ private:
             auto retiling = retile_diagonal_shell(solid_, facet, quality,
                                                   ShellApexes::away_from_hexahedra);
             if (!retiling) retiling = retile_facet_cavity(solid_, facet, quality, kept_);
+            if (!retiling && options_.move_ring_apexes)
+                retiling = retile_with_moved_apex(solid_, facet, quality, kept_);
             if (retiling) return retiling;
         }
         if (!apex_on_hexahedra_) return std::nullopt;
@@ -224,7 +227,32 @@ private:
             }
             retilings.push_back(std::move(*retiling));
         }
+        if (moves_a_shared_vertex(retilings)) return std::nullopt;
         return retilings;
+    }
+
+    bool holds(const ShellRetiling& retiling, index_t vertex) const {
+        const auto has = [vertex](const auto& vertices) {
+            return std::ranges::find(vertices, vertex) != vertices.end();
+        };
+        return has(retiling.pyramid) || std::ranges::any_of(retiling.tetrahedra, has) ||
+               std::ranges::any_of(retiling.removed_tetrahedra, [&](index_t t) {
+                   return has(solid_.polyhedron_vertices(t));
+               });
+    }
+
+    // Whether a retiling moves a vertex that another one of the same
+    // hexahedron holds: each was rated with the vertex where it stands, so
+    // the other's cells could fold once it moves.
+    bool moves_a_shared_vertex(const std::vector<ShellRetiling>& retilings) const {
+        for (std::size_t i = 0; i < retilings.size(); ++i) {
+            const auto& moving = retilings[i];
+            if (!moving.new_apex || moving.pyramid[4] == NEW_APEX) continue;
+            for (std::size_t j = 0; j < retilings.size(); ++j) {
+                if (j != i && holds(retilings[j], moving.pyramid[4])) return true;
+            }
+        }
+        return false;
     }
 
     // Largest first, ties in the order given.

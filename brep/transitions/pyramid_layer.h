@@ -36,6 +36,11 @@ struct PyramidLayerOptions {
     // needed for the apex to see their outer triangles. Needs
     // retile_tetrahedra.
     bool retile_cavities{false};
+    // When neither the shell nor the cavity make room for a pyramid, a
+    // vertex of the tetrahedra over the facet's diagonal that is free to move
+    // rises to become the apex (see retile_with_moved_apex). Needs
+    // retile_cavities.
+    bool move_ring_apexes{false};
     // When no retiling of a facet reaches min_pyramid_quality, one whose
     // pyramid reaches this (when lower) is taken rather than splitting the
     // hexahedron; 0 takes none.
@@ -55,6 +60,7 @@ struct PyramidLayerOptions {
     static PyramidLayerOptions best() {
         return {.retile_tetrahedra = true,
                 .retile_cavities = true,
+                .move_ring_apexes = true,
                 .flat_pyramid_quality = 0.1,
                 .largest_first = true,
                 .split_to_make_room = true};

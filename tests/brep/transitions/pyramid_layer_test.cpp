@@ -177,6 +177,56 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
     }
 }
 
+// The unit cube (vertices 0 to 7) on a column one unit deep filled from
+// vertex 8, 0.05 under the cube's bottom facet: two tetrahedra on the facet's
+// diagonal 0-2 (too flat for a pyramid), a pyramid on the column's bottom
+// (vertices 9 to 12) and two tetrahedra on each side. No new apex fits under
+// vertex 8, and the tetrahedra around it end on that pyramid.
+std::unique_ptr<HybridSolid<3>> hexahedron_on_a_column() {
+    auto solid = HybridSolid<3>::create();
+    auto builder = HybridSolidBuilder<3>::create(*solid);
+    test::create_unit_cube(*builder);
+    builder->create_point(Point<3>{{0.5, 0.5, -0.05}});
+    for (const auto& xy : std::array<std::array<double, 2>, 4>{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}})
+        builder->create_point(Point<3>{{xy[0], xy[1], -1.}});
+    builder->create_pyramid({9, 10, 11, 12, 8});
+    test::create_positive_tetrahedron(*solid, *builder, {0, 2, 1, 8});
+    test::create_positive_tetrahedron(*solid, *builder, {0, 2, 3, 8});
+    for (index_t side = 0; side < 4; ++side) {
+        const auto next = (side + 1) % 4;
+        test::create_positive_tetrahedron(*solid, *builder, {side, next, next + 9, 8});
+        test::create_positive_tetrahedron(*solid, *builder, {side, next + 9, side + 9, 8});
+    }
+    builder->compute_polyhedron_adjacencies();
+    return solid;
+}
+
+TEST(PyramidLayerTest, AVertexOverAFacetRisesToBecomeItsApex) {
+    for (const auto move : {false, true}) {
+        SCOPED_TRACE(move ? "moved" : "not moved");
+        auto solid = hexahedron_on_a_column();
+        auto options = internal::PyramidLayerOptions::best();
+        options.move_ring_apexes = move;
+        const auto volume_before = total_volume(*solid);
+        const auto nb_vertices = solid->nb_vertices();
+
+        internal::build_pyramid_layer(*solid, options);
+
+        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        auto counts = counts_by_type(*solid);
+        EXPECT_EQ(counts[CellType::hexahedron], move ? 1u : 0u);
+        // The cube's five free facets (or pyramid bases), the column's
+        // bottom and its eight side triangles.
+        EXPECT_EQ(test::nb_border_facets(*solid), 5u + 1u + 8u);
+        if (!move) continue;
+        EXPECT_EQ(counts[CellType::pyramid], 2u);
+        EXPECT_EQ(counts[CellType::tetrahedron], 8u);
+        EXPECT_EQ(solid->nb_vertices(), nb_vertices);
+        // Vertex 8 went down to give the cube's pyramid its height.
+        EXPECT_LT(solid->point(8).value(2), -0.2);
+    }
+}
+
 // The unit cube (vertices 0 to 7) over a hexahedron `depth` deep hinged on
 // its bottom edge 0-3: the lower one's top facet 0, 8, 9, 3 falls `degrees`
 // away from the cube's bottom facet, and three tetrahedra fill the wedge
@@ -246,6 +296,8 @@ TEST(PyramidLayerTest, TheLargerHexahedronClaimsSharedTetrahedraFirst) {
         auto solid = hexahedra_across_a_wedge(25, 2);
         auto options = internal::PyramidLayerOptions::best();
         options.split_to_make_room = false;
+        // A wedge vertex that rises makes room for both in either order.
+        options.move_ring_apexes = false;
         options.largest_first = order_case.largest_first;
         const auto volume_before = total_volume(*solid);
 
