@@ -50,7 +50,8 @@ void sort_unique(std::vector<index_t>& values) {
 // corner without image, an edge inside the block or on a surface that could
 // not be made, a boundary facet whose quadrangle or triangles are missing,
 // an inner facet that could not be made, a facet on several surfaces or
-// quadrangles, an inner facet whose model triangles lie on a surface.
+// quadrangles, an inner facet whose model triangles lie on a surface
+// bounding the block.
 enum HexMiss : std::size_t {
     no_image,
     inner_edge,
@@ -147,8 +148,8 @@ private:
             detail::surface_component_mesh_polygons(elements_.brep, element_facet);
         if (surfaces.empty()) {
             auto pattern = make_inner_facet(model_facet);
-            if (pattern && options_.skip_inner_facets_on_surfaces &&
-                lies_on_surface(model_facet, *pattern)) {
+            if (pattern && options_.skip_inner_facets_on_boundaries &&
+                lies_on_block_boundary(model_facet, *pattern)) {
                 ++misses_[inner_facet_on_surface];
                 return std::nullopt;
             }
@@ -178,14 +179,18 @@ private:
     }
 
     // Whether a triangle of the facet on the diagonal of `pattern` is a
-    // surface's.
-    bool lies_on_surface(const std::array<index_t, 4>& corners,
-                         std::uint8_t pattern) const {
+    // surface's that bounds the block (the block on one side only): the
+    // pyramid layer closes a hexahedron facet against a surface running
+    // through the block, not one against another block or the outside.
+    bool lies_on_block_boundary(const std::array<index_t, 4>& corners,
+                                std::uint8_t pattern) const {
         for (int t = 0; t < 2; ++t) {
-            if (!component_mesh_polygons(model_, pattern_triangle(corners, pattern, t))
-                     .surface_polygons.empty()) {
+            const auto polygons =
+                component_mesh_polygons(model_, pattern_triangle(corners, pattern, t));
+            if (polygons.surface_polygons.empty()) continue;
+            const auto facets = polygons.block_facets.find(block_.id());
+            if (facets == polygons.block_facets.end() || facets->second.size() < 2)
                 return true;
-            }
         }
         return false;
     }
@@ -665,7 +670,7 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         "Hexahedra",
         {"corner without image", "inner edge", "surface edge",
          "boundary quadrangle missing", "boundary triangles missing", "inner facet",
-         "facet on several surfaces or quadrangles", "inner facet on a surface"},
+         "facet on several surfaces or quadrangles", "inner facet on the block's boundary"},
         misses);
     progress.set_result(absl::StrCat(nb_found, " of the element model's ", nb_element_hexes,
                                      " hexahedra found among the tetrahedra"));

@@ -75,11 +75,11 @@ struct BlockCombiningOptions {
     // facets otherwise.
     bool collapse_into_any_neighbour{false};
     // An element hexahedron whose facet lies inside its block in the element
-    // model while its model triangles lie on a surface (stage one can miss a
-    // surface between two blocks) is left to the tetrahedra: built, it would
-    // meet the surface's two triangles with a quadrangle, and the other
-    // block's cells with an open facet.
-    bool skip_inner_facets_on_surfaces{false};
+    // model while its model triangles lie on a surface bounding the block
+    // (stage one can miss a surface between two blocks) is left to the
+    // tetrahedra: built, it would meet the surface's two triangles with a
+    // quadrangle, and the other block's cells with an open facet.
+    bool skip_inner_facets_on_boundaries{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -93,7 +93,7 @@ struct BlockCombiningOptions {
                 .keep_whole_hexes = true,
                 .skip_ambiguous_facets = true,
                 .collapse_into_any_neighbour = true,
-                .skip_inner_facets_on_surfaces = true};
+                .skip_inner_facets_on_boundaries = true};
     }
 };
 
