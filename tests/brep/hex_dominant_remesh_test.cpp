@@ -374,6 +374,7 @@ TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
         auto options = RemeshOptions::best();
         options.elements.refinement_fraction = 0.;
         options.combining.blocks.boundary_collapse_deviation = deviation;
+        options.combining.blocks.collapse_into_any_neighbour = false;
         hex_dominant_remesh(model, ConstantMetric<3>{0.2}, options);
         EXPECT_NEAR(brep_volume(model) / volume, 1., 1e-3) << deviation;
         index_t count = 0;
