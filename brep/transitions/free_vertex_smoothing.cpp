@@ -301,18 +301,23 @@ private:
 
     // Which pyramid bases of the vertex's cells, with the vertex at
     // `position`, solvers cannot cut between their cells' centres
-    // (fans_between_centres). A quadrangle between hexahedra, whose centres
-    // stand well off it, does not fold: only pyramids are looked at.
+    // (fans_between_centres). A hexahedron's centre stands well off its
+    // facets, which then fan either way on its side: only the bases between
+    // two pyramids, or on the block's border, are looked at.
     static FoldedBases folded_bases(const FreeVertex& free, const Point<3>& position) {
         FoldedBases folded;
         for (const auto& at : free.blocks) {
             for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
                 if (at.solid->polyhedron_type(corner.polyhedron) != CellType::pyramid)
                     continue;
-                const auto points = cell_points(at, corner.polyhedron, position);
-                const auto centre = cell_centre(PYRAMID_DESCRIPTOR, points);
                 const auto other =
                     at.solid->polyhedron_adjacent({corner.polyhedron, PYRAMID_BASE});
+                if (other && at.solid->polyhedron_type(*other) == CellType::hexahedron) {
+                    folded.push_back(false);
+                    continue;
+                }
+                const auto points = cell_points(at, corner.polyhedron, position);
+                const auto centre = cell_centre(PYRAMID_DESCRIPTOR, points);
                 std::optional<Point<3>> other_centre;
                 if (other) other_centre = centre_of(at, *other, position);
                 std::array<Point<3>, 4> base;
