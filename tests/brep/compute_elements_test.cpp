@@ -155,9 +155,27 @@ TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
     EXPECT_THAT(problems(true), testing::IsEmpty());
 }
 
+// The cylinder at twice its mesh size, on its own tetrahedra: cells that
+// reach its curved wall lay faces on it that leave it by less than a fifth
+// of a cell, which the chord share of 0.03 turned down; the best share keeps
+// them and covers about twice the volume (41 % against 21 %).
+TEST_F(ComputeElementsTest, ReachingCellsKeepTheCurvedWallOfACoarseCylinder) {
+    const auto covered = [](double chord_share) {
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+        auto options = internal::ElementOptions::best();
+        options.refinement_fraction = 0.;
+        options.parameterization.reach_chord_share = chord_share;
+        return hexahedra_volume(
+            internal::compute_elements(model, ConstantMetric<3>{0.2}, options));
+    };
+    const double best =
+        covered(internal::ElementOptions::best().parameterization.reach_chord_share);
+    EXPECT_GT(best, 1.5 * covered(0.03));
+}
+
 // The cylinder at twice its mesh size (a radius of two and a half target
-// sizes): stage one on tetrahedra split to the target size covers more than
-// twice the volume it covers on the model's own (about 61 % against 21 %),
+// sizes): stage one on tetrahedra split to the target size covers half as
+// much again as on the model's own (about 69 % against 41 %),
 // and the refined model keeps its components, each with its element-model
 // image, so the remesh can follow them.
 TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
@@ -173,8 +191,8 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     const auto elements =
         internal::compute_elements(model, metric, internal::ElementOptions::best());
     const double cylinder = std::numbers::pi * 0.25 * 2.;
-    EXPECT_GT(hexahedra_volume(elements), 2. * unrefined);
-    EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.5);
+    EXPECT_GT(hexahedra_volume(elements), 1.5 * unrefined);
+    EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.6);
 
     EXPECT_GT(model.nb_unique_vertices(), 4 * nb_vertices);
     EXPECT_THAT(check_brep_topology(model), testing::IsEmpty());
