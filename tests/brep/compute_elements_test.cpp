@@ -117,6 +117,17 @@ double hexahedra_volume(const ExtractedElements& elements) {
     return volume;
 }
 
+// The elements of the cylinder of radius 0.5 and height 2 on its own
+// tetrahedra, with the best settings as `adjust` leaves them.
+template <typename Adjust>
+ExtractedElements unrefined_cylinder_elements(double size, const Adjust& adjust) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    auto options = internal::ElementOptions::best();
+    options.refinement_fraction = 0.;
+    adjust(options.parameterization);
+    return internal::compute_elements(model, ConstantMetric<3>{size}, options);
+}
+
 // A cylinder of radius 0.5 and height 2: the parameterization's settings for
 // curved models cover more of it with hexahedra than the specified
 // computation (on the model's own tetrahedra: the refinement has its test
@@ -126,11 +137,8 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
     auto specified_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto specified =
         hexahedra_volume(internal::compute_elements(specified_model, metric));
-    auto improved_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    auto options = internal::ElementOptions::best();
-    options.refinement_fraction = 0.;
-    const auto improved =
-        hexahedra_volume(internal::compute_elements(improved_model, metric, options));
+    const auto improved = hexahedra_volume(
+        unrefined_cylinder_elements(0.1, [](ParameterizationOptions&) {}));
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);
@@ -141,12 +149,8 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
 // facets keeps the element model a mesh.
 TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
     const auto problems = [](bool settle) {
-        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-        auto options = internal::ElementOptions::best();
-        options.refinement_fraction = 0.;
-        options.parameterization.settle_shared_facets = settle;
-        const auto elements =
-            internal::compute_elements(model, ConstantMetric<3>{0.15}, options);
+        const auto elements = unrefined_cylinder_elements(
+            0.15, [settle](auto& options) { options.settle_shared_facets = settle; });
         return find_output_problems(elements.brep, OutputKind::partial_cover);
     };
     EXPECT_THAT(
@@ -161,12 +165,9 @@ TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
 // them and covers about twice the volume (41 % against 21 %).
 TEST_F(ComputeElementsTest, ReachingCellsKeepTheCurvedWallOfACoarseCylinder) {
     const auto covered = [](double chord_share) {
-        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-        auto options = internal::ElementOptions::best();
-        options.refinement_fraction = 0.;
-        options.parameterization.reach_chord_share = chord_share;
-        return hexahedra_volume(
-            internal::compute_elements(model, ConstantMetric<3>{0.2}, options));
+        return hexahedra_volume(unrefined_cylinder_elements(
+            0.2,
+            [chord_share](auto& options) { options.reach_chord_share = chord_share; }));
     };
     const double best =
         covered(internal::ElementOptions::best().parameterization.reach_chord_share);
@@ -206,7 +207,8 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
             elements.brep.surface(mapping.mapping("Surface").in_to_out(surface.id())));
     }
     for (const auto& block : model.blocks())
-        EXPECT_NO_THROW(elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
+        EXPECT_NO_THROW(
+            elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
 }
 
 // Following an attribute registers its gradient (x) with weight 0.4 on the
