@@ -365,7 +365,8 @@ TEST_F(HexDominantRemeshTest, AHexFacetOnTwoSurfacesIsLeftToTheTetrahedra) {
 // On the cylinder at 0.2 a vertex of the curved wall stands in the way of a
 // hexahedron edge inside the block: only collapsing it a little off the wall
 // lets that hexahedron be built, and the volume stays (with the elements of
-// the model's own tetrahedra, which put that hexahedron there).
+// the model's own tetrahedra, reaching cells turned down by a chord share of
+// 0.03: those put that hexahedron there).
 TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
     const RemeshRun run{"remesh_wall"};
     const auto nb_hexahedra = [](double deviation) {
@@ -373,6 +374,7 @@ TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
         const auto volume = brep_volume(model);
         auto options = RemeshOptions::best();
         options.elements.refinement_fraction = 0.;
+        options.elements.parameterization.reach_chord_share = 0.03;
         options.combining.blocks.boundary_collapse_deviation = deviation;
         hex_dominant_remesh(model, ConstantMetric<3>{0.2}, options);
         EXPECT_NEAR(brep_volume(model) / volume, 1., 1e-3) << deviation;
