@@ -148,7 +148,7 @@ Loss measure_loss(const BRep& model, const BRep& elements,
             }
             const auto depth = boundary.distance(centre);
             if (depth <= size / 2) loss.within_half_cell += volume;
-            (depth <= size                ? loss.near_surface
+            (depth <= size              ? loss.near_surface
              : near_singularity(centre) ? loss.near_singularity
                                         : loss.inside) += volume;
         }
@@ -265,7 +265,8 @@ void print_row(const std::string& name, const char* setting, const Row& row) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "Usage: element_coverage FOLDER [SIZE] | MODEL.msh:SIZE...\n");
+        std::fprintf(stderr,
+                     "Usage: element_coverage FOLDER [SIZE] | MODEL.msh:SIZE...\n");
         return 2;
     }
     const std::string first = argv[1];
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
     } else {
         const auto folder = std::filesystem::absolute(argv[1]);
         const double size = argc >= 3 ? std::stod(argv[2]) : 0.05;
-        for (const auto* name : {"cylinder", "disk_with_holes", "sphere_in_box", "l_part"})
+        for (const auto* name :
+             {"cylinder", "disk_with_holes", "sphere_in_box", "l_part"})
             models.emplace_back(folder / (std::string{name} + ".msh"), size);
     }
     ostra::OstraHybridBRepLibrary::initialize();
@@ -293,7 +295,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<const char*, ostra::ParameterizationOptions>> settings{
         {"best", ostra::ParameterizationOptions::best()}};
     if (!per_model)
-        settings.insert(settings.begin(), {"specified", ostra::ParameterizationOptions{}});
+        settings.insert(settings.begin(),
+                        {"specified", ostra::ParameterizationOptions{}});
     for (const auto& [path, size] : models) {
         for (const auto& [setting, options] : settings) {
             ostra::print_row(path.stem().string(), setting,

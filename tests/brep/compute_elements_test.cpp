@@ -118,6 +118,17 @@ double hexahedra_volume(const ExtractedElements& elements) {
     return volume;
 }
 
+// The elements of the cylinder of radius 0.5 and height 2 on its own
+// tetrahedra, with the best settings as `adjust` leaves them.
+template <typename Adjust>
+ExtractedElements unrefined_cylinder_elements(double size, const Adjust& adjust) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    auto options = internal::ElementOptions::best();
+    options.refinement_fraction = 0.;
+    adjust(options.parameterization);
+    return internal::compute_elements(model, ConstantMetric<3>{size}, options);
+}
+
 // A cylinder of radius 0.5 and height 2: the parameterization's settings for
 // curved models cover more of it with hexahedra than the specified
 // computation (on the model's own tetrahedra: the refinement has its test
@@ -127,11 +138,8 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
     auto specified_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto specified =
         hexahedra_volume(internal::compute_elements(specified_model, metric));
-    auto improved_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    auto options = internal::ElementOptions::best();
-    options.refinement_fraction = 0.;
-    const auto improved =
-        hexahedra_volume(internal::compute_elements(improved_model, metric, options));
+    const auto improved = hexahedra_volume(
+        unrefined_cylinder_elements(0.1, [](ParameterizationOptions&) {}));
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);
@@ -142,12 +150,8 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
 // facets keeps the element model a mesh.
 TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
     const auto problems = [](bool settle) {
-        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-        auto options = internal::ElementOptions::best();
-        options.refinement_fraction = 0.;
-        options.parameterization.settle_shared_facets = settle;
-        const auto elements =
-            internal::compute_elements(model, ConstantMetric<3>{0.15}, options);
+        const auto elements = unrefined_cylinder_elements(
+            0.15, [settle](auto& options) { options.settle_shared_facets = settle; });
         return find_output_problems(elements.brep, OutputKind::partial_cover);
     };
     EXPECT_THAT(
@@ -156,9 +160,24 @@ TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
     EXPECT_THAT(problems(true), testing::IsEmpty());
 }
 
+// The cylinder at twice its mesh size, on its own tetrahedra: cells that
+// reach its curved wall lay faces on it that leave it by less than a fifth
+// of a cell, which the chord share of 0.03 turned down; the best share keeps
+// them and covers about twice the volume (41 % against 21 %).
+TEST_F(ComputeElementsTest, ReachingCellsKeepTheCurvedWallOfACoarseCylinder) {
+    const auto covered = [](double chord_share) {
+        return hexahedra_volume(unrefined_cylinder_elements(
+            0.2,
+            [chord_share](auto& options) { options.reach_chord_share = chord_share; }));
+    };
+    const double best =
+        covered(internal::ElementOptions::best().parameterization.reach_chord_share);
+    EXPECT_GT(best, 1.5 * covered(0.03));
+}
+
 // The cylinder at twice its mesh size (a radius of two and a half target
-// sizes): stage one on tetrahedra split to the target size covers more than
-// twice the volume it covers on the model's own (about 61 % against 21 %),
+// sizes): stage one on tetrahedra split to the target size covers half as
+// much again as on the model's own (about 69 % against 41 %),
 // and the refined model keeps its components, each with its element-model
 // image, so the remesh can follow them.
 TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
@@ -174,8 +193,8 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     const auto elements =
         internal::compute_elements(model, metric, internal::ElementOptions::best());
     const double cylinder = std::numbers::pi * 0.25 * 2.;
-    EXPECT_GT(hexahedra_volume(elements), 2. * unrefined);
-    EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.5);
+    EXPECT_GT(hexahedra_volume(elements), 1.5 * unrefined);
+    EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.6);
 
     EXPECT_GT(model.nb_unique_vertices(), 4 * nb_vertices);
     EXPECT_THAT(check_brep_topology(model), testing::IsEmpty());
@@ -189,7 +208,8 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
             elements.brep.surface(mapping.mapping("Surface").in_to_out(surface.id())));
     }
     for (const auto& block : model.blocks())
-        EXPECT_NO_THROW(elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
+        EXPECT_NO_THROW(
+            elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
 }
 
 // The refined tetrahedra are tried only where the model's own leave volume

@@ -365,8 +365,8 @@ TEST_F(HexDominantRemeshTest, AHexFacetOnTwoSurfacesIsLeftToTheTetrahedra) {
 // On the cylinder at 0.2 a vertex of the curved wall stands in the way of a
 // hexahedron edge inside the block: only collapsing it a little off the wall
 // lets that hexahedron be built, and the volume stays (with the elements of
-// the model's own tetrahedra and a strict chord share for the cells reaching
-// the wall, which put that hexahedron there; the collapse into any neighbour
+// the model's own tetrahedra, reaching cells turned down by a chord share of
+// 0.03: those put that hexahedron there; the collapse into any neighbour
 // would build it too).
 TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
     const RemeshRun run{"remesh_wall"};
