@@ -57,7 +57,11 @@ struct CombiningPhaseOptions {
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,
                 .transitions = TransitionImprovementOptions::best(),
-                .balance_chords = true};
+                .balance_chords = true,
+                // Hexahedra laid flat on a tube 2.5 target sizes in radius
+                // cut off more than three rounds give back (the torus at
+                // 0.14: 1.6e-3 of its volume after three, 4e-6 after eight).
+                .chords = {.nb_rounds = 8}};
     }
 };
 
