@@ -28,6 +28,7 @@
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/brep_cutter.h"
 #include "platform/modification/tetrahedral_crossings.h"
+#include "platform/modification/vertex_relocation.h"
 
 namespace ostra::internal {
 namespace {
@@ -125,6 +126,9 @@ public:
             model_corners[k] = mapping_.in_to_out(corners[k]);
         }
         Hex hex;
+        hex_centre_ = Point<3>{};
+        for (const auto corner : model_corners)
+            hex_centre_ += detail::unique_vertex_point(model_, corner) / 8.;
         const auto vertices = find_edges(corners, model_corners);
         if (!vertices) return std::nullopt;
         hex.vertices = *vertices;
@@ -331,13 +335,25 @@ private:
                        std::numeric_limits<double>::infinity()) ||
                    (options_.collapse_into_any_neighbour &&
                     collapse_into_nearest(cutter_, mapping_, unique_vertex,
-                                          block_neighbours(unique_vertex)));
+                                          block_neighbours(unique_vertex))) ||
+                   (options_.move_blocking_vertices_inside &&
+                    move_to_hex_centre(unique_vertex));
         }
         std::vector<index_t> targets;
         for (const auto end : unique_ends) {
             if (keeps_shape(unique_vertex, end)) targets.push_back(end);
         }
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
+    }
+
+    bool move_to_hex_centre(index_t unique_vertex) {
+        if (mapping_.has_mapping_output(unique_vertex) ||
+            detail::unique_vertex_point(model_, unique_vertex) == hex_centre_ ||
+            !is_move_unique_vertex_valid(model_, unique_vertex, hex_centre_)) {
+            return false;
+        }
+        cutter_.move_unique_vertex(unique_vertex, hex_centre_);
+        return true;
     }
 
     // The unique vertices of the block's tetrahedra around the vertex but
@@ -496,6 +512,8 @@ private:
     const Block3D& element_block_;
     const BijectiveMapping<index_t, index_t>& mapping_;
     HexMisses misses_{};
+    // The centre of the hexahedron being searched, from its model corners.
+    Point<3> hex_centre_{};
     // Per facet triangle (sorted vertices), how many recorded hexahedra have
     // it; only looked up, never iterated.
     absl::flat_hash_map<std::array<index_t, 3>, int> kept_facets_;
@@ -661,7 +679,8 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         };
         search_records(data.nb_hexes(block), options.nb_repair_rounds, combiner.misses(),
                        search, is_whole, options.keep_whole_hexes);
-        for (index_t i = 0; i < data.nb_hexes(block); ++i) nb_found += is_whole(i) ? 1 : 0;
+        for (index_t i = 0; i < data.nb_hexes(block); ++i)
+            nb_found += is_whole(i) ? 1 : 0;
         nb_element_hexes += data.nb_hexes(block);
         misses += combiner.misses();
         progress.increment();
@@ -670,9 +689,11 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         "Hexahedra",
         {"corner without image", "inner edge", "surface edge",
          "boundary quadrangle missing", "boundary triangles missing", "inner facet",
-         "facet on several surfaces or quadrangles", "inner facet on the block's boundary"},
+         "facet on several surfaces or quadrangles",
+         "inner facet on the block's boundary"},
         misses);
-    progress.set_result(absl::StrCat(nb_found, " of the element model's ", nb_element_hexes,
+    progress.set_result(absl::StrCat(nb_found, " of the element model's ",
+                                     nb_element_hexes,
                                      " hexahedra found among the tetrahedra"));
 }
 

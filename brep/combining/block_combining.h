@@ -80,6 +80,14 @@ struct BlockCombiningOptions {
     // tetrahedra: built, it would meet the surface's two triangles with a
     // quadrangle, and the other block's cells with an open facet.
     bool skip_inner_facets_on_boundaries{false};
+    // A free vertex inside the block in the way of an inner edge or facet
+    // that no collapse takes (every one would fold a tetrahedron around it)
+    // moves to the centre of the hexahedron being searched: a vertex the
+    // relaxation left a hair's breadth off a lattice plane, between two
+    // element hexahedra, blocks their shared facet otherwise. Inside the
+    // hexahedron it is in nobody's way, and goes with the tetrahedra the
+    // hexahedron replaces.
+    bool move_blocking_vertices_inside{false};
 
     static BlockCombiningOptions best() {
         return {.nb_repair_rounds = 3,
@@ -93,7 +101,8 @@ struct BlockCombiningOptions {
                 .keep_whole_hexes = true,
                 .skip_ambiguous_facets = true,
                 .collapse_into_any_neighbour = true,
-                .skip_inner_facets_on_boundaries = true};
+                .skip_inner_facets_on_boundaries = true,
+                .move_blocking_vertices_inside = true};
     }
 };
 

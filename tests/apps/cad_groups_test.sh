@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of CAD input and physical groups: STEP parts made by
-# gmsh (tests/data/make_cad_parts.py) go through remesh; a CAD file that is
+# gmsh (tests/data/make_cad_parts.py) go through remesh, and so does a box
+# gmsh meshed with tetrahedra (an exact grid); a CAD file that is
 # missing or not CAD is refused with exit 2 and a message; the groups of an
 # MSH model reach the MSH, VTU, OpenFOAM and .inp outputs of a remesh with
 # their members (and the element model's); a remeshed .vtu reads back and writes the same bytes.
@@ -25,6 +26,12 @@ expect 0 "hexahedra: 100.0%" remesh "$work/pair.step" 0.25 "$work/pair.inp"
 # Eleven faces, the shared one once, each named after its OpenCASCADE tag.
 check "pair: 11 surfaces named after the CAD's entities" \
     "[ \"\$(grep -c '^\*SURFACE, NAME=surface_[0-9]*, TYPE=ELEMENT' '$work/pair.inp')\" = 11 ]"
+
+# A box meshed by gmsh comes out as the exact grid of its element model: a
+# vertex the relaxation left a hair off a lattice plane, between two
+# hexahedra, moves out of their shared facet's way.
+expect 0 "Polyhedra: 1000 hexahedra, 0 prisms, 0 pyramids, 0 tetrahedra" \
+    remesh "$work/box_0.1.msh" 0.1 "$work/box.msh"
 
 expect 2 "missing.step: cannot open the file" remesh "$work/missing.step" 1 "$work/x.msh"
 echo "not a STEP file" >"$work/bad.step"

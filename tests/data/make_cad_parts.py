@@ -7,6 +7,8 @@ with gmsh's OpenCASCADE kernel: python3 make_cad_parts.py FOLDER.
   grouped.msh   a unit box meshed with tetrahedra, its x = 0 face in
                 "inlet", its x = 1 face in "outlet" and "walls", the
                 volume in "fluid" (MSH 4.1, every entity saved)
+  box_0.1.msh   a unit box meshed with tetrahedra of size 0.1, as users
+                mesh one (MSH 4.1)
 """
 
 import sys
@@ -55,11 +57,21 @@ def grouped(path):
     gmsh.write(path)
 
 
+def box(path):
+    gmsh.model.occ.addBox(0, 0, 0, 1, 1, 1)
+    gmsh.model.occ.synchronize()
+    gmsh.option.setNumber("Mesh.MeshSizeMin", 0.1)
+    gmsh.option.setNumber("Mesh.MeshSizeMax", 0.1)
+    gmsh.model.mesh.generate(3)
+    gmsh.option.setNumber("Mesh.MshFileVersion", 4.1)
+    gmsh.write(path)
+
+
 def main(folder):
     gmsh.initialize(readConfigFiles=False)
     gmsh.option.setNumber("General.Terminal", 0)
     for name, make in (("bracket.step", bracket), ("pair.step", pair),
-                       ("grouped.msh", grouped)):
+                       ("grouped.msh", grouped), ("box_0.1.msh", box)):
         gmsh.model.add(name)
         make(f"{folder}/{name}")
         gmsh.model.remove()
