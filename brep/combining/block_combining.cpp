@@ -346,14 +346,20 @@ private:
         return collapse_into_nearest(cutter_, mapping_, unique_vertex, targets);
     }
 
+    // Off a lattice plane, a vertex the relaxation left there leaves the way
+    // of the facets on it; the nearer the centre, the fewer facets it can
+    // still be in the way of.
     bool move_to_hex_centre(index_t unique_vertex) {
-        if (mapping_.has_mapping_output(unique_vertex) ||
-            detail::unique_vertex_point(model_, unique_vertex) == hex_centre_ ||
-            !is_move_unique_vertex_valid(model_, unique_vertex, hex_centre_)) {
-            return false;
+        if (mapping_.has_mapping_output(unique_vertex)) return false;
+        const auto from = detail::unique_vertex_point(model_, unique_vertex);
+        if (from == hex_centre_) return false;
+        for (const double share : {1., 0.5, 0.25}) {
+            const auto to = from + (hex_centre_ - from) * share;
+            if (!is_move_unique_vertex_valid(model_, unique_vertex, to)) continue;
+            cutter_.move_unique_vertex(unique_vertex, to);
+            return true;
         }
-        cutter_.move_unique_vertex(unique_vertex, hex_centre_);
-        return true;
+        return false;
     }
 
     // The unique vertices of the block's tetrahedra around the vertex but

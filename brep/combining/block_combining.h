@@ -82,7 +82,8 @@ struct BlockCombiningOptions {
     bool skip_inner_facets_on_boundaries{false};
     // A free vertex inside the block in the way of an inner edge or facet
     // that no collapse takes (every one would fold a tetrahedron around it)
-    // moves to the centre of the hexahedron being searched: a vertex the
+    // moves to the centre of the hexahedron being searched, or half or a
+    // quarter of the way there when the whole way folds one: a vertex the
     // relaxation left a hair's breadth off a lattice plane, between two
     // element hexahedra, blocks their shared facet otherwise. Inside the
     // hexahedron it is in nobody's way, and goes with the tetrahedra the
