@@ -14,27 +14,10 @@
 #include "platform/core/mesh/edged_curve.h"
 #include "platform/core/mesh/point_set.h"
 #include "platform/core/mesh/surface_mesh.h"
+#include "platform/core/mesh/vtk_cells.h"
 
 namespace ostra {
 namespace {
-
-constexpr std::uint8_t VTK_VERTEX = 1;
-constexpr std::uint8_t VTK_LINE = 3;
-constexpr std::uint8_t VTK_TRIANGLE = 5;
-constexpr std::uint8_t VTK_POLYGON = 7;
-constexpr std::uint8_t VTK_QUAD = 9;
-
-struct VtkCell {
-    std::uint8_t type;
-    // Position in VTK's order -> our local vertex.
-    std::array<local_index_t, 8> local_vertices;
-};
-
-// Indexed by CellType.
-constexpr std::array<VtkCell, 4> VTK_CELLS{{{10, {0, 1, 2, 3}},
-                                            {14, {0, 1, 2, 3, 4}},
-                                            {13, {0, 2, 1, 3, 5, 4}},
-                                            {12, {0, 1, 2, 3, 4, 5, 6, 7}}}};
 
 struct Cells {
     std::vector<std::int64_t> connectivity;
@@ -54,8 +37,8 @@ void add_cells(const VertexSet<3>& mesh, std::int64_t first_point, std::int32_t 
                Cells& cells) {
     if (const auto* solid = dynamic_cast<const SolidMesh<3>*>(&mesh)) {
         for (index_t polyhedron = 0; polyhedron < solid->nb_polyhedra(); ++polyhedron) {
-            const auto& vtk =
-                VTK_CELLS[static_cast<std::size_t>(solid->polyhedron_type(polyhedron))];
+            const auto& vtk = vtk::SOLID_CELLS[static_cast<std::size_t>(
+                solid->polyhedron_type(polyhedron))];
             const auto vertices = solid->polyhedron_vertices(polyhedron);
             for (std::size_t k = 0; k < vertices.size(); ++k) {
                 cells.connectivity.push_back(first_point +
@@ -69,9 +52,9 @@ void add_cells(const VertexSet<3>& mesh, std::int64_t first_point, std::int32_t 
             for (const auto vertex : vertices)
                 cells.connectivity.push_back(first_point + vertex);
             const auto size = vertices.size();
-            cells.add(size == 3   ? VTK_TRIANGLE
-                      : size == 4 ? VTK_QUAD
-                                  : VTK_POLYGON,
+            cells.add(size == 3   ? vtk::TRIANGLE
+                      : size == 4 ? vtk::QUAD
+                                  : vtk::POLYGON,
                       component);
         }
     } else if (const auto* curve = dynamic_cast<const EdgedCurve<3>*>(&mesh)) {
@@ -79,12 +62,12 @@ void add_cells(const VertexSet<3>& mesh, std::int64_t first_point, std::int32_t 
             for (const auto vertex : curve->edge_vertices(edge)) {
                 cells.connectivity.push_back(first_point + vertex);
             }
-            cells.add(VTK_LINE, component);
+            cells.add(vtk::LINE, component);
         }
     } else {
         for (index_t vertex = 0; vertex < mesh.nb_vertices(); ++vertex) {
             cells.connectivity.push_back(first_point + vertex);
-            cells.add(VTK_VERTEX, component);
+            cells.add(vtk::VERTEX, component);
         }
     }
 }

@@ -11,22 +11,12 @@
 #include "platform/core/mesh/point_set_builder.h"
 #include "platform/core/mesh/solid_mesh_builder.h"
 #include "platform/core/mesh/surface_mesh_builder.h"
+#include "platform/core/mesh/vtk_cells.h"
 #include "platform/core/model/brep_builder.h"
 #include "platform/core/model/io/brep_vtu_arrays.h"
 
 namespace ostra {
 namespace {
-
-// VTK cell types and the cell types they stand for.
-constexpr int vtk_vertex = 1;
-constexpr int vtk_line = 3;
-constexpr int vtk_triangle = 5;
-constexpr int vtk_polygon = 7;
-constexpr int vtk_quad = 9;
-constexpr int vtk_tetra = 10;
-constexpr int vtk_hexahedron = 12;
-constexpr int vtk_wedge = 13;
-constexpr int vtk_pyramid = 14;
 
 class VtuBRepBuilder {
 public:
@@ -189,7 +179,7 @@ private:
                 auto mesh = component_mesh<PointSet<3>>(
                     component, "PointSet3D",
                     [&](auto&, std::uint64_t cell, const std::vector<index_t>& vertices) {
-                        expect_type(cell, cell_type(cell) == vtk_vertex, vertices.size());
+                        expect_type(cell, cell_type(cell) == vtk::VERTEX, vertices.size());
                     });
                 checked([&] { builder_.add_corner(id, std::move(mesh)); });
                 break;
@@ -198,7 +188,7 @@ private:
                 auto mesh = component_mesh<EdgedCurve<3>>(
                     component, "EdgedCurve3D",
                     [&](auto& builder, std::uint64_t cell, const std::vector<index_t>& vertices) {
-                        expect_type(cell, cell_type(cell) == vtk_line && vertices.size() == 2,
+                        expect_type(cell, cell_type(cell) == vtk::LINE && vertices.size() == 2,
                                     vertices.size());
                         checked([&] { builder.create_edge(vertices[0], vertices[1]); });
                     });
@@ -208,14 +198,14 @@ private:
             case 2: {
                 auto mesh = component_mesh<SurfaceMesh<3>>(
                     component,
-                    all_cells_of_type(component, vtk_triangle) ? "TriangulatedSurface3D"
+                    all_cells_of_type(component, vtk::TRIANGLE) ? "TriangulatedSurface3D"
                                                                : "PolygonalSurface3D",
                     [&](auto& builder, std::uint64_t cell, const std::vector<index_t>& vertices) {
                         const auto type = cell_type(cell);
                         expect_type(cell,
-                                    (type == vtk_triangle && vertices.size() == 3) ||
-                                        (type == vtk_quad && vertices.size() == 4) ||
-                                        (type == vtk_polygon && vertices.size() >= 3),
+                                    (type == vtk::TRIANGLE && vertices.size() == 3) ||
+                                        (type == vtk::QUAD && vertices.size() == 4) ||
+                                        (type == vtk::POLYGON && vertices.size() >= 3),
                                     vertices.size());
                         checked([&] { builder.create_polygon(vertices); });
                     });
@@ -226,7 +216,7 @@ private:
             default: {
                 auto mesh = component_mesh<SolidMesh<3>>(
                     component,
-                    all_cells_of_type(component, vtk_tetra) ? "TetrahedralSolid3D"
+                    all_cells_of_type(component, vtk::TETRA) ? "TetrahedralSolid3D"
                                                             : "HybridSolid3D",
                     [&](auto& builder, std::uint64_t cell, std::vector<index_t>& vertices) {
                         const auto type = solid_cell_type(cell, vertices);
@@ -249,20 +239,20 @@ private:
         }
     }
 
-    // VTK's wedge has its first triangle the other way round: the same
-    // swap that wrote it reads it back.
+    // Our order back from VTK's, by the table that wrote it.
     CellType solid_cell_type(std::uint64_t cell, std::vector<index_t>& vertices) const {
         const auto type = cell_type(cell);
-        const auto size = vertices.size();
-        if (type == vtk_tetra && size == 4) return CellType::tetrahedron;
-        if (type == vtk_pyramid && size == 5) return CellType::pyramid;
-        if (type == vtk_hexahedron && size == 8) return CellType::hexahedron;
-        if (type == vtk_wedge && size == 6) {
-            std::swap(vertices[1], vertices[2]);
-            std::swap(vertices[4], vertices[5]);
-            return CellType::prism;
+        for (std::size_t t = 0; t < vtk::SOLID_CELLS.size(); ++t) {
+            const auto ours = static_cast<CellType>(t);
+            const auto& vtk_cell = vtk::SOLID_CELLS[t];
+            if (type != vtk_cell.type || vertices.size() != cell_descriptor(ours).nb_vertices)
+                continue;
+            const auto vtk_order = vertices;
+            for (std::size_t k = 0; k < vtk_order.size(); ++k)
+                vertices[vtk_cell.local_vertices[k]] = vtk_order[k];
+            return ours;
         }
-        expect_type(cell, false, size);
+        expect_type(cell, false, vertices.size());
         return CellType::tetrahedron;
     }
 

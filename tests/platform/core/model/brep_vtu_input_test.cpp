@@ -3,22 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/basic/open_ostra_exception.h"
 #include "platform/core/model/io/brep_vtu_output.h"
 #include "platform/core/model/tetrahedral_box_model.h"
+#include "tests/platform/core/model/file_content.h"
 #include "tests/platform/core/model/hybrid_model_fixture.h"
+#include "tests/platform/core/model/mixed_blocks_fixture.h"
 
 namespace ostra {
 namespace {
-
-std::string content_of(const std::string& path) {
-    std::stringstream content;
-    content << std::ifstream{path, std::ios::binary}.rdbuf();
-    return content.str();
-}
 
 // What was written is read back whole when writing it again gives the same
 // bytes: components, uuids, names, cells, relations, unique vertices, groups.
@@ -35,13 +29,22 @@ TEST(BRepVtuInput, WritingWhatWasReadGivesTheSameFile) {
     EXPECT_EQ(read.brep.relations().relations().size(), model.relations().relations().size());
     EXPECT_EQ(read.brep.corners().begin()->name(), "origin");
     save_brep_vtu(read.brep, second, read.groups);
-    EXPECT_EQ(content_of(first), content_of(second));
+    EXPECT_EQ(test::file_content(first), test::file_content(second));
 
     const auto box = create_tetrahedral_box_model(
         {.block_cells = {2, 2, 3}, .nb_blocks = 2, .internal_line = BoxInternalLine::along_z});
     save_brep_vtu(box, first);
     save_brep_vtu(load_brep_vtu(first).brep, second);
-    EXPECT_EQ(content_of(first), content_of(second));
+    EXPECT_EQ(test::file_content(first), test::file_content(second));
+
+    // VTK orders a wedge's vertices otherwise: read back in our order.
+    const auto mixed = test::make_mixed_blocks_model();
+    save_brep_vtu(mixed, first);
+    const auto mixed_read = load_brep_vtu(first).brep;
+    const auto& prisms = mixed_read.blocks().begin()->mesh();
+    EXPECT_EQ(prisms.polyhedron_type(2), CellType::prism);
+    EXPECT_EQ(prisms.polyhedron_vertices(2),
+              mixed.blocks().begin()->mesh().polyhedron_vertices(2));
 }
 
 std::string header(std::string_view arrays) {

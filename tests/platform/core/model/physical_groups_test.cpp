@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/basic/binary_file.h"
 #include "platform/core/model/io/brep_file.h"
@@ -13,16 +11,11 @@
 #include "platform/core/model/io/msh_brep_output.h"
 #include "platform/core/model/io/msh_reader.h"
 #include "platform/core/model/io/native_brep_file.h"
+#include "tests/platform/core/model/file_content.h"
 #include "tests/platform/core/model/hybrid_model_fixture.h"
 
 namespace ostra {
 namespace {
-
-std::string content_of(const std::string& path) {
-    std::stringstream content;
-    content << std::ifstream{path, std::ios::binary}.rdbuf();
-    return content.str();
-}
 
 // The fixture's surface (the cube's bottom) in "inlet" and in "walls", its
 // block in "fluid", and a group of a component the model does not have.
@@ -89,7 +82,7 @@ TEST(PhysicalGroups, MshGroupsAreReadWrittenAndReadBack) {
 
     const auto path = testing::TempDir() + "grouped.msh";
     export_msh_brep(read.brep, path, read.groups);
-    EXPECT_THAT(content_of(path), testing::HasSubstr("3 9 \"group 3_9\"\n"));
+    EXPECT_THAT(test::file_content(path), testing::HasSubstr("3 9 \"group 3_9\"\n"));
     auto reread = import_msh_model(path);
     // Written by position: the entities come back with other tags.
     ASSERT_EQ(reread.groups.size(), 3U);
@@ -98,7 +91,7 @@ TEST(PhysicalGroups, MshGroupsAreReadWrittenAndReadBack) {
     EXPECT_EQ(reread.groups[2].name, "group 3_9");
 
     export_msh_brep(read.brep, path);
-    EXPECT_THAT(content_of(path), testing::Not(testing::HasSubstr("$PhysicalNames")));
+    EXPECT_THAT(test::file_content(path), testing::Not(testing::HasSubstr("$PhysicalNames")));
 }
 
 TEST(PhysicalGroups, NativeFileKeepsGroupsAndStaysVersionOneWithout) {
@@ -118,7 +111,7 @@ TEST(PhysicalGroups, SolverFilesNameTheirSetsAfterTheGroups) {
     const auto groups = fixture_groups(model);
     const auto inp = testing::TempDir() + "grouped.inp";
     save_model_file(model, groups, inp, {});
-    const auto inp_text = content_of(inp);
+    const auto inp_text = test::file_content(inp);
     for (const auto* expected :
          {"*SURFACE, NAME=inlet, TYPE=ELEMENT\n1, S1\n", "*SURFACE, NAME=walls, TYPE=ELEMENT\n",
           "*NSET, NSET=inlet\n1, 2, 3, 4\n", "*ELSET, ELSET=fluid\n1, 2\n"}) {
@@ -129,12 +122,12 @@ TEST(PhysicalGroups, SolverFilesNameTheirSetsAfterTheGroups) {
     const auto foam = testing::TempDir() + "grouped.foam";
     std::filesystem::remove_all(foam);
     save_model_file(model, groups, foam, {});
-    const auto boundary = content_of(foam + "/constant/polyMesh/boundary");
+    const auto boundary = test::file_content(foam + "/constant/polyMesh/boundary");
     // A face goes to one patch: the first group of its surface.
     EXPECT_THAT(boundary, testing::HasSubstr("    inlet\n    {\n        type            patch;\n"
                                              "        nFaces          1;\n"));
     EXPECT_THAT(boundary, testing::Not(testing::HasSubstr("walls")));
-    EXPECT_THAT(content_of(foam + "/constant/polyMesh/cellZones"),
+    EXPECT_THAT(test::file_content(foam + "/constant/polyMesh/cellZones"),
                 testing::HasSubstr("fluid\n{\n    type cellZone;\n    cellLabels List<label> 2\n"));
 }
 
