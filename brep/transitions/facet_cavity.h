@@ -1,23 +1,13 @@
 #pragma once
 
-#include <array>
-#include <functional>
 #include <optional>
 
 #include "brep/transitions/diagonal_shell.h"
+#include "brep/transitions/tetrahedron_cavity.h"
 #include "common/export.h"
 #include "platform/core/mesh/hybrid_solid.h"
 
 namespace ostra::internal {
-
-// What a retiling must not remove from the solid: edges of lines and
-// triangles of surfaces that run through it, and vertices that other
-// components share. Empty tests keep nothing (a lone solid).
-struct KeptFeatures {
-    std::function<bool(index_t, index_t)> edge{};
-    std::function<bool(const std::array<index_t, 3>&)> triangle{};
-    std::function<bool(index_t)> vertex{};
-};
 
 // The tetrahedra in front of a covered facet retiled as a pyramid on the
 // facet and tetrahedra joining its apex to every other triangle of their

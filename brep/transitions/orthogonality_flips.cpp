@@ -1,13 +1,11 @@
 #include "brep/transitions/orthogonality_flips.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "brep/transitions/facet_orthogonality.h"
+#include "brep/transitions/replacement_orthogonality.h"
 #include "brep/transitions/tetrahedra_replacement.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
@@ -19,14 +17,6 @@ namespace {
 
 constexpr std::size_t MAX_RING_SIZE = 7;
 constexpr int NB_PASSES = 2;
-
-using FacetKey = std::array<index_t, 3>;
-
-FacetKey sorted_key(index_t a, index_t b, index_t c) {
-    FacetKey key{a, b, c};
-    std::sort(key.begin(), key.end());
-    return key;
-}
 
 // A replacement's rating: its most leaning facet and its worst tetrahedron.
 struct Rating {
@@ -57,60 +47,23 @@ private:
                solid_.polyhedron_type(polyhedron) == CellType::tetrahedron;
     }
 
-    std::array<Point<3>, 4> points(const detail::TetrahedronVertices& vertices) const {
-        return {solid_.point(vertices[0]), solid_.point(vertices[1]),
-                solid_.point(vertices[2]), solid_.point(vertices[3])};
-    }
-
     detail::TetrahedronVertices vertices(index_t tetrahedron) const {
         const auto v = solid_.polyhedron_vertices(tetrahedron);
         return {v[0], v[1], v[2], v[3]};
     }
 
-    // The rating of tetrahedra standing in the place of `old_tetrahedra`
-    // (the same region): their facets against each other and against the
-    // cells around the region.
+    // The rating of tetrahedra standing in the place of `old_tetrahedra`.
     Rating rating(absl::Span<const index_t> old_tetrahedra,
                   absl::Span<const detail::TetrahedronVertices> tetrahedra) const {
-        // The cells beyond the region's facets (none on the block's border).
-        absl::flat_hash_map<FacetKey, std::optional<index_t>> beyond;
-        for (const auto old : old_tetrahedra) {
-            for (local_index_t f = 0; f < 4; ++f) {
-                const auto adjacent = solid_.polyhedron_adjacent({old, f});
-                if (adjacent && std::find(old_tetrahedra.begin(), old_tetrahedra.end(),
-                                          *adjacent) != old_tetrahedra.end())
-                    continue;
-                const auto facet = solid_.polyhedron_facet_vertices({old, f});
-                beyond[sorted_key(facet[0], facet[1], facet[2])] = adjacent;
-            }
-        }
-        absl::flat_hash_map<FacetKey, Point<3>> inner_centres;
-        Rating result{0, 1};
+        Rating result{most_leaning_facet(
+                          solid_, old_tetrahedra, tetrahedra,
+                          [this](index_t vertex) -> const Point<3>& {
+                              return solid_.point(vertex);
+                          }),
+                      1};
         for (const auto& tetrahedron : tetrahedra) {
-            const auto corners = points(tetrahedron);
             result.quality = std::min(result.quality,
                                       detail::tetrahedron_quality(solid_, tetrahedron));
-            const auto centre = cell_centre(TETRAHEDRON_DESCRIPTOR, corners);
-            for (local_index_t f = 0; f < 4; ++f) {
-                const auto& facet = TETRAHEDRON_DESCRIPTOR.facet_vertices[f];
-                const std::array<Point<3>, 3> facet_points{
-                    corners[facet[0]], corners[facet[1]], corners[facet[2]]};
-                const auto key = sorted_key(tetrahedron[facet[0]], tetrahedron[facet[1]],
-                                            tetrahedron[facet[2]]);
-                std::optional<Point<3>> other;
-                if (const auto outside = beyond.find(key); outside != beyond.end()) {
-                    if (outside->second) other = cell_centre(solid_, *outside->second);
-                } else if (const auto inner = inner_centres.find(key);
-                           inner != inner_centres.end()) {
-                    other = inner->second;
-                } else {
-                    inner_centres.emplace(key, centre);
-                }
-                if (!other) continue;
-                result.non_orthogonality =
-                    std::max(result.non_orthogonality,
-                             non_orthogonality(facet_points, centre, *other));
-            }
         }
         return result;
     }

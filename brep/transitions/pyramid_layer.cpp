@@ -362,20 +362,7 @@ void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
         auto mesh_builder = HybridSolidBuilder<3>::create(solid);
         const auto nb_vertices = solid.nb_vertices();
         const detail::BlockFlips flips{model, block};
-        const KeptFeatures kept{
-            .edge = [&flips](index_t a,
-                             index_t b) { return flips.is_edge_on_feature(a, b); },
-            .triangle =
-                [&flips](const std::array<index_t, 3>& triangle) {
-                    return flips.is_facet_on_surface(triangle);
-                },
-            .vertex =
-                [&model, &block](index_t vertex) {
-                    const auto unique_vertex =
-                        model.unique_vertex({block.component_id(), vertex});
-                    return unique_vertex != NO_ID &&
-                           model.component_mesh_vertices(unique_vertex).size() > 1;
-                }};
+        const auto kept = block_features(model, block, flips);
         PyramidLayer{solid, *mesh_builder, options, kept}.apply();
         bind_new_block_vertices(builder, block, nb_vertices);
         progress.increment();

@@ -1,6 +1,7 @@
 #include "brep/transitions/transition_improvement.h"
 
 #include "brep/transitions/cap_removal.h"
+#include "brep/transitions/cavity_retiling.h"
 #include "brep/transitions/flat_pyramid_removal.h"
 #include "brep/transitions/free_vertex_smoothing.h"
 #include "brep/transitions/orthogonality_flips.h"
@@ -66,6 +67,11 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
                                  smoothing(options, options.max_non_orthogonality),
                                  reference);
             flip_non_orthogonal_facets(model, builder, flips);
+        }
+        if (options.cavity_quality > 0) {
+            retile_poor_cavities(model, builder,
+                                 {.max_quality = options.cavity_quality,
+                                  .max_non_orthogonality = options.max_non_orthogonality});
         }
     }
 }

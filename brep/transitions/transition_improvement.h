@@ -48,6 +48,15 @@ struct TransitionImprovementOptions {
     // keeps a margin below snappyHexMesh's 65 degrees.
     double max_non_orthogonality{0};
     double orthogonal_flip_quality{0};
+    // After those, the tetrahedra below cavity_quality or with a facet
+    // leaning more than max_non_orthogonality are retiled around a vertex
+    // inside them (retile_poor_cavities) where that rates better. Off in
+    // best(): the slivers left on the survey models sit against pyramids
+    // and surfaces that no ball of tetrahedra crosses, and the retilings
+    // elsewhere cost the flips and moves after them (the bundled
+    // sphere_in_cube at 0.25: 19 facets over 65 degrees against 14). 0
+    // leaves them.
+    double cavity_quality{0};
 
     static TransitionImprovementOptions best() {
         return {.sliver_quality = 0.3,

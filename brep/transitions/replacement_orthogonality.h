@@ -1,0 +1,23 @@
+#pragma once
+
+#include <absl/functional/function_ref.h>
+#include <absl/types/span.h>
+
+#include <array>
+
+#include "platform/core/mesh/hybrid_solid.h"
+
+namespace ostra::internal {
+
+// How far the facets of tetrahedra standing in the place of
+// `old_tetrahedra` (the same region, the same outer triangles) would lean
+// from the lines joining their cells' centres (non_orthogonality, degrees):
+// the largest over their facets against each other and against the cells
+// around the region. `point` gives each vertex's position, so that a
+// replacement may hold a vertex the solid has not yet.
+double most_leaning_facet(const HybridSolid<3>& solid,
+                          absl::Span<const index_t> old_tetrahedra,
+                          absl::Span<const std::array<index_t, 4>> tetrahedra,
+                          absl::FunctionRef<const Point<3>&(index_t)> point);
+
+}  // namespace ostra::internal
