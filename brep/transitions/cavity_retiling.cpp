@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brep/transitions/new_block_vertices.h"
+#include "brep/transitions/pyramid_corner_jacobian.h"
 #include "brep/transitions/replacement_orthogonality.h"
 #include "brep/transitions/tetrahedra_replacement.h"
 #include "brep/transitions/tetrahedron_cavity.h"
@@ -27,10 +28,14 @@ const double REGULAR_TETRAHEDRON_HEIGHT = std::sqrt(2. / 3.);
 // The apex's compass steps, per its mean distance to the ball's vertices.
 constexpr std::array<double, 3> COMPASS_STEPS{0.1, 0.03, 0.01};
 
+// Pyramids a ball takes in come back with the same base and the ball's
+// apex: no worse than the pyramid layer builds them.
+constexpr double MIN_PYRAMID_RATING = 0.3;
+
 // A retiling found for a poor tetrahedron, its apex at `apex`.
 struct CavityFilling {
     std::vector<index_t> removed;
-    std::vector<std::array<index_t, 4>> tetrahedra;
+    std::vector<CellVertices> cells;
     index_t apex;
     Point<3> position;
     double rating;
@@ -50,8 +55,8 @@ public:
         visit_tetrahedra(solid_, builder_, NB_PASSES,
                          [this](index_t tetrahedron, std::vector<bool>& to_delete) {
                              const std::array<index_t, 1> alone{tetrahedron};
-                             const auto current = rating(alone, tetrahedra_of(alone),
-                                                         std::nullopt);
+                             const auto current =
+                                 rating(alone, cells_of(alone), std::nullopt);
                              if (current >= 1) return;
                              if (const auto filling = best_filling(tetrahedron))
                                  retile(*filling, to_delete);
@@ -59,32 +64,38 @@ public:
     }
 
 private:
-    std::vector<std::array<index_t, 4>> tetrahedra_of(
-        absl::Span<const index_t> tetrahedra) const {
-        std::vector<std::array<index_t, 4>> result;
-        for (const auto t : tetrahedra) {
-            const auto v = solid_.polyhedron_vertices(t);
-            result.push_back({v[0], v[1], v[2], v[3]});
+    std::vector<CellVertices> cells_of(absl::Span<const index_t> cells) const {
+        std::vector<CellVertices> result;
+        for (const auto cell : cells) {
+            const auto v = solid_.polyhedron_vertices(cell);
+            result.emplace_back(v.begin(), v.end());
         }
         return result;
     }
 
-    // The rating of `tetrahedra` standing in the place of `old_tetrahedra`,
-    // with `apex` (vertex and position), if any, where the filling puts it:
-    // 1 at the options' bounds, higher above them.
-    double rating(absl::Span<const index_t> old_tetrahedra,
-                  absl::Span<const std::array<index_t, 4>> tetrahedra,
+    // The rating of `cells` standing in the place of `old_cells`, with
+    // `apex` (vertex and position), if any, where the filling puts it: 1 at
+    // the options' bounds (and pyramids at the layer's), higher above them;
+    // negative when a pyramid would not be positively oriented.
+    double rating(absl::Span<const index_t> old_cells, absl::Span<const CellVertices> cells,
                   const std::optional<std::pair<index_t, Point<3>>>& apex) const {
         const auto point = [&](index_t vertex) -> const Point<3>& {
             return apex && vertex == apex->first ? apex->second : solid_.point(vertex);
         };
         double worst = 1;
-        for (const auto& t : tetrahedra) {
-            worst = std::min(worst, tetrahedron_quality(OwnerTetrahedron{
-                                        point(t[0]), point(t[1]), point(t[2]),
-                                        point(t[3])}));
+        for (const auto& cell : cells) {
+            absl::InlinedVector<Point<3>, 5> p;
+            for (const auto vertex : cell) p.push_back(point(vertex));
+            if (cell.size() == 5) {
+                const auto pyramid = pyramid_rating(p);
+                if (!pyramid) return -1;
+                worst = std::min(worst, *pyramid / MIN_PYRAMID_RATING * options_.max_quality);
+                continue;
+            }
+            worst = std::min(
+                worst, tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
         }
-        const auto leaning = most_leaning_facet(solid_, old_tetrahedra, tetrahedra, point);
+        const auto leaning = most_leaning_facet(solid_, old_cells, cells, point);
         return std::min(worst / options_.max_quality,
                         (90 - leaning) / (90 - options_.max_non_orthogonality));
     }
@@ -134,28 +145,73 @@ private:
 
     std::optional<CavityFilling> best_filling(index_t tetrahedron) const {
         std::optional<CavityFilling> best;
-        const std::array<index_t, 1> start{tetrahedron};
-        for (const auto& position : apexes(tetrahedron)) {
-            TetrahedronCavity cavity{solid_, kept_, position,
-                                     [](const PolyhedronFacet&) { return false; },
-                                     MAX_CAVITY_SIZE};
-            if (!cavity.grow(start)) continue;
-            const auto filling = cavity.filling();
-            if (!filling) continue;
-            CavityFilling candidate{filling->removed_tetrahedra, {}, filling->apex,
-                                    position, 0};
-            for (const auto& facet : filling->boundary)
-                candidate.tetrahedra.push_back(cavity.cone(facet, filling->apex));
-            const auto before =
-                rating(candidate.removed, tetrahedra_of(candidate.removed), std::nullopt);
-            candidate.rating = rating(candidate.removed, candidate.tetrahedra,
-                                      std::pair{filling->apex, position});
-            settle(candidate);
-            if (candidate.rating <= before || (best && candidate.rating <= best->rating))
-                continue;
-            best = std::move(candidate);
-        }
+        const auto keep_better = [&best](std::optional<CavityFilling> candidate) {
+            if (candidate && (!best || candidate->rating > best->rating))
+                best = std::move(candidate);
+        };
+        for (const auto vertex : solid_.polyhedron_vertices(tetrahedron))
+            keep_better(star_filling(tetrahedron, vertex));
+        for (const auto& position : apexes(tetrahedron))
+            keep_better(new_vertex_filling(tetrahedron, position));
         return best;
+    }
+
+    // The ball around the tetrahedron filled from a new vertex (or its one
+    // inner vertex) at `position`, settled; none when it rates no better.
+    std::optional<CavityFilling> new_vertex_filling(index_t tetrahedron,
+                                                    const Point<3>& position) const {
+        TetrahedronCavity cavity{solid_, kept_, position,
+                                 [](const PolyhedronFacet&) { return false; }, limits()};
+        const std::array<index_t, 1> start{tetrahedron};
+        if (!cavity.grow(start)) return std::nullopt;
+        const auto filling = cavity.filling();
+        if (!filling) return std::nullopt;
+        CavityFilling candidate{filling->removed_cells, {}, filling->apex, position, 0};
+        for (const auto& facet : filling->boundary)
+            candidate.cells.push_back(cavity.cell(facet, filling->apex));
+        const auto before = rating(candidate.removed, cells_of(candidate.removed), std::nullopt);
+        candidate.rating =
+            rating(candidate.removed, candidate.cells, std::pair{filling->apex, position});
+        settle(candidate);
+        if (candidate.rating <= before) return std::nullopt;
+        return candidate;
+    }
+
+    // The ball around the tetrahedron filled from one of its vertices,
+    // which stays: its outer triangles through that vertex need not be seen
+    // (they bound the new tetrahedra as they did the old), so the ball may
+    // lean on pyramids and other cells there. The generalised flip of a
+    // sliver whose other neighbours are tetrahedra. None when it rates no
+    // better.
+    std::optional<CavityFilling> star_filling(index_t tetrahedron, index_t vertex) const {
+        const auto through_vertex = [this, vertex](const PolyhedronFacet& facet) {
+            const auto v = solid_.polyhedron_facet_vertices(facet);
+            return std::find(v.begin(), v.end(), vertex) != v.end();
+        };
+        TetrahedronCavity cavity{solid_, kept_, solid_.point(vertex), through_vertex,
+                                 limits()};
+        const std::array<index_t, 1> start{tetrahedron};
+        if (!cavity.grow(start)) return std::nullopt;
+        const auto filling = cavity.filling();
+        if (!filling || (filling->apex != NEW_APEX && filling->apex != vertex))
+            return std::nullopt;
+        CavityFilling candidate{filling->removed_cells, {}, vertex, solid_.point(vertex), 0};
+        for (const auto& facet : filling->boundary) {
+            if (!through_vertex(facet)) {
+                candidate.cells.push_back(cavity.cell(facet, vertex));
+            } else if (solid_.polyhedron_facet_vertices(facet).size() != 3) {
+                // The cones' sides through the vertex are triangles: a
+                // quadrangle there would be left open.
+                return std::nullopt;
+            }
+        }
+        if (candidate.cells.empty() ||
+            !is_positive(candidate.cells, vertex, candidate.position))
+            return std::nullopt;
+        const auto before = rating(candidate.removed, cells_of(candidate.removed), std::nullopt);
+        candidate.rating = rating(candidate.removed, candidate.cells, std::nullopt);
+        if (candidate.rating <= before) return std::nullopt;
+        return candidate;
     }
 
     // Moves the filling's apex, its ball kept, by compass steps of shrinking
@@ -163,12 +219,15 @@ private:
     // ball's outer triangles are best seen from.
     void settle(CavityFilling& filling) const {
         double scale = 0;
-        for (const auto& t : filling.tetrahedra) {
-            for (const auto v : t) {
-                if (v != filling.apex) scale += Vector<3>{filling.position, solid_.point(v)}.length();
+        index_t nb_distances = 0;
+        for (const auto& cell : filling.cells) {
+            for (const auto v : cell) {
+                if (v == filling.apex) continue;
+                scale += Vector<3>{filling.position, solid_.point(v)}.length();
+                ++nb_distances;
             }
         }
-        scale /= static_cast<double>(3 * filling.tetrahedra.size());
+        scale /= static_cast<double>(nb_distances);
         for (const auto fraction : COMPASS_STEPS) {
             for (bool moved = true; moved;) {
                 moved = false;
@@ -177,10 +236,10 @@ private:
                         Vector<3> step;
                         step.set_value(axis, sign * fraction * scale);
                         const auto position = filling.position + step;
-                        const auto moved_rating = rating(
-                            filling.removed, filling.tetrahedra, std::pair{filling.apex, position});
+                        const auto moved_rating = rating(filling.removed, filling.cells,
+                                                         std::pair{filling.apex, position});
                         if (moved_rating <= filling.rating ||
-                            !is_positive(filling.tetrahedra, filling.apex, position))
+                            !is_positive(filling.cells, filling.apex, position))
                             continue;
                         filling.position = position;
                         filling.rating = moved_rating;
@@ -191,30 +250,49 @@ private:
         }
     }
 
-    bool is_positive(absl::Span<const std::array<index_t, 4>> tetrahedra, index_t apex,
+    // Whether every tetrahedron is positively oriented, and every pyramid's
+    // corner tetrahedra, exactly.
+    bool is_positive(absl::Span<const CellVertices> cells, index_t apex,
                      const Point<3>& position) const {
         const auto point = [&](index_t vertex) -> const Point<3>& {
             return vertex == apex ? position : solid_.point(vertex);
         };
-        return std::all_of(tetrahedra.begin(), tetrahedra.end(), [&](const auto& t) {
-            return orient3d(point(t[0]), point(t[1]), point(t[2]), point(t[3])) ==
-                   Sign::positive;
+        return std::all_of(cells.begin(), cells.end(), [&](const CellVertices& cell) {
+            absl::InlinedVector<Point<3>, 5> p;
+            for (const auto vertex : cell) p.push_back(point(vertex));
+            if (cell.size() == 5) return pyramid_corner_jacobian(p).has_value();
+            return orient3d(p[0], p[1], p[2], p[3]) == Sign::positive;
         });
+    }
+
+    CavityLimits limits() const {
+        return {.max_size = MAX_CAVITY_SIZE,
+                .min_quality = options_.max_quality,
+                .min_pyramid_quality = MIN_PYRAMID_RATING};
     }
 
     void retile(const CavityFilling& filling, std::vector<bool>& to_delete) {
         auto apex = filling.apex;
         if (apex == NEW_APEX) {
             apex = builder_.create_point(filling.position);
-        } else {
+        } else if (filling.position != solid_.point(apex)) {
             builder_.set_point(apex, filling.position);
         }
-        detail::TetrahedraReplacement replacement{filling.removed, {}};
-        for (auto t : filling.tetrahedra) {
-            std::replace(t.begin(), t.end(), NEW_APEX, apex);
-            replacement.new_tetrahedra.push_back(t);
+        for (const auto cell : filling.removed) {
+            to_delete[cell] = true;
+            builder_.deactivate_polyhedron(cell);
         }
-        replace_tetrahedra(builder_, replacement, to_delete);
+        std::vector<index_t> created;
+        for (auto cell : filling.cells) {
+            std::replace(cell.begin(), cell.end(), NEW_APEX, apex);
+            created.push_back(cell.size() == 5
+                                  ? builder_.create_pyramid({cell[0], cell[1], cell[2],
+                                                             cell[3], cell[4]})
+                                  : builder_.create_tetrahedron(
+                                        {cell[0], cell[1], cell[2], cell[3]}));
+        }
+        to_delete.resize(solid_.nb_polyhedra(), false);
+        builder_.compute_polyhedron_adjacencies(created);
     }
 
     detail::BlockFlips flips_;

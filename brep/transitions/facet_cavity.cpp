@@ -20,7 +20,7 @@ public:
           cavity_(
               solid, kept, apex,
               [this](const PolyhedronFacet& triangle) { return is_base(triangle); },
-              MAX_CAVITY_SIZE),
+              {.max_size = MAX_CAVITY_SIZE}),
           apex_(apex) {}
 
     bool grow(absl::Span<const index_t> shell) { return cavity_.grow(shell); }
@@ -30,7 +30,7 @@ public:
         if (!filling) return std::nullopt;
         const auto& f = facet_.vertices;
         ShellRetiling retiling;
-        retiling.removed_tetrahedra = filling->removed_tetrahedra;
+        retiling.removed_tetrahedra = filling->removed_cells;
         retiling.pyramid = {f[0], f[3], f[2], f[1], filling->apex};
         retiling.new_apex = apex_;
         for (const auto& facet : filling->boundary) {

@@ -11,44 +11,50 @@
 namespace ostra::internal {
 namespace {
 
-using FacetKey = std::array<index_t, 3>;
+// A facet's vertices sorted, a triangle's padded with NO_ID.
+using FacetKey = std::array<index_t, 4>;
 
-FacetKey sorted_key(index_t a, index_t b, index_t c) {
-    FacetKey key{a, b, c};
+template <typename Vertices>
+FacetKey sorted_key(const Vertices& vertices) {
+    FacetKey key{NO_ID, NO_ID, NO_ID, NO_ID};
+    std::copy(vertices.begin(), vertices.end(), key.begin());
     std::sort(key.begin(), key.end());
     return key;
 }
 
 }  // namespace
 
-double most_leaning_facet(const HybridSolid<3>& solid,
-                          absl::Span<const index_t> old_tetrahedra,
-                          absl::Span<const std::array<index_t, 4>> tetrahedra,
+double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t> old_cells,
+                          absl::Span<const CellVertices> cells,
                           absl::FunctionRef<const Point<3>&(index_t)> point) {
     // The cells beyond the region's facets (none on the block's border).
     absl::flat_hash_map<FacetKey, std::optional<index_t>> beyond;
-    for (const auto old : old_tetrahedra) {
-        for (local_index_t f = 0; f < 4; ++f) {
+    for (const auto old : old_cells) {
+        for (local_index_t f = 0; f < solid.nb_polyhedron_facets(old); ++f) {
             const auto adjacent = solid.polyhedron_adjacent({old, f});
-            if (adjacent && std::find(old_tetrahedra.begin(), old_tetrahedra.end(),
-                                      *adjacent) != old_tetrahedra.end())
+            if (adjacent &&
+                std::find(old_cells.begin(), old_cells.end(), *adjacent) != old_cells.end())
                 continue;
-            const auto facet = solid.polyhedron_facet_vertices({old, f});
-            beyond[sorted_key(facet[0], facet[1], facet[2])] = adjacent;
+            beyond[sorted_key(solid.polyhedron_facet_vertices({old, f}))] = adjacent;
         }
     }
     absl::flat_hash_map<FacetKey, Point<3>> inner_centres;
     double most = 0;
-    for (const auto& tetrahedron : tetrahedra) {
-        const std::array<Point<3>, 4> corners{point(tetrahedron[0]), point(tetrahedron[1]),
-                                              point(tetrahedron[2]), point(tetrahedron[3])};
-        const auto centre = cell_centre(TETRAHEDRON_DESCRIPTOR, corners);
-        for (local_index_t f = 0; f < 4; ++f) {
-            const auto& facet = TETRAHEDRON_DESCRIPTOR.facet_vertices[f];
-            const std::array<Point<3>, 3> facet_points{corners[facet[0]], corners[facet[1]],
-                                                       corners[facet[2]]};
-            const auto key = sorted_key(tetrahedron[facet[0]], tetrahedron[facet[1]],
-                                        tetrahedron[facet[2]]);
+    for (const auto& cell : cells) {
+        const auto& descriptor =
+            cell.size() == 4 ? TETRAHEDRON_DESCRIPTOR : PYRAMID_DESCRIPTOR;
+        absl::InlinedVector<Point<3>, 5> corners;
+        for (const auto vertex : cell) corners.push_back(point(vertex));
+        const auto centre = cell_centre(descriptor, corners);
+        for (local_index_t f = 0; f < descriptor.nb_facets; ++f) {
+            absl::InlinedVector<Point<3>, 4> facet_points;
+            absl::InlinedVector<index_t, 4> facet_vertices;
+            for (local_index_t v = 0; v < descriptor.facet_sizes[f]; ++v) {
+                const auto local = descriptor.facet_vertices[f][v];
+                facet_points.push_back(corners[local]);
+                facet_vertices.push_back(cell[local]);
+            }
+            const auto key = sorted_key(facet_vertices);
             std::optional<Point<3>> other;
             if (const auto outside = beyond.find(key); outside != beyond.end()) {
                 if (outside->second) other = cell_centre(solid, *outside->second);
@@ -63,6 +69,14 @@ double most_leaning_facet(const HybridSolid<3>& solid,
         }
     }
     return most;
+}
+
+double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t> old_cells,
+                          absl::Span<const std::array<index_t, 4>> tetrahedra,
+                          absl::FunctionRef<const Point<3>&(index_t)> point) {
+    std::vector<CellVertices> cells;
+    for (const auto& t : tetrahedra) cells.emplace_back(t.begin(), t.end());
+    return most_leaning_facet(solid, old_cells, cells, point);
 }
 
 }  // namespace ostra::internal

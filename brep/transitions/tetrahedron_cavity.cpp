@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "brep/transitions/pyramid_corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/mesh/cell_descriptor.h"
 #include "platform/remeshing/element_quality.h"
@@ -48,26 +49,26 @@ KeptFeatures block_features(const BRep& model, const Block3D& block,
 
 TetrahedronCavity::TetrahedronCavity(
     const HybridSolid<3>& solid, const KeptFeatures& kept, const Point<3>& apex,
-    std::function<bool(const PolyhedronFacet&)> is_left_open, std::size_t max_size)
+    std::function<bool(const PolyhedronFacet&)> is_left_open, const CavityLimits& limits)
     : solid_(solid),
       kept_(kept),
       apex_(apex),
       is_left_open_(std::move(is_left_open)),
-      max_size_(max_size) {}
+      limits_(limits) {}
 
 bool TetrahedronCavity::grow(absl::Span<const index_t> start) {
     for (const auto tetrahedron : start) add(tetrahedron);
-    // A triangle's visibility depends on it and the apex only: one scan
-    // of the growing list settles every boundary triangle.
-    for (std::size_t i = 0; i < tetrahedra_.size(); ++i) {
-        for (local_index_t k = 0; k < 4; ++k) {
-            const PolyhedronFacet facet{tetrahedra_[i], k};
+    // A facet's visibility depends on it and the apex only: one scan of the
+    // growing list settles every boundary facet.
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        for (local_index_t k = 0; k < solid_.nb_polyhedron_facets(cells_[i]); ++k) {
+            const PolyhedronFacet facet{cells_[i], k};
             if (is_left_open_(facet)) continue;
             const auto adjacent = solid_.polyhedron_adjacent(facet);
             if (adjacent && contains(*adjacent)) continue;
             if (sees(facet)) continue;
-            if (!adjacent || solid_.polyhedron_type(*adjacent) != CellType::tetrahedron ||
-                is_kept_triangle(facet) || tetrahedra_.size() == max_size_) {
+            if (!adjacent || !can_take(*adjacent) || vertices(facet).size() != 3 ||
+                is_kept_triangle(facet) || cells_.size() == limits_.max_size) {
                 return false;
             }
             add(*adjacent);
@@ -81,7 +82,7 @@ std::optional<TetrahedronCavity::Filling> TetrahedronCavity::filling() const {
     if (!is_sphere(boundary)) return std::nullopt;
     const auto apex = inner_vertex(boundary);
     if (!apex || has_kept_inner_element(boundary)) return std::nullopt;
-    return Filling{tetrahedra_, std::move(boundary), *apex};
+    return Filling{cells_, std::move(boundary), *apex};
 }
 
 std::array<index_t, 4> TetrahedronCavity::cone(const PolyhedronFacet& facet,
@@ -92,52 +93,77 @@ std::array<index_t, 4> TetrahedronCavity::cone(const PolyhedronFacet& facet,
     return tetrahedron;
 }
 
-void TetrahedronCavity::add(index_t tetrahedron) {
-    tetrahedra_.push_back(tetrahedron);
-    members_.insert(tetrahedron);
+absl::InlinedVector<index_t, 5> TetrahedronCavity::cell(const PolyhedronFacet& facet,
+                                                        index_t apex) const {
+    if (solid_.polyhedron_type(facet.polyhedron) == CellType::tetrahedron) {
+        const auto tetrahedron = cone(facet, apex);
+        return {tetrahedron.begin(), tetrahedron.end()};
+    }
+    // Facets list their vertices with the normal into their cell, where the
+    // apex stands: the base order of a positive cell.
+    auto cell = vertices(facet);
+    absl::InlinedVector<index_t, 5> result{cell.begin(), cell.end()};
+    result.push_back(apex);
+    return result;
 }
 
-std::array<index_t, 3> TetrahedronCavity::vertices(const PolyhedronFacet& facet) const {
+void TetrahedronCavity::add(index_t cell) {
+    cells_.push_back(cell);
+    members_.insert(cell);
+}
+
+bool TetrahedronCavity::can_take(index_t cell) const {
+    const auto type = solid_.polyhedron_type(cell);
+    return type == CellType::tetrahedron ||
+           (type == CellType::pyramid && limits_.min_pyramid_quality > 0);
+}
+
+absl::InlinedVector<index_t, 4> TetrahedronCavity::vertices(
+    const PolyhedronFacet& facet) const {
     const auto v = solid_.polyhedron_facet_vertices(facet);
-    return {v[0], v[1], v[2]};
+    return {v.begin(), v.end()};
 }
 
 bool TetrahedronCavity::sees(const PolyhedronFacet& facet) const {
-    const auto v = cone(facet, NEW_APEX);
-    std::array<const Point<3>*, 4> p{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        p[i] = v[i] == NEW_APEX ? &apex_ : &solid_.point(v[i]);
+    const auto v = cell(facet, NEW_APEX);
+    absl::InlinedVector<Point<3>, 5> p;
+    for (const auto vertex : v) p.push_back(vertex == NEW_APEX ? apex_ : solid_.point(vertex));
+    if (p.size() == 5) {
+        const auto rating = pyramid_rating(p);
+        return rating && *rating >= limits_.min_pyramid_quality;
     }
-    return orient3d(*p[0], *p[1], *p[2], *p[3]) == Sign::positive &&
-           tetrahedron_quality(OwnerTetrahedron{*p[0], *p[1], *p[2], *p[3]}) >=
-               MIN_RETILED_TETRAHEDRON_QUALITY;
+    return orient3d(p[0], p[1], p[2], p[3]) == Sign::positive &&
+           tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}) >=
+               limits_.min_quality;
 }
 
 bool TetrahedronCavity::is_kept_triangle(const PolyhedronFacet& facet) const {
-    return kept_.triangle && kept_.triangle(vertices(facet));
+    const auto v = vertices(facet);
+    return v.size() == 3 && kept_.triangle && kept_.triangle({v[0], v[1], v[2]});
 }
 
 std::vector<PolyhedronFacet> TetrahedronCavity::boundary_triangles() const {
     std::vector<PolyhedronFacet> boundary;
-    for (const auto tetrahedron : tetrahedra_) {
-        for (local_index_t k = 0; k < 4; ++k) {
-            const auto adjacent = solid_.polyhedron_adjacent({tetrahedron, k});
-            if (!adjacent || !contains(*adjacent)) boundary.push_back({tetrahedron, k});
+    for (const auto cell : cells_) {
+        for (local_index_t k = 0; k < solid_.nb_polyhedron_facets(cell); ++k) {
+            const auto adjacent = solid_.polyhedron_adjacent({cell, k});
+            if (!adjacent || !contains(*adjacent)) boundary.push_back({cell, k});
         }
     }
     return boundary;
 }
 
-// Every edge met once each way, each vertex's triangles one fan, one
-// piece, and Euler characteristic 2.
+// Every edge met once each way, each vertex's facets one fan, one piece,
+// and Euler characteristic 2.
 bool TetrahedronCavity::is_sphere(const std::vector<PolyhedronFacet>& boundary) const {
     absl::flat_hash_set<Edge> edges;
     absl::flat_hash_map<index_t, std::vector<Edge>> links;
     for (const auto& facet : boundary) {
         const auto v = vertices(facet);
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (!edges.insert({v[i], v[(i + 1) % 3]}).second) return false;
-            links[v[i]].push_back({v[(i + 1) % 3], v[(i + 2) % 3]});
+        const auto n = v.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!edges.insert({v[i], v[(i + 1) % n]}).second) return false;
+            links[v[i]].push_back({v[(i + 1) % n], v[(i + n - 1) % n]});
         }
     }
     for (const auto& [from, to] : edges) {
@@ -148,16 +174,16 @@ bool TetrahedronCavity::is_sphere(const std::vector<PolyhedronFacet>& boundary) 
     }
     const auto nb_vertices = static_cast<std::ptrdiff_t>(links.size());
     const auto nb_edges = static_cast<std::ptrdiff_t>(edges.size() / 2);
-    const auto nb_triangles = static_cast<std::ptrdiff_t>(boundary.size());
-    return nb_vertices - nb_edges + nb_triangles == 2 && is_connected(boundary);
+    const auto nb_facets = static_cast<std::ptrdiff_t>(boundary.size());
+    return nb_vertices - nb_edges + nb_facets == 2 && is_connected(boundary);
 }
 
-// Walks the triangles across their shared edges.
+// Walks the facets across their shared edges.
 bool TetrahedronCavity::is_connected(const std::vector<PolyhedronFacet>& boundary) const {
-    absl::flat_hash_map<Edge, std::size_t> triangle_of;
+    absl::flat_hash_map<Edge, std::size_t> facet_of;
     for (std::size_t t = 0; t < boundary.size(); ++t) {
         const auto v = vertices(boundary[t]);
-        for (std::size_t i = 0; i < 3; ++i) triangle_of[{v[i], v[(i + 1) % 3]}] = t;
+        for (std::size_t i = 0; i < v.size(); ++i) facet_of[{v[i], v[(i + 1) % v.size()]}] = t;
     }
     std::vector<bool> reached(boundary.size(), false);
     std::vector<std::size_t> stack{0};
@@ -166,8 +192,8 @@ bool TetrahedronCavity::is_connected(const std::vector<PolyhedronFacet>& boundar
     while (!stack.empty()) {
         const auto v = vertices(boundary[stack.back()]);
         stack.pop_back();
-        for (std::size_t i = 0; i < 3; ++i) {
-            const auto t = triangle_of.at({v[(i + 1) % 3], v[i]});
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const auto t = facet_of.at({v[(i + 1) % v.size()], v[i]});
             if (reached[t]) continue;
             reached[t] = true;
             ++nb_reached;
@@ -184,8 +210,8 @@ std::optional<index_t> TetrahedronCavity::inner_vertex(
         for (const auto v : vertices(facet)) on_boundary.insert(v);
     }
     std::optional<index_t> inner;
-    for (const auto tetrahedron : tetrahedra_) {
-        for (const auto v : solid_.polyhedron_vertices(tetrahedron)) {
+    for (const auto cell : cells_) {
+        for (const auto v : solid_.polyhedron_vertices(cell)) {
             if (on_boundary.contains(v) || v == inner) continue;
             if (inner || (kept_.vertex && kept_.vertex(v))) return std::nullopt;
             inner = v;
@@ -199,23 +225,25 @@ bool TetrahedronCavity::has_kept_inner_element(
     absl::flat_hash_set<Edge> boundary_edges;
     for (const auto& facet : boundary) {
         const auto v = vertices(facet);
-        for (std::size_t i = 0; i < 3; ++i) {
-            boundary_edges.insert(std::minmax(v[i], v[(i + 1) % 3]));
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            boundary_edges.insert(std::minmax(v[i], v[(i + 1) % v.size()]));
         }
     }
-    for (const auto tetrahedron : tetrahedra_) {
-        const auto v = solid_.polyhedron_vertices(tetrahedron);
-        for (local_index_t e = 0; e < TETRAHEDRON_DESCRIPTOR.nb_edges; ++e) {
-            const auto [i, j] = TETRAHEDRON_DESCRIPTOR.edge_vertices[e];
+    for (const auto cell : cells_) {
+        const auto v = solid_.polyhedron_vertices(cell);
+        const auto& descriptor = solid_.polyhedron_descriptor(cell);
+        for (local_index_t e = 0; e < descriptor.nb_edges; ++e) {
+            const auto [i, j] = descriptor.edge_vertices[e];
             const Edge edge = std::minmax(v[i], v[j]);
             if (!boundary_edges.contains(edge) && kept_.edge &&
                 kept_.edge(edge.first, edge.second)) {
                 return true;
             }
         }
-        for (local_index_t k = 0; k < 4; ++k) {
-            const auto adjacent = solid_.polyhedron_adjacent({tetrahedron, k});
-            if (adjacent && contains(*adjacent) && is_kept_triangle({tetrahedron, k})) {
+        for (local_index_t k = 0; k < descriptor.nb_facets; ++k) {
+            const auto adjacent = solid_.polyhedron_adjacent({cell, k});
+            if (adjacent && contains(*adjacent) &&
+                (descriptor.facet_sizes[k] != 3 || is_kept_triangle({cell, k}))) {
                 return true;
             }
         }

@@ -67,7 +67,8 @@ struct TransitionImprovementOptions {
                 .flat_pyramid_quality = 0.3,
                 .max_split_volume_share = 0.008,
                 .max_non_orthogonality = 60,
-                .orthogonal_flip_quality = 0.1};
+                .orthogonal_flip_quality = 0.1,
+                .cavity_quality = 0.1};
     }
 };
 

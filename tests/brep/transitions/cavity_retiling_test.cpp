@@ -51,13 +51,16 @@ TEST_F(CavityRetilingTest, RetilesAPinnedSliverAroundANewVertex) {
     EXPECT_NEAR(volume(), volume_before, 1e-12);
 }
 
-TEST_F(CavityRetilingTest, LeavesTheSliverWhenTheBallWouldCrossALine) {
+TEST_F(CavityRetilingTest, KeepsAnEdgeOnALine) {
     add_line({a, b});
+    const auto volume_before = volume();
 
     internal::retile_poor_cavities(model_, builder_, {});
 
-    EXPECT_EQ(mesh().nb_polyhedra(), 5u);
-    EXPECT_EQ(mesh().nb_vertices(), 6u);
+    // The ball of all five runs through a-b: only a smaller one that keeps
+    // it on its border may be retiled.
+    EXPECT_TRUE(mesh().polyhedron_facet_edge_from_vertices({a, b}).has_value());
+    EXPECT_NEAR(volume(), volume_before, 1e-12);
 }
 
 }  // namespace
