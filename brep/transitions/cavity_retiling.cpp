@@ -32,13 +32,23 @@ constexpr std::array<double, 3> COMPASS_STEPS{0.1, 0.03, 0.01};
 // apex: no worse than the pyramid layer builds them.
 constexpr double MIN_PYRAMID_RATING = 0.3;
 
-// A retiling found for a poor tetrahedron, its apex at `apex`.
+// How cells stand: their worst quality (tetrahedron_quality; a pyramid's
+// rating counts as max_quality times its share of the layer's 0.3) and their
+// most leaning facet; none oriented the wrong way.
+struct Rating {
+    double quality;
+    double leaning;
+};
+
+// A retiling found for a poor tetrahedron, its apex at `apex`, and the
+// rating of the cells it replaces.
 struct CavityFilling {
     std::vector<index_t> removed;
     std::vector<CellVertices> cells;
     index_t apex;
     Point<3> position;
-    double rating;
+    Rating rating;
+    Rating before;
 };
 
 class CavityRetiling {
@@ -57,7 +67,7 @@ public:
                              const std::array<index_t, 1> alone{tetrahedron};
                              const auto current =
                                  rating(alone, cells_of(alone), std::nullopt);
-                             if (current >= 1) return;
+                             if (current && score(*current) >= 1) return;
                              if (const auto filling = best_filling(tetrahedron))
                                  retile(*filling, to_delete);
                          });
@@ -74,11 +84,11 @@ private:
     }
 
     // The rating of `cells` standing in the place of `old_cells`, with
-    // `apex` (vertex and position), if any, where the filling puts it: 1 at
-    // the options' bounds (and pyramids at the layer's), higher above them;
-    // negative when a pyramid would not be positively oriented.
-    double rating(absl::Span<const index_t> old_cells, absl::Span<const CellVertices> cells,
-                  const std::optional<std::pair<index_t, Point<3>>>& apex) const {
+    // `apex` (vertex and position), if any, where the filling puts it; none
+    // when a pyramid would not be positively oriented.
+    std::optional<Rating> rating(
+        absl::Span<const index_t> old_cells, absl::Span<const CellVertices> cells,
+        const std::optional<std::pair<index_t, Point<3>>>& apex) const {
         const auto point = [&](index_t vertex) -> const Point<3>& {
             return apex && vertex == apex->first ? apex->second : solid_.point(vertex);
         };
@@ -88,16 +98,31 @@ private:
             for (const auto vertex : cell) p.push_back(point(vertex));
             if (cell.size() == 5) {
                 const auto pyramid = pyramid_rating(p);
-                if (!pyramid) return -1;
-                worst = std::min(worst, *pyramid / MIN_PYRAMID_RATING * options_.max_quality);
+                if (!pyramid) return std::nullopt;
+                worst = std::min(worst,
+                                 *pyramid / MIN_PYRAMID_RATING * options_.max_quality);
                 continue;
             }
             worst = std::min(
                 worst, tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
         }
-        const auto leaning = most_leaning_facet(solid_, old_cells, cells, point);
-        return std::min(worst / options_.max_quality,
-                        (90 - leaning) / (90 - options_.max_non_orthogonality));
+        return Rating{worst, most_leaning_facet(solid_, old_cells, cells, point)};
+    }
+
+    // A rating as one figure: 1 at the options' bounds, higher above them.
+    double score(const Rating& rating) const {
+        return std::min(rating.quality / options_.max_quality,
+                        (90 - rating.leaning) / (90 - options_.max_non_orthogonality));
+    }
+
+    // Whether `after` scores above `than` and keeps what `before` (the
+    // cells replaced) had within the bounds: a trade of quality for lean,
+    // or of lean for quality, may not cross a bound.
+    bool beats(const std::optional<Rating>& after, const Rating& than,
+               const Rating& before) const {
+        return after && score(*after) > score(than) &&
+               after->quality >= std::min(before.quality, options_.max_quality) &&
+               after->leaning <= std::max(before.leaning, options_.max_non_orthogonality);
     }
 
     // Where a new vertex may stand: the mean of the tetrahedron's and its
@@ -145,8 +170,8 @@ private:
 
     std::optional<CavityFilling> best_filling(index_t tetrahedron) const {
         std::optional<CavityFilling> best;
-        const auto keep_better = [&best](std::optional<CavityFilling> candidate) {
-            if (candidate && (!best || candidate->rating > best->rating))
+        const auto keep_better = [this, &best](std::optional<CavityFilling> candidate) {
+            if (candidate && (!best || score(candidate->rating) > score(best->rating)))
                 best = std::move(candidate);
         };
         for (const auto vertex : solid_.polyhedron_vertices(tetrahedron))
@@ -166,14 +191,11 @@ private:
         if (!cavity.grow(start)) return std::nullopt;
         const auto filling = cavity.filling();
         if (!filling) return std::nullopt;
-        CavityFilling candidate{filling->removed_cells, {}, filling->apex, position, 0};
+        CavityFilling candidate{filling->removed_cells, {}, filling->apex, position, {}, {}};
         for (const auto& facet : filling->boundary)
             candidate.cells.push_back(cavity.cell(facet, filling->apex));
-        const auto before = rating(candidate.removed, cells_of(candidate.removed), std::nullopt);
-        candidate.rating =
-            rating(candidate.removed, candidate.cells, std::pair{filling->apex, position});
+        if (!rate(candidate, std::pair{filling->apex, position})) return std::nullopt;
         settle(candidate);
-        if (candidate.rating <= before) return std::nullopt;
         return candidate;
     }
 
@@ -195,7 +217,8 @@ private:
         const auto filling = cavity.filling();
         if (!filling || (filling->apex != NEW_APEX && filling->apex != vertex))
             return std::nullopt;
-        CavityFilling candidate{filling->removed_cells, {}, vertex, solid_.point(vertex), 0};
+        CavityFilling candidate{filling->removed_cells, {}, vertex, solid_.point(vertex),
+                                {}, {}};
         for (const auto& facet : filling->boundary) {
             if (!through_vertex(facet)) {
                 candidate.cells.push_back(cavity.cell(facet, vertex));
@@ -206,12 +229,22 @@ private:
             }
         }
         if (candidate.cells.empty() ||
-            !is_positive(candidate.cells, vertex, candidate.position))
+            !is_positive(candidate.cells, vertex, candidate.position) ||
+            !rate(candidate, std::nullopt))
             return std::nullopt;
-        const auto before = rating(candidate.removed, cells_of(candidate.removed), std::nullopt);
-        candidate.rating = rating(candidate.removed, candidate.cells, std::nullopt);
-        if (candidate.rating <= before) return std::nullopt;
         return candidate;
+    }
+
+    // Rates the filling and the cells it replaces; false when it does not
+    // beat them.
+    bool rate(CavityFilling& filling,
+              const std::optional<std::pair<index_t, Point<3>>>& apex) const {
+        const auto before = rating(filling.removed, cells_of(filling.removed), std::nullopt);
+        const auto after = rating(filling.removed, filling.cells, apex);
+        if (!before || !beats(after, *before, *before)) return false;
+        filling.before = *before;
+        filling.rating = *after;
+        return true;
     }
 
     // Moves the filling's apex, its ball kept, by compass steps of shrinking
@@ -238,11 +271,11 @@ private:
                         const auto position = filling.position + step;
                         const auto moved_rating = rating(filling.removed, filling.cells,
                                                          std::pair{filling.apex, position});
-                        if (moved_rating <= filling.rating ||
+                        if (!beats(moved_rating, filling.rating, filling.before) ||
                             !is_positive(filling.cells, filling.apex, position))
                             continue;
                         filling.position = position;
-                        filling.rating = moved_rating;
+                        filling.rating = *moved_rating;
                         moved = true;
                     }
                 }

@@ -49,13 +49,10 @@ struct TransitionImprovementOptions {
     double max_non_orthogonality{0};
     double orthogonal_flip_quality{0};
     // After those, the tetrahedra below cavity_quality or with a facet
-    // leaning more than max_non_orthogonality are retiled around a vertex
-    // inside them (retile_poor_cavities) where that rates better. Off in
-    // best(): the slivers left on the survey models sit against pyramids
-    // and surfaces that no ball of tetrahedra crosses, and the retilings
-    // elsewhere cost the flips and moves after them (the bundled
-    // sphere_in_cube at 0.25: 19 facets over 65 degrees against 14). 0
-    // leaves them.
+    // leaning more than max_non_orthogonality are retiled with a ball of
+    // cells around them (retile_poor_cavities) where that rates better:
+    // slivers and leaning tetrahedra held by hexahedra, pyramids, lines and
+    // surfaces, that no flip or single vertex move clears. 0 leaves them.
     double cavity_quality{0};
 
     static TransitionImprovementOptions best() {
