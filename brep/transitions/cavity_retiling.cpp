@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,14 +30,15 @@ const double REGULAR_TETRAHEDRON_HEIGHT = std::sqrt(2. / 3.);
 constexpr std::array<double, 3> COMPASS_STEPS{0.1, 0.03, 0.01};
 
 // Pyramids a ball takes in come back with the same base and the ball's
-// apex: no worse than the pyramid layer builds them.
+// apex: no worse than the pyramid layer builds them, or than they were.
 constexpr double MIN_PYRAMID_RATING = 0.3;
 
-// How cells stand: their worst quality (tetrahedron_quality; a pyramid's
-// rating counts as max_quality times its share of the layer's 0.3) and their
-// most leaning facet; none oriented the wrong way.
+// How cells stand: their worst tetrahedron (tetrahedron_quality), their
+// worst pyramid (pyramid_rating; infinite without, so that it weighs on no
+// comparison) and their most leaning facet.
 struct Rating {
     double quality;
+    double pyramid;
     double leaning;
 };
 
@@ -92,36 +94,38 @@ private:
         const auto point = [&](index_t vertex) -> const Point<3>& {
             return apex && vertex == apex->first ? apex->second : solid_.point(vertex);
         };
-        double worst = 1;
+        Rating result{1, std::numeric_limits<double>::infinity(),
+                      most_leaning_facet(solid_, old_cells, cells, point)};
         for (const auto& cell : cells) {
             absl::InlinedVector<Point<3>, 5> p;
             for (const auto vertex : cell) p.push_back(point(vertex));
             if (cell.size() == 5) {
                 const auto pyramid = pyramid_rating(p);
                 if (!pyramid) return std::nullopt;
-                worst = std::min(worst,
-                                 *pyramid / MIN_PYRAMID_RATING * options_.max_quality);
+                result.pyramid = std::min(result.pyramid, *pyramid);
                 continue;
             }
-            worst = std::min(
-                worst, tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
+            result.quality = std::min(
+                result.quality, tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
         }
-        return Rating{worst, most_leaning_facet(solid_, old_cells, cells, point)};
+        return result;
     }
 
-    // A rating as one figure: 1 at the options' bounds, higher above them.
+    // A rating as one figure: 1 at the bounds, higher above them.
     double score(const Rating& rating) const {
-        return std::min(rating.quality / options_.max_quality,
-                        (90 - rating.leaning) / (90 - options_.max_non_orthogonality));
+        return std::min({rating.quality / options_.max_quality,
+                         rating.pyramid / MIN_PYRAMID_RATING,
+                         (90 - rating.leaning) / (90 - options_.max_non_orthogonality)});
     }
 
     // Whether `after` scores above `than` and keeps what `before` (the
-    // cells replaced) had within the bounds: a trade of quality for lean,
-    // or of lean for quality, may not cross a bound.
+    // cells replaced) had within the bounds: a trade of one for another
+    // may not cross a bound.
     bool beats(const std::optional<Rating>& after, const Rating& than,
                const Rating& before) const {
         return after && score(*after) > score(than) &&
                after->quality >= std::min(before.quality, options_.max_quality) &&
+               after->pyramid >= std::min(before.pyramid, MIN_PYRAMID_RATING) &&
                after->leaning <= std::max(before.leaning, options_.max_non_orthogonality);
     }
 

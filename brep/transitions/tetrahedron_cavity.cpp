@@ -129,8 +129,13 @@ bool TetrahedronCavity::sees(const PolyhedronFacet& facet) const {
     absl::InlinedVector<Point<3>, 5> p;
     for (const auto vertex : v) p.push_back(vertex == NEW_APEX ? apex_ : solid_.point(vertex));
     if (p.size() == 5) {
+        // A pyramid taken in may come back as poor as it was.
+        absl::InlinedVector<Point<3>, 5> old;
+        for (const auto vertex : solid_.polyhedron_vertices(facet.polyhedron))
+            old.push_back(solid_.point(vertex));
         const auto rating = pyramid_rating(p);
-        return rating && *rating >= limits_.min_pyramid_quality;
+        return rating && *rating >= std::min(limits_.min_pyramid_quality,
+                                             pyramid_rating(old).value_or(0));
     }
     return orient3d(p[0], p[1], p[2], p[3]) == Sign::positive &&
            tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}) >=

@@ -34,8 +34,8 @@ KeptFeatures block_features(const BRep& model, const Block3D& block,
 // How far a ball may grow, and how well its point must see its outer
 // facets: a triangle as a tetrahedron of at least `min_quality`
 // (tetrahedron_quality), a quadrangle as a pyramid rated at least
-// `min_pyramid_quality` (pyramid_rating). With `min_pyramid_quality` 0 the
-// ball takes in no pyramid.
+// `min_pyramid_quality` (pyramid_rating), or as the pyramid it replaces if
+// lower. With `min_pyramid_quality` 0 the ball takes in no pyramid.
 struct CavityLimits {
     std::size_t max_size;
     double min_quality{MIN_RETILED_TETRAHEDRON_QUALITY};
