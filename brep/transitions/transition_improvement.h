@@ -52,7 +52,9 @@ struct TransitionImprovementOptions {
     // leaning more than max_non_orthogonality are retiled with a ball of
     // cells around them (retile_poor_cavities) where that rates better:
     // slivers and leaning tetrahedra held by hexahedra, pyramids, lines and
-    // surfaces, that no flip or single vertex move clears. 0 leaves them.
+    // surfaces, that no flip or single vertex move clears. best() keeps a
+    // margin over 0.1 for the chord balancing after, which may take a tenth
+    // of a cell's rating. 0 leaves them.
     double cavity_quality{0};
 
     static TransitionImprovementOptions best() {
@@ -65,7 +67,7 @@ struct TransitionImprovementOptions {
                 .max_split_volume_share = 0.008,
                 .max_non_orthogonality = 60,
                 .orthogonal_flip_quality = 0.1,
-                .cavity_quality = 0.1};
+                .cavity_quality = 0.12};
     }
 };
 
