@@ -105,8 +105,9 @@ private:
                 result.pyramid = std::min(result.pyramid, *pyramid);
                 continue;
             }
-            result.quality = std::min(
-                result.quality, tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
+            result.quality =
+                std::min(result.quality,
+                         tetrahedron_quality(OwnerTetrahedron{p[0], p[1], p[2], p[3]}));
         }
         return result;
     }
@@ -143,7 +144,8 @@ private:
         const auto own = mean_point(around);
         for (local_index_t f = 0; f < 4; ++f) {
             const auto other = solid_.polyhedron_adjacent({tetrahedron, f});
-            if (!other || solid_.polyhedron_type(*other) != CellType::tetrahedron) continue;
+            if (!other || solid_.polyhedron_type(*other) != CellType::tetrahedron)
+                continue;
             for (const auto v : solid_.polyhedron_vertices(*other)) add(v);
         }
         absl::InlinedVector<Point<3>, 6> result{mean_point(around), own};
@@ -156,7 +158,8 @@ private:
             auto inward = Vector<3>{a, b}.cross(Vector<3>{a, c}).unit();
             if (!inward) continue;
             // Facet f is opposite vertex f.
-            if (inward->dot(Vector<3>{a, solid_.point(v[f])}) < 0) *inward = *inward * -1.;
+            if (inward->dot(Vector<3>{a, solid_.point(v[f])}) < 0)
+                *inward = *inward * -1.;
             const auto edge = (Vector<3>{a, b}.length() + Vector<3>{b, c}.length() +
                                Vector<3>{c, a}.length()) /
                               3;
@@ -195,7 +198,8 @@ private:
         if (!cavity.grow(start)) return std::nullopt;
         const auto filling = cavity.filling();
         if (!filling) return std::nullopt;
-        CavityFilling candidate{filling->removed_cells, {}, filling->apex, position, {}, {}};
+        CavityFilling candidate{
+            filling->removed_cells, {}, filling->apex, position, {}, {}};
         for (const auto& facet : filling->boundary)
             candidate.cells.push_back(cavity.cell(facet, filling->apex));
         if (!rate(candidate, std::pair{filling->apex, position})) return std::nullopt;
@@ -216,13 +220,24 @@ private:
         };
         TetrahedronCavity cavity{solid_, kept_, solid_.point(vertex), through_vertex,
                                  limits()};
-        const std::array<index_t, 1> start{tetrahedron};
+        // The vertex sees the facet across from it through the tetrahedron
+        // itself: the ball starts with the cell beyond that facet too, or
+        // a tetrahedron that leans but is not poor would come back as it was.
+        absl::InlinedVector<index_t, 2> start{tetrahedron};
+        const auto v = solid_.polyhedron_vertices(tetrahedron);
+        const auto across =
+            static_cast<local_index_t>(std::find(v.begin(), v.end(), vertex) - v.begin());
+        if (const auto beyond = solid_.polyhedron_adjacent({tetrahedron, across});
+            beyond && solid_.polyhedron_type(*beyond) == CellType::tetrahedron &&
+            !(kept_.triangle && kept_.triangle({v[(across + 1) % 4], v[(across + 2) % 4],
+                                                v[(across + 3) % 4]})))
+            start.push_back(*beyond);
         if (!cavity.grow(start)) return std::nullopt;
         const auto filling = cavity.filling();
         if (!filling || (filling->apex != NEW_APEX && filling->apex != vertex))
             return std::nullopt;
-        CavityFilling candidate{filling->removed_cells, {}, vertex, solid_.point(vertex),
-                                {}, {}};
+        CavityFilling candidate{filling->removed_cells, {}, vertex,
+                                solid_.point(vertex),   {}, {}};
         for (const auto& facet : filling->boundary) {
             if (!through_vertex(facet)) {
                 candidate.cells.push_back(cavity.cell(facet, vertex));
@@ -243,7 +258,8 @@ private:
     // beat them.
     bool rate(CavityFilling& filling,
               const std::optional<std::pair<index_t, Point<3>>>& apex) const {
-        const auto before = rating(filling.removed, cells_of(filling.removed), std::nullopt);
+        const auto before =
+            rating(filling.removed, cells_of(filling.removed), std::nullopt);
         const auto after = rating(filling.removed, filling.cells, apex);
         if (!before || !beats(after, *before, *before)) return false;
         filling.before = *before;
@@ -273,8 +289,9 @@ private:
                         Vector<3> step;
                         step.set_value(axis, sign * fraction * scale);
                         const auto position = filling.position + step;
-                        const auto moved_rating = rating(filling.removed, filling.cells,
-                                                         std::pair{filling.apex, position});
+                        const auto moved_rating =
+                            rating(filling.removed, filling.cells,
+                                   std::pair{filling.apex, position});
                         if (!beats(moved_rating, filling.rating, filling.before) ||
                             !is_positive(filling.cells, filling.apex, position))
                             continue;
@@ -322,11 +339,11 @@ private:
         std::vector<index_t> created;
         for (auto cell : filling.cells) {
             std::replace(cell.begin(), cell.end(), NEW_APEX, apex);
-            created.push_back(cell.size() == 5
-                                  ? builder_.create_pyramid({cell[0], cell[1], cell[2],
-                                                             cell[3], cell[4]})
-                                  : builder_.create_tetrahedron(
-                                        {cell[0], cell[1], cell[2], cell[3]}));
+            created.push_back(
+                cell.size() == 5
+                    ? builder_.create_pyramid(
+                          {cell[0], cell[1], cell[2], cell[3], cell[4]})
+                    : builder_.create_tetrahedron({cell[0], cell[1], cell[2], cell[3]}));
         }
         to_delete.resize(solid_.nb_polyhedra(), false);
         builder_.compute_polyhedron_adjacencies(created);

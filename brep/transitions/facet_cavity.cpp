@@ -17,10 +17,9 @@ public:
                 const KeptFeatures& kept, const Point<3>& apex)
         : solid_(solid),
           facet_(facet),
-          cavity_(
-              solid, kept, apex,
-              [this](const PolyhedronFacet& triangle) { return is_base(triangle); },
-              {.max_size = MAX_CAVITY_SIZE}),
+          cavity_(solid, kept, apex,
+                  [this](const PolyhedronFacet& triangle) { return is_base(triangle); },
+                  {.max_size = MAX_CAVITY_SIZE}),
           apex_(apex) {}
 
     bool grow(absl::Span<const index_t> shell) { return cavity_.grow(shell); }
@@ -34,7 +33,8 @@ public:
         retiling.pyramid = {f[0], f[3], f[2], f[1], filling->apex};
         retiling.new_apex = apex_;
         for (const auto& facet : filling->boundary) {
-            if (!is_base(facet)) retiling.tetrahedra.push_back(cavity_.cone(facet, filling->apex));
+            if (!is_base(facet))
+                retiling.tetrahedra.push_back(cavity_.cone(facet, filling->apex));
         }
         return retiling;
     }

@@ -55,11 +55,10 @@ private:
     // The rating of tetrahedra standing in the place of `old_tetrahedra`.
     Rating rating(absl::Span<const index_t> old_tetrahedra,
                   absl::Span<const detail::TetrahedronVertices> tetrahedra) const {
-        Rating result{most_leaning_facet(
-                          solid_, old_tetrahedra, tetrahedra,
-                          [this](index_t vertex) -> const Point<3>& {
-                              return solid_.point(vertex);
-                          }),
+        Rating result{most_leaning_facet(solid_, old_tetrahedra, tetrahedra,
+                                         [this](index_t vertex) -> const Point<3>& {
+                                             return solid_.point(vertex);
+                                         }),
                       1};
         for (const auto& tetrahedron : tetrahedra) {
             result.quality = std::min(result.quality,

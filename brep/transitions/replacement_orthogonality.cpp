@@ -24,7 +24,8 @@ FacetKey sorted_key(const Vertices& vertices) {
 
 }  // namespace
 
-double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t> old_cells,
+double most_leaning_facet(const HybridSolid<3>& solid,
+                          absl::Span<const index_t> old_cells,
                           absl::Span<const CellVertices> cells,
                           absl::FunctionRef<const Point<3>&(index_t)> point) {
     // The cells beyond the region's facets (none on the block's border).
@@ -32,8 +33,8 @@ double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t>
     for (const auto old : old_cells) {
         for (local_index_t f = 0; f < solid.nb_polyhedron_facets(old); ++f) {
             const auto adjacent = solid.polyhedron_adjacent({old, f});
-            if (adjacent &&
-                std::find(old_cells.begin(), old_cells.end(), *adjacent) != old_cells.end())
+            if (adjacent && std::find(old_cells.begin(), old_cells.end(), *adjacent) !=
+                                old_cells.end())
                 continue;
             beyond[sorted_key(solid.polyhedron_facet_vertices({old, f}))] = adjacent;
         }
@@ -71,7 +72,8 @@ double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t>
     return most;
 }
 
-double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t> old_cells,
+double most_leaning_facet(const HybridSolid<3>& solid,
+                          absl::Span<const index_t> old_cells,
                           absl::Span<const std::array<index_t, 4>> tetrahedra,
                           absl::FunctionRef<const Point<3>&(index_t)> point) {
     std::vector<CellVertices> cells;

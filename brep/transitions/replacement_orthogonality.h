@@ -20,12 +20,14 @@ using CellVertices = absl::InlinedVector<index_t, 5>;
 // facets against each other and against the cells around the region.
 // `point` gives each vertex's position, so that a replacement may hold a
 // vertex the solid has not yet.
-double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t> old_cells,
+double most_leaning_facet(const HybridSolid<3>& solid,
+                          absl::Span<const index_t> old_cells,
                           absl::Span<const CellVertices> cells,
                           absl::FunctionRef<const Point<3>&(index_t)> point);
 
 // The same for tetrahedra.
-double most_leaning_facet(const HybridSolid<3>& solid, absl::Span<const index_t> old_cells,
+double most_leaning_facet(const HybridSolid<3>& solid,
+                          absl::Span<const index_t> old_cells,
                           absl::Span<const std::array<index_t, 4>> tetrahedra,
                           absl::FunctionRef<const Point<3>&(index_t)> point);
 

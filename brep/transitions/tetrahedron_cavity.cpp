@@ -32,19 +32,19 @@ bool is_one_cycle(const std::vector<Edge>& link) {
 
 KeptFeatures block_features(const BRep& model, const Block3D& block,
                             const detail::BlockFlips& flips) {
-    return {.edge = [&flips](index_t a,
-                             index_t b) { return flips.is_edge_on_feature(a, b); },
-            .triangle =
-                [&flips](const std::array<index_t, 3>& triangle) {
-                    return flips.is_facet_on_surface(triangle);
-                },
-            .vertex =
-                [&model, &block](index_t vertex) {
-                    const auto unique_vertex =
-                        model.unique_vertex({block.component_id(), vertex});
-                    return unique_vertex != NO_ID &&
-                           model.component_mesh_vertices(unique_vertex).size() > 1;
-                }};
+    return {
+        .edge = [&flips](index_t a, index_t b) { return flips.is_edge_on_feature(a, b); },
+        .triangle =
+            [&flips](const std::array<index_t, 3>& triangle) {
+                return flips.is_facet_on_surface(triangle);
+            },
+        .vertex =
+            [&model, &block](index_t vertex) {
+                const auto unique_vertex =
+                    model.unique_vertex({block.component_id(), vertex});
+                return unique_vertex != NO_ID &&
+                       model.component_mesh_vertices(unique_vertex).size() > 1;
+            }};
 }
 
 TetrahedronCavity::TetrahedronCavity(
@@ -127,7 +127,8 @@ absl::InlinedVector<index_t, 4> TetrahedronCavity::vertices(
 bool TetrahedronCavity::sees(const PolyhedronFacet& facet) const {
     const auto v = cell(facet, NEW_APEX);
     absl::InlinedVector<Point<3>, 5> p;
-    for (const auto vertex : v) p.push_back(vertex == NEW_APEX ? apex_ : solid_.point(vertex));
+    for (const auto vertex : v)
+        p.push_back(vertex == NEW_APEX ? apex_ : solid_.point(vertex));
     if (p.size() == 5) {
         // A pyramid taken in may come back as poor as it was.
         absl::InlinedVector<Point<3>, 5> old;
@@ -188,7 +189,8 @@ bool TetrahedronCavity::is_connected(const std::vector<PolyhedronFacet>& boundar
     absl::flat_hash_map<Edge, std::size_t> facet_of;
     for (std::size_t t = 0; t < boundary.size(); ++t) {
         const auto v = vertices(boundary[t]);
-        for (std::size_t i = 0; i < v.size(); ++i) facet_of[{v[i], v[(i + 1) % v.size()]}] = t;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            facet_of[{v[i], v[(i + 1) % v.size()]}] = t;
     }
     std::vector<bool> reached(boundary.size(), false);
     std::vector<std::size_t> stack{0};

@@ -78,7 +78,8 @@ public:
     std::array<index_t, 4> cone(const PolyhedronFacet& facet, index_t apex) const;
     // The cell joining an outer facet to `apex`: a tetrahedron (as cone
     // gives it for a tetrahedron's facet) or a pyramid on a quadrangle.
-    absl::InlinedVector<index_t, 5> cell(const PolyhedronFacet& facet, index_t apex) const;
+    absl::InlinedVector<index_t, 5> cell(const PolyhedronFacet& facet,
+                                         index_t apex) const;
 
 private:
     void add(index_t cell);
@@ -90,7 +91,8 @@ private:
     std::vector<PolyhedronFacet> boundary_triangles() const;
     bool is_sphere(const std::vector<PolyhedronFacet>& boundary) const;
     bool is_connected(const std::vector<PolyhedronFacet>& boundary) const;
-    std::optional<index_t> inner_vertex(const std::vector<PolyhedronFacet>& boundary) const;
+    std::optional<index_t> inner_vertex(
+        const std::vector<PolyhedronFacet>& boundary) const;
     bool has_kept_inner_element(const std::vector<PolyhedronFacet>& boundary) const;
 
     const HybridSolid<3>& solid_;

@@ -69,9 +69,10 @@ void improve_transitions(const BRep& model, BRepBuilder& builder,
             flip_non_orthogonal_facets(model, builder, flips);
         }
         if (options.cavity_quality > 0) {
-            retile_poor_cavities(model, builder,
-                                 {.max_quality = options.cavity_quality,
-                                  .max_non_orthogonality = options.max_non_orthogonality});
+            retile_poor_cavities(
+                model, builder,
+                {.max_quality = options.cavity_quality,
+                 .max_non_orthogonality = options.max_non_orthogonality});
         }
     }
 }
