@@ -12,6 +12,7 @@
 #include "brep/combining/combining_consistency.h"
 #include "brep/combining/isolated_vertex_removal.h"
 #include "brep/combining/surface_combining.h"
+#include "brep/combining/tetrahedra_hex_combining.h"
 #include "brep/snapshot.h"
 #include "brep/transitions/one_sided_quads.h"
 #include "brep/transitions/pyramid_layer.h"
@@ -89,6 +90,12 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         phase.set_result(absl::StrCat(
             count_block_cells(model)[hexahedron], " of the element model's ",
             count_block_cells(elements.brep)[hexahedron], " hexahedra built"));
+    }
+    if (options.free_hexes_min_scaled_jacobian > 0) {
+        ProgressLogger phase{0, "Hexahedra from the tetrahedra left"};
+        const auto nb_built = combine_tetrahedra_into_hexes(
+            model, data.builder(), options.free_hexes_min_scaled_jacobian);
+        phase.set_result(absl::StrCat(nb_built, " hexahedra built"));
     }
     {
         ProgressLogger phase{0, "Pyramids"};
