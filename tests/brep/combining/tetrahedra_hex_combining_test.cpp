@@ -9,6 +9,7 @@
 #include "brep/transitions/pyramid_layer.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "tests/brep/hexahedron_fixtures.h"
+#include "tests/brep/hybrid_block_fixture.h"
 #include "tests/platform/core/mesh/mesh_fixtures.h"
 
 namespace ostra {
@@ -23,7 +24,11 @@ enum class RightSide {
     // A hexahedron on the facet's triangle 1-2-6 whose fourth corner is not
     // 5 but a vertex 0.2 beyond it, a flat-ish tetrahedron filling the wedge
     // between: its quadrangle would half-face the cube's.
-    skewed_hexahedron
+    skewed_hexahedron,
+    // Two tetrahedra, and a unit hexahedron below them meeting the cube on
+    // its edge 1-2 only: the pyramids on both would compete for the
+    // tetrahedra there.
+    hexahedron_on_edge
 };
 
 // The unit cube of create_unit_cube (vertices 0 to 7) cut into the six
@@ -62,17 +67,22 @@ std::unique_ptr<HybridSolid<3>> tetrahedral_cube(RightSide right,
     std::map<local_index_t, index_t> apex_vertices;
     for (std::size_t t = 0; t < facet_triangles.size(); ++t) {
         const auto facet = static_cast<local_index_t>(t / 2);
-        if (facet == right_facet && right != RightSide::tetrahedra) continue;
+        const bool right_tetrahedra =
+            right == RightSide::tetrahedra || right == RightSide::hexahedron_on_edge;
+        if (facet == right_facet && !right_tetrahedra) continue;
         if (!apex_vertices.contains(facet))
             apex_vertices[facet] = builder->create_point(apexes[t]);
         const auto& triangle = facet_triangles[t];
         test::create_positive_tetrahedron(
             *solid, *builder, {triangle[0], triangle[1], triangle[2], apex_vertices[facet]});
     }
-    if (right != RightSide::tetrahedra) {
-        const auto far = [&](double x, double y, double z) {
-            return builder->create_point(Point<3>{{x, y, z}});
-        };
+    const auto far = [&](double x, double y, double z) {
+        return builder->create_point(Point<3>{{x, y, z}});
+    };
+    if (right == RightSide::hexahedron_on_edge) {
+        builder->create_hexahedron({far(1, 0, -1), far(2, 0, -1), far(2, 1, -1),
+                                    far(1, 1, -1), 1, far(2, 0, 0), far(2, 1, 0), 2});
+    } else if (right != RightSide::tetrahedra) {
         const auto v8 = far(2, 0, 0);
         const auto v9 = far(2, 1, 0);
         const auto v10 = far(2, 0, 1);
@@ -99,7 +109,8 @@ struct CombiningCase {
 
 // Only the cube has its facets against tetrahedra or a hexahedron's same
 // facet: the groups of two tetrahedra on its facets hold no hexahedron, and
-// none with a facet on the solid's border is taken.
+// none with a facet on the solid's border is taken. A hexahedron built
+// before is met on a whole facet or not at all.
 TEST(TetrahedraHexCombiningTest, BuildsTheHexahedraTetrahedraHoldAndKeepsConformity) {
     std::vector<CombiningCase> cases;
     cases.push_back({"among tetrahedra", tetrahedral_cube(RightSide::tetrahedra), 1, 0});
@@ -107,6 +118,8 @@ TEST(TetrahedraHexCombiningTest, BuildsTheHexahedraTetrahedraHoldAndKeepsConform
         {"against a hexahedron's facet", tetrahedral_cube(RightSide::hexahedron), 1, -3});
     cases.push_back({"against half a hexahedron's facet",
                      tetrahedral_cube(RightSide::skewed_hexahedron), 0, 0});
+    cases.push_back(
+        {"next to a hexahedron", tetrahedral_cube(RightSide::hexahedron_on_edge), 0, 0});
     // Corner 6 pulled in along the diagonal dents the cube: a scaled
     // Jacobian of 0.18 there.
     cases.push_back({"dented",
@@ -135,6 +148,79 @@ TEST(TetrahedraHexCombiningTest, BuildsTheHexahedraTetrahedraHoldAndKeepsConform
         EXPECT_EQ(test::counts_by_type(solid)[CellType::hexahedron],
                   nb_hexahedra + combining_case.nb_built);
     }
+}
+
+// A model of the unit cube cut into the six tetrahedra around its diagonal
+// 0-6, its border one surface of twelve triangles.
+class TetrahedraHexCombiningModelTest : public test::HybridBlockTest {
+protected:
+    void SetUp() override {
+        build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1},
+               {0, 1, 1}},
+              {{0, 1, 2, 6}, {0, 2, 3, 6}, {0, 3, 7, 6}, {0, 7, 4, 6}, {0, 4, 5, 6},
+               {0, 5, 1, 6}});
+        std::vector<std::array<index_t, 3>> border;
+        for (index_t p = 0; p < mesh().nb_polyhedra(); ++p) {
+            for (local_index_t f = 0; f < 4; ++f) {
+                if (!mesh().is_polyhedron_facet_on_border({p, f})) continue;
+                const auto v = mesh().polyhedron_facet_vertices({p, f});
+                border.push_back({v[0], v[1], v[2]});
+            }
+        }
+        add_surface(border);
+    }
+
+    index_t combine() {
+        return internal::combine_tetrahedra_into_hexes(model_, builder_, 0.5, 0.5);
+    }
+
+    const SurfaceMesh<3>& surface_mesh() const {
+        return model_.surfaces().begin()->mesh();
+    }
+};
+
+TEST_F(TetrahedraHexCombiningModelTest, TheSurfaceTakesTheHexahedronsFacetsAsQuadrangles) {
+    const auto volume_before = volume();
+
+    EXPECT_EQ(combine(), 1u);
+
+    EXPECT_EQ(test::counts_by_type(mesh())[CellType::hexahedron], 1u);
+    EXPECT_NEAR(volume(), volume_before, 1e-12);
+    const auto& surface = surface_mesh();
+    ASSERT_EQ(surface.nb_polygons(), 6u);
+    for (index_t polygon = 0; polygon < 6; ++polygon) {
+        EXPECT_EQ(surface.nb_polygon_vertices(polygon), 4u);
+        // Each quadrangle meets four others.
+        for (local_index_t e = 0; e < 4; ++e)
+            EXPECT_TRUE(surface.polygon_adjacent({polygon, e})) << polygon;
+    }
+    // Each is a facet of the hexahedron, turning as the triangles did.
+    index_t nb_matching = 0;
+    for (local_index_t f = 0; f < 6; ++f) {
+        const auto facet = mesh().polyhedron_facet_vertices({0, f});
+        for (index_t polygon = 0; polygon < 6; ++polygon) {
+            const auto vertices = surface.polygon_vertices(polygon);
+            for (int shift = 0; shift < 4; ++shift) {
+                bool same = true;
+                for (int k = 0; k < 4; ++k) {
+                    const auto unique = model_.unique_vertex(
+                        {model_.surfaces().begin()->component_id(), vertices[(k + shift) % 4]});
+                    same &= unique == facet[k];
+                }
+                nb_matching += same ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(nb_matching, 6u);
+}
+
+// The line would lose its edge 0-2, the diagonal of the cube's bottom facet.
+TEST_F(TetrahedraHexCombiningModelTest, KeepsTheTetrahedraAroundALine) {
+    add_line({0, 2});
+
+    EXPECT_EQ(combine(), 0u);
+
+    EXPECT_EQ(surface_mesh().nb_polygons(), 12u);
 }
 
 }  // namespace
