@@ -12,6 +12,7 @@
 #include "brep/combining/combining_consistency.h"
 #include "brep/combining/isolated_vertex_removal.h"
 #include "brep/combining/surface_combining.h"
+#include "brep/combining/tetrahedra_hex_combining.h"
 #include "brep/snapshot.h"
 #include "brep/transitions/one_sided_quads.h"
 #include "brep/transitions/pyramid_layer.h"
@@ -89,6 +90,20 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         phase.set_result(absl::StrCat(
             count_block_cells(model)[hexahedron], " of the element model's ",
             count_block_cells(elements.brep)[hexahedron], " hexahedra built"));
+    }
+    if (options.free_hexes_min_scaled_jacobian > 0) {
+        ProgressLogger phase{0, "Hexahedra from the tetrahedra left"};
+        // Each move of the chord balancing may take its share of the scaled
+        // Jacobian of a hexahedron on a line or surface, and a corner may
+        // move more than once (the L part at 0.07: 0.56 -> 0.48 with one
+        // share asked); two shares are asked.
+        const auto kept = options.chords.min_rating_kept;
+        const auto on_boundary = options.balance_chords && reference
+                                     ? options.free_hexes_min_scaled_jacobian / (kept * kept)
+                                     : options.free_hexes_min_scaled_jacobian;
+        const auto nb_built = combine_tetrahedra_into_hexes(
+            model, data.builder(), options.free_hexes_min_scaled_jacobian, on_boundary);
+        phase.set_result(absl::StrCat(nb_built, " hexahedra built"));
     }
     {
         ProgressLogger phase{0, "Pyramids"};

@@ -34,6 +34,13 @@ OSTRA_HYBRID_API void run_combining_phase(
 struct CombiningPhaseOptions {
     SurfaceCombiningOptions surfaces;
     BlockCombiningOptions blocks;
+    // Once the element hexahedra are closed by pyramids, groups of the
+    // tetrahedra left whose union is a hexahedron with a smallest scaled
+    // Jacobian of at least this become one (combine_tetrahedra_into_hexes),
+    // closed by pyramids in turn; 0 leaves the tetrahedra as they are. Where
+    // the element model is empty (around singular curves, next to curved
+    // walls) the tetrahedra then still hold some hexahedra.
+    double free_hexes_min_scaled_jacobian{0};
     PyramidLayerOptions pyramids;
     // Once the blocks are combined, the surfaces are searched again, then
     // the blocks: the flips that made the hexahedra free swaps and collapses
@@ -54,6 +61,7 @@ struct CombiningPhaseOptions {
     static CombiningPhaseOptions best() {
         return {.surfaces = SurfaceCombiningOptions::best(),
                 .blocks = BlockCombiningOptions::best(),
+                .free_hexes_min_scaled_jacobian = 0.5,
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,
                 .transitions = TransitionImprovementOptions::best(),

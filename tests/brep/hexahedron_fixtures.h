@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <map>
 #include <memory>
 
 #include "platform/core/geometry/orientation_predicates.h"
@@ -8,6 +11,22 @@
 #include "platform/core/mesh/hybrid_solid_builder.h"
 
 namespace ostra::test {
+
+inline std::map<CellType, index_t> counts_by_type(const SolidMesh<3>& solid) {
+    std::map<CellType, index_t> counts;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) ++counts[solid.polyhedron_type(p)];
+    return counts;
+}
+
+// The solid's volume, each polyhedron expected positive.
+inline double total_volume(const SolidMesh<3>& solid) {
+    double volume = 0;
+    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
+        EXPECT_GT(solid.polyhedron_volume(p), 0) << "polyhedron " << p;
+        volume += solid.polyhedron_volume(p);
+    }
+    return volume;
+}
 
 // The unit cube as one hexahedron of an empty solid (vertices 0 to 7, the
 // bottom facet 0 to 3 at z = 0); returns the hexahedron.

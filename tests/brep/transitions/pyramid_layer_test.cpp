@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -44,21 +43,6 @@ std::unique_ptr<HybridSolid<3>> hexahedron_with_tetrahedra(
     return solid;
 }
 
-std::map<CellType, index_t> counts_by_type(const SolidMesh<3>& solid) {
-    std::map<CellType, index_t> counts;
-    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) ++counts[solid.polyhedron_type(p)];
-    return counts;
-}
-
-double total_volume(const SolidMesh<3>& solid) {
-    double volume = 0;
-    for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
-        EXPECT_GT(solid.polyhedron_volume(p), 0) << "polyhedron " << p;
-        volume += solid.polyhedron_volume(p);
-    }
-    return volume;
-}
-
 double hexahedra_volume(const SolidMesh<3>& solid) {
     double volume = 0;
     for (index_t p = 0; p < solid.nb_polyhedra(); ++p) {
@@ -89,17 +73,17 @@ TEST(PyramidLayerTest, SplitsHexahedraAgainstTetrahedraConformingly) {
     for (const auto& layer_case : cases) {
         SCOPED_TRACE(layer_case.name);
         auto solid = hexahedron_with_tetrahedra(layer_case.facets);
-        const auto volume_before = total_volume(*solid);
+        const auto volume_before = test::total_volume(*solid);
         const auto nb_vertices = solid->nb_vertices();
 
         internal::build_pyramid_layer(*solid);
 
-        auto counts = counts_by_type(*solid);
+        auto counts = test::counts_by_type(*solid);
         EXPECT_EQ(counts[CellType::hexahedron], 0u);
         EXPECT_EQ(counts[CellType::tetrahedron], layer_case.nb_tetrahedra);
         EXPECT_EQ(counts[CellType::pyramid], layer_case.nb_pyramids);
         EXPECT_EQ(solid->nb_vertices(), nb_vertices + 1);
-        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        EXPECT_NEAR(test::total_volume(*solid), volume_before, 1e-12);
         EXPECT_EQ(test::nb_border_facets(*solid), layer_case.nb_border_facets);
     }
 }
@@ -155,18 +139,18 @@ TEST(PyramidLayerTest, RetilesTetrahedraIntoPyramidsAndKeepsTheHexahedron) {
     for (auto& retiling_case : cases) {
         SCOPED_TRACE(retiling_case.name);
         auto& solid = *retiling_case.solid;
-        const auto volume_before = total_volume(solid);
+        const auto volume_before = test::total_volume(solid);
         const auto nb_vertices = solid.nb_vertices();
         const auto nb_border_facets_before = test::nb_border_facets(solid);
 
         internal::build_pyramid_layer(solid, internal::PyramidLayerOptions::best());
 
-        auto counts = counts_by_type(solid);
+        auto counts = test::counts_by_type(solid);
         EXPECT_EQ(counts[CellType::hexahedron], retiling_case.nb_hexahedra);
         EXPECT_EQ(counts[CellType::pyramid], retiling_case.nb_pyramids);
         EXPECT_EQ(counts[CellType::tetrahedron], retiling_case.nb_tetrahedra);
         EXPECT_EQ(solid.nb_vertices(), nb_vertices + retiling_case.nb_new_vertices);
-        EXPECT_NEAR(total_volume(solid), volume_before, 1e-12);
+        EXPECT_NEAR(test::total_volume(solid), volume_before, 1e-12);
         if (retiling_case.nb_hexahedra == 1) {
             // The outer faces stay; the cube's facets against tetrahedra
             // now meet pyramid bases instead of two triangles each.
@@ -207,13 +191,13 @@ TEST(PyramidLayerTest, AVertexOverAFacetRisesToBecomeItsApex) {
         auto solid = hexahedron_on_a_column();
         auto options = internal::PyramidLayerOptions::best();
         options.move_ring_apexes = move;
-        const auto volume_before = total_volume(*solid);
+        const auto volume_before = test::total_volume(*solid);
         const auto nb_vertices = solid->nb_vertices();
 
         internal::build_pyramid_layer(*solid, options);
 
-        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
-        auto counts = counts_by_type(*solid);
+        EXPECT_NEAR(test::total_volume(*solid), volume_before, 1e-12);
+        auto counts = test::counts_by_type(*solid);
         EXPECT_EQ(counts[CellType::hexahedron], move ? 1u : 0u);
         // The cube's five free facets (or pyramid bases), the column's
         // bottom and its eight side triangles.
@@ -262,13 +246,13 @@ TEST(PyramidLayerTest, OneOfTwoHexahedraAcrossAThinWedgeIsKept) {
     for (const auto& [name, options] : cases) {
         SCOPED_TRACE(name);
         auto solid = hexahedra_across_a_wedge(7, 0.5);
-        const auto volume_before = total_volume(*solid);
+        const auto volume_before = test::total_volume(*solid);
 
         internal::build_pyramid_layer(*solid, options);
 
-        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        EXPECT_NEAR(test::total_volume(*solid), volume_before, 1e-12);
         const auto kept = options.split_to_make_room;
-        auto counts = counts_by_type(*solid);
+        auto counts = test::counts_by_type(*solid);
         ASSERT_EQ(counts[CellType::hexahedron], kept ? 1u : 0u);
         // Conforming: the two hexahedra's free facets (as hexahedron
         // facets or pyramid bases) and the wedge's four outer triangles.
@@ -299,12 +283,12 @@ TEST(PyramidLayerTest, TheLargerHexahedronClaimsSharedTetrahedraFirst) {
         // A wedge vertex that rises makes room for both in either order.
         options.move_ring_apexes = false;
         options.largest_first = order_case.largest_first;
-        const auto volume_before = total_volume(*solid);
+        const auto volume_before = test::total_volume(*solid);
 
         internal::build_pyramid_layer(*solid, options);
 
         EXPECT_NEAR(hexahedra_volume(*solid), order_case.hexahedra_volume, 1e-12);
-        EXPECT_NEAR(total_volume(*solid), volume_before, 1e-12);
+        EXPECT_NEAR(test::total_volume(*solid), volume_before, 1e-12);
         EXPECT_EQ(test::nb_border_facets(*solid), 5u + 5u + 4u);
     }
 }
@@ -324,7 +308,7 @@ TEST(PyramidLayerTest, SplitsAFacetThatMeetsATetrahedronOnItsSecondTriangleOnly)
         }
         internal::build_pyramid_layer(*solid);
 
-        auto counts = counts_by_type(*solid);
+        auto counts = test::counts_by_type(*solid);
         EXPECT_EQ(counts[CellType::hexahedron], 0u);
         // The lone tetrahedron meets one of the two split the facet makes.
         EXPECT_EQ(counts[CellType::tetrahedron], 3u);
