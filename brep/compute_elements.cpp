@@ -6,7 +6,6 @@
 
 #include <absl/strings/str_cat.h>
 
-#include "frame_field/element_hosts.h"
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/long_edge_refinement.h"
 #include "platform/core/basic/progress_logger.h"
@@ -89,10 +88,6 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
     if (hexahedra_volume(refined_elements) <=
         hexahedra_volume(elements) * (1. + rounding))
         return elements;
-    if (options.keep_own_tetrahedra) {
-        rehost_elements(refined_elements, model);
-        return refined_elements;
-    }
     model = std::move(refined);
     return refined_elements;
 }

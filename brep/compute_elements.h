@@ -32,24 +32,17 @@ struct ElementOptions {
     // of the metric's smallest length (refine_long_edges: the copy keeps the
     // model's components and shape), where the field and the
     // parameterization resolve walls only a few target sizes across or in
-    // radius; when those elements cover more volume, they are returned (and
-    // the refined copy replaces the model unless keep_own_tetrahedra).
+    // radius; when those elements cover more volume, the refined copy
+    // replaces the model and its elements are returned.
     double refinement_fraction{0.};
     // The refined copy is computed only when the elements of the model's own
     // tetrahedra cover less than this fraction of its blocks' volume: above
     // it, the refined ones could cover at most the rest more (a lattice-shaped
     // part covered whole is then computed once). Infinite: always computed.
     double refinement_below_coverage{std::numeric_limits<double>::infinity()};
-    // When the refined copy's elements are taken: true keeps the model's own
-    // tetrahedra and hosts the elements in them (rehost_elements: the copy
-    // has the model's shape), so that a remesh resamples the user's
-    // tetrahedra rather than the copy's four to eight times as many, whose
-    // extra vertices it would only decimate again; false replaces the model
-    // with the copy.
-    bool keep_own_tetrahedra{false};
 
     static ElementOptions best() {
-        return {ParameterizationOptions::best(), 1., 0.995, true};
+        return {ParameterizationOptions::best(), 1., 0.995};
     }
 
     // For a remesh that follows the elements: no two hexahedra of the

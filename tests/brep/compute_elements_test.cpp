@@ -16,11 +16,7 @@
 #include "frame_field/ostra_hybrid_frame_field_library.h"
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/progress_logger.h"
-#include "platform/core/geometry/point_tetrahedron_distance.h"
-#include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/mesh/solid_mesh.h"
-#include "platform/core/mesh/tetrahedral_solid.h"
-#include "platform/core/mesh/triangulated_surface.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
@@ -194,9 +190,8 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
 
     auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto nb_vertices = model.nb_unique_vertices();
-    auto options = internal::ElementOptions::best();
-    options.keep_own_tetrahedra = false;
-    const auto elements = internal::compute_elements(model, metric, options);
+    const auto elements =
+        internal::compute_elements(model, metric, internal::ElementOptions::best());
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(hexahedra_volume(elements), 1.5 * unrefined);
     EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.6);
@@ -215,49 +210,6 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     for (const auto& block : model.blocks())
         EXPECT_NO_THROW(
             elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
-}
-
-// With the best settings the refined copy's elements are hosted in the
-// model's own tetrahedra, which stay (the frame field only splits a few next
-// to the features): every element vertex lies in its host, where the
-// sampling inserts it (those on lines have their host on the line).
-TEST_F(ComputeElementsTest, RefinedElementsAreHostedInTheModelsOwnTetrahedra) {
-    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    const auto nb_vertices = model.nb_unique_vertices();
-    const auto elements = internal::compute_elements(model, ConstantMetric<3>{0.2},
-                                                     internal::ElementOptions::best());
-    EXPECT_LT(model.nb_unique_vertices(), 2 * nb_vertices);
-    constexpr double on_host = 1e-9;
-    const auto& mapping = elements.component_mapping;
-    const auto expect_hosted = [&](const HostMappings& hosts, const uuid& id,
-                                   const VertexSet<3>& element_mesh,
-                                   const auto& distance) {
-        const auto& component_hosts = hosts.at(id);
-        EXPECT_FALSE(component_hosts.in_map().empty());
-        for (const auto& [vertex, vertex_hosts] : component_hosts.in_map()) {
-            ASSERT_EQ(vertex_hosts.size(), 1u);
-            EXPECT_LT(distance(element_mesh.point(vertex), vertex_hosts.front()), on_host);
-        }
-    };
-    for (const auto& surface : model.surfaces()) {
-        const auto& id = mapping.mapping("Surface").in_to_out(surface.id());
-        const auto& mesh = dynamic_cast<const TriangulatedSurface<3>&>(surface.mesh());
-        expect_hosted(elements.surface_host_mappings, id, elements.brep.surface(id).mesh(),
-                      [&mesh](const Point<3>& point, index_t triangle) {
-                          return point_triangle_distance(point, mesh.triangle(triangle))
-                              .distance;
-                      });
-    }
-    for (const auto& block : model.blocks()) {
-        const auto& id = mapping.mapping("Block").in_to_out(block.id());
-        const auto& mesh = dynamic_cast<const TetrahedralSolid<3>&>(block.mesh());
-        expect_hosted(elements.block_host_mappings, id, elements.brep.block(id).mesh(),
-                      [&mesh](const Point<3>& point, index_t tetrahedron) {
-                          return point_tetrahedron_distance(point,
-                                                            mesh.tetrahedron(tetrahedron))
-                              .distance;
-                      });
-    }
 }
 
 // The refined tetrahedra are tried only where the model's own leave volume
