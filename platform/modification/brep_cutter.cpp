@@ -34,18 +34,17 @@ public:
         add(flips_.plan_flip23(facet));
     }
 
-    void add_edge_removal(const EdgeKey& edge) {
-        if (!is_new(edges_, sorted(edge))) return;
-        add(flips_.plan_edge_removal(edge[0], edge[1]));
-        if (segment_) add(flips_.plan_edge_removal(edge[0], edge[1], segment_));
-    }
-
     // Every flip of the edge's star: its removal, and the 2-3 flips of the
-    // facets around it, each taking one tetrahedron off its ring.
+    // facets around it, each taking one tetrahedron off its ring. The fan is
+    // found once for all of them.
     void add_edge_star(const EdgeKey& edge) {
-        add_edge_removal(edge);
         const auto fan = flips_.edge_fan(edge[0], edge[1]);
-        if (!fan || !fan->closed) return;
+        if (!fan) return;
+        if (is_new(edges_, sorted(edge))) {
+            add(flips_.plan_edge_removal(*fan));
+            if (segment_) add(flips_.plan_edge_removal(*fan, segment_));
+        }
+        if (!fan->closed) return;
         for (const auto t : fan->tetrahedra) {
             for (local_index_t f = 0; f < 4; ++f) {
                 const auto apex = flips_.mesh().polyhedron_vertex({t, f});
