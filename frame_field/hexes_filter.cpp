@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "platform/core/basic/logger.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/geometry/aabb_tree.h"
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/nn_search.h"
@@ -203,23 +204,39 @@ private:
         return result;
     }
 
-    // The crossing pairs of hexahedra, each once, smaller index first.
+    // The crossing pairs of hexahedra, each once, smaller index first. The
+    // boxes are paired first and the facets tested in parallel: the tests
+    // are most of the work, and sorting the pairs makes their order that of
+    // any number of threads.
     std::vector<std::pair<index_t, index_t>> crossing_pairs(
         const FacetTree& facets) const {
-        std::vector<std::pair<index_t, index_t>> pairs;
+        std::vector<std::pair<index_t, index_t>> candidates;
         facets.tree.compute_self_element_bbox_intersections(
             [&](index_t first, index_t second) {
-                const auto& facet1 = facets.facets[first];
-                const auto& facet2 = facets.facets[second];
-                const auto p1 = facet1.polyhedron, p2 = facet2.polyhedron;
-                if (p1 == p2 || !facets.tested(first, second) ||
-                    !polygons_intersection_detection(
-                        *merged_, merged_->polyhedron_facet_vertices(facet1),
-                        merged_->polyhedron_facet_vertices(facet2))) {
-                    return;
+                if (facets.facets[first].polyhedron != facets.facets[second].polyhedron &&
+                    facets.tested(first, second)) {
+                    candidates.emplace_back(first, second);
                 }
-                pairs.emplace_back(std::min(p1, p2), std::max(p1, p2));
             });
+        std::vector<char> crossing(candidates.size(), 0);
+        ostra::parallel_for(
+            tbb::blocked_range<std::size_t>(0, candidates.size()),
+            [&](const tbb::blocked_range<std::size_t>& range) {
+                for (auto c = range.begin(); c != range.end(); ++c) {
+                    crossing[c] = polygons_intersection_detection(
+                        *merged_,
+                        merged_->polyhedron_facet_vertices(facets.facets[candidates[c].first]),
+                        merged_->polyhedron_facet_vertices(
+                            facets.facets[candidates[c].second]));
+                }
+            });
+        std::vector<std::pair<index_t, index_t>> pairs;
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            if (!crossing[c]) continue;
+            const auto p1 = facets.facets[candidates[c].first].polyhedron;
+            const auto p2 = facets.facets[candidates[c].second].polyhedron;
+            pairs.emplace_back(std::min(p1, p2), std::max(p1, p2));
+        }
         std::sort(pairs.begin(), pairs.end());
         pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
         return pairs;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "platform/background/collapse_targets.h"
+#include "platform/core/basic/parallel.h"
 #include "platform/core/geometry/point_distance.h"
 
 namespace ostra {
@@ -20,23 +21,29 @@ struct Candidate {
 
 // The candidates with their neighbours, shortest incident edge first (ties
 // by index): short edges are where vertices crowd, so removing those first
-// spaces the rest evenly.
+// spaces the rest evenly. Each candidate is read alone, in parallel; the
+// sort's total order makes the ranking that of any number of threads.
 std::vector<Candidate> by_shortest_edge(const BRep& model,
                                         const BRepGeometricModifier& modifier,
                                         const std::vector<index_t>& candidates) {
-    std::vector<Candidate> ranked;
-    ranked.reserve(candidates.size());
-    for (const auto candidate : candidates) {
-        const auto at = detail::unique_vertex_point(model, candidate);
-        auto neighbours = detail::unique_vertex_neighbours(model, modifier, candidate);
-        double shortest = std::numeric_limits<double>::max();
-        for (const auto neighbour : neighbours) {
-            shortest = std::min(
-                shortest,
-                point_point_distance(at, detail::unique_vertex_point(model, neighbour)));
-        }
-        ranked.push_back({shortest, candidate, std::move(neighbours)});
-    }
+    std::vector<Candidate> ranked(candidates.size());
+    parallel_for(
+        tbb::blocked_range<std::size_t>(0, candidates.size()),
+        [&](const tbb::blocked_range<std::size_t>& range) {
+            for (auto c = range.begin(); c != range.end(); ++c) {
+                const auto candidate = candidates[c];
+                const auto at = detail::unique_vertex_point(model, candidate);
+                auto neighbours =
+                    detail::unique_vertex_neighbours(model, modifier, candidate);
+                double shortest = std::numeric_limits<double>::max();
+                for (const auto neighbour : neighbours) {
+                    shortest = std::min(
+                        shortest, point_point_distance(
+                                      at, detail::unique_vertex_point(model, neighbour)));
+                }
+                ranked[c] = {shortest, candidate, std::move(neighbours)};
+            }
+        });
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         return std::tie(a.shortest_edge, a.unique_vertex) <
                std::tie(b.shortest_edge, b.unique_vertex);

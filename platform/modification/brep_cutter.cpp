@@ -34,18 +34,17 @@ public:
         add(flips_.plan_flip23(facet));
     }
 
-    void add_edge_removal(const EdgeKey& edge) {
-        if (!is_new(edges_, sorted(edge))) return;
-        add(flips_.plan_edge_removal(edge[0], edge[1]));
-        if (segment_) add(flips_.plan_edge_removal(edge[0], edge[1], segment_));
-    }
-
     // Every flip of the edge's star: its removal, and the 2-3 flips of the
-    // facets around it, each taking one tetrahedron off its ring.
+    // facets around it, each taking one tetrahedron off its ring. The fan is
+    // found once for all of them.
     void add_edge_star(const EdgeKey& edge) {
-        add_edge_removal(edge);
         const auto fan = flips_.edge_fan(edge[0], edge[1]);
-        if (!fan || !fan->closed) return;
+        if (!fan) return;
+        if (is_new(edges_, sorted(edge))) {
+            add(flips_.plan_edge_removal(*fan));
+            if (segment_) add(flips_.plan_edge_removal(*fan, segment_));
+        }
+        if (!fan->closed) return;
         for (const auto t : fan->tetrahedra) {
             for (local_index_t f = 0; f < 4; ++f) {
                 const auto apex = flips_.mesh().polyhedron_vertex({t, f});
@@ -94,28 +93,30 @@ private:
     std::vector<detail::TetrahedraReplacement> plans_;
 };
 
-// The facets (N = 3) or edges (N = 2) of the tetrahedra, each once.
+// The facets (N = 3) or edges (N = 2) of the tetrahedra, each once, in
+// increasing order. Every plan of every step of a search asks for them: one
+// sort beats looking each key up among those gathered.
 template <std::size_t N>
 std::vector<std::array<index_t, N>> simplices(
     absl::Span<const detail::TetrahedronVertices> tetrahedra) {
     std::vector<std::array<index_t, N>> result;
-    const auto add = [&result](const std::array<index_t, N>& key) {
-        if (std::find(result.begin(), result.end(), key) == result.end()) {
-            result.push_back(key);
-        }
-    };
+    result.reserve(tetrahedra.size() * (N == 2 ? 6 : 4));
     for (const auto& t : tetrahedra) {
         if constexpr (N == 2) {
             for (std::size_t i = 0; i < 4; ++i) {
-                for (std::size_t j = i + 1; j < 4; ++j) add(sorted(EdgeKey{t[i], t[j]}));
+                for (std::size_t j = i + 1; j < 4; ++j)
+                    result.push_back(sorted(EdgeKey{t[i], t[j]}));
             }
         } else {
             for (std::size_t missing = 0; missing < 4; ++missing) {
-                add(sorted(FacetKey{t[(missing + 1) % 4], t[(missing + 2) % 4],
-                                    t[(missing + 3) % 4]}));
+                result.push_back(sorted(FacetKey{t[(missing + 1) % 4],
+                                                 t[(missing + 2) % 4],
+                                                 t[(missing + 3) % 4]}));
             }
         }
     }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
 }
 
@@ -133,8 +134,7 @@ bool Candidates::removes_kept_facet(const detail::TetrahedraReplacement& plan) c
     if (!kept_) return false;
     const auto after = simplices<3>(plan.new_tetrahedra);
     for (const auto& facet : simplices<3>(old_tetrahedra(flips_.mesh(), plan))) {
-        if (std::find(after.begin(), after.end(), facet) == after.end() &&
-            (*kept_)(facet))
+        if (!std::binary_search(after.begin(), after.end(), facet) && (*kept_)(facet))
             return true;
     }
     return false;

@@ -293,7 +293,14 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
 
 std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
     index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
-    auto plan = plan_ring_triangulation(a, b, chord);
+    const auto fan = edge_fan(a, b);
+    if (!fan) return std::nullopt;
+    return plan_edge_removal(*fan, chord);
+}
+
+std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
+    const EdgeFan& fan, const std::optional<std::array<index_t, 2>>& chord) const {
+    auto plan = ring_triangulation(fan, chord);
     if (!plan || has_existing_inner_facet(*plan)) return std::nullopt;
     return plan;
 }
@@ -301,11 +308,17 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_edge_removal(
 std::optional<TetrahedraReplacement> BlockFlips::plan_ring_triangulation(
     index_t a, index_t b, const std::optional<std::array<index_t, 2>>& chord) const {
     const auto fan = edge_fan(a, b);
-    if (!fan || !fan->closed || fan->ring.size() > MAX_RING_SIZE) return std::nullopt;
-    if (is_edge_on_feature(a, b)) return std::nullopt;
-    auto tetrahedra = triangulate_fan(a, b, fan->ring, chord);
+    if (!fan) return std::nullopt;
+    return ring_triangulation(*fan, chord);
+}
+
+std::optional<TetrahedraReplacement> BlockFlips::ring_triangulation(
+    const EdgeFan& fan, const std::optional<std::array<index_t, 2>>& chord) const {
+    if (!fan.closed || fan.ring.size() > MAX_RING_SIZE) return std::nullopt;
+    if (is_edge_on_feature(fan.a, fan.b)) return std::nullopt;
+    auto tetrahedra = triangulate_fan(fan.a, fan.b, fan.ring, chord);
     if (!tetrahedra) return std::nullopt;
-    return TetrahedraReplacement{{fan->tetrahedra.begin(), fan->tetrahedra.end()},
+    return TetrahedraReplacement{{fan.tetrahedra.begin(), fan.tetrahedra.end()},
                                  std::move(*tetrahedra)};
 }
 

@@ -144,6 +144,11 @@ public:
     std::optional<TetrahedraReplacement> plan_edge_removal(
         index_t a, index_t b,
         const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
+    // The same on the edge's fan (edge_fan(a, b)), for a caller that has it
+    // already: a search walking the fan's facets too need not find it again.
+    std::optional<TetrahedraReplacement> plan_edge_removal(
+        const EdgeFan& fan,
+        const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
     // plan_edge_removal without its last check, has_existing_inner_facet,
     // which is most of a plan's cost: for callers that rank plans first and
     // check only the one they would take.
@@ -162,6 +167,9 @@ public:
         const std::optional<std::array<index_t, 2>>& chord = std::nullopt) const;
 
 private:
+    std::optional<TetrahedraReplacement> ring_triangulation(
+        const EdgeFan& fan, const std::optional<std::array<index_t, 2>>& chord) const;
+
     const BRep& model_;
     ComponentID block_;
     const SolidMesh<3>& mesh_;
