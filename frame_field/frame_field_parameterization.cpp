@@ -98,19 +98,22 @@ public:
 
 private:
     // Solves with the metric scaled by each size factor in turn and keeps the
-    // parameterization whose element model covers the most volume (the
-    // earliest of equals), stopping early at one that covers nearly all.
+    // parameterization whose element model covers the most volume, a later
+    // factor only when it covers a hundredth of the blocks' volume more than
+    // the one kept, and stops early at one that covers nearly all. Smaller
+    // cells cost the remesh: the disk with holes at 0.1 covers 0.1 % more at
+    // 0.9 of the size, and its remesh keeps 3.2 points less of hexahedra.
     // A factor after the first whose extraction fails is passed over. Every
     // solve starts from the frames as they came, and the field is left as
     // the kept solve left it: the rounding of scaling frames back and forth
     // would otherwise move the parameterization, which small changes can
     // move by whole cells, away from the one measured.
     void search_size_factor() {
-        constexpr double nearly_all = 0.995;
+        constexpr double nearly_all = 0.995, least_gain = 0.01;
         const double solid_volume = tetrahedra_volume();
         const auto frames = field_frames();
         std::optional<SavedParameterization> kept;
-        double kept_volume = -1.;
+        double kept_volume = 0.;
         for (const double factor : options_.size_factors) {
             metric_.set_factor(factor);
             if (kept) {
@@ -129,7 +132,7 @@ private:
             }
             Logger::trace("[FrameFieldParameterization] Size factor ", factor,
                           ": hexahedra cover ", volume / solid_volume, " of the volume");
-            if (volume > kept_volume) {
+            if (!kept || volume > kept_volume + least_gain * solid_volume) {
                 kept_volume = volume;
                 kept = save_attributes(factor);
             }

@@ -121,8 +121,9 @@ struct ParameterizationOptions {
     bool settle_shared_facets{false};
     // When not empty, the parameterization is solved with the metric's
     // lengths times each of these factors in turn, and the one whose element
-    // model covers the most volume is kept (the first of equals; the search
-    // stops at one covering 99.5 % of the blocks). The boundaries lie on
+    // model covers the most volume is kept (a later one only when it covers
+    // 1 % of the blocks more; the search stops at one covering 99.5 % of
+    // them). The boundaries lie on
     // integer levels, so a curved wall or a ball some cells and a half
     // across is squeezed or stretched to a whole number of cells, unevenly:
     // the nested spheres at 0.2 (a shell and a ball of 2.5 cells) lose a

@@ -220,10 +220,10 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
 
 // The cylinder at twice its mesh size, on its own tetrahedra: its radius of
 // two and a half target sizes holds a whole number of cells better at some
-// sizes than at others. Searching the size factors keeps exactly the
-// element model of the best one (each solve starts from the same frames,
-// and the kept one is extracted as a solve of its own would be), and it
-// covers more than the size asked for.
+// sizes than at others (about 41, 47 and 42 % of it at 1, 0.95 and 0.9 of
+// the size). Searching the size factors keeps exactly the element model of
+// the best one (each solve starts from the same frames, and the kept one is
+// extracted as a solve of its own would be).
 TEST_F(ComputeElementsTest, SizeSearchKeepsTheFactorCoveringMost) {
     const auto covered = [](std::vector<double> factors) {
         return hexahedra_volume(unrefined_cylinder_elements(
