@@ -99,17 +99,19 @@ public:
 private:
     // Solves with the metric scaled by each size factor in turn and keeps the
     // parameterization whose element model covers the most volume, a later
-    // factor only when it covers a hundredth of the blocks' volume more than
-    // the one kept, and stops early at one that covers nearly all. Smaller
-    // cells cost the remesh: the disk with holes at 0.1 covers 0.1 % more at
-    // 0.9 of the size, and its remesh keeps 3.2 points less of hexahedra.
+    // factor only when it covers 3 % of the blocks' volume more than the one
+    // kept, and stops early at one that covers nearly all. Smaller cells cost
+    // the remesh, which a small gain does not pay for: the disk with holes at
+    // 0.1 covers 0.1 % more at 0.9 of the size, the nested spheres at 0.1
+    // 2.5 % more at 0.95 of it, and their remeshes keep 3.2 points less of
+    // hexahedra each.
     // A factor after the first whose extraction fails is passed over. Every
     // solve starts from the frames as they came, and the field is left as
     // the kept solve left it: the rounding of scaling frames back and forth
     // would otherwise move the parameterization, which small changes can
     // move by whole cells, away from the one measured.
     void search_size_factor() {
-        constexpr double nearly_all = 0.995, least_gain = 0.01;
+        constexpr double nearly_all = 0.995, least_gain = 0.03;
         const double solid_volume = tetrahedra_volume();
         const auto frames = field_frames();
         std::optional<SavedParameterization> kept;

@@ -122,7 +122,7 @@ struct ParameterizationOptions {
     // When not empty, the parameterization is solved with the metric's
     // lengths times each of these factors in turn, and the one whose element
     // model covers the most volume is kept (a later one only when it covers
-    // 1 % of the blocks more; the search stops at one covering 99.5 % of
+    // 3 % of the blocks more; the search stops at one covering 99.5 % of
     // them). The boundaries lie on
     // integer levels, so a curved wall or a ball some cells and a half
     // across is squeezed or stretched to a whole number of cells, unevenly:
