@@ -25,6 +25,7 @@
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
+#include "platform/remeshing/scaled_metric.h"
 #include "platform/solvers/linear_solver.h"
 
 namespace ostra {
@@ -77,6 +78,136 @@ public:
 
     void compute_parameterization() {
         const Timer timer;
+        if (options_.size_factors.empty()) {
+            solve_parameterization();
+        } else {
+            search_size_factor();
+        }
+        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
+                      timer.duration());
+    }
+
+    ExtractedElements extract_elements() const {
+        const Timer timer;
+        Logger::trace("[FrameFieldParameterization] Extracting elements");
+        auto elements = build_elements(true);
+        Logger::trace("[FrameFieldParameterization] Extraction completed in ",
+                      timer.duration());
+        return elements;
+    }
+
+private:
+    // Solves with the metric scaled by each size factor in turn and keeps the
+    // parameterization whose element model covers the most volume, a later
+    // factor only when it covers 3 % of the blocks' volume more than the one
+    // kept, and stops early at one that covers nearly all. Smaller cells cost
+    // the remesh, which a small gain does not pay for: the disk with holes at
+    // 0.1 covers 0.1 % more at 0.9 of the size, the nested spheres at 0.1
+    // 2.5 % more at 0.95 of it, and their remeshes keep 3.2 points less of
+    // hexahedra each.
+    // A factor after the first whose extraction fails is passed over. Every
+    // solve starts from the frames as they came, and the field is left as
+    // the kept solve left it: the rounding of scaling frames back and forth
+    // would otherwise move the parameterization, which small changes can
+    // move by whole cells, away from the one measured.
+    void search_size_factor() {
+        constexpr double nearly_all = 0.995, least_gain = 0.03;
+        const double solid_volume = tetrahedra_volume();
+        const auto frames = field_frames();
+        std::optional<SavedParameterization> kept;
+        double kept_volume = 0.;
+        for (const double factor : options_.size_factors) {
+            metric_.set_factor(factor);
+            if (kept) {
+                clear_attributes();
+                set_field_frames(frames);
+            }
+            solve_parameterization();
+            double volume = 0.;
+            try {
+                volume = hexahedra_volume(build_elements(false));
+            } catch (const OstraHybridFrameFieldException& error) {
+                if (!kept) throw;
+                Logger::trace("[FrameFieldParameterization] Size factor ", factor,
+                              " passed over: ", error.what());
+                continue;
+            }
+            Logger::trace("[FrameFieldParameterization] Size factor ", factor,
+                          ": hexahedra cover ", volume / solid_volume, " of the volume");
+            if (!kept || volume > kept_volume + least_gain * solid_volume) {
+                kept_volume = volume;
+                kept = save_attributes(factor);
+            }
+            if (volume >= nearly_all * solid_volume) break;
+        }
+        if (kept->factor == metric_.factor()) return;
+        restore_attributes(*kept);
+        set_field_frames(frames);
+        field_.apply_inverse_metric(metric_);
+    }
+
+    std::vector<Frame<3>> field_frames() const {
+        std::vector<Frame<3>> frames;
+        frames.reserve(solid_.nb_vertices());
+        for (index_t v = 0; v < solid_.nb_vertices(); ++v) frames.push_back(frame(v));
+        return frames;
+    }
+
+    void set_field_frames(const std::vector<Frame<3>>& frames) {
+        for (index_t v = 0; v < solid_.nb_vertices(); ++v) field_.set_frame(v, frames[v]);
+    }
+
+    struct SavedParameterization {
+        double factor;
+        std::vector<CornerParameters> corners;
+        std::vector<char> singular;
+    };
+
+    SavedParameterization save_attributes(double factor) const {
+        SavedParameterization saved{factor, {}, {}};
+        saved.corners.reserve(solid_.nb_polyhedra());
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t)
+            saved.corners.push_back(corners_->value(t));
+        saved.singular.reserve(solid_.facets().nb_facets());
+        for (index_t f = 0; f < solid_.facets().nb_facets(); ++f)
+            saved.singular.push_back(singularities_->value(f) ? 1 : 0);
+        return saved;
+    }
+
+    void restore_attributes(const SavedParameterization& saved) {
+        metric_.set_factor(saved.factor);
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t)
+            corners_->set_value(t, saved.corners[t]);
+        for (index_t f = 0; f < solid_.facets().nb_facets(); ++f)
+            singularities_->set_value(f, saved.singular[f] != 0);
+    }
+
+    // A solve only sets the facets it finds singular and the charts of the
+    // other tetrahedra: another solve starts from none.
+    void clear_attributes() {
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t)
+            corners_->set_value(t, CornerParameters{});
+        for (index_t f = 0; f < solid_.facets().nb_facets(); ++f)
+            singularities_->set_value(f, false);
+    }
+
+    double tetrahedra_volume() const {
+        double volume = 0.;
+        for (index_t t = 0; t < solid_.nb_polyhedra(); ++t)
+            volume += solid_.polyhedron_volume(t);
+        return volume;
+    }
+
+    static double hexahedra_volume(const ExtractedElements& elements) {
+        double volume = 0.;
+        for (const auto& block : elements.brep.blocks()) {
+            for (index_t h = 0; h < block.mesh().nb_polyhedra(); ++h)
+                volume += block.mesh().polyhedron_volume(h);
+        }
+        return volume;
+    }
+
+    void solve_parameterization() {
         field_.apply_inverse_metric(metric_);
         WorkingData data{solid_, solver_options()};
         compute_matchings(data);
@@ -95,13 +226,11 @@ public:
         compute_edge_jumps(data);
         mark_singular_facets(data);
         write_corner_parameters(data);
-        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
-                      timer.duration());
     }
 
-    ExtractedElements extract_elements() const {
-        const Timer timer;
-        Logger::trace("[FrameFieldParameterization] Extracting elements");
+    // `save_snapshot`: whether the hexahedra are written to "hexes.vx_hso3d";
+    // the size search only measures them.
+    ExtractedElements build_elements(bool save_snapshot) const {
         field_.apply_metric(metric_);
         auto set = extract_hexes();
         std::optional<ExtractedElements> elements;
@@ -110,14 +239,11 @@ public:
                 field_, set,
                 {options_.min_element_jacobian, options_.max_element_departure});
         }
-        save_hexes_snapshot(*set.hexes);
+        if (save_snapshot) save_hexes_snapshot(*set.hexes);
         if (!elements) elements = detail::build_element_model(field_, std::move(set));
-        Logger::trace("[FrameFieldParameterization] Extraction completed in ",
-                      timer.duration());
         return std::move(*elements);
     }
 
-private:
     void save_hexes_snapshot(const HybridSolid<3>& hexes) const {
         const auto path = (options_.snapshot_folder / "hexes.vx_hso3d").string();
         const auto factor = options_.snapshot_to_model_units;
@@ -448,7 +574,7 @@ private:
 
     ParameterizationOptions options_;
     FrameField& field_;
-    const Metric<3>& metric_;
+    ScaledMetric<3> metric_;
     const BRep& brep_;
     const TetrahedralSolid<3>& solid_;
     std::shared_ptr<VariableAttribute<CornerParameters>> corners_;

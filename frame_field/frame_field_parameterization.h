@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
@@ -118,6 +119,17 @@ struct ParameterizationOptions {
     // only the best stays (see settle_shared_facets): a facet of three
     // hexahedra makes the element model no mesh.
     bool settle_shared_facets{false};
+    // When not empty, the parameterization is solved with the metric's
+    // lengths times each of these factors in turn, and the one whose element
+    // model covers the most volume is kept (a later one only when it covers
+    // 3 % of the blocks more; the search stops at one covering 99.5 % of
+    // them). The boundaries lie on
+    // integer levels, so a curved wall or a ball some cells and a half
+    // across is squeezed or stretched to a whole number of cells, unevenly:
+    // the nested spheres at 0.2 (a shell and a ball of 2.5 cells) lose a
+    // third of their cells to the filters at the size asked for, and few at
+    // 0.95 of it. Empty: the metric's own lengths.
+    std::vector<double> size_factors;
     // Layer passes, each followed by a filter run: a second one builds
     // layers where the first left border facets with vertices beyond.
     index_t nb_layer_passes{1};
@@ -161,6 +173,7 @@ struct ParameterizationOptions {
         options.min_scaled_jacobian = 0.55;
         options.min_element_jacobian = 0.5;
         options.max_element_departure = 0.025;
+        options.size_factors = {1., 0.95, 0.9};
         return options;
     }
 };
@@ -185,8 +198,10 @@ public:
     ~FrameFieldParameterization();
 
     // Scales the frames by the inverse metric, solves and fills both
-    // attributes. Throws the Point division error for a zero frame direction;
-    // errors of the solver propagate.
+    // attributes (with size_factors, once per factor, each time extracting
+    // the element model to measure it, and keeps the best). Throws the Point
+    // division error for a zero frame direction; errors of the solver
+    // propagate, and with size_factors those of the first extraction.
     void compute_parameterization();
 
     // Scales the frames by the metric, extracts the hexahedra of the

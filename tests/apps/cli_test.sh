@@ -40,7 +40,7 @@ cases=(
     "0|Wrote .*e.json|elements $data/cube.msh 0.25 $work/e.vtu --report $work/e.json --png $work/e.png"
     "2|the target size 'big' is not a number|elements $data/two_cubes.msh big $work/e.vtu"
     # remesh: the phase lines add up to the report.
-    "0|^Pyramids \(.*\): hexahedra 12 -> 10, pyramids 0 -> 20, tetrahedra 253 -> 252$|remesh $data/cube_internal_line.msh 0.3 $work/pyramids.vtu"
+    "0|^Pyramids \(.*\): hexahedra 39 -> 38, pyramids 0 -> 44, tetrahedra 242 -> 217$|remesh $data/cube_internal_line.msh 0.3 $work/pyramids.vtu"
     "0|Wrote .*remeshed.vx_brep|remesh $data/two_cubes.msh 0.25 $work/remeshed.vx_brep --snapshots $work/snapshots"
     "0|Topology check: no problem found|info $work/remeshed.vx_brep"
     "0|^Relaxation \(|remesh $data/cube.msh 0.3 $work/cube_remeshed.vtu --report $work/r.json"

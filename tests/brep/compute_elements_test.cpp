@@ -1,11 +1,13 @@
 #include "brep/compute_elements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -119,12 +121,14 @@ double hexahedra_volume(const ExtractedElements& elements) {
 }
 
 // The elements of the cylinder of radius 0.5 and height 2 on its own
-// tetrahedra, with the best settings as `adjust` leaves them.
+// tetrahedra, with the best settings but at the size asked for only (the
+// size search has its own test), as `adjust` leaves them.
 template <typename Adjust>
 ExtractedElements unrefined_cylinder_elements(double size, const Adjust& adjust) {
     auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     auto options = internal::ElementOptions::best();
     options.refinement_fraction = 0.;
+    options.parameterization.size_factors = {};
     adjust(options.parameterization);
     return internal::compute_elements(model, ConstantMetric<3>{size}, options);
 }
@@ -179,10 +183,13 @@ TEST_F(ComputeElementsTest, ReachingCellsKeepTheCurvedWallOfACoarseCylinder) {
 // sizes): stage one on tetrahedra split to the target size covers half as
 // much again as on the model's own (about 69 % against 41 %),
 // and the refined model keeps its components, each with its element-model
-// image, so the remesh can follow them.
+// image, so the remesh can follow them. Both at the size asked for only: the
+// size search alone gains as much on this cylinder.
 TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     const ConstantMetric<3> metric{0.2};
-    auto unrefined_options = internal::ElementOptions::best();
+    auto options = internal::ElementOptions::best();
+    options.parameterization.size_factors = {};
+    auto unrefined_options = options;
     unrefined_options.refinement_fraction = 0.;
     auto unrefined_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto unrefined = hexahedra_volume(
@@ -190,8 +197,7 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
 
     auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto nb_vertices = model.nb_unique_vertices();
-    const auto elements =
-        internal::compute_elements(model, metric, internal::ElementOptions::best());
+    const auto elements = internal::compute_elements(model, metric, options);
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(hexahedra_volume(elements), 1.5 * unrefined);
     EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.6);
@@ -210,6 +216,25 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     for (const auto& block : model.blocks())
         EXPECT_NO_THROW(
             elements.brep.block(mapping.mapping("Block").in_to_out(block.id())));
+}
+
+// The cylinder at twice its mesh size, on its own tetrahedra: its radius of
+// two and a half target sizes holds a whole number of cells better at some
+// sizes than at others (about 41, 47 and 42 % of it at 1, 0.95 and 0.9 of
+// the size). Searching the size factors keeps exactly the element model of
+// the best one (each solve starts from the same frames, and the kept one is
+// extracted as a solve of its own would be).
+TEST_F(ComputeElementsTest, SizeSearchKeepsTheFactorCoveringMost) {
+    const auto covered = [](std::vector<double> factors) {
+        return hexahedra_volume(unrefined_cylinder_elements(
+            0.2, [&factors](auto& options) { options.size_factors = factors; }));
+    };
+    const std::vector<double> factors{1., 0.95, 0.9};
+    double best_single = 0.;
+    for (const double factor : factors) best_single = std::max(best_single, covered({factor}));
+    const double searched = covered(factors);
+    EXPECT_EQ(searched, best_single);
+    EXPECT_GT(searched, 1.1 * covered({}));
 }
 
 // The refined tetrahedra are tried only where the model's own leave volume

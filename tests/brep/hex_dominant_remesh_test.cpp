@@ -365,9 +365,9 @@ TEST_F(HexDominantRemeshTest, AHexFacetOnTwoSurfacesIsLeftToTheTetrahedra) {
 // On the cylinder at 0.2 a vertex of the curved wall stands in the way of a
 // hexahedron edge inside the block: only collapsing it a little off the wall
 // lets that hexahedron be built, and the volume stays (with the elements of
-// the model's own tetrahedra, reaching cells turned down by a chord share of
-// 0.03: those put that hexahedron there; the collapse into any neighbour
-// would build it too).
+// the model's own tetrahedra at the size asked for, reaching cells turned
+// down by a chord share of 0.03: those put that hexahedron there; the
+// collapse into any neighbour would build it too).
 TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
     const RemeshRun run{"remesh_wall"};
     const auto nb_hexahedra = [](double deviation) {
@@ -375,6 +375,7 @@ TEST_F(HexDominantRemeshTest, WallVertexInTheWayMayLeaveTheWallSlightly) {
         const auto volume = brep_volume(model);
         auto options = RemeshOptions::best();
         options.elements.refinement_fraction = 0.;
+        options.elements.parameterization.size_factors = {};
         options.elements.parameterization.reach_chord_share = 0.03;
         options.combining.blocks.boundary_collapse_deviation = deviation;
         options.combining.blocks.collapse_into_any_neighbour = false;
