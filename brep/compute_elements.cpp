@@ -9,6 +9,7 @@
 #include "frame_field/frame_field_parameterization.h"
 #include "frame_field/long_edge_refinement.h"
 #include "platform/core/basic/progress_logger.h"
+#include "platform/core/model/blocks_volume.h"
 #include "platform/core/model/brep_clone.h"
 
 namespace ostra::internal {
@@ -43,24 +44,6 @@ ExtractedElements field_elements(BRep& model, const ConstantMetric<3>& metric,
     return elements;
 }
 
-double hexahedra_volume(const ExtractedElements& elements) {
-    double volume = 0;
-    for (const auto& block : elements.brep.blocks()) {
-        for (index_t h = 0; h < block.mesh().nb_polyhedra(); ++h)
-            volume += block.mesh().polyhedron_volume(h);
-    }
-    return volume;
-}
-
-double blocks_volume(const BRep& model) {
-    double volume = 0;
-    for (const auto& block : model.blocks()) {
-        for (index_t t = 0; t < block.mesh().nb_polyhedra(); ++t)
-            volume += block.mesh().polyhedron_volume(t);
-    }
-    return volume;
-}
-
 // Flat walls a target size or two thick can lose their single layer of
 // hexahedra on the finer tetrahedra (the parameterization's integer levels
 // fall elsewhere across them), hence both computations and the better kept.
@@ -72,7 +55,8 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
     // The copy is taken before the frame field refines the model next to its features.
     auto refined = clone(model);
     auto elements = field_elements(model, metric, attribute_name, options);
-    if (hexahedra_volume(elements) >= options.refinement_below_coverage * blocks_volume(refined))
+    if (blocks_volume(elements.brep) >=
+        options.refinement_below_coverage * blocks_volume(refined))
         return elements;
     const auto lengths = metric.grid_lengths();
     const auto nb_splits =
@@ -85,8 +69,8 @@ ExtractedElements elements_of(BRep& model, const ConstantMetric<3>& metric,
     // sum: the model's own tetrahedra are kept then (the gmsh box at 0.05 loses
     // 5 of its 8000 hexahedra on the refined ones).
     constexpr double rounding = 1e-9;
-    if (hexahedra_volume(refined_elements) <=
-        hexahedra_volume(elements) * (1. + rounding))
+    if (blocks_volume(refined_elements.brep) <=
+        blocks_volume(elements.brep) * (1. + rounding))
         return elements;
     model = std::move(refined);
     return refined_elements;

@@ -25,6 +25,7 @@
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/hybrid_solid_file.h"
 #include "platform/core/mesh/surface_mesh.h"
+#include "platform/core/model/blocks_volume.h"
 #include "platform/remeshing/scaled_metric.h"
 #include "platform/solvers/linear_solver.h"
 
@@ -125,7 +126,7 @@ private:
             solve_parameterization();
             double volume = 0.;
             try {
-                volume = hexahedra_volume(build_elements(false));
+                volume = blocks_volume(build_elements(false).brep);
             } catch (const OstraHybridFrameFieldException& error) {
                 if (!kept) throw;
                 Logger::trace("[FrameFieldParameterization] Size factor ", factor,
@@ -195,15 +196,6 @@ private:
         double volume = 0.;
         for (index_t t = 0; t < solid_.nb_polyhedra(); ++t)
             volume += solid_.polyhedron_volume(t);
-        return volume;
-    }
-
-    static double hexahedra_volume(const ExtractedElements& elements) {
-        double volume = 0.;
-        for (const auto& block : elements.brep.blocks()) {
-            for (index_t h = 0; h < block.mesh().nb_polyhedra(); ++h)
-                volume += block.mesh().polyhedron_volume(h);
-        }
         return volume;
     }
 

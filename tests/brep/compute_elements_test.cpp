@@ -19,6 +19,7 @@
 #include "platform/core/basic/attribute.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/mesh/solid_mesh.h"
+#include "platform/core/model/blocks_volume.h"
 #include "platform/core/model/brep_topology_check.h"
 #include "platform/core/model/io/brep_file.h"
 #include "platform/core/model/tetrahedral_box_model.h"
@@ -110,16 +111,6 @@ TEST_F(ComputeElementsTest, BoxesGiveTheirLattice) {
     }
 }
 
-double hexahedra_volume(const ExtractedElements& elements) {
-    double volume = 0;
-    for (const auto& block : elements.brep.blocks()) {
-        for (index_t h = 0; h < block.mesh().nb_polyhedra(); ++h) {
-            volume += block.mesh().polyhedron_volume(h);
-        }
-    }
-    return volume;
-}
-
 // The elements of the cylinder of radius 0.5 and height 2 on its own
 // tetrahedra, with the best settings but at the size asked for only (the
 // size search has its own test), as `adjust` leaves them.
@@ -141,9 +132,9 @@ TEST_F(ComputeElementsTest, ImprovedSettingsCoverMoreOfACylinder) {
     const ConstantMetric<3> metric{0.1};
     auto specified_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto specified =
-        hexahedra_volume(internal::compute_elements(specified_model, metric));
-    const auto improved = hexahedra_volume(
-        unrefined_cylinder_elements(0.1, [](ParameterizationOptions&) {}));
+        blocks_volume(internal::compute_elements(specified_model, metric).brep);
+    const auto improved = blocks_volume(
+        unrefined_cylinder_elements(0.1, [](ParameterizationOptions&) {}).brep);
     const double cylinder = std::numbers::pi * 0.25 * 2.;
     EXPECT_GT(improved / cylinder, 0.2);
     EXPECT_GT(improved, 5. * specified);
@@ -170,9 +161,10 @@ TEST_F(ComputeElementsTest, BestSettingsLeaveNoFacetOfThreeHexahedra) {
 // them and covers about twice the volume (41 % against 21 %).
 TEST_F(ComputeElementsTest, ReachingCellsKeepTheCurvedWallOfACoarseCylinder) {
     const auto covered = [](double chord_share) {
-        return hexahedra_volume(unrefined_cylinder_elements(
-            0.2,
-            [chord_share](auto& options) { options.reach_chord_share = chord_share; }));
+        return blocks_volume(
+            unrefined_cylinder_elements(0.2, [chord_share](auto& options) {
+                options.reach_chord_share = chord_share;
+            }).brep);
     };
     const double best =
         covered(internal::ElementOptions::best().parameterization.reach_chord_share);
@@ -192,15 +184,15 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
     auto unrefined_options = options;
     unrefined_options.refinement_fraction = 0.;
     auto unrefined_model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    const auto unrefined = hexahedra_volume(
-        internal::compute_elements(unrefined_model, metric, unrefined_options));
+    const auto unrefined = blocks_volume(
+        internal::compute_elements(unrefined_model, metric, unrefined_options).brep);
 
     auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
     const auto nb_vertices = model.nb_unique_vertices();
     const auto elements = internal::compute_elements(model, metric, options);
     const double cylinder = std::numbers::pi * 0.25 * 2.;
-    EXPECT_GT(hexahedra_volume(elements), 1.5 * unrefined);
-    EXPECT_GT(hexahedra_volume(elements) / cylinder, 0.6);
+    EXPECT_GT(blocks_volume(elements.brep), 1.5 * unrefined);
+    EXPECT_GT(blocks_volume(elements.brep) / cylinder, 0.6);
 
     EXPECT_GT(model.nb_unique_vertices(), 4 * nb_vertices);
     EXPECT_THAT(check_brep_topology(model), testing::IsEmpty());
@@ -226,12 +218,14 @@ TEST_F(ComputeElementsTest, RefinedStageOneCoversMoreOfACoarseCylinder) {
 // extracted as a solve of its own would be).
 TEST_F(ComputeElementsTest, SizeSearchKeepsTheFactorCoveringMost) {
     const auto covered = [](std::vector<double> factors) {
-        return hexahedra_volume(unrefined_cylinder_elements(
-            0.2, [&factors](auto& options) { options.size_factors = factors; }));
+        return blocks_volume(unrefined_cylinder_elements(0.2, [&factors](auto& options) {
+                                 options.size_factors = factors;
+                             }).brep);
     };
     const std::vector<double> factors{1., 0.95, 0.9};
     double best_single = 0.;
-    for (const double factor : factors) best_single = std::max(best_single, covered({factor}));
+    for (const double factor : factors)
+        best_single = std::max(best_single, covered({factor}));
     const double searched = covered(factors);
     EXPECT_EQ(searched, best_single);
     EXPECT_GT(searched, 1.1 * covered({}));
