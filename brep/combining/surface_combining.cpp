@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "brep/combining/edge_fan_clearing.h"
+#include "brep/combining/quad_over_triangles.h"
 #include "brep/combining/record_search.h"
 #include "brep/sampling/stray_vertex_collapse.h"
 #include "platform/background/collapse_targets.h"
@@ -418,17 +419,8 @@ void build_quads(BRepCombiningData& data, const Surface3D& surface) {
     for (index_t i = 0; i < data.nb_quads(surface); ++i) {
         const auto& quad = data.quad(surface, i);
         if (!quad) continue;
-        const auto created = builder->create_polygon(quad->vertices);
+        create_quad_over_triangles(mesh, *builder, quad->vertices, quad->edges);
         for (const auto polygon : quad->polygons) to_delete.at(polygon) = true;
-        absl::InlinedVector<PolygonEdge, 4> neighbours;
-        for (local_index_t j = 0; j < 4; ++j) {
-            const auto outside = mesh.polygon_adjacent_edge(quad->edges[j]);
-            if (!outside) continue;
-            builder->set_polygon_adjacent({created, j}, outside->polygon);
-            neighbours.push_back(*outside);
-        }
-        for (const auto& neighbour : neighbours)
-            builder->set_polygon_adjacent(neighbour, created);
     }
     to_delete.resize(mesh.nb_polygons(), false);
     builder->delete_polygons(to_delete);

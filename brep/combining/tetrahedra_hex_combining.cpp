@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brep/combining/brep_combining_data.h"
+#include "brep/combining/quad_over_triangles.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/transitions/oriented_triangle.h"
 #include "platform/core/basic/parallel.h"
@@ -490,18 +491,12 @@ void build_surface_quads(const BRep& model, BRepBuilder& builder,
     for (const auto& quad : quads) {
         auto& mesh = dynamic_cast<SurfaceMesh<3>&>(
             builder.modifiable_surface(quad.surface).modifiable_mesh());
-        auto mesh_builder = create_builder(mesh);
-        std::array<std::optional<PolygonEdge>, 4> outside;
+        std::array<PolygonEdge, 4> edges;
         for (local_index_t j = 0; j < 4; ++j) {
-            outside[j] = mesh.polygon_adjacent_edge(triangle_edge(
-                mesh, quad.triangles, quad.vertices[j], quad.vertices[(j + 1) % 4]));
+            edges[j] = triangle_edge(mesh, quad.triangles, quad.vertices[j],
+                                     quad.vertices[(j + 1) % 4]);
         }
-        const auto created = mesh_builder->create_polygon(quad.vertices);
-        for (local_index_t j = 0; j < 4; ++j) {
-            if (!outside[j]) continue;
-            mesh_builder->set_polygon_adjacent({created, j}, outside[j]->polygon);
-            mesh_builder->set_polygon_adjacent(*outside[j], created);
-        }
+        create_quad_over_triangles(mesh, *create_builder(mesh), quad.vertices, edges);
         auto& flags = to_delete[quad.surface];
         flags.resize(mesh.nb_polygons(), false);
         for (const auto triangle : quad.triangles) flags[triangle] = true;

@@ -360,16 +360,12 @@ private:
 
 void retile_poor_cavities(const BRep& model, BRepBuilder& builder,
                           const CavityRetilingOptions& options) {
-    for (const auto& block : model.blocks()) {
-        auto& solid = dynamic_cast<HybridSolid<3>&>(
-            builder.modifiable_block(block.id()).modifiable_mesh());
-        const auto nb_vertices = solid.nb_vertices();
-        {
-            auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-            CavityRetiling{model, block, solid, *mesh_builder, options}.apply();
-        }
-        bind_new_block_vertices(builder, block, nb_vertices);
-    }
+    retile_block_solids(
+        model, builder,
+        [&](const Block3D& block, HybridSolid<3>& solid,
+            HybridSolidBuilder<3>& solid_builder) {
+            CavityRetiling{model, block, solid, solid_builder, options}.apply();
+        });
 }
 
 }  // namespace ostra::internal

@@ -189,16 +189,11 @@ private:
 
 void remove_flat_pyramids(const BRep& model, BRepBuilder& builder,
                           const FlatPyramidRemovalOptions& options) {
-    for (const auto& block : model.blocks()) {
-        auto& solid = dynamic_cast<HybridSolid<3>&>(
-            builder.modifiable_block(block.id()).modifiable_mesh());
-        const auto nb_vertices = solid.nb_vertices();
-        {
-            auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-            FlatPyramidRemoval{solid, *mesh_builder, options}.apply();
-        }
-        bind_new_block_vertices(builder, block, nb_vertices);
-    }
+    retile_block_solids(model, builder,
+                        [&options](const Block3D&, HybridSolid<3>& solid,
+                                   HybridSolidBuilder<3>& solid_builder) {
+                            FlatPyramidRemoval{solid, solid_builder, options}.apply();
+                        });
 }
 
 }  // namespace ostra::internal

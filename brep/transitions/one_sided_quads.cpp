@@ -82,23 +82,21 @@ std::optional<QuadClosing> plan_quad_closing(const BRep& model,
 
 void close_quads(const BRep& model, BRepBuilder& builder,
                  absl::Span<const QuadClosing> closings) {
-    for (const auto& block : model.blocks()) {
-        auto& solid = dynamic_cast<HybridSolid<3>&>(
-            builder.modifiable_block(block.id()).modifiable_mesh());
-        auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-        const auto nb_vertices = solid.nb_vertices();
-        std::vector<bool> to_delete(solid.nb_polyhedra(), false);
-        bool changed = false;
-        for (const auto& closing : closings) {
-            if (closing.block != block.id()) continue;
-            apply_retiling(solid, *mesh_builder, closing.retiling, to_delete);
-            changed = true;
-        }
-        if (!changed) continue;
-        mesh_builder->delete_polyhedra(to_delete);
-        mesh_builder->compute_polyhedron_adjacencies();
-        bind_new_block_vertices(builder, block, nb_vertices);
-    }
+    retile_block_solids(model, builder,
+                        [closings](const Block3D& block, HybridSolid<3>& solid,
+                                   HybridSolidBuilder<3>& solid_builder) {
+                            std::vector<bool> to_delete(solid.nb_polyhedra(), false);
+                            bool changed = false;
+                            for (const auto& closing : closings) {
+                                if (closing.block != block.id()) continue;
+                                apply_retiling(solid, solid_builder, closing.retiling,
+                                               to_delete);
+                                changed = true;
+                            }
+                            if (!changed) return;
+                            solid_builder.delete_polyhedra(to_delete);
+                            solid_builder.compute_polyhedron_adjacencies();
+                        });
 }
 
 }  // namespace ostra::internal

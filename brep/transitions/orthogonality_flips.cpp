@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/replacement_orthogonality.h"
 #include "brep/transitions/tetrahedra_replacement.h"
 #include "platform/core/mesh/hybrid_solid.h"
@@ -119,12 +120,12 @@ private:
 
 void flip_non_orthogonal_facets(const BRep& model, BRepBuilder& builder,
                                 const OrthogonalityFlipOptions& options) {
-    for (const auto& block : model.blocks()) {
-        auto& solid = dynamic_cast<HybridSolid<3>&>(
-            builder.modifiable_block(block.id()).modifiable_mesh());
-        auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-        OrthogonalityFlips{model, block, solid, *mesh_builder, options}.apply();
-    }
+    retile_block_solids(
+        model, builder,
+        [&](const Block3D& block, HybridSolid<3>& solid,
+            HybridSolidBuilder<3>& solid_builder) {
+            OrthogonalityFlips{model, block, solid, solid_builder, options}.apply();
+        });
 }
 
 }  // namespace ostra::internal

@@ -356,17 +356,14 @@ void build_pyramid_layer(const BRep& model, BRepBuilder& builder) {
 void build_pyramid_layer(const BRep& model, BRepBuilder& builder,
                          const PyramidLayerOptions& options) {
     ProgressLogger progress{1, "blocks", model.nb_blocks()};
-    for (const auto& block : model.blocks()) {
-        auto& modifiable = builder.modifiable_block(block.id());
-        auto& solid = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
-        auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-        const auto nb_vertices = solid.nb_vertices();
-        const detail::BlockFlips flips{model, block};
-        const auto kept = block_features(model, block, flips);
-        PyramidLayer{solid, *mesh_builder, options, kept}.apply();
-        bind_new_block_vertices(builder, block, nb_vertices);
-        progress.increment();
-    }
+    retile_block_solids(model, builder,
+                        [&](const Block3D& block, HybridSolid<3>& solid,
+                            HybridSolidBuilder<3>& solid_builder) {
+                            const detail::BlockFlips flips{model, block};
+                            const auto kept = block_features(model, block, flips);
+                            PyramidLayer{solid, solid_builder, options, kept}.apply();
+                            progress.increment();
+                        });
 }
 
 }  // namespace ostra::internal

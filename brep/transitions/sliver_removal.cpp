@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "brep/transitions/new_block_vertices.h"
 #include "brep/transitions/tetrahedra_replacement.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
@@ -89,12 +90,12 @@ private:
 }  // namespace
 
 void remove_slivers(const BRep& model, BRepBuilder& builder, double max_quality) {
-    for (const auto& block : model.blocks()) {
-        auto& solid = dynamic_cast<HybridSolid<3>&>(
-            builder.modifiable_block(block.id()).modifiable_mesh());
-        auto mesh_builder = HybridSolidBuilder<3>::create(solid);
-        SliverRemoval{model, block, solid, *mesh_builder, max_quality}.apply();
-    }
+    retile_block_solids(
+        model, builder,
+        [&](const Block3D& block, HybridSolid<3>& solid,
+            HybridSolidBuilder<3>& solid_builder) {
+            SliverRemoval{model, block, solid, solid_builder, max_quality}.apply();
+        });
 }
 
 }  // namespace ostra::internal
