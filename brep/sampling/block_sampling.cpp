@@ -1,12 +1,9 @@
 #include "brep/sampling/block_sampling.h"
 
-#include <mutex>
 #include <vector>
 
 #include "brep/sampling/component_sampling.h"
-#include "brep/sampling/grown_lattice_points.h"
 #include "brep/sampling/solid_inserter.h"
-#include "platform/core/basic/logger.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/remeshing/meshed_block_sampler.h"
 #include "platform/remeshing/tagged_vertex_points.h"
@@ -34,7 +31,6 @@ public:
              ++polyhedron) {
             add_point_to_cells(element_mesh_.polyhedron_barycenter(polyhedron));
         }
-        for (const auto& point : data_.front_seeds()) add_point_to_cells(point);
     }
 
     std::vector<Triangle> initial_queue_elements() override {
@@ -65,46 +61,20 @@ private:
 
 }  // namespace
 
-void sample_blocks(HybridSamplingData<BRep>& data) { sample_blocks(data, 0, 0.); }
-
-std::vector<index_t> sample_blocks(HybridSamplingData<BRep>& data,
-                                   std::size_t lattice_layers, double lattice_clearance) {
+void sample_blocks(HybridSamplingData<BRep>& data) {
     const auto& model = data.model().brep();
     ProgressLogger progress{1, "blocks", model.nb_blocks()};
-    std::vector<index_t> lattice_vertices;
     for (const auto& block : model.blocks()) {
         const auto& elements = data.elements();
         const auto& element_block = elements.brep.block(
             elements.component_mapping.mapping("Block").in_to_out(block.id()));
-        const auto first_candidates = [&data, &block](index_t tetrahedron) {
-            return data.updated_tetrahedra(block, tetrahedron);
-        };
-        data.front_seeds().clear();
-        const auto insert_lattice = [&] {
-            if (lattice_layers == 0) return;
-            auto lattice = grown_lattice_points(
-                element_block.mesh(),
-                dynamic_cast<const TetrahedralSolid<3>&>(block.mesh()), lattice_layers,
-                lattice_clearance);
-            const std::lock_guard lock{data.mutex()};
-            SolidInserter inserter{model, data.modifier(), block};
-            for (const auto& [point, tetrahedron] : lattice.points) {
-                inserter.insert_point(point, first_candidates(tetrahedron));
-            }
-            data.tag_unique_vertices(inserter.new_unique_vertices());
-            Logger::debug("[BlockSampling] Lattice points: ", lattice.points.size(),
-                          " placed ", inserter.new_unique_vertices().size());
-            data.front_seeds() = std::move(lattice.edge_middles);
-            lattice_vertices.insert(lattice_vertices.end(),
-                                    inserter.new_unique_vertices().begin(),
-                                    inserter.new_unique_vertices().end());
-        };
-        sample_component<SolidInserter, TetraSampler>(data, block, element_block,
-                                                      elements.block_host_mappings,
-                                                      first_candidates, insert_lattice);
+        sample_component<SolidInserter, TetraSampler>(
+            data, block, element_block, elements.block_host_mappings,
+            [&data, &block](index_t tetrahedron) {
+                return data.updated_tetrahedra(block, tetrahedron);
+            });
         progress.increment();
     }
-    return lattice_vertices;
 }
 
 }  // namespace ostra::internal

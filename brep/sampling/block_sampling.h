@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
 #include "brep/sampling/hybrid_sampling_data.h"
 #include "common/export.h"
 
@@ -19,15 +16,5 @@ namespace ostra::internal {
 // Throws std::out_of_range for a block without element block or host
 // mapping, and std::bad_cast for a block that is not tetrahedral.
 OSTRA_HYBRID_API void sample_blocks(HybridSamplingData<BRep>& data);
-
-// As sample_blocks, with the element hexahedra's lattice continued
-// `lattice_layers` steps into the rest of each block (grown_lattice_points,
-// dropped nearer than `lattice_clearance` steps to the border or to another
-// point) inserted and tagged between the element vertices and the front, so
-// that the front fills only what the lattice leaves. Returns the unique
-// vertices of the lattice points placed, in order.
-OSTRA_HYBRID_API std::vector<index_t> sample_blocks(HybridSamplingData<BRep>& data,
-                                                    std::size_t lattice_layers,
-                                                    double lattice_clearance);
 
 }  // namespace ostra::internal

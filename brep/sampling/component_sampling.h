@@ -8,19 +8,17 @@ namespace ostra::internal {
 // Resamples one surface or block `component` of the sampled model along its
 // element-model component: first its element vertices (each inserted, with
 // an `Inserter` on the component, from the elements `first_candidates(host
-// element)` gives), then `before_front()` (points it places and tags seed
-// the front), then the points a `FrontSampler` on (data, component, element
-// mesh) keeps, each inserted from `first_candidates(its hosting element)`.
-// The front sampler runs without data.mutex(): it only reads.
+// element)` gives), then the points a `FrontSampler` on (data, component,
+// element mesh) keeps, each inserted from `first_candidates(its hosting
+// element)`. The front sampler runs without data.mutex(): it only reads.
 // Throws std::out_of_range when `host_mappings` has no entry for the element
 // component.
 template <typename Inserter, typename FrontSampler, typename Component,
-          typename FirstCandidates, typename BeforeFront>
+          typename FirstCandidates>
 void sample_component(HybridSamplingData<BRep>& data, const Component& component,
                       const Component& element_component,
                       const HostMappings& host_mappings,
-                      const FirstCandidates& first_candidates,
-                      const BeforeFront& before_front) {
+                      const FirstCandidates& first_candidates) {
     const ElementComponent element{element_component.component_id(),
                                    element_component.mesh(),
                                    host_mappings.at(element_component.id())};
@@ -29,20 +27,9 @@ void sample_component(HybridSamplingData<BRep>& data, const Component& component
         sample_element_vertices(data, inserter, component.component_id(), element,
                                 first_candidates, [](index_t, index_t) {});
     }
-    before_front();
     const auto points = FrontSampler{data, component, element_component.mesh()}.sample();
     Inserter inserter{data.model().brep(), data.modifier(), component};
     insert_sampled_points(data, inserter, points, first_candidates);
-}
-
-template <typename Inserter, typename FrontSampler, typename Component,
-          typename FirstCandidates>
-void sample_component(HybridSamplingData<BRep>& data, const Component& component,
-                      const Component& element_component,
-                      const HostMappings& host_mappings,
-                      const FirstCandidates& first_candidates) {
-    sample_component<Inserter, FrontSampler>(data, component, element_component,
-                                             host_mappings, first_candidates, [] {});
 }
 
 }  // namespace ostra::internal

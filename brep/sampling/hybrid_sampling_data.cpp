@@ -10,12 +10,10 @@ public:
     BijectiveMapping<index_t, index_t>& unique_vertices_mapping() {
         return unique_vertices_mapping_;
     }
-    std::vector<Point<3>>& front_seeds() { return front_seeds_; }
 
 private:
     const ExtractedElements& elements_;
     BijectiveMapping<index_t, index_t> unique_vertices_mapping_;
-    std::vector<Point<3>> front_seeds_;
 };
 
 HybridSamplingData<BRep>::HybridSamplingData(BRep& model, const Metric<3>& metric,
@@ -30,10 +28,6 @@ const ExtractedElements& HybridSamplingData<BRep>::elements() const {
 
 BijectiveMapping<index_t, index_t>& HybridSamplingData<BRep>::unique_vertices_mapping() {
     return impl_->unique_vertices_mapping();
-}
-
-std::vector<Point<3>>& HybridSamplingData<BRep>::front_seeds() {
-    return impl_->front_seeds();
 }
 
 }  // namespace ostra::internal

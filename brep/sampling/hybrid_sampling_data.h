@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "common/export.h"
 #include "frame_field/extracted_elements.h"
@@ -30,9 +29,6 @@ public:
 
     const ExtractedElements& elements() const;
     BijectiveMapping<index_t, index_t>& unique_vertices_mapping();
-    // Points the front sampler of the component being sampled keeps clear of
-    // besides its tagged vertices; each component's sampling sets them.
-    std::vector<Point<3>>& front_seeds();
 
 private:
     class Impl;

@@ -26,17 +26,16 @@ void decimate(HybridSamplingData<BRep>& data,
     save_snapshot(data.model().clone_brep(), "decim.vx_brep", snapshots);
 }
 
-// `lattice_vertices` are kept in place as the element vertices are.
 void relax(HybridSamplingData<BRep>& data, const SamplingPhaseOptions& options,
-           const ReferenceGeometry* reference, std::vector<index_t> lattice_vertices) {
+           const ReferenceGeometry* reference) {
     const ProgressLogger phase{0, "Relaxation"};
     if (options.keep_element_vertices || reference != nullptr) {
-        std::vector<index_t> kept_vertices = std::move(lattice_vertices);
+        std::vector<index_t> element_vertices;
         for (const auto& [element_vertex, sampled_vertex] :
              data.unique_vertices_mapping().in_map()) {
-            kept_vertices.push_back(sampled_vertex);
+            element_vertices.push_back(sampled_vertex);
         }
-        data.modifier().lock_unique_vertices(kept_vertices);
+        data.modifier().lock_unique_vertices(element_vertices);
     }
     if (reference != nullptr) {
         ModelRelaxerOptions relaxer;
@@ -74,14 +73,12 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
                                ? std::make_shared<const ReferenceGeometry>(model)
                                : nullptr;
     HybridSamplingData<BRep> data{model, metric, elements};
-    std::vector<index_t> lattice_vertices;
     {
         const ProgressLogger phase{0, "Resampling"};
         sample_corners(data);
         sample_lines(data);
         sample_surfaces(data);
-        lattice_vertices =
-            sample_blocks(data, options.lattice_layers, options.lattice_clearance);
+        sample_blocks(data);
     }
     if (options.between_steps) options.between_steps();
     // The decimation's modifier and operator live as long as the model they
@@ -98,7 +95,7 @@ SampledModel sampling_phase(BRep& model, const Metric<3>& metric,
         Logger::debug("[SamplingPhase] Element line edges cleared of old vertices: ",
                       nb_cleared);
     }
-    relax(data, options, reference.get(), std::move(lattice_vertices));
+    relax(data, options, reference.get());
     SampledModel result{{}, updated_unique_vertices(data), {}, reference};
     result.renumbered = std::move(data.clean_model().unique_vertices);
     data.release_model();

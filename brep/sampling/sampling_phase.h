@@ -55,15 +55,6 @@ struct SamplingPhaseOptions {
     // apart, are collapsed into those ends (collapse_line_strays), so that
     // the quadrangles along the line can be made; 0 leaves them.
     std::size_t max_stray_line_edges{0};
-    // Where the element hexahedra leave a block empty, their lattice is
-    // continued this many steps into it (each step as long as the edge of the
-    // hexahedron it continues) before the metric samples fill the rest, and
-    // its points are kept in place through the relaxation as the element
-    // vertices are: the tetrahedra between them can then be combined into
-    // hexahedra. A point nearer than lattice_clearance steps to the block's
-    // border or to another point is not placed. 0: none.
-    std::size_t lattice_layers{0};
-    double lattice_clearance{0.6};
     Snapshots snapshots{};
     // Called after the samplers, after the decimation and after each pass of
     // the relaxation that adapts the edge lengths: what it throws (a caller's
