@@ -69,7 +69,10 @@ struct CombiningPhaseOptions {
                 // Hexahedra laid flat on a tube 2.5 target sizes in radius
                 // cut off more than three rounds give back (the torus at
                 // 0.14: 1.6e-3 of its volume after three, 4e-6 after eight).
-                .chords = {.nb_rounds = 8}};
+                // Eight rounds of moves each keeping nine tenths of a
+                // tetrahedron's quality would take a 0.12 one to 0.05: the
+                // solvers' floor of 0.1 holds over all of them.
+                .chords = {.nb_rounds = 8, .min_tetrahedron_quality = 0.1}};
     }
 };
 

@@ -5,6 +5,7 @@
 #include "brep/transitions/flat_pyramid_removal.h"
 #include "brep/transitions/free_vertex_smoothing.h"
 #include "brep/transitions/orthogonality_flips.h"
+#include "brep/transitions/pyramid_pair_merging.h"
 #include "brep/transitions/sliver_removal.h"
 
 namespace ostra::internal {
@@ -40,6 +41,8 @@ void improve_free_vertices(const BRep& model, BRepBuilder& builder,
 void improve_transitions(const BRep& model, BRepBuilder& builder,
                          const TransitionImprovementOptions& options,
                          const ReferenceGeometry* reference) {
+    if (options.pyramid_pair_quality > 0)
+        merge_pyramid_pairs(model, builder, options.pyramid_pair_quality);
     if (options.sliver_quality > 0) {
         remove_slivers(model, builder, options.sliver_quality);
         remove_boundary_caps(model, builder, options.sliver_quality);

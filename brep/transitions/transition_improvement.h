@@ -11,6 +11,11 @@ namespace ostra::internal {
 // How the cells between the hexahedra are improved once the pyramid layer
 // is built. Default-constructed: left as they are.
 struct TransitionImprovementOptions {
+    // First, pyramids standing back to back on a quadrangle become four
+    // tetrahedra around the edge joining their apexes where each reaches
+    // this quality (merge_pyramid_pairs), so that the moves below may take
+    // the quadrangle's edges; 0 leaves them.
+    double pyramid_pair_quality{0};
     // Tetrahedra of lower quality (tetrahedron_quality) are improved by edge
     // removal, and those lying on a surface by two triangles are given to the
     // surface (see remove_slivers and remove_boundary_caps); 0 leaves them.
@@ -58,7 +63,8 @@ struct TransitionImprovementOptions {
     double cavity_quality{0};
 
     static TransitionImprovementOptions best() {
-        return {.sliver_quality = 0.3,
+        return {.pyramid_pair_quality = 0.2,
+                .sliver_quality = 0.3,
                 .smoothing_quality = 0.5,
                 .hexahedron_vertex_quality = 0.4,
                 .min_hexahedron_jacobian = 0.7,

@@ -324,6 +324,25 @@ std::optional<double> worst_rating(const MovableVertex& vertex,
     return worst;
 }
 
+// Whether moving the vertex from `from` to `to` takes a tetrahedron below
+// the options' floor, lower than it stood.
+bool crosses_floor(const MovableVertex& vertex, const Point<3>& from, const Point<3>& to,
+                   const ChordBalancingOptions& options) {
+    if (options.min_tetrahedron_quality <= 0) return false;
+    for (const auto& [solid, solid_vertex] : vertex.blocks) {
+        for (const auto& corner : solid->polyhedra_around_vertex(solid_vertex)) {
+            if (solid->polyhedron_type(corner.polyhedron) != CellType::tetrahedron)
+                continue;
+            const auto after = cell_rating(*solid, corner.polyhedron, solid_vertex, to);
+            if (!after) return true;
+            if (*after >= options.min_tetrahedron_quality) continue;
+            const auto before = cell_rating(*solid, corner.polyhedron, solid_vertex, from);
+            if (!before || *after < *before) return true;
+        }
+    }
+    return false;
+}
+
 Point<3> vertex_point(const MovableVertex& vertex) {
     return vertex.line
                ? vertex.line->point(vertex.line_vertex)
@@ -353,7 +372,8 @@ ChordBalancingStatistics balance_chords(const BRep& model, BRepBuilder& builder,
             const auto to = from + offsets[k];
             const auto before = worst_rating(vertex, from);
             const auto after = worst_rating(vertex, to);
-            if (!after || (before && *after < options.min_rating_kept * *before)) {
+            if (!after || (before && *after < options.min_rating_kept * *before) ||
+                crosses_floor(vertex, from, to, options)) {
                 ++statistics.nb_refused;
                 continue;
             }

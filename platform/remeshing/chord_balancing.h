@@ -16,6 +16,10 @@ struct ChordBalancingOptions {
     // share of its rating (tetrahedra: tetrahedron_quality; pyramids and
     // hexahedra: the smallest scaled Jacobian of their corners).
     double min_rating_kept{0.9};
+    // Nor does a move take a tetrahedron below this quality, lower than it
+    // stood: the share kept compounds over the rounds, and a solver's bound
+    // is absolute. 0 sets no floor.
+    double min_tetrahedron_quality{0};
 };
 
 struct ChordBalancingStatistics {

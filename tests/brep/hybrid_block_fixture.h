@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/mesh_quality.h"
 #include "platform/core/mesh/edged_curve_builder.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/point_set_builder.h"
@@ -139,6 +140,20 @@ protected:
                 worst = std::min(worst, detail::tetrahedron_quality(mesh(), polyhedron));
         }
         return worst;
+    }
+
+    index_t nb_of(CellType type) const {
+        index_t count = 0;
+        for (index_t polyhedron = 0; polyhedron < mesh().nb_polyhedra(); ++polyhedron)
+            count += mesh().polyhedron_type(polyhedron) == type ? 1 : 0;
+        return count;
+    }
+
+    void expect_valid_and_conforming() const {
+        const auto report = mesh_quality(model_);
+        EXPECT_EQ(report.nb_inverted_polyhedra, 0u);
+        EXPECT_EQ(report.nb_facets_shared_by_more_than_two, 0u);
+        EXPECT_EQ(report.nb_quadrangles_against_triangles, 0u);
     }
 
     double volume() const {

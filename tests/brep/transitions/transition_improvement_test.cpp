@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "analysis/mesh_quality.h"
 #include "brep/transitions/flat_pyramid_removal.h"
 #include "brep/transitions/pyramid_corner_jacobian.h"
 #include "tests/brep/hybrid_block_fixture.h"
@@ -34,13 +33,6 @@ protected:
         return points;
     }
 
-    index_t nb_of(CellType type) const {
-        index_t count = 0;
-        for (index_t polyhedron = 0; polyhedron < mesh().nb_polyhedra(); ++polyhedron)
-            count += mesh().polyhedron_type(polyhedron) == type ? 1 : 0;
-        return count;
-    }
-
     double worst_pyramid_rating() const {
         double worst = 1;
         for (index_t polyhedron = 0; polyhedron < mesh().nb_polyhedra(); ++polyhedron) {
@@ -51,13 +43,6 @@ protected:
             worst = std::min(worst, internal::pyramid_rating(points).value_or(-1.));
         }
         return worst;
-    }
-
-    void expect_valid_and_conforming() const {
-        const auto report = mesh_quality(model_);
-        EXPECT_EQ(report.nb_inverted_polyhedra, 0u);
-        EXPECT_EQ(report.nb_facets_shared_by_more_than_two, 0u);
-        EXPECT_EQ(report.nb_quadrangles_against_triangles, 0u);
     }
 };
 

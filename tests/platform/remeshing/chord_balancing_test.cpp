@@ -7,6 +7,7 @@
 #include "platform/core/model/io/brep_file.h"
 #include "platform/remeshing/constant_metric.h"
 #include "platform/remeshing/isotropic_remesher.h"
+#include "platform/remeshing/mesh_element_quality.h"
 #include "platform/remeshing/remesh_measures.h"
 
 namespace ostra {
@@ -29,11 +30,8 @@ bool is_surface_only(const BRep& model, index_t unique_vertex) {
 // hundredth of the volume, and balancing them gives most of it back (all
 // of it but what the input's own facets hide) while the caps stay in
 // their planes.
-TEST(ChordBalancing, ACoarsenedCylinderGetsItsVolumeBackAndKeepsItsCaps) {
-    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
-    const double size = 0.35;
-    const double volume = measure_remesh(model, size).volume;
-    const ReferenceGeometry reference{model};
+// The cylinder remeshed at `size` without balancing its chords.
+void remesh_without_balancing(BRep& model, double size) {
     auto options = IsotropicRemesherOptions::best();
     options.balance_chords = false;
     const ConstantMetric<3> metric{size};
@@ -42,6 +40,27 @@ TEST(ChordBalancing, ACoarsenedCylinderGetsItsVolumeBackAndKeepsItsCaps) {
     remesher.decimate();
     remesher.relax();
     remesher.clean();
+}
+
+// The quality of every tetrahedron, block by block.
+std::vector<double> tetrahedron_qualities(const BRep& model) {
+    std::vector<double> qualities;
+    for (const auto& block : model.blocks()) {
+        const auto& mesh = block.mesh();
+        for (index_t polyhedron = 0; polyhedron < mesh.nb_polyhedra(); ++polyhedron) {
+            if (mesh.polyhedron_type(polyhedron) == CellType::tetrahedron)
+                qualities.push_back(detail::tetrahedron_quality(mesh, polyhedron));
+        }
+    }
+    return qualities;
+}
+
+TEST(ChordBalancing, ACoarsenedCylinderGetsItsVolumeBackAndKeepsItsCaps) {
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+    const double size = 0.35;
+    const double volume = measure_remesh(model, size).volume;
+    const ReferenceGeometry reference{model};
+    remesh_without_balancing(model, size);
     const auto chords = measure_remesh(model, size);
     ASSERT_LT(chords.volume, volume * (1. - 5e-3));
 
@@ -67,6 +86,38 @@ TEST(ChordBalancing, ACoarsenedCylinderGetsItsVolumeBackAndKeepsItsCaps) {
             EXPECT_EQ(point, points[v]) << v;
         }
     }
+}
+
+// Moves that each keep nine tenths of the worst cell's quality compound
+// over the rounds; with a floor, no tetrahedron is taken below it, lower
+// than it stood, and the volume still comes back.
+TEST(ChordBalancing, KeepsTetrahedraAboveTheFloor) {
+    const double size = 0.35;
+    const ChordBalancingOptions rounds{.nb_rounds = 8};
+    auto floored = rounds;
+    floored.min_tetrahedron_quality = 0.5;
+    std::vector<std::size_t> nb_below;
+    for (const auto& options : {rounds, floored}) {
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+        const double volume = measure_remesh(model, size).volume;
+        const ReferenceGeometry reference{model};
+        remesh_without_balancing(model, size);
+        const auto chords = measure_remesh(model, size);
+        const auto before = tetrahedron_qualities(model);
+        BRepBuilder builder{model};
+        balance_chords(model, builder, reference, options);
+        const auto after = tetrahedron_qualities(model);
+        ASSERT_EQ(after.size(), before.size());
+        std::size_t count = 0;
+        for (std::size_t t = 0; t < before.size(); ++t) {
+            if (after[t] < std::min(before[t], floored.min_tetrahedron_quality)) ++count;
+        }
+        nb_below.push_back(count);
+        EXPECT_NEAR(measure_remesh(model, size).volume, volume,
+                    0.5 * (volume - chords.volume));
+    }
+    EXPECT_GT(nb_below[0], 0u);
+    EXPECT_EQ(nb_below[1], 0u);
 }
 
 }  // namespace
