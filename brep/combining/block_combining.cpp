@@ -541,26 +541,33 @@ void add_flat_tetrahedra(const SolidMesh<3>& mesh, const std::array<index_t, 4>&
 }
 
 // The facet with the triangle's vertices in its orientation: the first met
-// around its first vertex.
+// around its first vertex (found without listing the polyhedra around it:
+// every hexahedron's twelve triangles are looked for in each search round).
 std::optional<PolyhedronFacet> oriented_facet(const SolidMesh<3>& mesh,
                                               const Triangle& triangle) {
-    for (const auto& around : mesh.polyhedra_around_vertex(triangle[0])) {
+    const auto facet_in = [&](index_t polyhedron) -> std::optional<PolyhedronFacet> {
         // Most polyhedra around the vertex miss another one: skip them
         // before reading their facets.
-        const auto corners = mesh.polyhedron_vertices(around.polyhedron);
+        const auto corners = mesh.polyhedron_vertices(polyhedron);
         const auto holds = [&corners](index_t vertex) {
             return std::find(corners.begin(), corners.end(), vertex) != corners.end();
         };
-        if (!holds(triangle[1]) || !holds(triangle[2])) continue;
-        for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(around.polyhedron); ++f) {
-            const PolyhedronFacet facet{around.polyhedron, f};
+        if (!holds(triangle[1]) || !holds(triangle[2])) return std::nullopt;
+        for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(polyhedron); ++f) {
+            const PolyhedronFacet facet{polyhedron, f};
             const auto vertices = mesh.polyhedron_facet_vertices(facet);
             if (vertices.size() == 3 && same_oriented_triangle(vertices, triangle)) {
                 return facet;
             }
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    };
+    const auto found = mesh.find_polyhedron_around_vertex(
+        triangle[0], [&](const PolyhedronVertex& around) {
+            return facet_in(around.polyhedron).has_value();
+        });
+    if (!found) return std::nullopt;
+    return facet_in(found->polyhedron);
 }
 
 }  // namespace
