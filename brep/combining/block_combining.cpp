@@ -6,8 +6,10 @@
 #include <absl/strings/str_cat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "brep/combining/record_search.h"
@@ -541,26 +543,33 @@ void add_flat_tetrahedra(const SolidMesh<3>& mesh, const std::array<index_t, 4>&
 }
 
 // The facet with the triangle's vertices in its orientation: the first met
-// around its first vertex.
+// around its first vertex (found without listing the polyhedra around it:
+// every hexahedron's twelve triangles are looked for in each search round).
 std::optional<PolyhedronFacet> oriented_facet(const SolidMesh<3>& mesh,
                                               const Triangle& triangle) {
-    for (const auto& around : mesh.polyhedra_around_vertex(triangle[0])) {
+    const auto facet_in = [&](index_t polyhedron) -> std::optional<PolyhedronFacet> {
         // Most polyhedra around the vertex miss another one: skip them
         // before reading their facets.
-        const auto corners = mesh.polyhedron_vertices(around.polyhedron);
+        const auto corners = mesh.polyhedron_vertices(polyhedron);
         const auto holds = [&corners](index_t vertex) {
             return std::find(corners.begin(), corners.end(), vertex) != corners.end();
         };
-        if (!holds(triangle[1]) || !holds(triangle[2])) continue;
-        for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(around.polyhedron); ++f) {
-            const PolyhedronFacet facet{around.polyhedron, f};
+        if (!holds(triangle[1]) || !holds(triangle[2])) return std::nullopt;
+        for (local_index_t f = 0; f < mesh.nb_polyhedron_facets(polyhedron); ++f) {
+            const PolyhedronFacet facet{polyhedron, f};
             const auto vertices = mesh.polyhedron_facet_vertices(facet);
             if (vertices.size() == 3 && same_oriented_triangle(vertices, triangle)) {
                 return facet;
             }
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    };
+    const auto found = mesh.find_polyhedron_around_vertex(
+        triangle[0], [&](const PolyhedronVertex& around) {
+            return facet_in(around.polyhedron).has_value();
+        });
+    if (!found) return std::nullopt;
+    return facet_in(found->polyhedron);
 }
 
 }  // namespace
@@ -660,6 +669,38 @@ bool is_whole_hex(const BRepCombiningData& data, const Block3D& block, index_t e
     return true;
 }
 
+// Whether each element hexahedron of the block is whole, kept while the
+// model and the hexahedron's record stay as they were: the repair rounds and
+// the count after them ask again of every hexahedron, mostly with nothing
+// changed since.
+class WholeHexes {
+public:
+    WholeHexes(BRepCombiningData& data, const Block3D& block)
+        : data_(data), block_(block), entries_(data.nb_hexes(block)) {}
+
+    bool operator()(index_t element) {
+        const Stamp now =
+            std::pair{data_.modifier().nb_changes(), block_.mesh().nb_polyhedra()};
+        auto& entry = entries_[element];
+        if (entry.stamp != now) entry = {now, is_whole_hex(data_, block_, element)};
+        return entry.whole;
+    }
+
+    // The hexahedron's record changed.
+    void forget(index_t element) { entries_[element].stamp.reset(); }
+
+private:
+    using Stamp = std::optional<std::pair<std::uint64_t, index_t>>;
+    struct Entry {
+        Stamp stamp;
+        bool whole{false};
+    };
+
+    BRepCombiningData& data_;
+    const Block3D& block_;
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 void combining_blocks(BRepCombiningData& data) {
@@ -676,11 +717,13 @@ void combining_blocks(BRepCombiningData& data, const BlockCombiningOptions& opti
         // The flips that recover one hexahedron's edges and facets may undo
         // those of a hexahedron found before it: whole means with its twelve
         // triangles.
-        const auto is_whole = [&](index_t i) { return is_whole_hex(data, block, i); };
+        WholeHexes whole{data, block};
+        const auto is_whole = [&](index_t i) { return whole(i); };
         const auto search = [&](index_t i) {
             const auto hex = combiner.find_hex(i);
             if (!hex) return false;
             combiner.register_hex(i, *hex);
+            whole.forget(i);
             return is_whole(i);
         };
         search_records(data.nb_hexes(block), options.nb_repair_rounds, combiner.misses(),

@@ -390,21 +390,33 @@ private:
         if (options_.max_non_orthogonality <= 0) return 1;
         double leaning = 0;
         for (const auto& at : free.blocks) {
-            for (const auto& corner : at.solid->polyhedra_around_vertex(at.vertex)) {
-                const auto& descriptor =
-                    at.solid->polyhedron_descriptor(corner.polyhedron);
-                const auto points = cell_points(at, corner.polyhedron, position);
-                const auto centre = cell_centre(descriptor, points);
+            // Most facets lie between two cells of the vertex: each cell's
+            // centre is found once for all of its facets and its neighbours'.
+            const auto around = at.solid->polyhedra_around_vertex(at.vertex);
+            absl::InlinedVector<Point<3>, 32> centres;
+            for (const auto& corner : around) {
+                centres.push_back(
+                    cell_centre(at.solid->polyhedron_descriptor(corner.polyhedron),
+                                cell_points(at, corner.polyhedron, position)));
+            }
+            const auto centre_at = [&](index_t cell) {
+                for (std::size_t k = 0; k < around.size(); ++k) {
+                    if (around[k].polyhedron == cell) return centres[k];
+                }
+                return centre_of(at, cell, position);
+            };
+            for (std::size_t k = 0; k < around.size(); ++k) {
+                const auto cell = around[k].polyhedron;
+                const auto& descriptor = at.solid->polyhedron_descriptor(cell);
+                const auto points = cell_points(at, cell, position);
                 for (local_index_t f = 0; f < descriptor.nb_facets; ++f) {
-                    const auto other =
-                        at.solid->polyhedron_adjacent({corner.polyhedron, f});
+                    const auto other = at.solid->polyhedron_adjacent({cell, f});
                     if (!other) continue;
                     absl::InlinedVector<Point<3>, 4> facet;
                     for (local_index_t v = 0; v < descriptor.facet_sizes[f]; ++v)
                         facet.push_back(points[descriptor.facet_vertices[f][v]]);
                     leaning = std::max(
-                        leaning, non_orthogonality(facet, centre,
-                                                   centre_of(at, *other, position)));
+                        leaning, non_orthogonality(facet, centres[k], centre_at(*other)));
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "platform/modification/brep_cutter.h"
 
+#include <absl/container/flat_hash_set.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -29,7 +31,8 @@ public:
 
     void add_flip23(const PolyhedronFacet& facet) {
         const auto vertices = flips_.mesh().polyhedron_facet_vertices(facet);
-        if (!is_new(facets_, sorted(FacetKey{vertices[0], vertices[1], vertices[2]})))
+        if (!facets_.insert(sorted(FacetKey{vertices[0], vertices[1], vertices[2]}))
+                 .second)
             return;
         add(flips_.plan_flip23(facet));
     }
@@ -37,13 +40,14 @@ public:
     // Every flip of the edge's star: its removal, and the 2-3 flips of the
     // facets around it, each taking one tetrahedron off its ring. The fan is
     // found once for all of them.
+    // A star seen before has nothing more to give: the mesh stays as it is
+    // while candidates are gathered, and so does the fan.
     void add_edge_star(const EdgeKey& edge) {
+        if (!edges_.insert(sorted(edge)).second) return;
         const auto fan = flips_.edge_fan(edge[0], edge[1]);
         if (!fan) return;
-        if (is_new(edges_, sorted(edge))) {
-            add(flips_.plan_edge_removal(*fan));
-            if (segment_) add(flips_.plan_edge_removal(*fan, segment_));
-        }
+        add(flips_.plan_edge_removal(*fan));
+        if (segment_) add(flips_.plan_edge_removal(*fan, segment_));
         if (!fan->closed) return;
         for (const auto t : fan->tetrahedra) {
             for (local_index_t f = 0; f < 4; ++f) {
@@ -72,13 +76,6 @@ private:
         }
     }
 
-    template <typename Key>
-    static bool is_new(std::vector<Key>& seen, const Key& key) {
-        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
-        seen.push_back(key);
-        return true;
-    }
-
     void add(std::optional<detail::TetrahedraReplacement> plan) {
         if (plan && !removes_kept_facet(*plan)) plans_.push_back(std::move(*plan));
     }
@@ -88,10 +85,17 @@ private:
     const detail::BlockFlips& flips_;
     std::optional<EdgeKey> segment_;
     const BRepCutter::KeptFacet* kept_;
-    std::vector<EdgeKey> edges_;
-    std::vector<FacetKey> facets_;
+    absl::flat_hash_set<EdgeKey> edges_;
+    absl::flat_hash_set<FacetKey> facets_;
     std::vector<detail::TetrahedraReplacement> plans_;
 };
+
+// The tetrahedron's facet opposite its vertex `missing`, sorted.
+FacetKey facet_without(const detail::TetrahedronVertices& tetrahedron,
+                       std::size_t missing) {
+    return sorted(FacetKey{tetrahedron[(missing + 1) % 4], tetrahedron[(missing + 2) % 4],
+                           tetrahedron[(missing + 3) % 4]});
+}
 
 // The facets (N = 3) or edges (N = 2) of the tetrahedra, each once, in
 // increasing order. Every plan of every step of a search asks for them: one
@@ -109,9 +113,7 @@ std::vector<std::array<index_t, N>> simplices(
             }
         } else {
             for (std::size_t missing = 0; missing < 4; ++missing) {
-                result.push_back(sorted(FacetKey{t[(missing + 1) % 4],
-                                                 t[(missing + 2) % 4],
-                                                 t[(missing + 3) % 4]}));
+                result.push_back(facet_without(t, missing));
             }
         }
     }
@@ -132,24 +134,42 @@ std::vector<detail::TetrahedronVertices> old_tetrahedra(
 
 bool Candidates::removes_kept_facet(const detail::TetrahedraReplacement& plan) const {
     if (!kept_) return false;
-    const auto after = simplices<3>(plan.new_tetrahedra);
-    for (const auto& facet : simplices<3>(old_tetrahedra(flips_.mesh(), plan))) {
-        if (!std::binary_search(after.begin(), after.end(), facet) && (*kept_)(facet))
-            return true;
+    // Most facets are not kept: asking first spares gathering the new
+    // tetrahedra's facets for most plans.
+    std::optional<std::vector<FacetKey>> after;
+    for (const auto& tetrahedron : old_tetrahedra(flips_.mesh(), plan)) {
+        for (std::size_t missing = 0; missing < 4; ++missing) {
+            const auto facet = facet_without(tetrahedron, missing);
+            if (!(*kept_)(facet)) continue;
+            if (!after) after = simplices<3>(plan.new_tetrahedra);
+            if (!std::binary_search(after->begin(), after->end(), facet)) return true;
+        }
     }
     return false;
 }
 
 // How many more facets (N = 3) or edges (N = 2) of the new tetrahedra than
-// of the old ones are obstacles; shared boundary ones cancel out.
+// of the old ones are obstacles; the shared boundary ones cancel out, so
+// they are not tested.
 template <std::size_t N, typename IsObstacle>
 int obstacle_change(const SolidMesh<3>& mesh, const detail::TetrahedraReplacement& plan,
                     const IsObstacle& is_obstacle) {
-    const auto count = [&is_obstacle](const auto& keys) {
-        return static_cast<int>(std::count_if(keys.begin(), keys.end(), is_obstacle));
-    };
-    return count(simplices<N>(plan.new_tetrahedra)) -
-           count(simplices<N>(old_tetrahedra(mesh, plan)));
+    const auto after = simplices<N>(plan.new_tetrahedra);
+    const auto before = simplices<N>(old_tetrahedra(mesh, plan));
+    int change = 0;
+    auto a = after.begin();
+    auto b = before.begin();
+    while (a != after.end() || b != before.end()) {
+        if (b == before.end() || (a != after.end() && *a < *b)) {
+            change += is_obstacle(*a++) ? 1 : 0;
+        } else if (a == after.end() || *b < *a) {
+            change -= is_obstacle(*b++) ? 1 : 0;
+        } else {
+            ++a;
+            ++b;
+        }
+    }
+    return change;
 }
 
 using TetrahedronKey = detail::TetrahedronVertices;

@@ -197,6 +197,10 @@ public:
                locked_unique_vertices_[unique_vertex];
     }
 
+    // How many modifications were made so far: what was found of the model
+    // while it stays the same still holds.
+    std::uint64_t nb_changes() const { return nb_changes_; }
+
     // The one way for an operation built on this modifier (a flip, a swap)
     // to record its change: call it after creating the new elements
     // `created` in the component's mesh. It deactivates `replaced` (see

@@ -276,8 +276,8 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
     // rotations are positive orders.
     const auto d = mesh_.polyhedron_vertex({facet.polyhedron, facet.facet_id});
     const auto e = mesh_.polyhedron_vertex({neighbour->polyhedron, neighbour->facet_id});
-    if (tetrahedron_with_edge(d, e)) return std::nullopt;
-    if (is_facet_on_surface({vertices[0], vertices[1], vertices[2]})) return std::nullopt;
+    // The orientations first: most flips asked about fail there, and they
+    // cost less than the search for an edge d-e around d.
     TetrahedraReplacement replacement;
     replacement.old_tetrahedra = {facet.polyhedron, neighbour->polyhedron};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -288,6 +288,8 @@ std::optional<TetrahedraReplacement> BlockFlips::plan_flip23(
         }
         replacement.new_tetrahedra.push_back(tetrahedron);
     }
+    if (tetrahedron_with_edge(d, e)) return std::nullopt;
+    if (is_facet_on_surface({vertices[0], vertices[1], vertices[2]})) return std::nullopt;
     return replacement;
 }
 

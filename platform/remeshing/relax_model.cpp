@@ -1,7 +1,6 @@
 #include "platform/remeshing/relax_model.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <limits>
 
 #include "platform/background/collapse_targets.h"
@@ -44,21 +43,73 @@ bool is_near(const std::vector<bool>& near, index_t unique_vertex) {
     return unique_vertex >= near.size() || near[unique_vertex];
 }
 
-// Every edge of an active element of any component with an end marked in
-// `near`, as sorted unique vertices, each once.
-std::vector<UniqueEdge> model_edges(const BRep& model, const std::vector<bool>& near) {
-    // An edge comes once per element holding it: packed into one integer,
-    // the repeats sort away fast.
-    std::vector<std::uint64_t> keys;
-    const auto add = [&](absl::Span<const index_t> unique_vertices, index_t a,
-                         index_t b) {
+// Gathers the edges of the component's elements with an end marked in
+// `near`, as sorted unique vertices (an edge comes once per element holding
+// it until sorted_edges()).
+class NearEdges {
+public:
+    explicit NearEdges(const std::vector<bool>& near) : near_(near) {}
+
+    void add(absl::Span<const index_t> unique_vertices, index_t a, index_t b) {
         const auto u = unique_vertices[a];
         const auto v = unique_vertices[b];
         if (u != NO_ID && v != NO_ID && u != v &&
-            (is_near(near, u) || is_near(near, v))) {
-            keys.push_back(std::uint64_t{std::min(u, v)} << 32 | std::max(u, v));
+            (is_near(near_, u) || is_near(near_, v))) {
+            edges_.push_back({std::min(u, v), std::max(u, v)});
         }
-    };
+    }
+
+    void add_line_edge(absl::Span<const index_t> unique_vertices,
+                       const EdgedCurve<3>& mesh, index_t edge) {
+        const auto ends = mesh.edge_vertices(edge);
+        add(unique_vertices, ends[0], ends[1]);
+    }
+
+    void add_polygon_edges(absl::Span<const index_t> unique_vertices,
+                           const SurfaceMesh<3>& mesh, index_t polygon) {
+        const auto vertices = mesh.polygon_vertices(polygon);
+        for (std::size_t v = 0; v < vertices.size(); ++v) {
+            add(unique_vertices, vertices[v], vertices[(v + 1) % vertices.size()]);
+        }
+    }
+
+    void add_polyhedron_edges(absl::Span<const index_t> unique_vertices,
+                              const SolidMesh<3>& mesh, index_t polyhedron) {
+        for (const auto& edge : mesh.polyhedron_edges_vertices(polyhedron)) {
+            add(unique_vertices, edge[0], edge[1]);
+        }
+    }
+
+    // The edges gathered, each once, in increasing order. Grouped by their
+    // first vertex, only the few second vertices of each are sorted: a
+    // whole walk gathers six edges per tetrahedron, and one sort of them
+    // all was a tenth of the relaxation.
+    std::vector<UniqueEdge> sorted_edges(index_t nb_unique_vertices) const {
+        std::vector<index_t> starts(nb_unique_vertices + 1, 0);
+        for (const auto& edge : edges_) ++starts[edge[0] + 1];
+        for (index_t u = 0; u < nb_unique_vertices; ++u) starts[u + 1] += starts[u];
+        std::vector<index_t> seconds(edges_.size());
+        auto ends = starts;
+        for (const auto& edge : edges_) seconds[ends[edge[0]]++] = edge[1];
+        std::vector<UniqueEdge> edges;
+        for (index_t u = 0; u < nb_unique_vertices; ++u) {
+            const auto begin = seconds.begin() + starts[u];
+            const auto end = seconds.begin() + starts[u + 1];
+            std::sort(begin, end);
+            for (auto v = begin; v != end; v = std::upper_bound(v, end, *v)) {
+                edges.push_back({u, *v});
+            }
+        }
+        return edges;
+    }
+
+private:
+    const std::vector<bool>& near_;
+    std::vector<UniqueEdge> edges_;
+};
+
+// The edges of every active element of every component.
+void add_all_edges(const BRep& model, NearEdges& edges) {
     const auto table = [&](const ComponentID& component) {
         return model.vertex_identifier().component_unique_vertices(component);
     };
@@ -66,40 +117,71 @@ std::vector<UniqueEdge> model_edges(const BRep& model, const std::vector<bool>& 
         const auto& mesh = line.mesh();
         const auto unique_vertices = table(line.component_id());
         for (index_t e = 0; e < mesh.nb_edges(); ++e) {
-            if (!mesh.is_edge_active(e)) continue;
-            const auto ends = mesh.edge_vertices(e);
-            add(unique_vertices, ends[0], ends[1]);
+            if (mesh.is_edge_active(e)) edges.add_line_edge(unique_vertices, mesh, e);
         }
     }
     for (const auto& surface : model.surfaces()) {
         const auto& mesh = surface.mesh();
         const auto unique_vertices = table(surface.component_id());
         for (index_t p = 0; p < mesh.nb_polygons(); ++p) {
-            if (!mesh.is_polygon_active(p)) continue;
-            const auto vertices = mesh.polygon_vertices(p);
-            for (std::size_t v = 0; v < vertices.size(); ++v) {
-                add(unique_vertices, vertices[v], vertices[(v + 1) % vertices.size()]);
-            }
+            if (mesh.is_polygon_active(p))
+                edges.add_polygon_edges(unique_vertices, mesh, p);
         }
     }
     for (const auto& block : model.blocks()) {
         const auto& mesh = block.mesh();
         const auto unique_vertices = table(block.component_id());
         for (index_t t = 0; t < mesh.nb_polyhedra(); ++t) {
-            if (!mesh.is_polyhedron_active(t)) continue;
-            for (const auto& edge : mesh.polyhedron_edges_vertices(t)) {
-                add(unique_vertices, edge[0], edge[1]);
+            if (mesh.is_polyhedron_active(t))
+                edges.add_polyhedron_edges(unique_vertices, mesh, t);
+        }
+    }
+}
+
+// The edges of the active elements around the unique vertex in every
+// component: every edge with that end.
+void add_star_edges(const BRep& model, index_t unique_vertex, NearEdges& edges) {
+    for (const auto& vertex : model.component_mesh_vertices(unique_vertex)) {
+        const auto& id = vertex.component_id;
+        const auto unique_vertices =
+            model.vertex_identifier().component_unique_vertices(id);
+        if (id.type() == ComponentType::line()) {
+            const auto& mesh = model.line(id.id()).mesh();
+            for (const auto& around : mesh.edges_around_vertex(vertex.vertex)) {
+                edges.add_line_edge(unique_vertices, mesh, around.edge);
+            }
+        } else if (id.type() == ComponentType::surface()) {
+            const auto& mesh = model.surface(id.id()).mesh();
+            for (const auto& around : mesh.polygons_around_vertex(vertex.vertex)) {
+                edges.add_polygon_edges(unique_vertices, mesh, around.polygon);
+            }
+        } else if (id.type() == ComponentType::block()) {
+            const auto& mesh = model.block(id.id()).mesh();
+            for (const auto& around : mesh.polyhedra_around_vertex(vertex.vertex)) {
+                edges.add_polyhedron_edges(unique_vertices, mesh, around.polyhedron);
             }
         }
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<UniqueEdge> edges;
-    edges.reserve(keys.size());
-    for (const auto key : keys) {
-        edges.push_back({static_cast<index_t>(key >> 32), static_cast<index_t>(key)});
+}
+
+// Every edge of an active element of any component with an end marked in
+// `near`, as sorted unique vertices, each once. After the first rounds few
+// vertices are marked: their stars are walked then, not the whole model.
+std::vector<UniqueEdge> model_edges(const BRep& model, const std::vector<bool>& near) {
+    // A star walk sees each element once per vertex (about 4 for a
+    // tetrahedron) against once for the whole walk.
+    constexpr index_t WHOLE_WALK_SHARE = 8;
+    std::vector<index_t> marked;
+    for (index_t u = 0; u < model.nb_unique_vertices(); ++u) {
+        if (is_near(near, u)) marked.push_back(u);
     }
-    return edges;
+    NearEdges edges{near};
+    if (WHOLE_WALK_SHARE * marked.size() > model.nb_unique_vertices()) {
+        add_all_edges(model, edges);
+    } else {
+        for (const auto u : marked) add_star_edges(model, u, edges);
+    }
+    return edges.sorted_edges(model.nb_unique_vertices());
 }
 
 // The model's edges near the marked vertices whose metric length passes
