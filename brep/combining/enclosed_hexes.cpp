@@ -2,6 +2,8 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
+#include <absl/container/inlined_vector.h>
+#include <absl/types/span.h>
 
 #include <algorithm>
 #include <array>
@@ -10,13 +12,16 @@
 #include <optional>
 #include <vector>
 
+#include "brep/combining/border_surface_quad.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/hybrid_solid.h"
 #include "platform/core/mesh/hybrid_solid_builder.h"
+#include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
+#include "platform/modification/tetrahedral_flips.h"
 
 namespace ostra::internal {
 namespace {
@@ -53,22 +58,27 @@ public:
         }
     }
 
-    // Builds the groups that can be; returns the number of hexahedra built.
-    index_t build(index_t max_group_size, double min_scaled_jacobian) {
+    // Builds the groups that can be, adding the surface quadrangles their
+    // facets make to `quads`; returns the number of hexahedra built.
+    index_t build(index_t max_group_size, double min_scaled_jacobian,
+                  std::vector<SurfaceQuad>& quads) {
         std::vector<bool> to_delete(mesh_.nb_polyhedra(), false);
         std::vector<Corners> built;
         for (const auto& group : groups()) {
-            if (group.size() > max_group_size) continue;
-            const auto inside = enclosed_tetrahedra(group);
-            if (!inside) continue;
-            if (!std::all_of(group.begin(), group.end(), [&](index_t h) {
+            if (group.size() > max_group_size ||
+                !std::all_of(group.begin(), group.end(), [&](index_t h) {
                     return is_good_enough(missed_[h], min_scaled_jacobian);
-                }) ||
-                std::any_of(inside->begin(), inside->end(),
-                            [&](index_t p) { return to_delete[p]; })) {
+                })) {
                 continue;
             }
-            for (const auto p : *inside) to_delete[p] = true;
+            const auto enclosed = enclosed_tetrahedra(group);
+            if (!enclosed || std::any_of(enclosed->tetrahedra.begin(),
+                                         enclosed->tetrahedra.end(),
+                                         [&](index_t p) { return to_delete[p]; })) {
+                continue;
+            }
+            for (const auto p : enclosed->tetrahedra) to_delete[p] = true;
+            quads.insert(quads.end(), enclosed->quads.begin(), enclosed->quads.end());
             for (const auto h : group) built.push_back(missed_[h]);
         }
         if (built.empty()) return 0;
@@ -146,6 +156,27 @@ private:
                model_.has_component_mesh_vertices(unique_vertex, ComponentType::line());
     }
 
+    absl::InlinedVector<index_t, 4> unique_vertices(absl::Span<const index_t> vertices) const {
+        absl::InlinedVector<index_t, 4> result;
+        for (const auto v : vertices)
+            result.push_back(model_.unique_vertex({block_.component_id(), v}));
+        return result;
+    }
+
+    // Whether the four vertices are exactly one surface polygon.
+    bool is_surface_quad(const SortedQuad& facet) const {
+        const auto polygons =
+            detail::surface_component_mesh_polygons(model_, unique_vertices(facet));
+        return polygons.size() == 1 && polygons.begin()->second.size() == 1;
+    }
+
+    bool is_on_surface(const SortedTriangle& triangle) const {
+        return std::all_of(triangle.begin(), triangle.end(),
+                           [&](index_t v) { return is_on_boundary(v); }) &&
+               !detail::surface_component_mesh_polygons(model_, unique_vertices(triangle))
+                    .empty();
+    }
+
     // A vertex no element corner stands for, inside the block.
     bool is_free(index_t vertex) const {
         return !is_on_boundary(vertex) &&
@@ -153,31 +184,58 @@ private:
                    model_.unique_vertex({block_.component_id(), vertex}));
     }
 
+    struct Enclosed {
+        // Sorted.
+        std::vector<index_t> tetrahedra;
+        // Those the outer facets on the block's border make of two triangles.
+        std::vector<SurfaceQuad> quads;
+    };
+
     // The tetrahedra filling the group, when its outer facets enclose them:
     // flooded from those inside its hexahedra without crossing a triangle
     // of an outer facet, meeting no other polyhedron, no block border and no
     // vertex but the group's corners and free ones, and filling its volume.
-    std::optional<std::vector<index_t>> enclosed_tetrahedra(
-        const std::vector<index_t>& group) const {
-        absl::flat_hash_map<SortedQuad, int> facets;
+    // An outer facet on the model's surfaces must be a quadrangle there, or
+    // two triangles of a surface bounding the block that become one.
+    std::optional<Enclosed> enclosed_tetrahedra(const std::vector<index_t>& group) const {
+        // Per facet, its corners as they turn and how many of the group's
+        // hexahedra have it.
+        absl::flat_hash_map<SortedQuad, std::pair<std::array<index_t, 4>, int>> facets;
         absl::flat_hash_set<index_t> corners;
         for (const auto h : group) {
             corners.insert(missed_[h].begin(), missed_[h].end());
-            for (local_index_t f = 0; f < 6; ++f)
-                ++facets[sorted(hex_facet_corners(missed_[h], f))];
+            for (local_index_t f = 0; f < 6; ++f) {
+                const auto facet = hex_facet_corners(missed_[h], f);
+                auto& [turning, count] = facets[sorted(facet)];
+                turning = facet;
+                ++count;
+            }
         }
-        absl::flat_hash_set<SortedTriangle> outer;
-        for (const auto& [facet, count] : facets) {
-            if (count != 1) continue;
-            if (std::all_of(facet.begin(), facet.end(),
-                            [&](index_t v) { return is_on_boundary(v); }))
-                return std::nullopt;
+        Enclosed enclosed;
+        // Per triangle of an outer facet (on either diagonal), whether the
+        // facet is a surface quadrangle, which the block border may hold.
+        absl::flat_hash_map<SortedTriangle, bool> outer;
+        // In facet order, for the same surface quadrangles on any thread.
+        std::vector<SortedQuad> outer_facets;
+        for (const auto& [facet, turning_count] : facets) {
+            if (turning_count.second == 1) outer_facets.push_back(facet);
+        }
+        std::sort(outer_facets.begin(), outer_facets.end());
+        for (const auto& facet : outer_facets) {
+            const bool on_surface = std::all_of(facet.begin(), facet.end(), [&](index_t v) {
+                return is_on_boundary(v);
+            });
+            if (on_surface && !is_surface_quad(facet)) {
+                auto quad = triangles_quad(facets.at(facet).first);
+                if (!quad) return std::nullopt;
+                enclosed.quads.push_back(*quad);
+            }
             for (int skipped = 0; skipped < 4; ++skipped) {
                 SortedTriangle triangle;
                 for (int k = 0, t = 0; k < 4; ++k) {
                     if (k != skipped) triangle[t++] = facet[k];
                 }
-                outer.insert(triangle);
+                outer.emplace(triangle, on_surface);
             }
         }
         const auto is_outer_flat = [&](index_t p) {
@@ -208,17 +266,20 @@ private:
             for (local_index_t f = 0; f < 4; ++f) {
                 const auto facet_vertices = mesh_.polyhedron_facet_vertices({p, f});
                 const auto adjacent = mesh_.polyhedron_adjacent({p, f});
-                if (outer.contains(sorted(SortedTriangle{
-                        facet_vertices[0], facet_vertices[1], facet_vertices[2]}))) {
-                    // A flat tetrahedron on an outer facet goes with the
-                    // group: left, it would lie between two cells.
-                    if (adjacent && is_outer_flat(*adjacent) &&
-                        visited.insert(*adjacent).second)
-                        inside.push_back(*adjacent);
+                const auto triangle = sorted(SortedTriangle{
+                    facet_vertices[0], facet_vertices[1], facet_vertices[2]});
+                const auto found = outer.find(triangle);
+                if (found == outer.end()) {
+                    // A surface inside the group would be lost.
+                    if (!adjacent || is_on_surface(triangle)) return std::nullopt;
+                    stack.push_back(*adjacent);
                     continue;
                 }
-                if (!adjacent) return std::nullopt;
-                stack.push_back(*adjacent);
+                if (!found->second && is_on_surface(triangle)) return std::nullopt;
+                // A flat tetrahedron on an outer facet goes with the group:
+                // left, it would lie between two cells.
+                if (adjacent && is_outer_flat(*adjacent) && visited.insert(*adjacent).second)
+                    inside.push_back(*adjacent);
             }
         }
         if (inside.empty()) return std::nullopt;
@@ -228,7 +289,24 @@ private:
         for (const auto h : group) group_volume += hex_volume(missed_[h]);
         if (std::fabs(volume - group_volume) > 1e-3 * group_volume) return std::nullopt;
         std::sort(inside.begin(), inside.end());
-        return inside;
+        enclosed.tetrahedra = std::move(inside);
+        return enclosed;
+    }
+
+    // The quadrangle a facet's two triangles on the block's border make, on
+    // either diagonal, when that diagonal is on no line.
+    std::optional<SurfaceQuad> triangles_quad(const std::array<index_t, 4>& facet) const {
+        for (std::uint8_t pattern = 0; pattern < 2; ++pattern) {
+            const auto triangle = [&](int t) {
+                const auto& local = FACET_PATTERN_TRIANGLES[pattern][t];
+                return std::array{facet[local[0]], facet[local[1]], facet[local[2]]};
+            };
+            const auto diagonal = unique_vertices(std::array{facet[pattern], facet[pattern + 2]});
+            if (detail::is_line_edge(model_, {diagonal[0], diagonal[1]})) continue;
+            if (auto quad = border_surface_quad(model_, block_, triangle(0), triangle(1)))
+                return quad;
+        }
+        return std::nullopt;
     }
 
     OwnerTetrahedron tetrahedron(index_t p) const {
@@ -297,8 +375,12 @@ private:
 index_t build_enclosed_hexes(BRepCombiningData& data, index_t max_group_size,
                              double min_scaled_jacobian) {
     index_t nb_built = 0;
-    for (const auto& block : data.model().blocks())
-        nb_built += EnclosedHexes{data, block}.build(max_group_size, min_scaled_jacobian);
+    std::vector<SurfaceQuad> quads;
+    for (const auto& block : data.model().blocks()) {
+        nb_built +=
+            EnclosedHexes{data, block}.build(max_group_size, min_scaled_jacobian, quads);
+    }
+    build_border_surface_quads(data.model(), data.builder(), quads);
     Logger::debug("[Combining] ", nb_built,
                   " missed element hexahedra built over the tetrahedra their "
                   "neighbours enclose");

@@ -14,9 +14,10 @@ namespace ostra::internal {
 // between two of them, no flip or collapse can make that facet, yet the two
 // together are whole.
 //
-// Only groups away from the model's lines and surfaces (no outer facet with
-// its four corners on them), with free vertices only inside, and whose
-// hexahedra all reach `min_scaled_jacobian` are built. Needs
+// Only groups whose outer facets with their four corners on the model's
+// lines and surfaces are surface quadrangles, with no surface inside, free
+// vertices only inside, and whose hexahedra all reach `min_scaled_jacobian`
+// are built. Needs
 // build_blocks_hexes done. Returns the number of hexahedra built.
 OSTRA_HYBRID_API index_t build_enclosed_hexes(BRepCombiningData& data,
                                               index_t max_group_size,
