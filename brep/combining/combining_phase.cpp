@@ -10,6 +10,7 @@
 #include "brep/combining/block_combining.h"
 #include "brep/combining/brep_combining_data.h"
 #include "brep/combining/combining_consistency.h"
+#include "brep/combining/enclosed_hexes.h"
 #include "brep/combining/isolated_vertex_removal.h"
 #include "brep/combining/surface_combining.h"
 #include "brep/combining/tetrahedra_hex_combining.h"
@@ -86,6 +87,10 @@ void run_combining_phase(BRep& model, const ExtractedElements& elements,
         build_surfaces_quads(data);
         save_snapshot(model, "quad.vx_brep", options.snapshots);
         build_blocks_hexes(data);
+        if (options.enclosed_hexes_max_group_size > 0) {
+            build_enclosed_hexes(data, options.enclosed_hexes_max_group_size,
+                                 options.enclosed_hexes_min_scaled_jacobian);
+        }
         save_snapshot(model, "hex.vx_brep", options.snapshots);
         phase.set_result(absl::StrCat(
             count_block_cells(model)[hexahedron], " of the element model's ",

@@ -41,6 +41,12 @@ struct CombiningPhaseOptions {
     // the element model is empty (around singular curves, next to curved
     // walls) the tetrahedra then still hold some hexahedra.
     double free_hexes_min_scaled_jacobian{0};
+    // Once the element hexahedra are built, groups of up to this many missed
+    // neighbours whose tetrahedra the facets around them enclose become
+    // hexahedra all the same (build_enclosed_hexes), when each reaches
+    // enclosed_hexes_min_scaled_jacobian; 0 leaves them to the tetrahedra.
+    index_t enclosed_hexes_max_group_size{0};
+    double enclosed_hexes_min_scaled_jacobian{0};
     PyramidLayerOptions pyramids;
     // Once the blocks are combined, the surfaces are searched again, then
     // the blocks: the flips that made the hexahedra free swaps and collapses
@@ -62,6 +68,8 @@ struct CombiningPhaseOptions {
         return {.surfaces = SurfaceCombiningOptions::best(),
                 .blocks = BlockCombiningOptions::best(),
                 .free_hexes_min_scaled_jacobian = 0.5,
+                .enclosed_hexes_max_group_size = 8,
+                .enclosed_hexes_min_scaled_jacobian = 0.5,
                 .pyramids = PyramidLayerOptions::best(),
                 .search_again_after_blocks = true,
                 .transitions = TransitionImprovementOptions::best(),

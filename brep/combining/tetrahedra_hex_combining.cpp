@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "brep/combining/border_surface_quad.h"
 #include "brep/combining/brep_combining_data.h"
 #include "brep/combining/quad_over_triangles.h"
 #include "brep/ostra_hybrid_brep_exception.h"
@@ -42,14 +43,6 @@ SortedQuad sorted_facet(const Corners& corners, local_index_t facet) {
     return key;
 }
 
-// Two triangles of a surface that a hexahedron's facet turns into a
-// quadrangle.
-struct SurfaceQuad {
-    uuid surface;
-    std::array<index_t, 2> triangles;
-    // Surface mesh vertices, turning as the triangles do.
-    std::array<index_t, 4> vertices;
-};
 
 // What must stay as it is inside a block (the model's lines and surfaces
 // running through it), and what its border facets may become.
@@ -471,86 +464,6 @@ index_t combine_in_solid(HybridSolid<3>& solid, double min_scaled_jacobian,
     return static_cast<index_t>(created.size());
 }
 
-// The edge of `triangles` running from `from` to `to`.
-PolygonEdge triangle_edge(const SurfaceMesh<3>& mesh, const std::array<index_t, 2>& triangles,
-                          index_t from, index_t to) {
-    for (const auto triangle : triangles) {
-        for (local_index_t e = 0; e < 3; ++e) {
-            const auto ends = mesh.polygon_edge_vertices({triangle, e});
-            if (ends[0] == from && ends[1] == to) return {triangle, e};
-        }
-    }
-    throw OstraHybridBRepException(1, "[combine_tetrahedra_into_hexes] No triangle edge");
-}
-
-// Replaces each quadrangle's two triangles by it, one after the other so
-// that neighbouring quadrangles see each other.
-void build_surface_quads(const BRep& model, BRepBuilder& builder,
-                         const std::vector<SurfaceQuad>& quads) {
-    absl::flat_hash_map<uuid, std::vector<bool>> to_delete;
-    for (const auto& quad : quads) {
-        auto& mesh = dynamic_cast<SurfaceMesh<3>&>(
-            builder.modifiable_surface(quad.surface).modifiable_mesh());
-        std::array<PolygonEdge, 4> edges;
-        for (local_index_t j = 0; j < 4; ++j) {
-            edges[j] = triangle_edge(mesh, quad.triangles, quad.vertices[j],
-                                     quad.vertices[(j + 1) % 4]);
-        }
-        create_quad_over_triangles(mesh, *create_builder(mesh), quad.vertices, edges);
-        auto& flags = to_delete[quad.surface];
-        flags.resize(mesh.nb_polygons(), false);
-        for (const auto triangle : quad.triangles) flags[triangle] = true;
-    }
-    for (const auto& surface : model.surfaces()) {
-        const auto flags = to_delete.find(surface.id());
-        if (flags == to_delete.end()) continue;
-        auto& mesh = builder.modifiable_surface(surface.id()).modifiable_mesh();
-        flags->second.resize(dynamic_cast<SurfaceMesh<3>&>(mesh).nb_polygons(), false);
-        create_builder(dynamic_cast<SurfaceMesh<3>&>(mesh))->delete_polygons(flags->second);
-    }
-}
-
-// The surface quadrangle on two triangles of the block's border (block
-// mesh vertices): see BlockFeatures::surface_quad.
-std::optional<SurfaceQuad> border_surface_quad(const BRep& model, const Block3D& block,
-                                               const SortedTriangle& first,
-                                               const SortedTriangle& second) {
-    std::array<std::pair<uuid, index_t>, 2> found;
-    for (int t = 0; t < 2; ++t) {
-        std::array<index_t, 3> unique_vertices;
-        for (int k = 0; k < 3; ++k) {
-            unique_vertices[k] =
-                model.unique_vertex({block.component_id(), (t == 0 ? first : second)[k]});
-            if (unique_vertices[k] == NO_ID) return std::nullopt;
-        }
-        const auto polygons = component_mesh_polygons(model, unique_vertices);
-        if (polygons.surface_polygons.size() != 1 || polygons.block_facets.size() != 1)
-            return std::nullopt;
-        const auto& [surface, triangles] = *polygons.surface_polygons.begin();
-        if (triangles.size() != 1 || polygons.block_facets.begin()->second.size() != 1)
-            return std::nullopt;
-        found[t] = {surface, triangles.front()};
-    }
-    if (found[0].first != found[1].first) return std::nullopt;
-    const auto& mesh = model.surface(found[0].first).mesh();
-    const std::array<index_t, 2> triangles{found[0].second, found[1].second};
-    const auto one = mesh.polygon_vertices(triangles[0]);
-    const auto other = mesh.polygon_vertices(triangles[1]);
-    for (local_index_t k = 0; k < 3; ++k) {
-        const auto from = one[k];
-        const auto to = one[(k + 1) % 3];
-        // The other triangle runs the shared edge the other way, its third
-        // vertex after `to`.
-        for (local_index_t j = 0; j < 3; ++j) {
-            if (other[j] == to && other[(j + 1) % 3] == from)
-                return SurfaceQuad{.surface = found[0].first,
-                                   .triangles = triangles,
-                                   .vertices = {from, other[(j + 2) % 3], to, one[(k + 2) % 3]}};
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 index_t combine_tetrahedra_into_hexes(HybridSolid<3>& solid, double min_scaled_jacobian) {
@@ -601,7 +514,7 @@ index_t combine_tetrahedra_into_hexes(const BRep& model, BRepBuilder& builder,
         nb_built += combine_in_solid(solid, min_scaled_jacobian, features, quads);
         progress.increment();
     }
-    build_surface_quads(model, builder, quads);
+    build_border_surface_quads(model, builder, quads);
     return nb_built;
 }
 

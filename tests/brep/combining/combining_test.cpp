@@ -7,6 +7,7 @@
 #include "brep/combining/block_combining.h"
 #include "brep/combining/brep_combining_data.h"
 #include "brep/combining/combining_consistency.h"
+#include "brep/combining/enclosed_hexes.h"
 #include "brep/combining/surface_combining.h"
 #include "brep/compute_elements.h"
 #include "brep/ostra_hybrid_brep_library.h"
@@ -590,6 +591,38 @@ TEST_F(CombiningTest, SearchMadeAgainKeepsWholeHexahedraAndFindsTheOthers) {
         EXPECT_EQ(hex->diagonals, first_whole[i]->diagonals) << "hex " << i;
     }
     EXPECT_EQ(nb_whole, 8u);
+}
+
+TEST_F(CombiningTest, MissedHexahedraTheirNeighboursEncloseAreBuiltOverTheirTetrahedra) {
+    // A vertex inside the facet between two hexahedra: no flip makes the
+    // facet, so both are missed, yet their neighbours' facets enclose the
+    // two together. Alone, neither is enclosed.
+    const std::vector<std::pair<index_t, index_t>> max_group_and_built{{1, 0}, {2, 2}};
+    for (const auto& [max_group_size, nb_built] : max_group_and_built) {
+        auto model = load_brep("combining_box.vx_brep");
+        BRepCombiningData data{model, elements_};
+        map_vertices_by_position(data);
+        split_an_inner_element_facet(data, elements_);
+        internal::combining_surfaces(data);
+        internal::combining_blocks(data);
+        data.clean();
+        internal::drop_nonconforming_records(data);
+        data.convert_to_hybrid_storage();
+        internal::build_surfaces_quads(data);
+        internal::build_blocks_hexes(data);
+        EXPECT_EQ(internal::build_enclosed_hexes(data, max_group_size, 0.5), nb_built);
+        internal::build_pyramid_layer(model, data.builder());
+
+        // Recovered, the box is all hexahedra, and no pyramid splits one.
+        const auto quality = mesh_quality(model);
+        EXPECT_EQ(quality.nb_polyhedra[static_cast<int>(CellType::hexahedron)] == 16u,
+                  nb_built == 2u)
+            << "groups of " << max_group_size;
+        EXPECT_EQ(quality.nb_inverted_polyhedra, 0u);
+        EXPECT_EQ(quality.nb_open_facets, 0u);
+        EXPECT_EQ(quality.nb_quadrangles_against_triangles, 0u);
+        EXPECT_NEAR(quality.volume, 2., 1e-12);
+    }
 }
 
 TEST(HexesCoveringOverlaps, OneHexahedronOverlappingSeveralGoesAlone) {
