@@ -91,10 +91,14 @@ public:
     ExtractedElements extract_elements() const {
         const Timer timer;
         Logger::trace("[FrameFieldParameterization] Extracting elements");
-        auto elements = build_elements(true);
+        // The size search already extracted the kept factor's elements to
+        // measure them; a later call extracts again.
+        auto elements = measured_ ? std::move(*measured_) : build_elements();
+        measured_.reset();
+        save_hexes_snapshot(*elements.hexes);
         Logger::trace("[FrameFieldParameterization] Extraction completed in ",
                       timer.duration());
-        return elements;
+        return std::move(elements.model);
     }
 
 private:
@@ -110,11 +114,14 @@ private:
     // solve starts from the frames as they came, and the field is left as
     // the kept solve left it: the rounding of scaling frames back and forth
     // would otherwise move the parameterization, which small changes can
-    // move by whole cells, away from the one measured.
+    // move by whole cells, away from the one measured. The kept factor's
+    // elements are the ones extract_elements() gives: extracting them again
+    // would cost as much as measuring them.
     void search_size_factor() {
         constexpr double nearly_all = 0.995, least_gain = 0.03;
         const double solid_volume = tetrahedra_volume();
         const auto frames = field_frames();
+        measured_.reset();
         std::optional<SavedParameterization> kept;
         double kept_volume = 0.;
         for (const double factor : options_.size_factors) {
@@ -124,20 +131,22 @@ private:
                 set_field_frames(frames);
             }
             solve_parameterization();
-            double volume = 0.;
+            std::optional<Elements> elements;
             try {
-                volume = blocks_volume(build_elements(false).brep);
+                elements = build_elements();
             } catch (const OstraHybridFrameFieldException& error) {
                 if (!kept) throw;
                 Logger::trace("[FrameFieldParameterization] Size factor ", factor,
                               " passed over: ", error.what());
                 continue;
             }
+            const double volume = blocks_volume(elements->model.brep);
             Logger::trace("[FrameFieldParameterization] Size factor ", factor,
                           ": hexahedra cover ", volume / solid_volume, " of the volume");
             if (!kept || volume > kept_volume + least_gain * solid_volume) {
                 kept_volume = volume;
                 kept = save_attributes(factor);
+                measured_ = std::move(elements);
             }
             if (volume >= nearly_all * solid_volume) break;
         }
@@ -220,20 +229,30 @@ private:
         write_corner_parameters(data);
     }
 
-    // `save_snapshot`: whether the hexahedra are written to "hexes.vx_hso3d";
-    // the size search only measures them.
-    ExtractedElements build_elements(bool save_snapshot) const {
+    // The element model and the hexahedra it was built from, which the
+    // debug snapshot shows.
+    struct Elements {
+        ExtractedElements model;
+        std::unique_ptr<HybridSolid<3>> hexes;
+    };
+
+    Elements build_elements() const {
         field_.apply_metric(metric_);
         auto set = extract_hexes();
-        std::optional<ExtractedElements> elements;
         if (options_.min_element_jacobian > 0. || options_.max_element_departure > 0.) {
-            elements = detail::build_element_model_above(
+            auto model = detail::build_element_model_above(
                 field_, set,
                 {options_.min_element_jacobian, options_.max_element_departure});
+            return {std::move(model), std::move(set.hexes)};
         }
-        if (save_snapshot) save_hexes_snapshot(*set.hexes);
-        if (!elements) elements = detail::build_element_model(field_, std::move(set));
-        return std::move(*elements);
+        auto hexes = copied(*set.hexes);
+        return {detail::build_element_model(field_, std::move(set)), std::move(hexes)};
+    }
+
+    static std::unique_ptr<HybridSolid<3>> copied(const HybridSolid<3>& hexes) {
+        auto copy = HybridSolid<3>::create();
+        HybridSolidBuilder<3>::create(*copy)->copy(hexes);
+        return copy;
     }
 
     void save_hexes_snapshot(const HybridSolid<3>& hexes) const {
@@ -243,9 +262,8 @@ private:
             save_hybrid_solid(hexes, path);
             return;
         }
-        auto scaled = HybridSolid<3>::create();
+        auto scaled = copied(hexes);
         auto builder = HybridSolidBuilder<3>::create(*scaled);
-        builder->copy(hexes);
         for (index_t vertex = 0; vertex < hexes.nb_vertices(); ++vertex) {
             builder->set_point(vertex, hexes.point(vertex) * factor);
         }
@@ -572,6 +590,9 @@ private:
     std::shared_ptr<VariableAttribute<CornerParameters>> corners_;
     std::shared_ptr<VariableAttribute<bool>> singularities_;
     NNSearch<3> vertex_search_;
+    // The size search's elements of the kept factor, until extract_elements()
+    // hands them over.
+    mutable std::optional<Elements> measured_;
 };
 
 FrameFieldParameterization::FrameFieldParameterization(FrameField& field,
