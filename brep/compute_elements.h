@@ -40,9 +40,14 @@ struct ElementOptions {
     // it, the refined ones could cover at most the rest more (a lattice-shaped
     // part covered whole is then computed once). Infinite: always computed.
     double refinement_below_coverage{std::numeric_limits<double>::infinity()};
+    // With the refined copy and size factors, the model's own tetrahedra and
+    // the refined ones are compared at the first factor, and only the better
+    // of the two searches the others: the search costs a parameterization and
+    // an extraction per factor, and searching both sets doubles it.
+    bool choose_tetrahedra_at_first_size{false};
 
     static ElementOptions best() {
-        return {ParameterizationOptions::best(), 1., 0.995};
+        return {ParameterizationOptions::best(), 1., 0.995, true};
     }
 
     // For a remesh that follows the elements: no two hexahedra of the

@@ -77,15 +77,18 @@ public:
             singularities_attribute_name);
     }
 
-    void compute_parameterization() {
+    void compute_parameterization() { compute_sizes(options_.size_factors.size()); }
+
+    void compute_first_size() { compute_sizes(1); }
+
+    bool search_further_sizes() {
+        if (!search_ || search_->done) return false;
+        const double factor = search_->kept->factor;
         const Timer timer;
-        if (options_.size_factors.empty()) {
-            solve_parameterization();
-        } else {
-            search_size_factor();
-        }
-        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
+        search_sizes(options_.size_factors.size());
+        Logger::trace("[FrameFieldParameterization] Further sizes searched in ",
                       timer.duration());
+        return search_->kept->factor != factor;
     }
 
     ExtractedElements extract_elements() const {
@@ -102,6 +105,36 @@ public:
     }
 
 private:
+    // Solves, or starts the size search with its first `nb_factors` factors.
+    void compute_sizes(std::size_t nb_factors) {
+        const Timer timer;
+        if (options_.size_factors.empty()) {
+            solve_parameterization();
+        } else {
+            search_.emplace(SizeSearch{field_frames(), tetrahedra_volume()});
+            measured_.reset();
+            search_sizes(nb_factors);
+        }
+        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
+                      timer.duration());
+    }
+
+    struct SavedParameterization {
+        double factor;
+        std::vector<CornerParameters> corners;
+        std::vector<char> singular;
+    };
+
+    struct SizeSearch {
+        std::vector<Frame<3>> frames;
+        double solid_volume;
+        std::optional<SavedParameterization> kept{};
+        double kept_volume{0.};
+        std::size_t next_factor{0};
+        // A factor covered nearly all.
+        bool done{false};
+    };
+
     // Solves with the metric scaled by each size factor in turn and keeps the
     // parameterization whose element model covers the most volume, a later
     // factor only when it covers 3 % of the blocks' volume more than the one
@@ -117,42 +150,41 @@ private:
     // move by whole cells, away from the one measured. The kept factor's
     // elements are the ones extract_elements() gives: extracting them again
     // would cost as much as measuring them.
-    void search_size_factor() {
+    // This goes on with the factors before `end`.
+    void search_sizes(std::size_t end) {
         constexpr double nearly_all = 0.995, least_gain = 0.03;
-        const double solid_volume = tetrahedra_volume();
-        const auto frames = field_frames();
-        measured_.reset();
-        std::optional<SavedParameterization> kept;
-        double kept_volume = 0.;
-        for (const double factor : options_.size_factors) {
+        auto& search = *search_;
+        for (; search.next_factor < end && !search.done; ++search.next_factor) {
+            const double factor = options_.size_factors[search.next_factor];
             metric_.set_factor(factor);
-            if (kept) {
+            if (search.kept) {
                 clear_attributes();
-                set_field_frames(frames);
+                set_field_frames(search.frames);
             }
             solve_parameterization();
             std::optional<Elements> elements;
             try {
                 elements = build_elements();
             } catch (const OstraHybridFrameFieldException& error) {
-                if (!kept) throw;
+                if (!search.kept) throw;
                 Logger::trace("[FrameFieldParameterization] Size factor ", factor,
                               " passed over: ", error.what());
                 continue;
             }
             const double volume = blocks_volume(elements->model.brep);
             Logger::trace("[FrameFieldParameterization] Size factor ", factor,
-                          ": hexahedra cover ", volume / solid_volume, " of the volume");
-            if (!kept || volume > kept_volume + least_gain * solid_volume) {
-                kept_volume = volume;
-                kept = save_attributes(factor);
+                          ": hexahedra cover ", volume / search.solid_volume,
+                          " of the volume");
+            if (!search.kept || volume > search.kept_volume + least_gain * search.solid_volume) {
+                search.kept_volume = volume;
+                search.kept = save_attributes(factor);
                 measured_ = std::move(elements);
             }
-            if (volume >= nearly_all * solid_volume) break;
+            search.done = volume >= nearly_all * search.solid_volume;
         }
-        if (kept->factor == metric_.factor()) return;
-        restore_attributes(*kept);
-        set_field_frames(frames);
+        if (search.kept->factor == metric_.factor()) return;
+        restore_attributes(*search.kept);
+        set_field_frames(search.frames);
         field_.apply_inverse_metric(metric_);
     }
 
@@ -166,12 +198,6 @@ private:
     void set_field_frames(const std::vector<Frame<3>>& frames) {
         for (index_t v = 0; v < solid_.nb_vertices(); ++v) field_.set_frame(v, frames[v]);
     }
-
-    struct SavedParameterization {
-        double factor;
-        std::vector<CornerParameters> corners;
-        std::vector<char> singular;
-    };
 
     SavedParameterization save_attributes(double factor) const {
         SavedParameterization saved{factor, {}, {}};
@@ -593,6 +619,7 @@ private:
     // The size search's elements of the kept factor, until extract_elements()
     // hands them over.
     mutable std::optional<Elements> measured_;
+    std::optional<SizeSearch> search_;
 };
 
 FrameFieldParameterization::FrameFieldParameterization(FrameField& field,
@@ -607,6 +634,12 @@ FrameFieldParameterization::~FrameFieldParameterization() = default;
 
 void FrameFieldParameterization::compute_parameterization() {
     impl_->compute_parameterization();
+}
+
+void FrameFieldParameterization::compute_first_size() { impl_->compute_first_size(); }
+
+bool FrameFieldParameterization::search_further_sizes() {
+    return impl_->search_further_sizes();
 }
 
 ExtractedElements FrameFieldParameterization::extract_elements() const {
