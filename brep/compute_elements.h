@@ -43,11 +43,15 @@ struct ElementOptions {
     // With the refined copy and size factors, the model's own tetrahedra and
     // the refined ones are compared at the first factor, and only the better
     // of the two searches the others: the search costs a parameterization and
-    // an extraction per factor, and searching both sets doubles it.
+    // an extraction per factor, and searching both sets doubles it. The
+    // element model can then cover less (the torus of the varied models at
+    // 0.2: 41 % instead of 51 %, its refined tetrahedra gaining most at 0.9 of
+    // the size), which a remesh mostly makes up for (the remeshes compared
+    // kept their hexahedra's share of the volume within 0.1 point).
     bool choose_tetrahedra_at_first_size{false};
 
     static ElementOptions best() {
-        return {ParameterizationOptions::best(), 1., 0.995, true};
+        return {ParameterizationOptions::best(), 1., 0.995};
     }
 
     // For a remesh that follows the elements: no two hexahedra of the
@@ -56,6 +60,7 @@ struct ElementOptions {
     static ElementOptions for_remesh() {
         auto options = best();
         options.parameterization.settle_folded_pairs = true;
+        options.choose_tetrahedra_at_first_size = true;
         return options;
     }
 };

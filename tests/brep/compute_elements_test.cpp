@@ -249,8 +249,7 @@ std::vector<std::string> element_phases(const std::string& name,
 // uncovered: the cube is covered whole at 0.2, the coarse cylinder is not
 // (frame field, parameterization and hexahedra on the refined ones).
 TEST_F(ComputeElementsTest, RefinedTetrahedraTriedOnlyWhereVolumeIsLeftUncovered) {
-    auto options = internal::ElementOptions::best();
-    options.choose_tetrahedra_at_first_size = false;
+    const auto options = internal::ElementOptions::best();
     EXPECT_THAT(element_phases("cube", options),
                 testing::Not(testing::Contains(testing::HasSubstr("refined"))));
     EXPECT_THAT(element_phases("cylinder", options),
@@ -270,7 +269,9 @@ TEST_F(ComputeElementsTest, TetrahedraChosenAtTheFirstSizeSearchAlone) {
             internal::compute_elements(model, ConstantMetric<3>{0.2}, options).brep);
     };
     EXPECT_EQ(covered(true), covered(false));
-    const auto phases = element_phases("cylinder", internal::ElementOptions::best());
+    auto options = internal::ElementOptions::best();
+    options.choose_tetrahedra_at_first_size = true;
+    const auto phases = element_phases("cylinder", options);
     EXPECT_THAT(phases, testing::Contains("Further sizes, refined tetrahedra"));
     EXPECT_THAT(phases, testing::Not(testing::Contains("Further sizes")));
 }
