@@ -43,11 +43,14 @@ struct ElementOptions {
     // With the refined copy and size factors, the model's own tetrahedra and
     // the refined ones are compared at the first factor, and only the better
     // of the two searches the others: the search costs a parameterization and
-    // an extraction per factor, and searching both sets doubles it. The
-    // element model can then cover less (the torus of the varied models at
-    // 0.2: 41 % instead of 51 %, its refined tetrahedra gaining most at 0.9 of
-    // the size), which a remesh mostly makes up for (the remeshes compared
-    // kept their hexahedra's share of the volume within 0.1 point).
+    // an extraction per factor, and searching both sets doubles it (a fifth
+    // to a quarter of a whole remesh of the gmsh cylinder, torus and holed
+    // part of 30k tetrahedra). Not in best() nor for_remesh(): the set
+    // better at the first factor is not always the better one at its best
+    // factor, where the size search gains most. The varied torus at 0.2
+    // covers 41 % instead of 51 %, and the plate with holes meshed at 0.1
+    // keeps 91.9 % of its volume in hexahedra instead of 94.5 % once
+    // remeshed at 0.1.
     bool choose_tetrahedra_at_first_size{false};
 
     static ElementOptions best() {
@@ -60,7 +63,6 @@ struct ElementOptions {
     static ElementOptions for_remesh() {
         auto options = best();
         options.parameterization.settle_folded_pairs = true;
-        options.choose_tetrahedra_at_first_size = true;
         return options;
     }
 };
