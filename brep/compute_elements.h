@@ -40,6 +40,18 @@ struct ElementOptions {
     // it, the refined ones could cover at most the rest more (a lattice-shaped
     // part covered whole is then computed once). Infinite: always computed.
     double refinement_below_coverage{std::numeric_limits<double>::infinity()};
+    // With the refined copy and size factors, the model's own tetrahedra and
+    // the refined ones are compared at the first factor, and only the better
+    // of the two searches the others: the search costs a parameterization and
+    // an extraction per factor, and searching both sets doubles it (a fifth
+    // to a quarter of a whole remesh of the gmsh cylinder, torus and holed
+    // part of 30k tetrahedra). Not in best() nor for_remesh(): the set
+    // better at the first factor is not always the better one at its best
+    // factor, where the size search gains most. The varied torus at 0.2
+    // covers 41 % instead of 51 %, and the plate with holes meshed at 0.1
+    // keeps 91.9 % of its volume in hexahedra instead of 94.5 % once
+    // remeshed at 0.1.
+    bool choose_tetrahedra_at_first_size{false};
 
     static ElementOptions best() {
         return {ParameterizationOptions::best(), 1., 0.995};

@@ -77,27 +77,64 @@ public:
             singularities_attribute_name);
     }
 
-    void compute_parameterization() {
+    void compute_parameterization() { compute_sizes(options_.size_factors.size()); }
+
+    void compute_first_size() { compute_sizes(1); }
+
+    bool search_further_sizes() {
+        if (!search_ || search_->done) return false;
+        const double factor = search_->kept->factor;
         const Timer timer;
-        if (options_.size_factors.empty()) {
-            solve_parameterization();
-        } else {
-            search_size_factor();
-        }
-        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
+        search_sizes(options_.size_factors.size());
+        Logger::trace("[FrameFieldParameterization] Further sizes searched in ",
                       timer.duration());
+        return search_->kept->factor != factor;
     }
 
     ExtractedElements extract_elements() const {
         const Timer timer;
         Logger::trace("[FrameFieldParameterization] Extracting elements");
-        auto elements = build_elements(true);
+        // The size search already extracted the kept factor's elements to
+        // measure them; a later call extracts again.
+        auto elements = measured_ ? std::move(*measured_) : build_elements();
+        measured_.reset();
+        save_hexes_snapshot(*elements.hexes);
         Logger::trace("[FrameFieldParameterization] Extraction completed in ",
                       timer.duration());
-        return elements;
+        return std::move(elements.model);
     }
 
 private:
+    // Solves, or starts the size search with its first `nb_factors` factors.
+    void compute_sizes(std::size_t nb_factors) {
+        const Timer timer;
+        if (options_.size_factors.empty()) {
+            solve_parameterization();
+        } else {
+            search_.emplace(SizeSearch{field_frames(), tetrahedra_volume()});
+            measured_.reset();
+            search_sizes(nb_factors);
+        }
+        Logger::trace("[FrameFieldParameterization] Parameterization completed in ",
+                      timer.duration());
+    }
+
+    struct SavedParameterization {
+        double factor;
+        std::vector<CornerParameters> corners;
+        std::vector<char> singular;
+    };
+
+    struct SizeSearch {
+        std::vector<Frame<3>> frames;
+        double solid_volume;
+        std::optional<SavedParameterization> kept{};
+        double kept_volume{0.};
+        std::size_t next_factor{0};
+        // A factor covered nearly all.
+        bool done{false};
+    };
+
     // Solves with the metric scaled by each size factor in turn and keeps the
     // parameterization whose element model covers the most volume, a later
     // factor only when it covers 3 % of the blocks' volume more than the one
@@ -110,40 +147,44 @@ private:
     // solve starts from the frames as they came, and the field is left as
     // the kept solve left it: the rounding of scaling frames back and forth
     // would otherwise move the parameterization, which small changes can
-    // move by whole cells, away from the one measured.
-    void search_size_factor() {
+    // move by whole cells, away from the one measured. The kept factor's
+    // elements are the ones extract_elements() gives: extracting them again
+    // would cost as much as measuring them.
+    // This goes on with the factors before `end`.
+    void search_sizes(std::size_t end) {
         constexpr double nearly_all = 0.995, least_gain = 0.03;
-        const double solid_volume = tetrahedra_volume();
-        const auto frames = field_frames();
-        std::optional<SavedParameterization> kept;
-        double kept_volume = 0.;
-        for (const double factor : options_.size_factors) {
+        auto& search = *search_;
+        for (; search.next_factor < end && !search.done; ++search.next_factor) {
+            const double factor = options_.size_factors[search.next_factor];
             metric_.set_factor(factor);
-            if (kept) {
+            if (search.kept) {
                 clear_attributes();
-                set_field_frames(frames);
+                set_field_frames(search.frames);
             }
             solve_parameterization();
-            double volume = 0.;
+            std::optional<Elements> elements;
             try {
-                volume = blocks_volume(build_elements(false).brep);
+                elements = build_elements();
             } catch (const OstraHybridFrameFieldException& error) {
-                if (!kept) throw;
+                if (!search.kept) throw;
                 Logger::trace("[FrameFieldParameterization] Size factor ", factor,
                               " passed over: ", error.what());
                 continue;
             }
+            const double volume = blocks_volume(elements->model.brep);
             Logger::trace("[FrameFieldParameterization] Size factor ", factor,
-                          ": hexahedra cover ", volume / solid_volume, " of the volume");
-            if (!kept || volume > kept_volume + least_gain * solid_volume) {
-                kept_volume = volume;
-                kept = save_attributes(factor);
+                          ": hexahedra cover ", volume / search.solid_volume,
+                          " of the volume");
+            if (!search.kept || volume > search.kept_volume + least_gain * search.solid_volume) {
+                search.kept_volume = volume;
+                search.kept = save_attributes(factor);
+                measured_ = std::move(elements);
             }
-            if (volume >= nearly_all * solid_volume) break;
+            search.done = volume >= nearly_all * search.solid_volume;
         }
-        if (kept->factor == metric_.factor()) return;
-        restore_attributes(*kept);
-        set_field_frames(frames);
+        if (search.kept->factor == metric_.factor()) return;
+        restore_attributes(*search.kept);
+        set_field_frames(search.frames);
         field_.apply_inverse_metric(metric_);
     }
 
@@ -157,12 +198,6 @@ private:
     void set_field_frames(const std::vector<Frame<3>>& frames) {
         for (index_t v = 0; v < solid_.nb_vertices(); ++v) field_.set_frame(v, frames[v]);
     }
-
-    struct SavedParameterization {
-        double factor;
-        std::vector<CornerParameters> corners;
-        std::vector<char> singular;
-    };
 
     SavedParameterization save_attributes(double factor) const {
         SavedParameterization saved{factor, {}, {}};
@@ -220,20 +255,30 @@ private:
         write_corner_parameters(data);
     }
 
-    // `save_snapshot`: whether the hexahedra are written to "hexes.vx_hso3d";
-    // the size search only measures them.
-    ExtractedElements build_elements(bool save_snapshot) const {
+    // The element model and the hexahedra it was built from, which the
+    // debug snapshot shows.
+    struct Elements {
+        ExtractedElements model;
+        std::unique_ptr<HybridSolid<3>> hexes;
+    };
+
+    Elements build_elements() const {
         field_.apply_metric(metric_);
         auto set = extract_hexes();
-        std::optional<ExtractedElements> elements;
         if (options_.min_element_jacobian > 0. || options_.max_element_departure > 0.) {
-            elements = detail::build_element_model_above(
+            auto model = detail::build_element_model_above(
                 field_, set,
                 {options_.min_element_jacobian, options_.max_element_departure});
+            return {std::move(model), std::move(set.hexes)};
         }
-        if (save_snapshot) save_hexes_snapshot(*set.hexes);
-        if (!elements) elements = detail::build_element_model(field_, std::move(set));
-        return std::move(*elements);
+        auto hexes = copied(*set.hexes);
+        return {detail::build_element_model(field_, std::move(set)), std::move(hexes)};
+    }
+
+    static std::unique_ptr<HybridSolid<3>> copied(const HybridSolid<3>& hexes) {
+        auto copy = HybridSolid<3>::create();
+        HybridSolidBuilder<3>::create(*copy)->copy(hexes);
+        return copy;
     }
 
     void save_hexes_snapshot(const HybridSolid<3>& hexes) const {
@@ -243,9 +288,8 @@ private:
             save_hybrid_solid(hexes, path);
             return;
         }
-        auto scaled = HybridSolid<3>::create();
+        auto scaled = copied(hexes);
         auto builder = HybridSolidBuilder<3>::create(*scaled);
-        builder->copy(hexes);
         for (index_t vertex = 0; vertex < hexes.nb_vertices(); ++vertex) {
             builder->set_point(vertex, hexes.point(vertex) * factor);
         }
@@ -572,6 +616,10 @@ private:
     std::shared_ptr<VariableAttribute<CornerParameters>> corners_;
     std::shared_ptr<VariableAttribute<bool>> singularities_;
     NNSearch<3> vertex_search_;
+    // The size search's elements of the kept factor, until extract_elements()
+    // hands them over.
+    mutable std::optional<Elements> measured_;
+    std::optional<SizeSearch> search_;
 };
 
 FrameFieldParameterization::FrameFieldParameterization(FrameField& field,
@@ -586,6 +634,12 @@ FrameFieldParameterization::~FrameFieldParameterization() = default;
 
 void FrameFieldParameterization::compute_parameterization() {
     impl_->compute_parameterization();
+}
+
+void FrameFieldParameterization::compute_first_size() { impl_->compute_first_size(); }
+
+bool FrameFieldParameterization::search_further_sizes() {
+    return impl_->search_further_sizes();
 }
 
 ExtractedElements FrameFieldParameterization::extract_elements() const {

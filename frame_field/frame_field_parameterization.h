@@ -204,6 +204,15 @@ public:
     // propagate, and with size_factors those of the first extraction.
     void compute_parameterization();
 
+    // The size search in two steps, for a caller choosing between several
+    // parameterizations at their first size: compute_first_size() goes as
+    // compute_parameterization() with the first factor alone, and
+    // search_further_sizes() then tries the others, telling whether one of
+    // them is kept (extract_elements() then gives its elements). Without
+    // size_factors, the first solves and the second does nothing.
+    void compute_first_size();
+    bool search_further_sizes();
+
     // Scales the frames by the metric, extracts the hexahedra of the
     // parameterization's integer grid (cells, welding and filtering, layer
     // hexahedra, filtering, well hexahedra protected in a last filtering),

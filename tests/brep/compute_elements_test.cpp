@@ -231,25 +231,49 @@ TEST_F(ComputeElementsTest, SizeSearchKeepsTheFactorCoveringMost) {
     EXPECT_GT(searched, 1.1 * covered({}));
 }
 
+// The phases that compute_elements started on the model, in order.
+std::vector<std::string> element_phases(const std::string& name,
+                                        const internal::ElementOptions& options) {
+    std::vector<std::string> phases;
+    ProgressLogger::set_observer([&phases](const ProgressReport& report) {
+        if (report.stage == ProgressReport::Stage::start)
+            phases.emplace_back(report.task);
+    });
+    auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/" + name + ".msh");
+    internal::compute_elements(model, ConstantMetric<3>{0.2}, options);
+    ProgressLogger::set_observer({});
+    return phases;
+}
+
 // The refined tetrahedra are tried only where the model's own leave volume
 // uncovered: the cube is covered whole at 0.2, the coarse cylinder is not
 // (frame field, parameterization and hexahedra on the refined ones).
 TEST_F(ComputeElementsTest, RefinedTetrahedraTriedOnlyWhereVolumeIsLeftUncovered) {
-    const auto refined_phases = [](const std::string& name) {
-        index_t nb_phases = 0;
-        ProgressLogger::set_observer([&nb_phases](const ProgressReport& report) {
-            if (report.stage == ProgressReport::Stage::start &&
-                report.task.find("refined") != std::string_view::npos)
-                ++nb_phases;
-        });
-        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/" + name + ".msh");
-        internal::compute_elements(model, ConstantMetric<3>{0.2},
-                                   internal::ElementOptions::best());
-        ProgressLogger::set_observer({});
-        return nb_phases;
+    const auto options = internal::ElementOptions::best();
+    EXPECT_THAT(element_phases("cube", options),
+                testing::Not(testing::Contains(testing::HasSubstr("refined"))));
+    EXPECT_THAT(element_phases("cylinder", options),
+                testing::Contains(testing::HasSubstr("refined")).Times(3));
+}
+
+// The coarse cylinder's refined tetrahedra cover more than its own at the
+// size asked for and at the best factor of each: chosen at the first size,
+// only they search the others (the model's own tetrahedra see no further
+// size), and the element model is the one the search of both finds.
+TEST_F(ComputeElementsTest, TetrahedraChosenAtTheFirstSizeSearchAlone) {
+    const auto covered = [](bool choose_first) {
+        auto options = internal::ElementOptions::best();
+        options.choose_tetrahedra_at_first_size = choose_first;
+        auto model = load_brep_file(std::string{OSTRA_DATA_DIR} + "/cylinder.msh");
+        return blocks_volume(
+            internal::compute_elements(model, ConstantMetric<3>{0.2}, options).brep);
     };
-    EXPECT_EQ(refined_phases("cube"), 0);
-    EXPECT_EQ(refined_phases("cylinder"), 3);
+    EXPECT_EQ(covered(true), covered(false));
+    auto options = internal::ElementOptions::best();
+    options.choose_tetrahedra_at_first_size = true;
+    const auto phases = element_phases("cylinder", options);
+    EXPECT_THAT(phases, testing::Contains("Further sizes, refined tetrahedra"));
+    EXPECT_THAT(phases, testing::Not(testing::Contains("Further sizes")));
 }
 
 // Following an attribute registers its gradient (x) with weight 0.4 on the

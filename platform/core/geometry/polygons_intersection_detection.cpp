@@ -47,8 +47,20 @@ OwnerSegment<3> opposite_edge(const OwnerTriangle<3>& triangle, local_index_t ve
     return {triangle.vertex((vertex + 1) % 3), triangle.vertex((vertex + 2) % 3)};
 }
 
+// Whether all of `triangle`'s vertices lie strictly on one side of `plane`'s plane.
+bool strictly_beside(const OwnerTriangle<3>& plane, const OwnerTriangle<3>& triangle) {
+    const auto& v = plane.vertices();
+    const auto side = orient3d(v[0], v[1], v[2], triangle.vertex(0));
+    return side != Sign::zero && orient3d(v[0], v[1], v[2], triangle.vertex(1)) == side &&
+           orient3d(v[0], v[1], v[2], triangle.vertex(2)) == side;
+}
+
 bool triangles_intersect(const OwnerTriangle<3>& triangle0,
                          const OwnerTriangle<3>& triangle1) {
+    // Most pairs tested lie apart, one beside the other's plane: three
+    // predicates tell so, where the edge tests below take a dozen.
+    if (strictly_beside(triangle0, triangle1) || strictly_beside(triangle1, triangle0))
+        return false;
     for (local_index_t v = 0; v < 3; ++v) {
         if (segment_triangle_intersection_detection(opposite_edge(triangle0, v),
                                                     triangle1) ||

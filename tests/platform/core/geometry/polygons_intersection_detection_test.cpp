@@ -40,6 +40,8 @@ TEST(PolygonsIntersectionDetection, WeldedNeighboursDoNotIntersect) {
          Polygon{p(1, 1, 0), p(2, 1, 0), p(2, 2, 1), p(1, 2, 1)}},
         {"apart", bottom0,
          Polygon{p(0, 0, 1e-300), p(0, 1, 1e-300), p(-1, 1, 5), p(-1, 0, 5)}},
+        {"across the other's plane, beside it", bottom0,
+         Polygon{p(3, 0, -1), p(3, 1, -1), p(3, 1, 1), p(3, 0, 1)}},
         {"triangle and quadrangle, shared edge", bottom0,
          Polygon{p(1, 0, 0), p(1, 1, 0), p(3, 0, 4)}},
     };
