@@ -113,12 +113,7 @@ def write_step(name, build, folder):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    gmsh.initialize(sys.argv[:1])
-    try:
+    with make_samples.output_folder(__doc__) as folder:
         for name, build in MODELS:
             step, diagonal = write_step(name, build, folder)
             for suffix, size in (("coarse", diagonal / 30), ("fine", diagonal / 60)):
@@ -126,8 +121,6 @@ def main():
                 make_samples.make(f"{name}_{suffix}",
                                   lambda: gmsh.model.occ.importShapes(step), size, False, folder)
                 print(f"{os.path.join(folder, name + '_' + suffix)}.msh:{size:g}")
-    finally:
-        gmsh.finalize()
 
 
 if __name__ == "__main__":

@@ -71,18 +71,11 @@ MODELS = [("torus", torus, 0.14), ("frustum", frustum, 0.1), ("pipe_tee", pipe_t
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    gmsh.initialize(sys.argv[:1])
-    try:
+    with make_samples.output_folder(__doc__) as folder:
         for name, build, size in MODELS:
             for suffix, mesh_size in (("coarse", size), ("fine", size / 2)):
                 make_samples.make(f"{name}_{suffix}", build, mesh_size, False, folder)
                 print(f"{os.path.join(folder, name + '_' + suffix)}.msh:{mesh_size:g}")
-    finally:
-        gmsh.finalize()
 
 
 if __name__ == "__main__":

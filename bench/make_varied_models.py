@@ -98,16 +98,9 @@ MODELS = [("torus", torus, 0.12), ("cone", cone, 0.1), ("box_hole", box_hole, 0.
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    gmsh.initialize(sys.argv[:1])
-    try:
+    with make_samples.output_folder(__doc__) as folder:
         for name, build, size in MODELS:
             make_samples.make(name, build, size, False, folder)
-    finally:
-        gmsh.finalize()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ python3-gmsh; run with the system interpreter: /usr/bin/python3 data/make_sample
 Each model is a small tetrahedral mesh written as MSH 4.1, ASCII unless the name says
 binary. Every geometric entity is saved, with or without physical groups."""
 
+import contextlib
 import os
 import sys
 
@@ -100,6 +101,21 @@ def make(name, build, size, binary, folder=HERE):
     nb_tetrahedra = len(gmsh.model.mesh.getElementsByType(4)[0])
     gmsh.model.remove()
     return nb_tetrahedra
+
+
+@contextlib.contextmanager
+def output_folder(usage):
+    """For the scripts that write models into the folder their one argument names: gives
+    that folder, made if missing, with gmsh running; exits with `usage` without it."""
+    if len(sys.argv) != 2:
+        sys.exit(usage)
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    gmsh.initialize(sys.argv[:1])
+    try:
+        yield folder
+    finally:
+        gmsh.finalize()
 
 
 def main():
