@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "brep/combining/hexes_over_tetrahedra.h"
 #include "brep/combining/record_search.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/sampling/stray_vertex_collapse.h"
@@ -23,7 +24,6 @@
 #include "platform/core/geometry/point_segment_distance.h"
 #include "platform/core/geometry/point_triangle_distance.h"
 #include "platform/core/mesh/hybrid_solid.h"
-#include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/tetrahedral_solid.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/component_mesh_vertex_tuples.h"
@@ -633,23 +633,15 @@ bool flag_hex_interior(const SolidMesh<3>& mesh, const Hex& hex,
 index_t build_hexes(BRepCombiningData& data, const Block3D& block) {
     auto& modifiable = data.builder().modifiable_block(block.id());
     auto& mesh = dynamic_cast<HybridSolid<3>&>(modifiable.modifiable_mesh());
-    auto builder = HybridSolidBuilder<3>::create(mesh);
     std::vector<bool> to_delete(mesh.nb_polyhedra(), false);
     // A hexahedron whose tetrahedra could not all be found would overlap the
     // ones left in place: it is not built.
-    std::vector<const Hex*> emptied;
+    std::vector<std::array<index_t, 8>> emptied;
     for (index_t i = 0; i < data.nb_hexes(block); ++i) {
         const auto& hex = data.hex(block, i);
-        if (hex && flag_hex_interior(mesh, *hex, to_delete)) emptied.push_back(&*hex);
+        if (hex && flag_hex_interior(mesh, *hex, to_delete)) emptied.push_back(hex->vertices);
     }
-    to_delete.resize(mesh.nb_polyhedra(), false);
-    builder->delete_polyhedra(to_delete);
-    std::vector<index_t> created;
-    created.reserve(emptied.size());
-    for (const auto* hex : emptied)
-        created.push_back(builder->create_hexahedron(hex->vertices));
-    builder->compute_polyhedron_adjacencies(created);
-    return static_cast<index_t>(created.size());
+    return create_hexes_over_tetrahedra(mesh, std::move(to_delete), emptied);
 }
 
 // Whether the hexahedron recorded for the element has its twelve triangles

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "brep/combining/border_surface_quad.h"
+#include "brep/combining/hexes_over_tetrahedra.h"
 #include "platform/core/basic/logger.h"
 #include "platform/core/geometry/corner_jacobian.h"
 #include "platform/core/geometry/orientation_predicates.h"
 #include "platform/core/geometry/owner_tetrahedron.h"
 #include "platform/core/mesh/hybrid_solid.h"
-#include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
 #include "platform/core/model/helpers/element_unique_vertices.h"
 #include "platform/modification/tetrahedral_flips.h"
@@ -82,13 +82,7 @@ public:
             for (const auto h : group) built.push_back(missed_[h]);
         }
         if (built.empty()) return 0;
-        auto builder = HybridSolidBuilder<3>::create(mesh_);
-        builder->delete_polyhedra(to_delete);
-        std::vector<index_t> created;
-        created.reserve(built.size());
-        for (const auto& corners : built) created.push_back(builder->create_hexahedron(corners));
-        builder->compute_polyhedron_adjacencies(created);
-        return static_cast<index_t>(created.size());
+        return create_hexes_over_tetrahedra(mesh_, std::move(to_delete), built);
     }
 
 private:

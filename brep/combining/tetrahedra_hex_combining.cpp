@@ -11,13 +11,13 @@
 
 #include "brep/combining/border_surface_quad.h"
 #include "brep/combining/brep_combining_data.h"
+#include "brep/combining/hexes_over_tetrahedra.h"
 #include "brep/combining/quad_over_triangles.h"
 #include "brep/ostra_hybrid_brep_exception.h"
 #include "brep/transitions/oriented_triangle.h"
 #include "platform/core/basic/parallel.h"
 #include "platform/core/basic/progress_logger.h"
 #include "platform/core/geometry/corner_jacobian.h"
-#include "platform/core/mesh/hybrid_solid_builder.h"
 #include "platform/core/mesh/mesh_factory.h"
 #include "platform/core/mesh/surface_mesh.h"
 #include "platform/core/model/helpers/component_mesh_elements.h"
@@ -450,18 +450,14 @@ index_t combine_in_solid(HybridSolid<3>& solid, double min_scaled_jacobian,
     if (chosen.empty()) return 0;
     quads.insert(quads.end(), selection.surface_quads().begin(),
                  selection.surface_quads().end());
-    auto builder = HybridSolidBuilder<3>::create(solid);
     std::vector<bool> to_delete(solid.nb_polyhedra(), false);
+    std::vector<Corners> corners;
+    corners.reserve(chosen.size());
     for (const auto* candidate : chosen) {
         for (const auto p : candidate->tetrahedra) to_delete[p] = true;
+        corners.push_back(candidate->corners);
     }
-    builder->delete_polyhedra(to_delete);
-    std::vector<index_t> created;
-    created.reserve(chosen.size());
-    for (const auto* candidate : chosen)
-        created.push_back(builder->create_hexahedron(candidate->corners));
-    builder->compute_polyhedron_adjacencies(created);
-    return static_cast<index_t>(created.size());
+    return create_hexes_over_tetrahedra(solid, std::move(to_delete), corners);
 }
 
 }  // namespace
